@@ -1,0 +1,38 @@
+# Build helpers shared by every folder: one static library per source folder, one test
+# executable per test source file. Sources are globbed so that adding a file needs no edit here.
+
+# qv_library(<target> DEPS <targets...>)
+# Builds the .cpp/.h files of the calling folder (not its subfolders) into a static library.
+function(qv_library target)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS
+        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# qv_tests(DEPS <targets...>)
+# Every tst_*.cpp of the calling folder becomes one QtTest executable and one CTest test,
+# run headless. Each test points QUORVANT_ROOT at its own temporary directory itself.
+function(qv_tests)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS" ${ARGN})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
+    file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp")
+    foreach(src ${tests})
+        get_filename_component(name "${src}" NAME_WE)
+        add_executable(${name} "${src}")
+        target_link_libraries(${name} PRIVATE ${ARG_DEPS} qv_testsupport Qt6::Test)
+        set_target_properties(${name} PROPERTIES
+            RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+        target_compile_definitions(${name} PRIVATE
+            QV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
+            QV_BIN_DIR="${QV_BIN_DIR}")
+        add_test(NAME ${name} COMMAND ${name})
+        set_tests_properties(${name} PROPERTIES
+            TIMEOUT ${ARG_TIMEOUT}
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0")
+    endforeach()
+endfunction()

@@ -1,0 +1,15 @@
+// Whole-file reads and writes. Writes go to a temporary file in the same directory that is
+// renamed over the target, so a failed write never leaves a half-written file behind.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace FileIO {
+
+// Raises EFileError "Cannot create file \"<path>\". <reason>" when the file cannot be written.
+void WriteFileAtomic(const QString &path, const QByteArray &data);
+// Raises EFileError "Cannot open file \"<path>\". <reason>" when the file cannot be read.
+QByteArray ReadFile(const QString &path);
+
+} // namespace FileIO
