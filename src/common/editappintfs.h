@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class QObject;
 class QsciScintilla;
 class QAction;
 class QTabWidget;
