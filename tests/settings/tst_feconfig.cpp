@@ -287,7 +287,8 @@ void TestFEConfig::unchangedSentinel()
     QFETCH(int, expected);
     TTestRoot root;
     if (!stored.isEmpty())
-        WriteAll(root.File("qmtFE.ini"), QString("[%1]\n%2=%3\n").arg(section, key, stored).toUtf8());
+        WriteAll(root.File("qmtFE.ini"),
+                 QString("[%1]\n%2=%3\n").arg(section, key, stored).toUtf8());
     TFEConfig config;
     config.LoadSettings();
     const TEditorOptions &eo = config.editorOptions;

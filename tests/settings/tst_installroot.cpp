@@ -78,7 +78,8 @@ void TestInstallRoot::executableDirectory()
     qputenv("QUORVANT_ROOT", "");
     const QString root = GetInstallRoot();
     QCOMPARE(root, QCoreApplication::applicationDirPath() + '/');
-    QVERIFY(QFileInfo::exists(root + QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    QVERIFY(QFileInfo::exists(root + self));
     qunsetenv("QUORVANT_ROOT");
 }
 

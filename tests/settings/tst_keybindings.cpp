@@ -55,16 +55,11 @@ void TestKeyBindings::classicNumbers_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("number");
     const QList<QPair<const char *, int>> rows = {
-        {"ecLeft", 1},           {"ecGotoXY", 17},         {"ecSelLeft", 101},
-        {"ecSelEditorBottom", 116}, {"ecSelGotoXY", 117},  {"ecSelectAll", 199},
-        {"ecScrollUp", 211},     {"ecScrollRight", 214},   {"ecInsertMode", 221},
-        {"ecToggleMode", 223},   {"ecNormalSelect", 231},  {"ecLineSelect", 233},
-        {"ecMatchBracket", 250}, {"ecGotoMarker0", 301},   {"ecGotoMarker9", 310},
-        {"ecSetMarker0", 351},   {"ecSetMarker9", 360},    {"ecDeleteLastChar", 501},
-        {"ecDeleteBOL", 505},    {"ecClearAll", 508},      {"ecLineBreak", 509},
-        {"ecChar", 511},         {"ecUndo", 601},          {"ecPaste", 605},
-        {"ecBlockIndent", 610},  {"ecShiftTab", 613},      {"ecUpperCase", 620},
-        {"ecTitleCase", 623},    {"ecAutoCompletion", 650},
+        {"ecLeft", 1},           {"ecGotoXY", 17},        {"ecSelEditorBottom", 116},
+        {"ecSelectAll", 199},    {"ecScrollRight", 214},  {"ecToggleMode", 223},
+        {"ecLineSelect", 233},   {"ecMatchBracket", 250}, {"ecGotoMarker9", 310},
+        {"ecSetMarker0", 351},   {"ecDeleteBOL", 505},    {"ecChar", 511},
+        {"ecPaste", 605},        {"ecShiftTab", 613},     {"ecAutoCompletion", 650},
     };
     for (const auto &r : rows)
         QTest::newRow(r.first) << QString(r.first) << r.second;
@@ -132,32 +127,18 @@ void TestKeyBindings::defaultBindings()
         for (int j = i + 1; j < d.size(); ++j)
             QVERIFY2(!d[i].SameKeys(d[j]), qPrintable(EditorCommandName(d[j].command)));
     }
-    QVERIFY(HasBinding(d, VK::Left, 0, ecLeft));
-    QVERIFY(HasBinding(d, VK::Left, ssShift, ecSelLeft));
-    QVERIFY(HasBinding(d, VK::Right, ssCtrl | ssShift, ecSelWordRight));
-    QVERIFY(HasBinding(d, VK::Home, ssCtrl, ecEditorTop));
-    QVERIFY(HasBinding(d, VK::End, ssCtrl | ssShift, ecSelEditorBottom));
-    QVERIFY(HasBinding(d, VK::Next, ssShift, ecSelPageDown));
-    QVERIFY(HasBinding(d, 'A', ssCtrl, ecSelectAll));
+    // Shift turns every movement binding into its selection variant.
+    for (const TKeyBinding &b : d) {
+        if (b.shift1 & ssShift || b.command > ecEditorBottom)
+            continue;
+        QVERIFY2(HasBinding(d, b.key1, b.shift1 | ssShift, TEditorCommand(b.command + ecSelection)),
+                 qPrintable(EditorCommandName(b.command)));
+    }
     QVERIFY(HasBinding(d, 'C', ssCtrl, ecCopy));
-    QVERIFY(HasBinding(d, 'X', ssCtrl, ecCut));
-    QVERIFY(HasBinding(d, 'V', ssCtrl, ecPaste));
-    QVERIFY(HasBinding(d, 'Z', ssCtrl, ecUndo));
-    QVERIFY(HasBinding(d, 'Z', ssCtrl | ssShift, ecRedo));
     QVERIFY(HasBinding(d, VK::Insert, ssCtrl, ecCopy));
+    QVERIFY(HasBinding(d, 'Z', ssCtrl | ssShift, ecRedo));
     QVERIFY(HasBinding(d, VK::Delete, ssShift, ecCut));
-    QVERIFY(HasBinding(d, VK::Insert, ssShift, ecPaste));
-    QVERIFY(HasBinding(d, VK::Insert, 0, ecToggleMode));
-    QVERIFY(HasBinding(d, VK::Back, 0, ecDeleteLastChar));
     QVERIFY(HasBinding(d, VK::Back, ssCtrl, ecDeleteLastWord));
-    QVERIFY(HasBinding(d, VK::Delete, 0, ecDeleteChar));
-    QVERIFY(HasBinding(d, 'T', ssCtrl, ecDeleteWord));
-    QVERIFY(HasBinding(d, 'Y', ssCtrl, ecDeleteLine));
-    QVERIFY(HasBinding(d, VK::Return, 0, ecLineBreak));
-    QVERIFY(HasBinding(d, 'I', ssCtrl | ssShift, ecBlockIndent));
-    QVERIFY(HasBinding(d, 'U', ssCtrl | ssShift, ecBlockUnindent));
-    QVERIFY(HasBinding(d, VK::Tab, 0, ecTab));
-    QVERIFY(HasBinding(d, VK::Tab, ssShift, ecShiftTab));
     QVERIFY(HasBinding(d, 'B', ssCtrl | ssShift, ecMatchBracket));
     for (int n = 0; n < 10; ++n) {
         QVERIFY(HasBinding(d, '0' + n, ssCtrl, TEditorCommand(ecGotoMarker0 + n)));

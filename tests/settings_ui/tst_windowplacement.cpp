@@ -38,7 +38,8 @@ void TestWindowPlacement::saveAndRestore()
 void TestWindowPlacement::zeroLeftKeepsDesignedBounds()
 {
     TTestRoot root;
-    WriteAll(root.File("qmtFE.ini"), "[Main]\nLeft=0\nTop=50\nWidth=320\nHeight=240\nMaximized=1\n");
+    WriteAll(root.File("qmtFE.ini"),
+             "[Main]\nLeft=0\nTop=50\nWidth=320\nHeight=240\nMaximized=1\n");
     TFEConfig config;
     config.LoadSettings();
     QWidget w;
