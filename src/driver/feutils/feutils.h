@@ -21,7 +21,20 @@ struct TErrorData {
 };
 using TErrorTable = TObjectHash<TErrorData>;
 
-// Empties table, then records the last error of each file found in lines, keyed by the
+// What one output line says, when it is a recognised error line. pattern: 0 compiler and tags
+// tool diagnostics, 1 runtime error, 2 other compiler errors.
+struct TErrorLineMatch {
+    bool matched = false;
+    int pattern = -1;
+    QString file;
+    qint32 line = 0;
+    QString message;
+};
+// The three patterns in their order; the Build pane's jump uses the same recogniser.
+TErrorLineMatch MatchErrorLine(const QString &line);
+
+// Empties table, then records (in newly allocated TErrorData; a table that does not own its
+// objects leaves them to the caller) the last error of each file found in lines, keyed by the
 // normalised file name. True when the table holds at least one error.
 bool ParseErrorLines(const QStringList &lines, TErrorTable &table,
                      TPathStyle style = NativePathStyle());
@@ -45,4 +58,7 @@ bool HasExtensionInList(const QString &fileName, const QStringList &extensions);
 void ListLibraries(const QStringList &dirs, const QString &baseDir, QStringList &output,
                    const QStringList &excluded);
 bool CopyFileContents(const QString &source, const QString &destination);
+// The backup name: the extension followed by "~" (".~" for a file without extension).
+QString BackupFileName(const QString &fileName);
+// Renames the file to its backup name unless a backup exists already.
 void BackupFile(const QString &fileName);
