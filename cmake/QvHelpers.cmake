@@ -39,7 +39,9 @@ function(qv_tests)
             RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
         target_compile_definitions(${name} PRIVATE
             QV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
-            QV_BIN_DIR="${QV_BIN_DIR}")
+            QV_BIN_DIR="${QV_BIN_DIR}"
+            QV_FAKE_TOOL="$<TARGET_FILE:qvfake>")
+        add_dependencies(${name} qvfake)
         add_test(NAME ${name} COMMAND ${name})
         set_tests_properties(${name} PROPERTIES
             TIMEOUT ${ARG_TIMEOUT}
