@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QPointer>
@@ -65,26 +66,70 @@ void WaitOnePass(QProcess &process, bool pumpEvents)
     loop.exec();
 }
 
+bool HasPending(QProcess &process)
+{
+    const QProcess::ProcessChannel keep = process.readChannel();
+    process.setReadChannel(QProcess::StandardOutput);
+    const bool out = process.bytesAvailable() > 0;
+    process.setReadChannel(QProcess::StandardError);
+    const bool err = process.bytesAvailable() > 0;
+    process.setReadChannel(keep);
+    return out || err;
+}
+
+// Hands over what is waiting on both streams, in slices, until the pass has lasted its 50 ms,
+// so progress keeps its rhythm however fast the child writes; the rest waits for the next pass.
+void DrainWithBudget(QProcess &process, TStream &out, TStream &err, const QElapsedTimer &pass)
+{
+    constexpr qint64 Slice = 1 << 19;
+    bool more = true;
+    bool first = true;
+    while (more && (first || pass.elapsed() < PassMilliseconds)) {
+        first = false;
+        process.setReadChannel(QProcess::StandardOutput);
+        const QByteArray o = process.read(Slice);
+        process.setReadChannel(QProcess::StandardError);
+        const QByteArray e = process.read(Slice);
+        out.Drain(o);
+        err.Drain(e);
+        more = !o.isEmpty() || !e.isEmpty();
+    }
+}
+
+void DrainAll(QProcess &process, TStream &out, TStream &err)
+{
+    out.Drain(process.readAllStandardOutput());
+    err.Drain(process.readAllStandardError());
+}
+
 } // namespace
 
 QStringList TLineSplitter::Feed(const QByteArray &chunk)
 {
-    QStringList lines;
-    QByteArray data = m_carry;
-    data.reserve(m_carry.size() + chunk.size());
-    for (const char c : chunk) {
-        if (c != '\r')
-            data.append(c);
+    QByteArray data = chunk;
+    if (data.contains('\r'))
+        data.replace('\r', QByteArray());
+    if (!m_carry.isEmpty())
+        data.prepend(m_carry);
+    const qsizetype lastLf = data.lastIndexOf('\n');
+    if (lastLf < 0) {
+        m_carry = data;
+        return {};
     }
+    m_carry = data.mid(lastLf + 1);
+    // A multi-byte character never spans a line feed, so the complete lines decode in one go.
+    const QString text = DecodeLine(QByteArrayView(data.constData(), lastLf));
+    QStringList lines;
     qsizetype start = 0;
     for (;;) {
-        const qsizetype lf = data.indexOf('\n', start);
-        if (lf < 0)
+        const qsizetype lf = text.indexOf(QLatin1Char('\n'), start);
+        if (lf < 0) {
+            lines.append(text.mid(start));
             break;
-        lines.append(DecodeLine(data.mid(start, lf - start)));
+        }
+        lines.append(text.mid(start, lf - start));
         start = lf + 1;
     }
-    m_carry = data.mid(start);
     return lines;
 }
 
@@ -95,10 +140,11 @@ QString TLineSplitter::TakeRest()
     return rest;
 }
 
-QString DecodeLine(const QByteArray &bytes)
+QString DecodeLine(QByteArrayView bytes)
 {
     QString text = QString::fromLocal8Bit(bytes);
-    text.replace(QChar(0), QChar(QChar::ReplacementCharacter));
+    if (bytes.contains('\0'))
+        text.replace(QChar(0), QChar(QChar::ReplacementCharacter));
     return text;
 }
 
@@ -163,17 +209,23 @@ int RunProcess(const QStringList &args, const QString &executable, ILineSink *ou
     if (process.waitForStarted(-1)) {
         QPointer<QProcess> previous = g_running;
         g_running = &process;
-        while (process.state() != QProcess::NotRunning) {
+        while (process.state() != QProcess::NotRunning || HasPending(process)) {
+            QElapsedTimer pass;
+            pass.start();
             if (showProgress)
                 SendMainWindow(WM_PROGRESSSTEP);
-            WaitOnePass(process, showProgress);
-            out.Drain(process.readAllStandardOutput());
-            err.Drain(process.readAllStandardError());
+            // With a backlog there is no reason to wait; the events still get their turn.
+            if (HasPending(process)) {
+                if (showProgress && QCoreApplication::instance())
+                    QCoreApplication::processEvents();
+            } else {
+                WaitOnePass(process, showProgress);
+            }
+            DrainWithBudget(process, out, err, pass);
         }
         g_running = previous;
     }
-    out.Drain(process.readAllStandardOutput());
-    err.Drain(process.readAllStandardError());
+    DrainAll(process, out, err);
     out.Finish();
     err.Finish();
 

@@ -56,4 +56,4 @@ private:
 
 // Bytes of one line as text: UTF-8 where valid (invalid sequences become U+FFFD), and a NUL
 // byte becomes U+FFFD too, since the panes cannot show it.
-QString DecodeLine(const QByteArray &bytes);
+QString DecodeLine(QByteArrayView bytes);
