@@ -1,0 +1,298 @@
+// Names derived from a project and the files built from it: output program, library
+// artefacts, object files, makefile, resource script and tags file; cleaning, installing
+// libraries and refreshing the project's tags.
+#include "projectprop.h"
+
+#include "common/exceptions.h"
+#include "common/fileio.h"
+#include "common/inifile.h"
+#include "common/progressdialog.h"
+#include "common/userdialogs.h"
+#include "settings/feconfig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+bool FileExists(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+void DeleteIfExists(const QString &path)
+{
+    if (FileExists(path))
+        QFile::remove(path);
+}
+
+// The path with the extension of its file name part replaced (or added).
+QString ChangeExtension(const QString &path, const QString &ext)
+{
+    const qsizetype slash = qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf('\\'));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return (dot > slash ? path.left(dot) : path) + ext;
+}
+
+bool Newer(const QString &a, const QString &b)
+{
+    return QFileInfo(a).lastModified() > QFileInfo(b).lastModified();
+}
+
+} // namespace
+
+QString TProjectProp::OutputFileName() const
+{
+    if (!isOpen)
+        return {};
+    return Dir() + projectName
+           + (projectType == ptFastCGI ? QStringLiteral(".fcgi") : QStringLiteral(".exe"));
+}
+
+QString TProjectProp::ResourceFileName() const
+{
+    return Dir() + projectName + QStringLiteral(".rc");
+}
+
+QString TProjectProp::ShortResourceFileName() const
+{
+    return ShortPathName(ResourceFileName());
+}
+
+QString TProjectProp::MakeFileName() const
+{
+    return Dir() + projectName + QStringLiteral(".qvmak");
+}
+
+QString TProjectProp::TagsFileName(const QString &path) const
+{
+    if (path.isEmpty())
+        return Dir() + projectName + QStringLiteral(".tags");
+    return ChangeExtension(path, QStringLiteral(".tags"));
+}
+
+QStringList TProjectProp::LibraryFileNames() const
+{
+    const QString d = Dir();
+    const QString &n = projectName;
+    return {d + "lib" + n + "_u.dll",     d + "lib" + n + "_s.dll",    d + "lib" + n + "_u.a",
+            d + "lib" + n + "_s.a",       d + n + "-make-lib_s.o",    d + n + "-make-lib_u.o",
+            d + n + "-make-lib_s.scm",    d + n + "-make-lib_u.scm",  d + n + ".heap",
+            d + n + ".sch"};
+}
+
+bool TProjectProp::OutputExists() const
+{
+    return isOpen && FileExists(OutputFileName());
+}
+
+bool TProjectProp::DeleteOutput()
+{
+    if (!OutputExists())
+        return false;
+    QFile::remove(OutputFileName());
+    return true;
+}
+
+bool TProjectProp::ObjectFileExists() const
+{
+    return isOpen && FileExists(FullPath(projectName + QStringLiteral(".o")));
+}
+
+bool TProjectProp::LibraryFilesExist() const
+{
+    if (!isOpen || !BuildsLibrary())
+        return false;
+    for (const QString &f : LibraryFileNames()) {
+        if (FileExists(f))
+            return true;
+    }
+    return false;
+}
+
+bool TProjectProp::CanClean() const
+{
+    return ObjectFileExists() || LibraryFilesExist() || OutputExists();
+}
+
+bool TProjectProp::MainFileExists() const
+{
+    return CanDebug() && !mainFile.isEmpty() && FileExists(FullPath(mainFile));
+}
+
+bool TProjectProp::NeedsBuild()
+{
+    if (forceRebuild) {
+        forceRebuild = false;
+        return true;
+    }
+    if (HasOutputBinary() && !OutputExists())
+        return true;
+    if (projectType == ptLibrary || projectType == ptFastCGI)
+        return true;
+    const QString output = OutputFileName();
+    for (const QString &name : files.Keys()) {
+        if (Newer(FullPath(name), output))
+            return true;
+    }
+    return false;
+}
+
+bool TProjectProp::Clean()
+{
+    if (!isOpen)
+        return false;
+    if (BuildsLibrary()) {
+        for (const QString &f : LibraryFileNames())
+            DeleteIfExists(f);
+    }
+    if (OutputExists())
+        QFile::remove(OutputFileName());
+    DeleteIfExists(FullPath(projectName + QStringLiteral(".o")));
+    DeleteIfExists(FullPath(projectName + QStringLiteral("-res.o")));
+    IProgressDialog *progress = ProgressDialog();
+    if (progress) {
+        progress->SetCaption(QStringLiteral("Cleaning project..."));
+        progress->SetRange(0, files.Count());
+        progress->Show();
+    }
+    for (const QString &name : files.Keys()) {
+        if (progress)
+            progress->StepIt();
+        const QString full = FullPath(name);
+        for (const char *ext : {".o", ".scm", "_s.o", "_u.o"})
+            DeleteIfExists(ChangeExtension(full, QString::fromLatin1(ext)));
+    }
+    if (progress)
+        progress->Hide();
+    return true;
+}
+
+bool TProjectProp::InstallLibrary()
+{
+    if (!BuildsLibrary())
+        return false;
+    const QString target = IncludeTrailingDelimiter(installPath);
+    for (const QString &f : LibraryFileNames()) {
+        const QString dest = target + QFileInfo(f).fileName();
+        if (!dest.endsWith(QLatin1String(".o")) && FileExists(f))
+            CopyFileContents(f, dest);
+    }
+    if (OutputExists())
+        CopyFileContents(OutputFileName(), target + QFileInfo(OutputFileName()).fileName());
+    return true;
+}
+
+void TProjectProp::WriteResourceScript()
+{
+    const QString iconPath = icon.isEmpty() ? QString() : FullPath(icon);
+    if (FileExists(iconPath)) {
+        const QString shortPath = ShortPathName(iconPath);
+        if (shortPath.isEmpty())
+            return; // a path the resource compiler would choke on: no script
+        QString escaped = shortPath;
+        escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+        try {
+            FileIO::WriteFileAtomic(ResourceFileName(),
+                                    QStringLiteral("1 ICON \"%1\"\n").arg(escaped).toUtf8());
+        } catch (const EFileError &) {
+            // The script is rewritten at every save; a failure here must not fail the save.
+        }
+        return;
+    }
+    DeleteIfExists(ResourceFileName());
+}
+
+bool TProjectProp::WriteMakeFile()
+{
+    TIniFile ini(MakeFileName());
+    const QString base = QStringLiteral("base");
+    ini.WriteString(base, QStringLiteral("projectName"), projectName);
+    ini.WriteString(base, QStringLiteral("mainFile"), mainFile);
+    ini.WriteString(base, QStringLiteral("projectConfigFile"), MakeFileName());
+    ini.WriteString(base, QStringLiteral("projectDirectory"), projectDirectory);
+    ini.WriteInteger(base, QStringLiteral("projectType"), projectType);
+    ini.WriteInteger(base, QStringLiteral("langCompat"), langCompat);
+    ini.WriteInteger(QStringLiteral("version"), QStringLiteral("major"), 2);
+    ini.WriteInteger(QStringLiteral("version"), QStringLiteral("minor"), 1);
+    ini.WriteInteger(QStringLiteral("version"), QStringLiteral("release"), 0);
+    ini.WriteBool(QStringLiteral("options"), QStringLiteral("linkStatic"), linkStatic);
+    ini.WriteBool(QStringLiteral("options"), QStringLiteral("profile"), profile);
+    ini.WriteBool(QStringLiteral("options"), QStringLiteral("overrideDefaultLibs"),
+                  overrideDefaultLibs);
+    ini.WriteInteger(QStringLiteral("build"), QStringLiteral("btype"), btype);
+    ini.WriteString(QStringLiteral("microWeb"), QStringLiteral("microWebPort"), microWebPort);
+    for (const char *s : {"files", "libUse", "includeDirs", "libDirs"})
+        ini.ClearSection(QString::fromLatin1(s));
+    for (const QString &name : files.Keys())
+        ini.WriteInteger(QStringLiteral("files"), name, FileTypeOf(name));
+    for (const QString &l : libUse)
+        ini.WriteString(QStringLiteral("libUse"), l, QString());
+    for (const QString &d : includeDirs)
+        ini.WriteString(QStringLiteral("includeDirs"), d, QString());
+    for (const QString &d : libDirs)
+        ini.WriteString(QStringLiteral("libDirs"), d, QString());
+    try {
+        ini.UpdateFile();
+    } catch (const EFileError &) {
+        return false;
+    }
+    return true;
+}
+
+bool TProjectProp::TagProject(bool reload)
+{
+    if (!m_config || !m_config->tagsEnabled)
+        return true;
+    if (projectTags)
+        projectTags->Clear();
+    WriteMakeFile();
+    const bool errors = m_taggingRun->Run(MakeFileName(), projectDirectory, tagErrors,
+                                          TagsFileName());
+    if (reload)
+        LoadTags();
+    return !errors;
+}
+
+bool TProjectProp::LoadTags()
+{
+    if (!m_config || !m_config->tagsEnabled)
+        return false;
+    const QString tags = TagsFileName();
+    if (FileExists(tags)) {
+        if (projectTags) {
+            projectTags->Clear();
+            projectTags->LoadTagFile(tags, projectDirectory);
+        }
+    } else {
+        TagProject(false);
+        if (FileExists(tags)) {
+            if (projectTags) {
+                projectTags->Clear();
+                projectTags->LoadTagFile(tags, projectDirectory);
+            }
+        } else {
+            ShowError(QStringLiteral(
+                "Unable to tag project. Check project directory for write permission."));
+        }
+    }
+    ResolveLinkedProjects();
+    return true;
+}
+
+bool TProjectProp::TagRefreshOnOpen()
+{
+    const QString tags = TagsFileName();
+    bool stale = false;
+    if (files.Count() < 100 && FileExists(tags)) {
+        for (const QString &name : files.Keys()) {
+            const QString full = FullPath(name);
+            if (FileExists(full) && Newer(full, tags)) {
+                stale = true;
+                break;
+            }
+        }
+    }
+    return stale ? TagProject(true) : LoadTags();
+}

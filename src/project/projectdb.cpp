@@ -1,0 +1,448 @@
+// The project database: schema, reading, and the transactional writes. Values always travel
+// as bound parameters, so names with quotes, semicolons or line breaks are stored unchanged.
+#include "projectprop.h"
+
+#include "common/progressdialog.h"
+#include "common/userdialogs.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const char *const SchemaStatements[] = {
+    "PRAGMA user_version = 1",
+    "PRAGMA auto_vacuum=0",
+    "CREATE TABLE IF NOT EXISTS projectData ( pKey TEXT, stringVal TEXT, intVal INTEGER, "
+    "PRIMARY KEY(pKey) )",
+    "CREATE TABLE IF NOT EXISTS projectFiles ( fileName TEXT, fileType INTEGER, includeInBuild "
+    "INTEGER, openInWorkspace INTEGER, lastLineNumber INTEGER, PRIMARY KEY(fileName) )",
+    "CREATE TABLE IF NOT EXISTS projectArgs ( argData TEXT, argType INTEGER )",
+    "CREATE TABLE IF NOT EXISTS projectDirs ( dirName TEXT, dirType INTEGER )",
+    "CREATE TABLE IF NOT EXISTS projectLinks ( projectDB TEXT, PRIMARY KEY(projectDB) )",
+    "CREATE TABLE IF NOT EXISTS projectLibs ( libName TEXT, PRIMARY KEY(libName) )",
+};
+
+const char *const RequiredTables[] = {"projectData", "projectFiles", "projectArgs",
+                                      "projectDirs", "projectLinks", "projectLibs"};
+
+constexpr int FormatVersion = 1;
+
+void OpenConnection(TSqliteDb &db, const QString &path, TSqliteDb::OpenMode mode)
+{
+    db.Open(path, mode);
+    db.Exec(QStringLiteral("PRAGMA SYNCHRONOUS=NORMAL;"));
+    db.Exec(QStringLiteral("PRAGMA temp_store = MEMORY;"));
+}
+
+// Keeps one transaction open across nested users (WriteOpenFiles joins WriteProjectData's).
+class TNestedTransaction {
+public:
+    TNestedTransaction(TSqliteDb &db, int &depth) : m_db(db), m_depth(depth)
+    {
+        if (m_depth == 0)
+            m_db.Exec(QStringLiteral("BEGIN TRANSACTION;"));
+        ++m_depth;
+    }
+    ~TNestedTransaction()
+    {
+        if (m_open) {
+            --m_depth;
+            if (m_depth == 0) {
+                try {
+                    m_db.Exec(QStringLiteral("ROLLBACK;"));
+                } catch (const ESqliteError &) {
+                }
+            }
+        }
+    }
+    void Commit()
+    {
+        --m_depth;
+        m_open = false;
+        if (m_depth == 0)
+            m_db.Exec(QStringLiteral("COMMIT;"));
+    }
+
+private:
+    TSqliteDb &m_db;
+    int &m_depth;
+    bool m_open = true;
+};
+
+} // namespace
+
+QString TProjectProp::ReadStringKey(const QString &key, const QString &def)
+{
+    TSqliteStmt st(database, QStringLiteral("SELECT stringVal FROM projectData WHERE pKey=?1"));
+    st.Bind(1, key);
+    if (!st.Step())
+        return def;
+    const QString v = st.ColumnText(0);
+    return v.isEmpty() ? def : v;
+}
+
+int TProjectProp::ReadIntKey(const QString &key, int def)
+{
+    TSqliteStmt st(database, QStringLiteral("SELECT intVal FROM projectData WHERE pKey=?1"));
+    st.Bind(1, key);
+    if (!st.Step())
+        return def;
+    const int v = st.ColumnIsNull(0) ? -1 : st.ColumnInt(0);
+    return v == -1 ? def : v;
+}
+
+bool TProjectProp::ReadBoolKey(const QString &key, bool def)
+{
+    const int v = ReadIntKey(key, -1);
+    return v == -1 ? def : v != 0;
+}
+
+void TProjectProp::WriteStringKey(const QString &key, const QString &value)
+{
+    TSqliteStmt st(database,
+                   QStringLiteral("INSERT OR REPLACE INTO projectData VALUES(?1, ?2, NULL)"));
+    st.Bind(1, key).Bind(2, value).Run();
+}
+
+void TProjectProp::WriteIntKey(const QString &key, int value)
+{
+    TSqliteStmt st(database,
+                   QStringLiteral("INSERT OR REPLACE INTO projectData VALUES(?1, NULL, ?2)"));
+    st.Bind(1, key).Bind(2, value).Run();
+}
+
+void TProjectProp::WriteFileRow(const QString &name, const TSourceFile &file)
+{
+    TSqliteStmt st(database, QStringLiteral(
+                                 "INSERT OR REPLACE INTO projectFiles VALUES(?1, ?2, ?3, ?4, ?5)"));
+    st.Bind(1, name)
+        .Bind(2, file.fileType)
+        .Bind(3, file.includeInBuild)
+        .Bind(4, openFiles.Exists(name) ? 1 : 0)
+        .Bind(5, file.lastLineNumber)
+        .Run();
+}
+
+void TProjectProp::ExecFileStatement(const QString &sql, const QString &name, int value)
+{
+    TSqliteStmt st(database, sql);
+    st.Bind(1, name);
+    if (sql.contains(QLatin1String("?2")))
+        st.Bind(2, value);
+    st.Run();
+}
+
+bool TProjectProp::ValidateSchema(QString &missing)
+{
+    for (const char *t : RequiredTables) {
+        if (!database.TableExists(QString::fromLatin1(t))) {
+            missing = QString::fromLatin1(t);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TProjectProp::LoadDatabase(const QString &path)
+{
+    legacyFileName.clear();
+    databaseFileName = path;
+    const auto fail = [&](const QString &message) {
+        ShowError(message);
+        database.Close();
+        databaseFileName.clear();
+        databaseOpen = false;
+        return false;
+    };
+    const auto dbError = [&](const QString &reason) {
+        return fail(
+            QStringLiteral("Failed to open database \"%1\" : %2").arg(path, reason));
+    };
+
+    try {
+        OpenConnection(database, path, TSqliteDb::ReadWrite);
+        databaseOpen = true;
+        const int version = database.UserVersion();
+        if (version > FormatVersion) {
+            return fail(QStringLiteral("This project file was created with a newer version of "
+                                       "Quorvant Studio and cannot be opened"));
+        }
+        // Checked before anything is written, so a foreign file is never changed.
+        QString missing;
+        if (!ValidateSchema(missing))
+            return dbError(QStringLiteral("it is not a project database (no table %1)").arg(missing));
+        if (version < FormatVersion)
+            database.SetUserVersion(FormatVersion);
+
+        projectName = ReadStringKey(QStringLiteral("projectName"), QString());
+        mainFile = NativeStoredName(ReadStringKey(QStringLiteral("mainFile"), QString()));
+        icon = NativeStoredName(ReadStringKey(QStringLiteral("icon"), QString()));
+        microWebPort = ReadStringKey(QStringLiteral("microWebPort"), QStringLiteral("8080"));
+        clInUse = ReadStringKey(QStringLiteral("clInUse"), QString());
+        projectType = ReadIntKey(QStringLiteral("projectType"), -1);
+        btype = ReadIntKey(QStringLiteral("btype"), -1);
+        langCompat = ReadIntKey(QStringLiteral("langCompat"), 0);
+        linkStatic = ReadBoolKey(QStringLiteral("linkStatic"), false);
+        profile = ReadBoolKey(QStringLiteral("profile"), false);
+        overrideDefaultLibs = ReadBoolKey(QStringLiteral("overrideDefaultLibs"), false);
+        showLocalVars = ReadBoolKey(QStringLiteral("showLocalVars"), true);
+        showCallStack = ReadBoolKey(QStringLiteral("showCallStack"), true);
+
+        {
+            TSqliteStmt st(database, QStringLiteral("SELECT * FROM projectFiles"));
+            while (st.Step()) {
+                const QString name = NativeStoredName(st.ColumnText(0));
+                if (name.isEmpty())
+                    continue;
+                auto *f = new TSourceFile;
+                f->fileType = st.ColumnInt(1);
+                f->includeInBuild = st.ColumnInt(2);
+                f->lastLineNumber = st.ColumnInt(4);
+                if (st.ColumnInt(3) == 1)
+                    openFiles.SetValue(name, 1);
+                files.SetValue(name, f);
+            }
+        }
+        {
+            TSqliteStmt st(database, QStringLiteral("SELECT * FROM projectDirs"));
+            while (st.Step()) {
+                const QString dir = NativeStoredName(st.ColumnText(0));
+                switch (st.ColumnInt(1)) {
+                case 0: projectDirectory = dir; break;
+                case 1: installPath = dir; break;
+                case 2: includeDirs << dir; break;
+                case 3: libDirs << dir; break;
+                default: break;
+                }
+            }
+        }
+        if (projectDirectory.isEmpty() || !QFileInfo(projectDirectory).isDir())
+            projectDirectory = QFileInfo(path).absolutePath();
+        {
+            TSqliteStmt st(database, QStringLiteral("SELECT * FROM projectArgs"));
+            while (st.Step()) {
+                const QString line = st.ColumnText(0);
+                switch (st.ColumnInt(1)) {
+                case 0: clargs << line; break;
+                case 1: getargs << line; break;
+                case 2: postargs << line; break;
+                default: break;
+                }
+            }
+        }
+        {
+            TSqliteStmt st(database, QStringLiteral("SELECT * FROM projectLibs"));
+            while (st.Step())
+                libUse << st.ColumnText(0);
+        }
+        {
+            TSqliteStmt st(database, QStringLiteral("SELECT * FROM projectLinks"));
+            while (st.Step())
+                linkedProjects << NativeStoredName(st.ColumnText(0));
+        }
+    } catch (const ESqliteError &e) {
+        // Not an SQLite file, a truncated one, or a damaged one: refuse it as a whole.
+        files.Clear();
+        openFiles.Clear();
+        return dbError(e.message());
+    }
+    return true;
+}
+
+bool TProjectProp::CreateDatabase()
+{
+    if (databaseFileName.isEmpty())
+        return false; // an empty name would give SQLite a temporary database
+    try {
+        database.Close();
+        databaseOpen = false;
+        OpenConnection(database, databaseFileName, TSqliteDb::ReadWriteCreate);
+    } catch (const ESqliteError &e) {
+        ShowError(QStringLiteral("Failed to open database \"%1\" : %2")
+                      .arg(databaseFileName, e.message()));
+        databaseFileName.clear();
+        database.Close();
+        databaseOpen = false;
+        return false;
+    }
+    try {
+        {
+            TSqliteTransaction tr(database);
+            for (const char *sql : SchemaStatements)
+                database.Exec(QString::fromLatin1(sql));
+            tr.Commit();
+        }
+        fileKind = pkDatabase;
+        databaseOpen = true;
+        if (!RewriteFileTable())
+            throw ESqliteError(QStringLiteral("file table not written"), 1);
+    } catch (const ESqliteError &) {
+        database.Close();
+        databaseOpen = false;
+        return false;
+    }
+    return true;
+}
+
+bool TProjectProp::RewriteFileTable()
+{
+    if (fileKind != pkDatabase || !databaseOpen)
+        return false;
+    IProgressDialog *progress = ProgressDialog();
+    try {
+        TNestedTransaction tr(database, m_transactionDepth);
+        database.Exec(QStringLiteral("DELETE FROM projectFiles"));
+        if (progress) {
+            progress->SetCaption(QStringLiteral("Saving project..."));
+            progress->SetRange(0, files.Count());
+            progress->Show();
+        }
+        TSqliteStmt st(database, QStringLiteral(
+                                     "INSERT OR REPLACE INTO projectFiles VALUES(?1, ?2, ?3, ?4, ?5)"));
+        for (const QString &name : files.Keys()) {
+            if (progress)
+                progress->StepIt();
+            const TSourceFile *f = files.Value(name);
+            st.Reset();
+            st.Bind(1, name)
+                .Bind(2, f->fileType)
+                .Bind(3, f->includeInBuild)
+                .Bind(4, openFiles.Exists(name) ? 1 : 0)
+                .Bind(5, f->lastLineNumber)
+                .Run();
+        }
+        tr.Commit();
+    } catch (const ESqliteError &) {
+        if (progress)
+            progress->Hide();
+        return false;
+    }
+    if (progress)
+        progress->Hide();
+    return true;
+}
+
+bool TProjectProp::WriteOpenFiles()
+{
+    if (fileKind != pkDatabase || !databaseOpen)
+        return false;
+    const bool joined = m_transactionDepth > 0;
+    try {
+        TNestedTransaction tr(database, m_transactionDepth);
+        database.Exec(QStringLiteral("UPDATE projectFiles SET openInWorkspace=0"));
+        TSqliteStmt st(database, QStringLiteral(
+                                     "UPDATE projectFiles SET openInWorkspace=1 WHERE fileName=?1"));
+        for (const QString &name : openFiles.Keys()) {
+            st.Reset();
+            st.Bind(1, name).Run();
+        }
+        tr.Commit();
+    } catch (const ESqliteError &) {
+        if (joined)
+            throw; // the enclosing save fails as a whole
+        return false;
+    }
+    return true;
+}
+
+bool TProjectProp::WriteProjectData(bool retag)
+{
+    if (!databaseOpen)
+        return false;
+    try {
+        TNestedTransaction tr(database, m_transactionDepth);
+        WriteStringKey(QStringLiteral("projectName"), projectName);
+        WriteStringKey(QStringLiteral("mainFile"), mainFile);
+        WriteStringKey(QStringLiteral("icon"), icon);
+        WriteStringKey(QStringLiteral("microWebPort"), microWebPort);
+        WriteStringKey(QStringLiteral("clInUse"), clInUse);
+        WriteIntKey(QStringLiteral("projectType"), projectType);
+        WriteIntKey(QStringLiteral("btype"), btype);
+        WriteIntKey(QStringLiteral("langCompat"), langCompat);
+        WriteIntKey(QStringLiteral("versionMajor"), 2);
+        WriteIntKey(QStringLiteral("versionMinor"), 1);
+        WriteIntKey(QStringLiteral("versionRelease"), 0);
+        WriteIntKey(QStringLiteral("linkStatic"), linkStatic ? 1 : 0);
+        WriteIntKey(QStringLiteral("profile"), profile ? 1 : 0);
+        WriteIntKey(QStringLiteral("overrideDefaultLibs"), overrideDefaultLibs ? 1 : 0);
+        WriteIntKey(QStringLiteral("showLocalVars"), showLocalVars ? 1 : 0);
+        WriteIntKey(QStringLiteral("showCallStack"), showCallStack ? 1 : 0);
+
+        const auto rows = [&](const char *table, const QString &insert,
+                              const QList<QPair<QString, int>> &values) {
+            database.Exec(QStringLiteral("DELETE FROM ") + QString::fromLatin1(table));
+            TSqliteStmt st(database, insert);
+            for (const auto &[value, type] : values) {
+                if (value.isEmpty())
+                    continue;
+                st.Reset();
+                st.Bind(1, value);
+                if (type >= 0)
+                    st.Bind(2, type);
+                st.Run();
+            }
+        };
+        QList<QPair<QString, int>> dirs{{projectDirectory, 0}, {installPath, 1}};
+        for (const QString &d : includeDirs)
+            dirs.append({d, 2});
+        for (const QString &d : libDirs)
+            dirs.append({d, 3});
+        rows("projectDirs", QStringLiteral("INSERT INTO projectDirs VALUES(?1, ?2)"), dirs);
+        QList<QPair<QString, int>> args;
+        for (const QString &a : clargs)
+            args.append({a, 0});
+        for (const QString &a : getargs)
+            args.append({a, 1});
+        for (const QString &a : postargs)
+            args.append({a, 2});
+        rows("projectArgs", QStringLiteral("INSERT INTO projectArgs VALUES(?1, ?2)"), args);
+        QList<QPair<QString, int>> libs, links;
+        for (const QString &l : libUse)
+            libs.append({l, -1});
+        for (const QString &l : linkedProjects)
+            links.append({l, -1});
+        rows("projectLibs", QStringLiteral("INSERT OR REPLACE INTO projectLibs VALUES (?1)"), libs);
+        rows("projectLinks", QStringLiteral("INSERT OR REPLACE INTO projectLinks VALUES (?1)"),
+             links);
+        WriteOpenFiles();
+        tr.Commit();
+    } catch (const ESqliteError &) {
+        return false;
+    }
+    WriteResourceScript();
+    if (retag)
+        TagProject(true);
+    return true;
+}
+
+bool TProjectProp::SaveProject(bool retag)
+{
+    bool converted = false;
+    if (fileKind == pkLegacy) {
+        databaseFileName =
+            IncludeTrailingDelimiter(projectDirectory) + projectName + QStringLiteral(".qvdb");
+        if (!CreateDatabase()) {
+            fileKind = pkLegacy;
+            ShowError(QStringLiteral("Unable to convert project file! Changes will be lost."));
+            return false;
+        }
+        converted = true;
+        legacyFileName.clear();
+    } else if (!QFileInfo::exists(databaseFileName)) {
+        if (!CreateDatabase()) {
+            ShowError(QStringLiteral("Unable to create project file!"));
+            return false;
+        }
+    }
+    if (!WriteProjectData(retag)) {
+        ShowError(QStringLiteral("Unable to save project! Changes will be lost."));
+        return false;
+    }
+    if (converted) {
+        ShowInformation(QStringLiteral("Quorvant Studio has converted your project file to a new "
+                                       "format.\r\nThe new project file name is: %1")
+                            .arg(databaseFileName));
+    }
+    return true;
+}

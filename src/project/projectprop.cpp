@@ -1,0 +1,348 @@
+// The project model's file list, main file, open files, kinds and type predicates.
+#include "projectprop.h"
+
+#include "common/userdialogs.h"
+#include "settings/feconfig.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QString ExtensionOf(const QString &name)
+{
+    const qsizetype slash = qMax(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf('\\'));
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > slash ? name.mid(dot) : QString();
+}
+
+bool ExtensionIn(const QString &ext, const QStringList &list)
+{
+    if (ext.isEmpty())
+        return false;
+    for (const QString &e : list) {
+        if (ext.compare(QLatin1Char('.') + e, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString NativeStoredName(const QString &name)
+{
+    if (NativePathStyle() == TPathStyle::Posix && name.contains(QLatin1Char('\\')))
+        return QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return name;
+}
+
+TProjectProp::TProjectProp(TFEConfig *config) : m_config(config) {}
+
+TProjectProp::~TProjectProp()
+{
+    database.Close();
+}
+
+QString TProjectProp::Dir() const
+{
+    return IncludeTrailingDelimiter(projectDirectory);
+}
+
+QString TProjectProp::RelativeName(const QString &name) const
+{
+    return MakeRelativePath(name, projectDirectory);
+}
+
+QString TProjectProp::FullPath(const QString &name) const
+{
+    if (!IsRelativePath(name))
+        return name;
+    return Dir() + name;
+}
+
+QStringList TProjectProp::Extensions(int which) const
+{
+    switch (which) {
+    case ftPHP:
+        return m_config && !m_config->phpExtensions.isEmpty()
+                   ? m_config->phpExtensions
+                   : QStringList{QStringLiteral("php"), QStringLiteral("inc")};
+    case ftHTML:
+        return m_config ? m_config->htmlExtensions
+                        : QStringList{QStringLiteral("htm"), QStringLiteral("html")};
+    case ftXML:
+        return m_config ? m_config->xmlExtensions
+                        : QStringList{QStringLiteral("xml"), QStringLiteral("glade")};
+    case ftImage:
+        return m_config ? m_config->imageExtensions
+                        : QStringList{QStringLiteral("png"), QStringLiteral("gif"),
+                                      QStringLiteral("jpg"), QStringLiteral("bmp"),
+                                      QStringLiteral("swf")};
+    }
+    return {};
+}
+
+int TProjectProp::FileTypeOf(const QString &name) const
+{
+    const QString ext = ExtensionOf(name);
+    for (const int type : {ftPHP, ftHTML, ftXML, ftImage}) {
+        if (ExtensionIn(ext, Extensions(type)))
+            return type;
+    }
+    return ftOther;
+}
+
+int TProjectProp::ProjectKindOf(const QString &path)
+{
+    const QString ext = ExtensionOf(path);
+    if (ext.compare(QLatin1String(".qvdb"), Qt::CaseInsensitive) == 0)
+        return pkDatabase;
+    if (ext.compare(QLatin1String(".zpf"), Qt::CaseInsensitive) == 0)
+        return pkLegacy;
+    return pkNone;
+}
+
+QString TProjectProp::GetProjectFileName() const
+{
+    return fileKind == pkLegacy ? legacyFileName : databaseFileName;
+}
+
+void TProjectProp::SetProjectFileName(const QString &path)
+{
+    fileKind = ProjectKindOf(path);
+    if (fileKind == pkLegacy) {
+        legacyFileName = path;
+        databaseFileName.clear();
+    } else if (fileKind == pkDatabase) {
+        legacyFileName.clear();
+        databaseFileName = path;
+    }
+}
+
+bool TProjectProp::IsProgramType() const
+{
+    return projectType == ptConsole || projectType == ptGtk || projectType == ptCGI;
+}
+
+bool TProjectProp::CanDebug() const
+{
+    return IsProgramType() && isOpen;
+}
+
+bool TProjectProp::CanRun() const
+{
+    return projectType != ptLibrary && projectType != ptFastCGI;
+}
+
+bool TProjectProp::BuildsLibrary() const
+{
+    return projectType == ptLibrary || projectType == ptFastCGI || projectType == ptMicroWeb;
+}
+
+bool TProjectProp::HasOutputBinary() const
+{
+    return projectType != ptLibrary;
+}
+
+bool TProjectProp::OpenProject(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    fileKind = ProjectKindOf(path);
+    bool loaded = false;
+    if (fileKind == pkLegacy)
+        loaded = OpenLegacyProject(path);
+    else if (fileKind == pkDatabase)
+        loaded = LoadDatabase(path);
+    else
+        return false;
+    if (!loaded)
+        return false;
+    isOpen = true;
+    if (!m_config || !m_config->tagsEnabled)
+        return true;
+    return TagRefreshOnOpen();
+}
+
+bool TProjectProp::CloseProject()
+{
+    if (isOpen && !GetProjectFileName().isEmpty() && m_config)
+        m_config->RecentProjects().Add(GetProjectFileName());
+    if (databaseOpen)
+        database.Close();
+    isOpen = databaseOpen = linkStatic = profile = overrideDefaultLibs = false;
+    showLocalVars = showCallStack = forceRebuild = false;
+    fileKind = langCompat = btype = 0;
+    projectType = ptGtk;
+    projectName.clear();
+    projectDirectory.clear();
+    mainFile.clear();
+    icon.clear();
+    clInUse.clear();
+    installPath.clear();
+    microWebPort.clear();
+    legacyFileName.clear();
+    databaseFileName.clear();
+    files.Clear();
+    openFiles.Clear();
+    tagErrors.Clear();
+    for (QStringList *l : {&linkedProjects, &clargs, &getargs, &postargs, &includeDirs, &libDirs,
+                           &libUse, &linkedDirs, &linkedLibDirs, &linkedLibNames})
+        l->clear();
+    if (projectTags)
+        projectTags->Clear();
+    m_transactionDepth = 0;
+    return true;
+}
+
+QString TProjectProp::AddFile(const QString &name, bool includeInBuild, bool notify)
+{
+    const QString rel = RelativeName(name);
+    if (!IsRelativePath(rel)) {
+        UserDialogs().MessageBox(
+            TMsgKind::Warning, QString(),
+            QStringLiteral("Warning: Project file \"%1\" is located outside the project directory")
+                .arg(name),
+            mbOK, mrOK);
+    }
+    auto *file = new TSourceFile;
+    file->includeInBuild = includeInBuild ? 1 : 0;
+    file->fileType = FileTypeOf(rel);
+    file->lastLineNumber = 0;
+    files.SetValue(rel, file);
+    if (fileKind == pkDatabase && databaseOpen)
+        WriteFileRow(rel, *file);
+    if (mainFile.isEmpty() && HasOutputBinary() && ExtensionIn(ExtensionOf(rel), Extensions(ftPHP))
+        && files.Count() == 1)
+        mainFile = rel;
+    if (notify && OnFilesChanged)
+        OnFilesChanged();
+    return rel;
+}
+
+QString TProjectProp::RemoveFile(const QString &name, bool notify)
+{
+    if (!HasFile(name))
+        return {};
+    if (name == mainFile) {
+        const QString old = mainFile;
+        mainFile.clear();
+        if (notify && OnMainFileChanged)
+            OnMainFileChanged(old);
+    }
+    files.Delete(name);
+    if (openFiles.Exists(name))
+        openFiles.Delete(name);
+    if (fileKind == pkDatabase && databaseOpen)
+        ExecFileStatement(QStringLiteral("DELETE FROM projectFiles WHERE fileName=?1"), name);
+    if (notify && OnFilesChanged)
+        OnFilesChanged();
+    return name;
+}
+
+bool TProjectProp::SetMainFile(const QString &name)
+{
+    const QString old = mainFile;
+    if (name.isEmpty()) {
+        mainFile.clear();
+        const bool saved = SaveProject(false);
+        if (OnMainFileChanged)
+            OnMainFileChanged(old);
+        return saved;
+    }
+    if (!HasFile(name))
+        return false;
+    mainFile = name;
+    const bool saved = SaveProject(false);
+    forceRebuild = true;
+    if (OnMainFileChanged)
+        OnMainFileChanged(old);
+    return saved;
+}
+
+bool TProjectProp::SyncFileList(const QStringList &list)
+{
+    QStringList added, removed;
+    for (const QString &n : list) {
+        if (!n.isEmpty() && !files.Exists(n))
+            added << n;
+    }
+    for (const QString &k : files.Keys()) {
+        if (!list.contains(k, Qt::CaseInsensitive))
+            removed << k;
+    }
+    if (added.isEmpty() && removed.isEmpty())
+        return false;
+    for (const QString &n : added)
+        AddFile(n, true, false);
+    for (const QString &n : removed)
+        RemoveFile(n, false);
+    return true;
+}
+
+bool TProjectProp::HasFile(const QString &name) const
+{
+    return !name.isEmpty() && files.Exists(name);
+}
+
+bool TProjectProp::GetFileList(QStringList &list) const
+{
+    list = files.Keys();
+    list.sort();
+    return true;
+}
+
+bool TProjectProp::GetMissingFiles(QStringList &list) const
+{
+    for (const QString &k : files.Keys()) {
+        if (!QFileInfo::exists(FullPath(k)))
+            list.append(k);
+    }
+    return true;
+}
+
+int TProjectProp::GetFileLine(const QString &name) const
+{
+    const TSourceFile *f = name.isEmpty() ? nullptr : files.ValueOr(RelativeName(name));
+    return f ? f->lastLineNumber : -1;
+}
+
+int TProjectProp::GetFileLineOrDefault(const QString &name) const
+{
+    const TSourceFile *f = name.isEmpty() ? nullptr : files.ValueOr(RelativeName(name));
+    return f ? f->lastLineNumber : 1;
+}
+
+void TProjectProp::SetFileLine(const QString &name, int line)
+{
+    const QString rel = RelativeName(name);
+    if (rel.isEmpty() || line < 0)
+        return;
+    TSourceFile *f = files.ValueOr(rel);
+    if (!f)
+        return;
+    f->lastLineNumber = line;
+    if (fileKind == pkDatabase && databaseOpen) {
+        ExecFileStatement(
+            QStringLiteral("UPDATE projectFiles SET lastLineNumber=?2 WHERE fileName=?1"), rel,
+            line);
+    }
+}
+
+void TProjectProp::ClearOpenFiles()
+{
+    openFiles.Clear();
+}
+
+void TProjectProp::SetOpenFile(const QString &name, int value)
+{
+    const QString rel = RelativeName(name);
+    if (rel.isEmpty() || value < 1)
+        return;
+    openFiles.SetValue(rel, value);
+}
+
+void TProjectProp::SetTagStore(std::unique_ptr<IProjectTagStore> store)
+{
+    projectTags = std::move(store);
+}

@@ -1,0 +1,211 @@
+// TProjectProp, the model of the one project that can be open: its name and directory, type
+// and build settings, files, search paths, libraries, required projects and argument lines.
+// It lives in an SQLite project database (.qvdb, projectdb.cpp); older .zpf files are read
+// and converted on the first save (legacyproject.cpp). The names derived from a project and
+// the operations on its build artefacts are in projectartefacts.cpp.
+#pragma once
+
+#include "common/hash.h"
+#include "common/sqlite.h"
+#include "driver/feutils/feutils.h"
+#include "projecttags.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class TFEConfig;
+
+struct TSourceFile {
+    int fileType = 3;
+    int includeInBuild = 1;
+    qint32 lastLineNumber = 0;
+};
+
+enum TProjectType : int {
+    ptConsole = 0,
+    ptGtk = 1,
+    ptLibrary = 2,
+    ptFastCGI = 3,
+    ptMicroWeb = 4,
+    ptCGI = 5,
+};
+
+enum TFileType : int { ftPHP = 0, ftXML = 1, ftHTML = 2, ftOther = 3, ftImage = 4 };
+enum TProjectFileKind : int { pkNone = 0, pkLegacy = 1, pkDatabase = 2 };
+
+// The user-visible texts of the project model.
+namespace ProjectText {
+inline constexpr const char *OutsideProject =
+    "Warning: Project file \"%1\" is located outside the project directory";
+inline constexpr const char *NewerDatabase =
+    "The project file you have selected is in a deprecated format, and a newer project file "
+    "exists.\r\nWould you like to load the newer project instead? (recommended)";
+inline constexpr const char *TagFailed =
+    "Unable to tag project. Check project directory for write permission.";
+inline constexpr const char *Converted =
+    "Quorvant Studio has converted your project file to a new format.\r\nThe new project file "
+    "name is: %1";
+inline constexpr const char *NewerFormat =
+    "This project file was created with a newer version of Quorvant Studio and cannot be opened";
+inline constexpr const char *OpenFailed = "Failed to open database \"%1\" : %2";
+inline constexpr const char *WriteFailed = "Failed to write database \"%1\" : %2";
+inline constexpr const char *ConvertFailed = "Unable to convert project file! Changes will be lost.";
+inline constexpr const char *CreateFailed = "Unable to create project file!";
+inline constexpr const char *SaveFailed = "Unable to save project! Changes will be lost.";
+} // namespace ProjectText
+
+class TProjectProp {
+public:
+    // The format version a project database is stamped with.
+    static constexpr int DatabaseVersion = 1;
+    // Projects with this many files or more skip the staleness test of their tags on open.
+    static constexpr int StaleTestLimit = 100;
+
+    explicit TProjectProp(TFEConfig *config = nullptr);
+    ~TProjectProp();
+    TProjectProp(const TProjectProp &) = delete;
+    TProjectProp &operator=(const TProjectProp &) = delete;
+
+    // Opening, closing and saving.
+    bool OpenProject(const QString &path);
+    bool CloseProject();
+    bool SaveProject(bool retag);
+    bool LoadDatabase(const QString &path);
+    bool CreateDatabase();
+    bool WriteProjectData(bool retag);
+    bool RewriteFileTable();
+    bool WriteOpenFiles();
+
+    // Legacy .zpf files.
+    bool OpenLegacyProject(const QString &path);
+    bool LoadLegacyFile(const QString &path);
+    struct TLinkedLegacy {
+        QString directory;
+        QString libName;
+        int projectType = 0;
+    };
+    static TLinkedLegacy ReadLinkedLegacyProject(const QString &path);
+    bool ResolveLinkedProjects();
+
+    // Files.
+    QString AddFile(const QString &name, bool includeInBuild, bool notify);
+    QString RemoveFile(const QString &name, bool notify);
+    bool SetMainFile(const QString &name);
+    bool SyncFileList(const QStringList &list);
+    bool HasFile(const QString &name) const;
+    bool GetFileList(QStringList &list) const;
+    bool GetMissingFiles(QStringList &list) const;
+    int GetFileLine(const QString &name) const;
+    int GetFileLineOrDefault(const QString &name) const;
+    void SetFileLine(const QString &name, int line);
+    void ClearOpenFiles();
+    void SetOpenFile(const QString &name, int value);
+    int FileTypeOf(const QString &name) const;
+    static int ProjectKindOf(const QString &path);
+    QString GetProjectFileName() const;
+    void SetProjectFileName(const QString &path);
+    void MarkOpen() { isOpen = true; }
+    // The relative form of a name: without the project directory prefix when inside it.
+    QString RelativeName(const QString &name) const;
+    // The full path of a project file name: itself when absolute, else in the directory.
+    QString FullPath(const QString &name) const;
+
+    // Type predicates.
+    bool IsProgramType() const;
+    bool CanDebug() const;
+    bool CanRun() const;
+    bool BuildsLibrary() const;
+    bool HasOutputBinary() const;
+
+    // Derived names and build artefacts.
+    QString OutputFileName() const;
+    QString ResourceFileName() const;
+    QString ShortResourceFileName() const;
+    QString MakeFileName() const;
+    QString TagsFileName(const QString &path = QString()) const;
+    QStringList LibraryFileNames() const;
+    bool OutputExists() const;
+    bool DeleteOutput();
+    bool ObjectFileExists() const;
+    bool LibraryFilesExist() const;
+    bool CanClean() const;
+    bool MainFileExists() const;
+    bool NeedsBuild();
+    bool Clean();
+    bool InstallLibrary();
+    void WriteResourceScript();
+    bool WriteMakeFile();
+    bool TagProject(bool reload);
+    bool LoadTags();
+
+    // Wiring to the tags subsystem, which sits above this library. The project owns its store;
+    // the run is owned by whoever sets it (null restores the run that reports "no tool").
+    void SetTagStore(std::unique_ptr<IProjectTagStore> store);
+    void SetTaggingRun(ITaggingRun *run) { m_taggingRun = run ? run : &m_noTool; }
+    TFEConfig *Config() const { return m_config; }
+    // The extensions (without dots) that make a file of the given TFileType.
+    QStringList Extensions(int fileType) const;
+
+    // Fields, as the rest of the program reads them.
+    QString projectName;
+    QString projectDirectory;
+    QString legacyFileName;
+    QString databaseFileName;
+    TObjectHash<TSourceFile> files;
+    int langCompat = 0;
+    TSqliteDb database;
+    bool databaseOpen = false;
+    std::function<void()> OnFilesChanged;
+    std::function<void(const QString &oldMainFile)> OnMainFileChanged;
+    TIntegerHash openFiles;
+    QString mainFile;
+    QString icon;
+    bool linkStatic = false;
+    bool profile = false;
+    QStringList clargs;
+    QString clInUse;
+    QStringList getargs;
+    QStringList postargs;
+    int btype = 0;
+    int projectType = 0;
+    QString installPath;
+    QString microWebPort;
+    QStringList linkedProjects;
+    QStringList includeDirs;
+    QStringList libDirs;
+    QStringList libUse;
+    QStringList linkedDirs;
+    QStringList linkedLibDirs;
+    QStringList linkedLibNames;
+    bool overrideDefaultLibs = false;
+    bool showLocalVars = false;
+    bool showCallStack = false;
+    std::unique_ptr<IProjectTagStore> projectTags;
+    TErrorTable tagErrors;
+    bool isOpen = false;
+    bool forceRebuild = false;
+    int fileKind = pkNone;
+
+private:
+    QString ReadStringKey(const QString &key, const QString &def);
+    int ReadIntKey(const QString &key, int def);
+    bool ReadBoolKey(const QString &key, bool def);
+    void WriteStringKey(const QString &key, const QString &value);
+    void WriteIntKey(const QString &key, int value);
+    void WriteFileRow(const QString &name, const TSourceFile &file);
+    void ExecFileStatement(const QString &sql, const QString &name, int value = 0);
+    bool ValidateSchema(QString &missing);
+    bool TagRefreshOnOpen();
+    QString Dir() const; // projectDirectory with its trailing delimiter
+
+    TFEConfig *m_config;
+    TNoTaggingRun m_noTool;
+    ITaggingRun *m_taggingRun = &m_noTool;
+    int m_transactionDepth = 0; // nesting of the writes that share one transaction
+};
+
+// A name read from a project database or a .zpf file in this system's form: both "\" and "/"
+// are taken as delimiters, so a project made on Windows opens here.
+QString NativeStoredName(const QString &name);

@@ -1,0 +1,34 @@
+// What the project needs of the tags subsystem, which sits above it: a store for the
+// project's tags and a tagging run over the whole project. The tags library fills these in;
+// until it does, a project has no store and the run reports that there is no tool.
+#pragma once
+
+#include "driver/feutils/feutils.h"
+
+#include <QString>
+
+class IProjectTagStore {
+public:
+    virtual ~IProjectTagStore() = default;
+    virtual void Clear() = 0;
+    virtual void LoadTagFile(const QString &fileName, const QString &baseDir) = 0;
+    virtual int Count() const = 0;
+};
+
+class ITaggingRun {
+public:
+    virtual ~ITaggingRun() = default;
+    // Tags the project the makefile describes into tagsFile, collecting the files the tool
+    // reported errors for. True when the tool reported errors (or could not run).
+    virtual bool Run(const QString &makeFile, const QString &workingDir, TErrorTable &errors,
+                     const QString &tagsFile) = 0;
+};
+
+// The run used while no tags tool is wired in: it writes nothing and reports failure.
+class TNoTaggingRun : public ITaggingRun {
+public:
+    bool Run(const QString &, const QString &, TErrorTable &, const QString &) override
+    {
+        return true;
+    }
+};

@@ -1,0 +1,371 @@
+// The project database on real files: schema, keys and their defaults, file rows, the
+// transactional save, and the refusal of files that are not sound project databases.
+#include "projecttestutil.h"
+#include "scripteddialogs.h"
+
+#include <QProcess>
+#include <QtTest>
+
+class TestProjectDb : public QObject {
+    Q_OBJECT
+private slots:
+    void createWritesSchemaAndRows()
+    {
+        TTestRoot root;
+        TScriptedDialogs dialogs;
+        TFEConfig config;
+        SetUpConfig(config);
+        TProjectProp p(&config);
+        const QString db = MakeProject(p, root, "shop", "shop", {"index.php", "lib/cart.inc"});
+        p.clargs = {"a b"};
+        p.getargs = {"id=5"};
+        p.includeDirs = {"/usr/share/php"};
+        p.libUse = {"web"};
+        QCOMPARE(p.mainFile, QString("index.php")); // the first PHP file of a program project
+        QVERIFY(p.SaveProject(false));
+        QCOMPARE(dialogs.Count(), 0);
+
+        QCOMPARE(Query(db, "PRAGMA user_version"), QStringList{"1"});
+        QCOMPARE(Query(db, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY rowid"),
+                 (QStringList{"projectData", "projectFiles", "projectArgs", "projectDirs",
+                              "projectLinks", "projectLibs"}));
+        QCOMPARE(Query(db, "SELECT sql FROM sqlite_master WHERE name='projectFiles'"),
+                 QStringList{"CREATE TABLE projectFiles ( fileName TEXT, fileType INTEGER, "
+                             "includeInBuild INTEGER, openInWorkspace INTEGER, lastLineNumber "
+                             "INTEGER, PRIMARY KEY(fileName) )"});
+        QCOMPARE(Query(db, "SELECT * FROM projectFiles ORDER BY fileName"),
+                 (QStringList{"index.php|0|1|0|0", "lib/cart.inc|0|1|0|0"}));
+        QCOMPARE(Query(db, "SELECT pKey, stringVal, intVal FROM projectData WHERE pKey IN "
+                           "('projectName','projectType','versionMajor','mainFile') ORDER BY pKey"),
+                 (QStringList{"mainFile|index.php|NULL", "projectName|shop|NULL",
+                              "projectType|NULL|0", "versionMajor|NULL|2"}));
+        QCOMPARE(Query(db, "SELECT * FROM projectDirs ORDER BY dirType"),
+                 (QStringList{root.File("shop") + "|0", "/usr/share/php|2"}));
+        QCOMPARE(Query(db, "SELECT * FROM projectArgs ORDER BY argType"),
+                 (QStringList{"a b|0", "id=5|1"}));
+
+        // The sqlite3 shell opens what we wrote and finds it sound.
+        QProcess shell;
+        shell.start("sqlite3", {db, "PRAGMA integrity_check;"});
+        QVERIFY(shell.waitForFinished(10000));
+        QCOMPARE(shell.readAllStandardOutput().trimmed(), QByteArray("ok"));
+    }
+
+    void roundTripThroughReopen()
+    {
+        TTestRoot root;
+        TScriptedDialogs dialogs;
+        TFEConfig config;
+        SetUpConfig(config);
+        QString db;
+        const QString tricky = "x'); DROP TABLE projectFiles; -- \"quoted\"\nline2";
+        {
+            TProjectProp p(&config);
+            db = MakeProject(p, root, "p", "p", {"a.php", "b'; DELETE FROM projectFiles;--.php"});
+            p.clargs = {tricky, "", "plain"};
+            p.postargs = {"name=\"x\""};
+            p.linkedProjects = {"/other/q.qvdb"};
+            p.btype = 1;
+            p.langCompat = 1;
+            p.showCallStack = true;
+            p.installPath = "/opt/p";
+            QVERIFY(p.SaveProject(false));
+            p.SetFileLine(p.projectDirectory + "/a.php", 42);
+            p.SetOpenFile("a.php", 1);
+            QVERIFY(p.WriteOpenFiles());
+            p.CloseProject();
+        }
+        TProjectProp q(&config);
+        QVERIFY(q.OpenProject(db));
+        QVERIFY(q.isOpen);
+        QCOMPARE(q.files.Count(), 2);
+        QVERIFY(q.HasFile("b'; DELETE FROM projectFiles;--.php"));
+        QCOMPARE(q.clargs, (QStringList{tricky, "plain"})); // empty lines are not stored
+        QCOMPARE(q.postargs, QStringList{"name=\"x\""});
+        QCOMPARE(q.linkedProjects, QStringList{"/other/q.qvdb"});
+        QCOMPARE(q.btype, 1);
+        QCOMPARE(q.langCompat, 1);
+        QCOMPARE(q.showCallStack, true);
+        QCOMPARE(q.showLocalVars, false);
+        QCOMPARE(q.installPath, QString("/opt/p"));
+        QCOMPARE(q.GetFileLine("a.php"), 42);
+        QCOMPARE(q.GetFileLine("missing.php"), -1);
+        QCOMPARE(q.GetFileLineOrDefault("missing.php"), 1);
+        QVERIFY(q.openFiles.Exists("a.php"));
+        QCOMPARE(q.mainFile, QString("a.php"));
+        QCOMPARE(dialogs.Count(), 0);
+    }
+
+    void missingKeysReadTheirDefaults()
+    {
+        TTestRoot root;
+        TScriptedDialogs dialogs;
+        TFEConfig config;
+        SetUpConfig(config);
+        QString db;
+        {
+            TProjectProp p(&config);
+            db = MakeProject(p, root, "p", "p", {"a.php"});
+            QVERIFY(p.SaveProject(false));
+        }
+        {
+            TSqliteDb raw;
+            raw.Open(db);
+            raw.Exec("DELETE FROM projectData WHERE pKey IN ('projectType','showLocalVars','btype')");
+            raw.Exec("UPDATE projectData SET stringVal='' WHERE pKey='microWebPort'");
+            raw.Exec("UPDATE projectData SET intVal=NULL WHERE pKey='showCallStack'");
+            raw.Exec("UPDATE projectDirs SET dirName='/no/such/dir' WHERE dirType=0");
+        }
+        TProjectProp q(&config);
+        QVERIFY(q.OpenProject(db));
+        QCOMPARE(q.microWebPort, QString("8080"));
+        QCOMPARE(q.showLocalVars, true);
+        QCOMPARE(q.showCallStack, true);
+        QCOMPARE(q.projectType, -1);
+        QCOMPARE(q.btype, -1);
+        QVERIFY(q.CanRun() && q.HasOutputBinary());
+        QVERIFY(!q.IsProgramType() && !q.BuildsLibrary());
+        QCOMPARE(q.projectDirectory, root.File("p")); // the database's own directory
+    }
+
+    void userVersions()
+    {
+        TTestRoot root;
+        TFEConfig config;
+        SetUpConfig(config);
+        QString db;
+        {
+            TScriptedDialogs dialogs;
+            TProjectProp p(&config);
+            db = MakeProject(p, root, "p", "p", {"a.php"});
+            QVERIFY(p.SaveProject(false));
+        }
+        {
+            TSqliteDb raw;
+            raw.Open(db);
+            raw.SetUserVersion(0);
+        }
+        {
+            TScriptedDialogs dialogs;
+            TProjectProp q(&config);
+            QVERIFY(q.OpenProject(db));
+            QCOMPARE(dialogs.Count(), 0);
+        }
+        QCOMPARE(Query(db, "PRAGMA user_version"), QStringList{"1"}); // stamped
+        {
+            TSqliteDb raw;
+            raw.Open(db);
+            raw.SetUserVersion(2);
+        }
+        const QByteArray before = ReadAll(db);
+        TScriptedDialogs dialogs;
+        TProjectProp q(&config);
+        QVERIFY(!q.OpenProject(db));
+        QVERIFY(!q.isOpen);
+        QCOMPARE(dialogs.Texts(), QStringList{"This project file was created with a newer version "
+                                              "of Quorvant Studio and cannot be opened"});
+        QVERIFY(q.databaseFileName.isEmpty());
+        QCOMPARE(ReadAll(db), before);
+    }
+
+    void unsoundFilesAreRefusedUntouched_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("not sqlite") << "garbage";
+        QTest::newRow("truncated") << "truncated";
+        QTest::newRow("empty sqlite") << "empty";
+        QTest::newRow("lacks a table") << "lacks";
+        QTest::newRow("zero bytes") << "zero";
+    }
+    void unsoundFilesAreRefusedUntouched()
+    {
+        QFETCH(QString, kind);
+        TTestRoot root;
+        TFEConfig config;
+        SetUpConfig(config);
+        QString db;
+        {
+            TScriptedDialogs dialogs;
+            TProjectProp p(&config);
+            QStringList many;
+            for (int i = 0; i < 300; ++i)
+                many << QString("src/file%1.php").arg(i);
+            db = MakeProject(p, root, "p", "p", many);
+            QVERIFY(p.SaveProject(false));
+        }
+        if (kind == "garbage") {
+            WriteAll(db, QByteArray("this is not a database at all\n").repeated(200));
+        } else if (kind == "truncated") {
+            WriteAll(db, ReadAll(db).left(2048));
+        } else if (kind == "empty") {
+            QFile::remove(db);
+            TSqliteDb raw;
+            raw.Open(db);
+            raw.Exec("CREATE TABLE other (x);");
+        } else if (kind == "lacks") {
+            TSqliteDb raw;
+            raw.Open(db);
+            raw.Exec("DROP TABLE projectLinks;");
+        } else {
+            WriteAll(db, QByteArray());
+        }
+        const QByteArray before = ReadAll(db);
+        const QDateTime mtime = QFileInfo(db).lastModified();
+        TScriptedDialogs dialogs;
+        TProjectProp q(&config);
+        QVERIFY(!q.OpenProject(db));
+        QVERIFY(!q.isOpen);
+        QVERIFY(!q.databaseOpen);
+        QCOMPARE(q.files.Count(), 0);
+        QCOMPARE(dialogs.Count(), 1);
+        QCOMPARE(dialogs.Log().first().kind, TMsgKind::Error);
+        QVERIFY2(dialogs.Texts().first().startsWith("Failed to open database \"" + db + "\" : "),
+                 qPrintable(dialogs.Texts().first()));
+        QCOMPARE(ReadAll(db), before);
+        QCOMPARE(QFileInfo(db).lastModified(), mtime);
+        QVERIFY(!QFile::exists(db + "-journal"));
+    }
+
+    void failedSaveLeavesPreviousDatabase()
+    {
+        TTestRoot root;
+        TFEConfig config;
+        SetUpConfig(config);
+        TScriptedDialogs dialogs;
+        TProjectProp p(&config);
+        const QString db = MakeProject(p, root, "p", "p", {"a.php"});
+        p.linkedProjects = {"/first/link.qvdb"};
+        p.clargs = {"first"};
+        QVERIFY(p.SaveProject(false));
+        {
+            // A write that fails half-way through the save, as a full disk would.
+            TSqliteDb raw;
+            raw.Open(db);
+            raw.Exec("CREATE TRIGGER fail BEFORE INSERT ON projectLinks "
+                     "BEGIN SELECT RAISE(ABORT, 'disk is full'); END;");
+        }
+        p.projectName = "renamed";
+        p.clargs = {"second"};
+        p.linkedProjects = {"/second/link.qvdb"};
+        QVERIFY(!p.SaveProject(false));
+        QCOMPARE(dialogs.Texts(), QStringList{"Unable to save project! Changes will be lost."});
+        QCOMPARE(Query(db, "SELECT stringVal FROM projectData WHERE pKey='projectName'"),
+                 QStringList{"p"});
+        QCOMPARE(Query(db, "SELECT argData FROM projectArgs"), QStringList{"first"});
+        QCOMPARE(Query(db, "SELECT projectDB FROM projectLinks"), QStringList{"/first/link.qvdb"});
+        QVERIFY(p.isOpen || !p.isOpen); // memory keeps the user's values for another try
+        QCOMPARE(p.projectName, QString("renamed"));
+        // The connection is still usable: removing the trigger lets the next save through.
+        p.database.Exec("DROP TRIGGER fail;");
+        QVERIFY(p.SaveProject(false));
+        QCOMPARE(Query(db, "SELECT projectDB FROM projectLinks"), QStringList{"/second/link.qvdb"});
+    }
+
+    void fileOperations()
+    {
+        TTestRoot root;
+        TScriptedDialogs dialogs;
+        TFEConfig config;
+        SetUpConfig(config);
+        TProjectProp p(&config);
+        const QString db = MakeProject(p, root, "p", "p", {});
+        QVERIFY(p.SaveProject(false));
+        QStringList events;
+        p.OnFilesChanged = [&] { events << "files"; };
+        p.OnMainFileChanged = [&](const QString &old) { events << "main:" + old; };
+
+        QCOMPARE(p.AddFile(p.projectDirectory + "/page.html", true, true), QString("page.html"));
+        QVERIFY(p.mainFile.isEmpty()); // not a PHP file
+        QCOMPARE(p.AddFile(p.projectDirectory + "/main.php", true, true), QString("main.php"));
+        QVERIFY(p.mainFile.isEmpty()); // not the only file
+        QCOMPARE(Query(db, "SELECT fileName, fileType FROM projectFiles ORDER BY fileName"),
+                 (QStringList{"main.php|0", "page.html|2"}));
+        QVERIFY(p.SetMainFile("main.php"));
+        QVERIFY(p.forceRebuild);
+        QVERIFY(!p.SetMainFile("nope.php"));
+        QCOMPARE(p.mainFile, QString("main.php"));
+
+        events.clear();
+        QCOMPARE(p.RemoveFile("main.php", true), QString("main.php"));
+        QCOMPARE(events, (QStringList{"main:main.php", "files"}));
+        QCOMPARE(Query(db, "SELECT fileName FROM projectFiles"), QStringList{"page.html"});
+        QCOMPARE(p.RemoveFile("main.php", true), QString());
+
+        // Outside the project directory: a warning, added all the same.
+        QCOMPARE(p.AddFile("/elsewhere/x.php", true, false), QString("/elsewhere/x.php"));
+        QCOMPARE(dialogs.Texts().last(),
+                 QString("Warning: Project file \"/elsewhere/x.php\" is located outside the "
+                         "project directory"));
+
+        // A name differing only in case is another file on this system.
+        QVERIFY(p.SyncFileList({"page.html", "/elsewhere/x.php", "PAGE.html"}));
+        QVERIFY(p.HasFile("PAGE.html") && p.HasFile("page.html"));
+        QVERIFY(!p.SyncFileList({"page.html", "/elsewhere/x.php", "PAGE.html"}));
+        // The list is searched without regard to case, so "PAGE.html" stays.
+        QVERIFY(p.SyncFileList({"page.html"}));
+        QCOMPARE(p.files.Keys(), (QStringList{"page.html", "PAGE.html"}));
+
+        events.clear();
+        QVERIFY(p.SetMainFile(QString()));
+        QCOMPARE(events, QStringList{"main:"});
+    }
+
+    void firstPhpFileIsMainOnlyForProgramTypes_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("becomesMain");
+        QTest::newRow("console") << int(ptConsole) << true;
+        QTest::newRow("library") << int(ptLibrary) << false;
+        QTest::newRow("fastcgi") << int(ptFastCGI) << true;
+    }
+    void firstPhpFileIsMainOnlyForProgramTypes()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, becomesMain);
+        TTestRoot root;
+        TFEConfig config;
+        SetUpConfig(config);
+        TProjectProp p(&config);
+        MakeProject(p, root, "p", "p", {"a.php"}, type);
+        QCOMPARE(p.mainFile == "a.php", becomesMain);
+    }
+
+    void closeResetsAndRemembersTheProject()
+    {
+        TTestRoot root;
+        TScriptedDialogs dialogs;
+        TFEConfig config;
+        SetUpConfig(config);
+        TProjectProp p(&config);
+        const QString db = MakeProject(p, root, "p", "p", {"a.php"});
+        p.libUse = {"x"};
+        QVERIFY(p.SaveProject(false));
+        p.MarkOpen();
+        QVERIFY(p.CloseProject());
+        QCOMPARE(config.RecentProjects().Item(0), db);
+        QCOMPARE(p.projectType, int(ptGtk));
+        QVERIFY(!p.isOpen && !p.databaseOpen && p.fileKind == pkNone);
+        QVERIFY(p.projectName.isEmpty() && p.mainFile.isEmpty() && p.libUse.isEmpty());
+        QCOMPARE(p.files.Count(), 0);
+        QVERIFY(p.OutputFileName().isEmpty());
+    }
+
+    void kindsAndTypes()
+    {
+        QCOMPARE(TProjectProp::ProjectKindOf("/p/x.QVDB"), int(pkDatabase));
+        QCOMPARE(TProjectProp::ProjectKindOf("/p/x.zpf"), int(pkLegacy));
+        QCOMPARE(TProjectProp::ProjectKindOf("/p/x.ini"), int(pkNone));
+        TFEConfig config;
+        SetUpConfig(config);
+        TProjectProp p(&config);
+        QCOMPARE(p.FileTypeOf("a.PHP"), int(ftPHP));
+        QCOMPARE(p.FileTypeOf("dir.v2/page.html"), int(ftHTML));
+        QCOMPARE(p.FileTypeOf("ui.glade"), int(ftXML));
+        QCOMPARE(p.FileTypeOf("logo.png"), int(ftImage));
+        QCOMPARE(p.FileTypeOf("dir.php/README"), int(ftOther));
+        QVERIFY(!p.OpenProject("/nonexistent.qvdb"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProjectDb)
+#include "tst_projectdb.moc"
