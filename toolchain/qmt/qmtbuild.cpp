@@ -1,0 +1,285 @@
+// The build of the qmt stand-in. Diagnostics that the IDE must find go to standard error in
+// the compiler form; progress goes to standard output; nothing on success looks like an error.
+#include "qmtbuild.h"
+
+#include "qmtmessages.h"
+
+#include "common/exceptions.h"
+#include "common/fileio.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString ShellQuote(const QString &s)
+{
+    QString q = s;
+    q.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
+QString QuoteAll(const QStringList &items)
+{
+    QStringList out;
+    for (const QString &i : items)
+        out << ShellQuote(i);
+    return out.join(QLatin1Char(' '));
+}
+
+QString TypeName(int type)
+{
+    switch (type) {
+    case qptGtk: return QStringLiteral("desktop program");
+    case qptLibrary: return QStringLiteral("library");
+    case qptFastCGI: return QStringLiteral("FastCGI program");
+    case qptMicroWeb: return QStringLiteral("web server program");
+    case qptCGI: return QStringLiteral("CGI program");
+    default: return QStringLiteral("console program");
+    }
+}
+
+struct TCheckResult {
+    bool ok = true;
+    QStringList errors;   // compiler-form lines
+    QStringList warnings; // harmless lines
+};
+
+// PHP's syntax check of one file. Only the first error of a file is reported: PHP stops there.
+TCheckResult CheckFile(const QString &phpCli, const QString &file)
+{
+    TCheckResult r;
+    QStringList args = PhpDiagnosticItems();
+    args << QStringLiteral("-d") << QStringLiteral("error_reporting=-1") << QStringLiteral("-l")
+         << file;
+    const TCaptured c = RunCaptured(phpCli, args);
+    if (!c.started) {
+        r.ok = false;
+        r.warnings << QStringLiteral("qmt: cannot start %1").arg(phpCli);
+        return r;
+    }
+    const QStringList lines = QString::fromUtf8(c.err).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const TPhpMessage m = ParsePhpMessage(line);
+        if (!m.matched)
+            continue;
+        // PHP names the file as it was given, which is the absolute path passed above.
+        const QString where = m.file.isEmpty() ? file : m.file;
+        if (IsErrorKind(m.kind)) {
+            if (r.errors.isEmpty())
+                r.errors << CompilerErrorLine(where, m.line, m.message);
+        } else {
+            r.warnings << HarmlessLine(QStringLiteral("qmt: %1 in %2, line %3: %4")
+                                           .arg(m.kind.toLower(), where).arg(m.line)
+                                           .arg(m.message));
+        }
+    }
+    if (c.exitCode != 0 && r.errors.isEmpty()) {
+        // PHP failed without a diagnostic (unreadable file, broken installation).
+        const QString text = QString::fromUtf8(c.err + c.out).simplified();
+        r.warnings << HarmlessLine(QStringLiteral("qmt: cannot check %1: %2").arg(file, text));
+    }
+    r.ok = c.exitCode == 0 && r.errors.isEmpty();
+    return r;
+}
+
+bool WriteExecutable(const QString &path, const QByteArray &data, QString *error)
+{
+    try {
+        FileIO::WriteFileAtomic(path, data);
+    } catch (const EFileError &e) {
+        *error = e.message();
+        return false;
+    }
+    QFile f(path);
+    return f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup
+                            | QFileDevice::ExeOther | QFileDevice::ReadGroup
+                            | QFileDevice::ReadOther);
+}
+
+// An output left from an earlier build must not pass for the result of a failed one.
+void RemoveStaleOutput(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray head = f.read(512);
+    f.close();
+    if (head.startsWith("#!/bin/sh\n") && head.contains(ProgramMarker))
+        QFile::remove(path);
+}
+
+QString HeapText(const TQmtProject &p)
+{
+    QStringList lines{QStringLiteral("; qmt library description: where the sources of library "
+                                     "%1 live, for programs that use it").arg(p.name),
+                      QStringLiteral("[library]"), QStringLiteral("name=") + p.name,
+                      QStringLiteral("directory=") + p.directory, QStringLiteral("[files]")};
+    for (const QString &f : p.phpFiles)
+        lines << QDir(p.directory).relativeFilePath(f) + QLatin1Char('=');
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+bool WriteLibrary(const TQmtProject &p, bool verbose)
+{
+    QString error;
+    const QString heap = HeapFileName(p.directory, p.name);
+    QStringList written;
+    try {
+        FileIO::WriteFileAtomic(heap, HeapText(p).toUtf8());
+        written << heap;
+        const QByteArray marker = QStringLiteral("qmt library %1: the PHP sources in %2, "
+                                                 "described by %1.heap\n")
+                                      .arg(p.name, p.directory).toUtf8();
+        for (const QString &name : LibraryArtefactNames(p)) {
+            FileIO::WriteFileAtomic(name, marker);
+            written << name;
+        }
+    } catch (const EFileError &e) {
+        PrintErr(HarmlessLine(QStringLiteral("qmt: %1").arg(e.message())));
+        return false;
+    }
+    if (verbose)
+        for (const QString &w : written)
+            PrintOut(HarmlessLine(QStringLiteral("Wrote %1").arg(w)));
+    return true;
+}
+
+} // namespace
+
+QString ProgramScript(const TProgramSpec &spec)
+{
+    const TQmtProject &p = spec.project;
+    const QString main = ShellQuote(p.mainFile);
+    const QString items = QuoteAll(spec.phpItems);
+    QStringList s;
+    s << QStringLiteral("#!/bin/sh")
+      << QStringLiteral("%1 %2, %3 built from %4")
+             .arg(QLatin1String(ProgramMarker), p.name, TypeName(p.type), p.mainFile);
+    auto phpVar = [&](const QString &path, const char *fallback) {
+        s << QStringLiteral("php=") + ShellQuote(path.isEmpty() ? QLatin1String(fallback) : path)
+          << QStringLiteral("[ -x \"$php\" ] || php=%1").arg(QLatin1String(fallback));
+    };
+    switch (p.type) {
+    case qptCGI:
+    case qptFastCGI:
+        phpVar(spec.phpCgi, "php-cgi");
+        s << QStringLiteral("main=") + main;
+        if (p.type == qptFastCGI) {
+            s << QStringLiteral("if [ -S /dev/stdin ]; then")
+              << QStringLiteral("    # Spawned by a FastCGI server: PHP serves its requests.")
+              << QStringLiteral("    set -- \"$php\" %1").arg(items)
+              << QStringLiteral("elif [ -n \"${REQUEST_METHOD:-}\" ]; then");
+        } else {
+            s << QStringLiteral("if [ -n \"${REQUEST_METHOD:-}\" ]; then");
+        }
+        s << QStringLiteral("    # Started by a web server: the request is in the environment.")
+          << QStringLiteral("    SCRIPT_FILENAME=$main; export SCRIPT_FILENAME")
+          << QStringLiteral("    REDIRECT_STATUS=${REDIRECT_STATUS:-200}; export REDIRECT_STATUS")
+          << QStringLiteral("    set -- \"$php\" %1").arg(items)
+          << QStringLiteral("else")
+          << QStringLiteral("    set -- \"$php\" -q %1 -f \"$main\" -- \"$@\"").arg(items)
+          << QStringLiteral("fi");
+        break;
+    case qptMicroWeb: {
+        bool ok = false;
+        const int port = p.microWebPort.toInt(&ok);
+        phpVar(spec.phpCli, "php");
+        s << QStringLiteral("# Serves the project directory on this port; the main file routes "
+                            "every request.")
+          << QStringLiteral("set -- \"$php\" %1 -S 127.0.0.1:%2 -t %3 %4")
+                 .arg(items).arg(ok && port > 0 && port < 65536 ? port : 8080)
+                 .arg(ShellQuote(p.directory), main);
+        break;
+    }
+    default:
+        phpVar(spec.phpCli, "php");
+        s << QStringLiteral("set -- \"$php\" %1 -f %2 -- \"$@\"").arg(items, main);
+        break;
+    }
+    // Through qmt the program's PHP diagnostics come out in the IDE's runtime error form.
+    s << QStringLiteral("qmt=") + ShellQuote(spec.qmtPath)
+      << QStringLiteral("[ -x \"$qmt\" ] && exec \"$qmt\" --exec \"$@\"")
+      << QStringLiteral("exec \"$@\"");
+    return s.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+int RunBuild(const TQmtArgs &args, const TQmtConfig &config, const QString &qmtPath)
+{
+    TQmtProject project;
+    if (!args.makeFile.isEmpty()) {
+        QString error;
+        if (!ReadProjectMakeFile(args.makeFile, config.phpExtensions, project, &error)) {
+            PrintErr(HarmlessLine(QStringLiteral("qmt: ") + error));
+            return 2;
+        }
+    } else if (!args.sources.isEmpty()) {
+        project = SingleFileProject(args.sources);
+    } else {
+        PrintErr(QmtUsage());
+        return 2;
+    }
+    const QString phpCli = FindPhpCli();
+    if (phpCli.isEmpty()) {
+        PrintErr(QStringLiteral("qmt: PHP was not found (install php8.2-cli or set QMT_PHP)"));
+        return 2;
+    }
+    const QString output = project.type == qptLibrary ? QString()
+                           : args.outputFile.isEmpty()
+                               ? OutputFileName(project)
+                               : QDir::cleanPath(QDir::current().absoluteFilePath(args.outputFile));
+    if (args.verbose)
+        PrintOut(HarmlessLine(QStringLiteral("qmt: building %1 %2 in %3")
+                                  .arg(TypeName(project.type), project.name, project.directory)));
+
+    int errors = 0;
+    for (const QString &file : project.phpFiles) {
+        if (!QFileInfo(file).isFile()) {
+            PrintErr(HarmlessLine(QStringLiteral("qmt: source file %1 is missing").arg(file)));
+            ++errors;
+            continue;
+        }
+        if (args.verbose)
+            PrintOut(HarmlessLine(QStringLiteral("Checking %1")
+                                      .arg(QDir(project.directory).relativeFilePath(file))));
+        const TCheckResult r = CheckFile(phpCli, file);
+        for (const QString &w : r.warnings)
+            PrintErr(w);
+        for (const QString &e : r.errors)
+            PrintErr(e);
+        if (!r.ok)
+            ++errors;
+    }
+    if (project.type != qptLibrary && project.mainFile.isEmpty()) {
+        PrintErr(QStringLiteral("qmt: the project has no main file"));
+        ++errors;
+    }
+    if (errors > 0) {
+        if (!output.isEmpty())
+            RemoveStaleOutput(output);
+        PrintErr(QStringLiteral("qmt: build failed, %1 file(s) with errors").arg(errors));
+        return 1;
+    }
+
+    const TQmtSearch search = ResolveSearch(args, config, &project);
+    for (const QString &w : search.warnings)
+        PrintErr(HarmlessLine(QStringLiteral("qmt: warning: ") + w));
+    if (project.type == qptLibrary)
+        return WriteLibrary(project, args.verbose) ? 0 : 1;
+
+    TProgramSpec spec;
+    spec.project = project;
+    spec.phpCli = phpCli;
+    spec.phpCgi = FindPhpCgi();
+    spec.qmtPath = qmtPath;
+    spec.phpItems = PhpRunItems(phpCli, config, search);
+    QString error;
+    if (!WriteExecutable(output, ProgramScript(spec).toUtf8(), &error)) {
+        PrintErr(HarmlessLine(QStringLiteral("qmt: ") + error));
+        return 1;
+    }
+    if (args.verbose)
+        PrintOut(HarmlessLine(QStringLiteral("Wrote %1").arg(output)));
+    return 0;
+}

@@ -1,0 +1,239 @@
+// PHP discovery, the compiler configuration, and child processes for the qmt stand-in.
+#include "qmtenv.h"
+
+#include "settings/feconfig.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/prctl.h>
+
+namespace {
+
+QString FindFirst(const char *envName, const QStringList &names)
+{
+    const QString fromEnv = qEnvironmentVariable(envName);
+    if (!fromEnv.isEmpty())
+        return QFileInfo(fromEnv).isExecutable() ? fromEnv
+                                                 : QStandardPaths::findExecutable(fromEnv);
+    for (const QString &n : names) {
+        const QString found = QStandardPaths::findExecutable(n);
+        if (!found.isEmpty())
+            return found;
+    }
+    return QString();
+}
+
+// A PHP child must not outlive qmt: whoever ends qmt ends the program it runs.
+void DieWithParent()
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+}
+
+void WriteLine(FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+QString FindPhpCli()
+{
+    return FindFirst("QMT_PHP", {QStringLiteral("php8.2"), QStringLiteral("php")});
+}
+
+QString FindPhpCgi()
+{
+    return FindFirst("QMT_PHP_CGI", {QStringLiteral("php-cgi8.2"), QStringLiteral("php-cgi")});
+}
+
+QString PhpVersion(const QString &phpCli)
+{
+    if (phpCli.isEmpty())
+        return QString();
+    const TCaptured c = RunCaptured(phpCli, {QStringLiteral("-r"),
+                                             QStringLiteral("echo PHP_VERSION;")});
+    return c.started && c.exitCode == 0 ? QString::fromUtf8(c.out).trimmed() : QString();
+}
+
+QString PhpDefaultIncludePath(const QString &phpCli)
+{
+    const TCaptured c = RunCaptured(phpCli, {QStringLiteral("-r"),
+                                             QStringLiteral("echo get_include_path();")});
+    const QString path = QString::fromUtf8(c.out).trimmed();
+    return c.started && c.exitCode == 0 && !path.isEmpty() ? path : QStringLiteral(".");
+}
+
+TQmtConfig LoadQmtConfig(const QString &explicitFile, const QString &programDir)
+{
+    TQmtConfig result;
+    QString file = explicitFile;
+    if (file.isEmpty()) {
+        const QString beside = QDir(programDir).filePath(QStringLiteral("qmt.conf"));
+        if (QFileInfo(beside).isFile())
+            file = beside;
+    }
+    if (file.isEmpty())
+        return result;
+    if (!QFileInfo(file).isFile()) {
+        result.warnings << QStringLiteral("configuration file %1 not found; ignored").arg(file);
+        return result;
+    }
+    TFEConfig config;
+    config.qmtConfigFile = file;
+    try {
+        config.ReadCompilerConfig();
+    } catch (const std::exception &e) {
+        // The forms before the faulty one are read; the rest of the file is not.
+        result.warnings << QStringLiteral("configuration file %1: %2")
+                               .arg(file, QString::fromUtf8(e.what()));
+    }
+    result.file = file;
+    auto nonEmpty = [](QStringList l) {
+        l.removeAll(QString());
+        return l;
+    };
+    result.includePaths = nonEmpty(config.includePaths);
+    result.libraryPaths = nonEmpty(config.libraryPaths);
+    result.defaultLibs = nonEmpty(config.defaultLibs);
+    result.phpExtensions = nonEmpty(config.phpExtensions);
+    for (const QString &key : config.iniSettings.Keys())
+        result.ini.append({key, config.iniSettings.Value(key)});
+    return result;
+}
+
+QStringList PhpIniItems(const QList<QPair<QString, QString>> &ini)
+{
+    QStringList items;
+    for (const auto &[name, raw] : ini) {
+        if (name.isEmpty())
+            continue;
+        QString value = raw;
+        if (value == QLatin1String("#t"))
+            value = QStringLiteral("1");
+        else if (value == QLatin1String("#f"))
+            value = QStringLiteral("0");
+        items << QStringLiteral("-d") << name + QLatin1Char('=') + value;
+    }
+    return items;
+}
+
+QStringList PhpDiagnosticItems()
+{
+    return {QStringLiteral("-d"), QStringLiteral("display_errors=0"),
+            QStringLiteral("-d"), QStringLiteral("log_errors=1"),
+            QStringLiteral("-d"), QStringLiteral("error_log="),
+            QStringLiteral("-d"), QStringLiteral("html_errors=0")};
+}
+
+TCaptured RunCaptured(const QString &program, const QStringList &args)
+{
+    TCaptured result;
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments(args);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setChildProcessModifier(DieWithParent);
+    p.start();
+    if (!p.waitForStarted(-1))
+        return result;
+    result.started = true;
+    p.waitForFinished(-1);
+    result.out = p.readAllStandardOutput();
+    result.err = p.readAllStandardError();
+    result.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : 128 + SIGKILL;
+    return result;
+}
+
+int RunForwarded(const TChildRun &run)
+{
+    QProcess p;
+    p.setProgram(run.program);
+    p.setArguments(run.args);
+    if (run.replaceEnvironment)
+        p.setProcessEnvironment(run.environment);
+    if (!run.dropCgiHeaders)
+        p.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    p.setReadChannel(QProcess::StandardError);
+    if (run.forwardInput)
+        p.setInputChannelMode(QProcess::ForwardedInputChannel);
+    p.setChildProcessModifier(DieWithParent);
+    p.start();
+    if (!p.waitForStarted(-1)) {
+        PrintErr(QStringLiteral("qmt: cannot start %1").arg(run.program));
+        return 127;
+    }
+    if (!run.forwardInput) {
+        if (!run.input.isEmpty())
+            p.write(run.input);
+        p.closeWriteChannel();
+    }
+    QByteArray carry;
+    QByteArray head; // standard output until the end of the CGI headers
+    bool inHeaders = run.dropCgiHeaders;
+    auto drainOut = [&](bool last) {
+        if (!run.dropCgiHeaders)
+            return;
+        QByteArray data = p.readAllStandardOutput();
+        if (inHeaders) {
+            head += data;
+            data.clear();
+            qsizetype end = head.indexOf("\r\n\r\n");
+            qsizetype skip = 4;
+            const qsizetype lf = head.indexOf("\n\n");
+            if (lf >= 0 && (end < 0 || lf < end)) {
+                end = lf;
+                skip = 2;
+            }
+            if (end >= 0) {
+                data = head.mid(end + skip);
+                inHeaders = false;
+            } else if (last) {
+                data = head; // no header block after all
+            }
+        }
+        if (!data.isEmpty()) {
+            std::fwrite(data.constData(), 1, static_cast<size_t>(data.size()), stdout);
+            std::fflush(stdout);
+        }
+    };
+    auto drain = [&](bool last) {
+        drainOut(last);
+        carry += p.readAllStandardError();
+        qsizetype nl;
+        while ((nl = carry.indexOf('\n')) >= 0) {
+            QByteArray bytes = carry.left(nl);
+            carry.remove(0, nl + 1);
+            if (bytes.endsWith('\r'))
+                bytes.chop(1);
+            const QString line = QString::fromUtf8(bytes);
+            PrintErr(run.errorLine ? run.errorLine(line) : line);
+        }
+        if (last && !carry.isEmpty()) {
+            const QString line = QString::fromUtf8(carry);
+            PrintErr(run.errorLine ? run.errorLine(line) : line);
+            carry.clear();
+        }
+    };
+    // waitForFinished also answers false for a child that has already ended.
+    while (p.state() != QProcess::NotRunning && !p.waitForFinished(100))
+        drain(false);
+    drain(true);
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : 128 + SIGKILL;
+}
+
+void PrintOut(const QString &text)
+{
+    WriteLine(stdout, text);
+}
+
+void PrintErr(const QString &text)
+{
+    WriteLine(stderr, text);
+}

@@ -1,0 +1,31 @@
+// The message forms of the qmt stand-in: reading PHP's own diagnostics and writing them in
+// the forms the IDE's Build pane recognises, so that a click on the line opens the file there.
+// Pure text functions: no process or disk access.
+#pragma once
+
+#include <QString>
+
+// One diagnostic as PHP prints it ("PHP Parse error:  msg in FILE on line N", the same without
+// the "PHP " prefix, or the first line of an uncaught exception "... in FILE:N").
+struct TPhpMessage {
+    bool matched = false;
+    QString kind; // "Parse error", "Fatal error", "Warning", ...
+    QString message;
+    QString file;
+    qint32 line = 0;
+};
+TPhpMessage ParsePhpMessage(const QString &line);
+
+// Kinds that stop a build: everything but warnings, notices and deprecations.
+bool IsErrorKind(const QString &kind);
+
+// "FILE:LINE: MSG -- near line LINE", the compiler diagnostic form.
+QString CompilerErrorLine(const QString &file, qint32 line, const QString &message);
+// "Runtime error in file FILE on line LINE: MSG", the runtime error form.
+QString RuntimeErrorLine(const QString &file, qint32 line, const QString &message);
+// A PHP stderr line in the runtime error form when it is a PHP diagnostic; any other line
+// (the program's own output) is returned unchanged.
+QString RewriteRuntimeLine(const QString &line);
+// The text changed, if need be, so that the IDE's recogniser does not match it: progress,
+// warnings and notes must never be mistaken for errors.
+QString HarmlessLine(const QString &text);
