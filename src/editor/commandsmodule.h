@@ -4,6 +4,8 @@
 #pragma once
 
 #include "highlighters.h"
+#include "settings/feconfig.h"
+#include "settings/recentlist.h"
 
 #include <QAction>
 #include <QBitArray>
@@ -11,10 +13,15 @@
 #include <QList>
 #include <QObject>
 #include <QStringList>
+#include <functional>
+#include <vector>
 
 class TProjectProp;
 
-class TCommandsDataModule : public QObject {
+// The settings store hands its extension lists to the module through IExtensionListsListener.
+// Every action carries its category ("File", "Edit", ...) in the property "category" and its
+// index into the enabled images (-1 for none) in the property "imageIndex".
+class TCommandsDataModule : public QObject, public IExtensionListsListener {
     Q_OBJECT
 public:
     explicit TCommandsDataModule(QObject *parent = nullptr);
@@ -35,12 +42,15 @@ public:
     QString OpenFilter() const { return m_openFilter; }
 
     QString BuildExtensionFilter(const QString &title, const QStringList &extensions);
-    void SetPHPExtensions(const QStringList &extensions);
-    void SetXMLExtensions(const QStringList &extensions);
-    void SetHTMLExtensions(const QStringList &extensions);
+    void SetPHPExtensions(const QStringList &extensions) override;
+    void SetXMLExtensions(const QStringList &extensions) override;
+    void SetHTMLExtensions(const QStringList &extensions) override;
     THighlighter *HighlighterForFile(const QString &fileName) const;
     // Runs the save dialog; true when a name was chosen (fileName then holds it).
     bool PromptSaveFileName(QString &fileName, THighlighter *highlighter);
+    // Runs the open dialog (several files, open filter) starting in directory; empty when
+    // cancelled.
+    QStringList PromptOpenFileNames(const QString &directory = QString());
 
     void AddRecentFile(const QString &path);
     void AddRecentProject(const QString &path);
@@ -50,6 +60,9 @@ public:
     int RecentProjectCount() const;
     QString RecentFile(int index) const;
     QString RecentProject(int index) const;
+    // The lists themselves, shared with the settings store (TFEConfig(&RecentFileList(), ...)).
+    TRecentList &RecentFileList() { return m_recentFiles; }
+    TRecentList &RecentProjectList() { return m_recentProjects; }
 
     int AllocUntitledNumber();
     void ReleaseUntitledNumber(int n);
@@ -60,6 +73,11 @@ public:
     QIcon TagImage(int index) const;
     QIcon MiscIcon(int index) const;
     QIcon DebugIcon(int index) const;
+    const QList<QIcon> &EnabledImages() const { return m_enabledImages; }
+    const QList<QIcon> &DisabledImages() const { return m_disabledImages; }
+    const QList<QIcon> &TagImages() const { return m_tagImages; }
+    const QList<QIcon> &MiscIcons() const { return m_miscIcons; }
+    const QList<QIcon> &DebugIcons() const { return m_debugIcons; }
 
     // The shared actions.
     QAction *actFileSave, *actFileSaveAs, *actFileClose;
@@ -77,14 +95,36 @@ public:
 
     // The project the save dialog starts in when a new file is saved; null when none.
     void SetProject(TProjectProp *project) { m_project = project; }
+    // The settings whose editor-extension list BuildExtensionFilter extends; null when none.
+    void SetConfig(TFEConfig *config) { m_config = config; }
+    TFEConfig *Config() const { return m_config; }
 
 private:
+    struct TActionRule {
+        QAction *action;
+        std::function<bool()> enabled;
+        std::function<void()> execute;
+    };
+    QAction *MakeAction(const QString &category, const QString &caption, const QString &hint,
+                        const QKeySequence &shortcut, int imageIndex,
+                        std::function<bool()> enabled, std::function<void()> execute);
+    void CreateHighlighters();
+    void CreateActions();
+    void RebuildOpenFilter();
+
     THighlighterList m_registry;
     QString m_openFilter;
-    QStringList m_recentFiles;
-    QStringList m_recentProjects;
+    TRecentList m_recentFiles;
+    TRecentList m_recentProjects;
+    TFEConfig *m_config = nullptr;
     QBitArray *m_untitled = nullptr;
     TProjectProp *m_project = nullptr;
+    std::vector<TActionRule> m_rules;
+    QList<QIcon> m_enabledImages;
+    QList<QIcon> m_disabledImages;
+    QList<QIcon> m_tagImages;
+    QList<QIcon> m_miscIcons;
+    QList<QIcon> m_debugIcons;
 };
 
 // The process-wide module; null before it is created and after it is destroyed.

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "settings/editoroptions.h"
+
 class QsciLexer;
 
 class THighlighter : public QObject {
@@ -47,3 +49,11 @@ QString BuildHighlighterFilter(const THighlighterList &list);
 QString BuildExtensionFilter(const QString &title, const QStringList &extensions);
 // extension includes its dot; null when none matches.
 THighlighter *FindHighlighterByExtension(const THighlighterList &list, const QString &extension);
+
+// Turns a Windows-style filter "Text|*.a;*.b|All|*" into the form the file dialogs take,
+// "Text (*.a *.b);;All (*)". A parenthesised pattern list ending a description is replaced by
+// the real patterns, so it is not shown twice.
+QString WindowsFilterToQt(const QString &filter);
+
+// A stored colour (0x00BBGGRR or a system colour) as a QColor; clNone gives none.
+QColor ColorFromTColor(TColor color, const QColor &none = QColor());
