@@ -1,0 +1,690 @@
+// The editor document: names and titles, open, save, save as, reload, close, tagging, and the
+// command interfaces answered for its window.
+#include "editor.h"
+
+#include "commandsmodule.h"
+#include "editorfactory.h"
+#include "editorform.h"
+#include "editortabsheet.h"
+
+#include "common/exceptions.h"
+#include "common/mainnotify.h"
+#include "common/userdialogs.h"
+#include "project/projectprop.h"
+#include "settings/feconfig.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QDateTime>
+
+namespace {
+
+QChar Delim()
+{
+    return PathDelimiter();
+}
+
+QString LastComponent(const QString &name)
+{
+    return name.mid(name.lastIndexOf(Delim()) + 1);
+}
+
+// The name without the base folder when it lies inside it.
+QString RelativeName(const QString &fileName, const QString &baseDir)
+{
+    if (baseDir.isEmpty())
+        return fileName;
+    const QString prefix = IncludeTrailingDelimiter(baseDir);
+    if (fileName.size() > prefix.size() && SamePath(fileName.left(prefix.size()), prefix))
+        return fileName.mid(prefix.size());
+    return fileName;
+}
+
+qint64 FileTimeOf(const QString &path)
+{
+    const QFileInfo fi(path);
+    return fi.isFile() ? fi.lastModified().toMSecsSinceEpoch() : -1;
+}
+
+// A file the owner may not write counts as read-only even for a user (root) whom the system
+// would let write it, as the read-only attribute does.
+bool ReadOnlyOnDisk(const QString &path)
+{
+    const QFileInfo fi(path);
+    return fi.isFile() && (!fi.isWritable() || !(fi.permissions() & QFileDevice::WriteOwner));
+}
+
+IDebugger *Debugger()
+{
+    return AppSlots::Debugger.get();
+}
+
+} // namespace
+
+TEditor::TEditor(TEditorFactory *factory, TEditorForm *window, TEditorTabSheet *page)
+    : m_factory(factory), m_window(window), m_page(page)
+{
+    if (factory && factory->Tagging())
+        m_ownTags = factory->Tagging()->CreateTagStore();
+    if (window)
+        m_highlighter = window->m_highlighter;
+}
+
+TEditor::~TEditor()
+{
+    if (m_ownTags && m_factory && m_factory->Tagging())
+        m_factory->Tagging()->FreeTagStore(m_ownTags);
+    ReleaseUntitled();
+}
+
+TFEConfig *TEditor::Config() const
+{
+    return m_factory ? m_factory->Config() : nullptr;
+}
+
+TProjectProp *TEditor::Project() const
+{
+    TProjectProp *p = m_factory ? m_factory->Project() : nullptr;
+    return p && p->isOpen ? p : nullptr;
+}
+
+// --- names ------------------------------------------------------------------------------------
+
+void TEditor::RecomputePath()
+{
+    m_filePath = m_baseDir.isEmpty() ? m_fileName : IncludeTrailingDelimiter(m_baseDir) + m_fileName;
+}
+
+QString TEditor::GetFileName()
+{
+    return m_fileName;
+}
+
+QString TEditor::GetFilePath()
+{
+    if (m_filePath.isEmpty())
+        return QStringLiteral("untitled") + QString::number(m_untitledNumber);
+    return m_filePath;
+}
+
+QString TEditor::GetTitle()
+{
+    QString title;
+    if (!m_fileName.isEmpty()) {
+        title = LastComponent(m_fileName);
+    } else {
+        if (m_untitledNumber == -1) {
+            m_untitledNumber = CommandsDataModule ? CommandsDataModule->AllocUntitledNumber()
+                               : m_factory    ? m_factory->AllocUntitledNumber()
+                                              : -1;
+        }
+        title = QLatin1String(EditorText::Untitled) + QString::number(m_untitledNumber);
+    }
+    return IsModified() ? QLatin1Char('*') + title : title;
+}
+
+void TEditor::ReleaseUntitled()
+{
+    if (m_untitledNumber == -1)
+        return;
+    if (CommandsDataModule)
+        CommandsDataModule->ReleaseUntitledNumber(m_untitledNumber);
+    else if (m_factory)
+        m_factory->ReleaseUntitledNumber(m_untitledNumber);
+    m_untitledNumber = -1;
+}
+
+void TEditor::SetFileName(const QString &path)
+{
+    if (path == m_fileName)
+        return;
+    m_fileName = LastComponent(path);
+    RecomputePath();
+    ReleaseUntitled();
+}
+
+void TEditor::UpdateCaption()
+{
+    if (!m_page)
+        return;
+    m_page->SetCaption(GetTitle());
+    m_page->SetHint(GetFileName());
+}
+
+void TEditor::ChooseHighlighter()
+{
+    if (!m_window || !CommandsDataModule)
+        return;
+    m_highlighter = m_fileName.isEmpty() ? CommandsDataModule->SynMultiSyn1
+                                         : CommandsDataModule->HighlighterForFile(m_fileName);
+    m_window->SetHighlighter(m_highlighter);
+}
+
+void TEditor::RecomputeTaggable()
+{
+    TFEConfig *cfg = Config();
+    bool php = false;
+    if (cfg && cfg->tagsEnabled) {
+        const QString suffix = QFileInfo(m_filePath).suffix();
+        const QString ext = QLatin1Char('.') + suffix;
+        for (const QString &e : cfg->phpExtensions) {
+            const QString want = e.startsWith(QLatin1Char('.')) ? e : QLatin1Char('.') + e;
+            if (!suffix.isEmpty() && ext.compare(want, Qt::CaseInsensitive) == 0)
+                php = true;
+        }
+    }
+    m_taggable = php;
+}
+
+bool TEditor::IsMainFile() const
+{
+    TProjectProp *p = Project();
+    return p && !m_fileName.isEmpty() && m_fileName == p->mainFile;
+}
+
+// --- IEditor ----------------------------------------------------------------------------------
+
+void TEditor::Activate()
+{
+    if (!m_window)
+        return;
+    if (m_page && m_page->Pages())
+        m_page->Pages()->setCurrentWidget(m_page);
+    m_window->SynEditor->setFocus();
+    m_window->FormActivate();
+    m_window->RefreshMarks();
+}
+
+TSaveAnswer TEditor::AskSaveChanges()
+{
+    if (!IsModified())
+        return saNo;
+    Activate();
+    QString name = LastComponent(GetTitle());
+    if (name.startsWith(QLatin1Char('*')))
+        name.remove(0, 1);
+    const TMsgResult r =
+        UserDialogs().MessageBox(TMsgKind::Warning, QString(),
+                                 QString::fromLatin1(EditorText::AskSave).arg(name),
+                                 mbYesNoCancel, mrYes);
+    if (r == mrYes) {
+        Save();
+        return saYes;
+    }
+    return r == mrNo ? saNo : saCancel;
+}
+
+bool TEditor::HasWindow()
+{
+    return m_window != nullptr;
+}
+
+void TEditor::OpenFile(const QString &fileName, const QString &baseDir, bool readOnly)
+{
+    m_baseDir = baseDir;
+    m_fileName = RelativeName(fileName, baseDir);
+    RecomputePath();
+    ReleaseUntitled();
+    if (!m_window)
+        return;
+    TSynEditor *ed = m_window->SynEditor;
+    if (!m_filePath.isEmpty() && QFileInfo(m_filePath).isFile()) {
+        // The highlighter goes on while the control is still empty: attaching a lexer styles
+        // the whole text at once, which for a large file costs more than the load itself.
+        ed->ClearAllContent();
+        ChooseHighlighter();
+        RecomputeTaggable();
+        RememberFileTime();
+        const bool readOnlyOnDisk = ReadOnlyOnDisk(m_filePath);
+        ed->suppressLineNotifications = true;
+        try {
+            m_encoding = TextFile::Load(ed, m_filePath);
+        } catch (const EFileError &) {
+            // An unreadable file is shown empty and read-only, so that a save cannot replace
+            // it with nothing.
+            m_encoding = TextFile::Detect(QByteArray());
+            ShowError(QString::fromLatin1(EditorText::OpenFailed).arg(m_filePath));
+            ed->setReadOnly(true);
+        }
+        ed->suppressLineNotifications = false;
+        UpdateCaption();
+        if (readOnlyOnDisk || readOnly)
+            ed->setReadOnly(true);
+        m_window->SynEditorStatusChange(TEditorForm::scAll);
+        needsTagging = true;
+        TagFromDisk();
+    } else {
+        ed->ClearAllContent();
+        m_encoding = TTextEncoding::Utf8;
+        UpdateCaption();
+        ChooseHighlighter();
+    }
+    QCoreApplication::processEvents();
+}
+
+void TEditor::Close()
+{
+    if (AskSaveChanges() != saCancel)
+        Discard();
+}
+
+void TEditor::Discard()
+{
+    const TEditorPtr self = shared_from_this(); // the factory lets go of us below
+    if (!m_fileName.isEmpty() && CommandsDataModule)
+        CommandsDataModule->AddRecentFile(m_filePath);
+    ReleaseUntitled();
+    if (m_ownTags && m_factory && m_factory->Tagging()) {
+        m_factory->Tagging()->FreeTagStore(m_ownTags);
+    }
+    m_ownTags = nullptr;
+    if (TProjectProp *p = Project(); p && m_window)
+        p->SetFileLine(GetFilePath(), GetCaretPos().y());
+    TEditorTabSheet *page = m_page;
+    m_page = nullptr;
+    delete page; // destroys the window, which detaches and leaves the factory's list
+}
+
+void TEditor::Save()
+{
+    if (!IsModified() && !m_forceSaveAs)
+        return;
+    if (m_fileName.isEmpty() || m_forceSaveAs)
+        DoSaveAs();
+    else
+        WriteFile();
+    AfterSave();
+}
+
+bool TEditor::WriteFile()
+{
+    if (!m_window)
+        return false;
+    TFEConfig *cfg = Config();
+    // The backup is a copy: the file itself stays in place until the new text has been written
+    // completely, so a failed write leaves it (and its permissions) as they were.
+    if (cfg && cfg->backupsEnabled && QFileInfo(m_filePath).isFile()) {
+        const QString backup = BackupFileName(m_filePath);
+        if (!QFileInfo::exists(backup))
+            QFile::copy(m_filePath, backup);
+    }
+    bool ok = !ReadOnlyOnDisk(m_filePath);
+    if (ok) {
+        try {
+            TextFile::Save(m_window->SynEditor, m_filePath, m_encoding);
+            m_window->SynEditor->setModified(false);
+        } catch (const EFileError &) {
+            ok = false;
+        }
+    }
+    if (!ok)
+        ShowError(QString::fromLatin1(EditorText::SaveFailed).arg(m_filePath));
+    if (m_window)
+        m_window->suppressReloadQuestion = false;
+    return ok;
+}
+
+bool TEditor::DoSaveAs()
+{
+    QString name = m_fileName.isEmpty() ? QString() : GetFilePath();
+    if (!CommandsDataModule || !CommandsDataModule->PromptSaveFileName(name, m_highlighter))
+        return false;
+    name = QFileInfo(name).absoluteFilePath();
+    if (m_factory) {
+        for (int i = m_factory->GetEditorCount() - 1; i >= 0; --i) {
+            IEditorPtr other = m_factory->GetEditor(i);
+            if (other && other.get() != static_cast<IEditor *>(this) && other->GetFilePath() == name) {
+                other->Discard();
+                break;
+            }
+        }
+    }
+    m_baseDir = QFileInfo(name).absolutePath();
+    SetFileName(name);
+    UpdateCaption();
+    ChooseHighlighter();
+    // A new name decides anew whether the file is PHP to be tagged.
+    RecomputeTaggable();
+    if (TProjectProp *p = Project(); p && !p->HasFile(p->RelativeName(name))) {
+        if (UserDialogs().MessageBox(TMsgKind::Information, QString(),
+                                     QString::fromLatin1(EditorText::AddToProject), mbYesNo, mrYes)
+            == mrYes)
+            p->AddFile(name, true, true);
+    }
+    return WriteFile();
+}
+
+void TEditor::RememberFileTime()
+{
+    const qint64 t = FileTimeOf(m_filePath);
+    if (t >= 0)
+        m_fileTime = t;
+}
+
+void TEditor::AfterSave()
+{
+    RememberFileTime();
+    IDebugger *dbg = Debugger();
+    if (dbg && m_taggable) {
+        if (!IsModified()) {
+            dbg->LoadLineInfo(GetFilePath());
+            if (m_window)
+                m_window->RefreshMarks();
+        }
+        if (IsMainFile())
+            dbg->MainFileChanged();
+    }
+    if (m_taggable) {
+        SendMainWindow(WM_SAVETAGSOPEN);
+        TagFromDisk();
+        TProjectProp *p = Project();
+        IEditorTagging *tagging = m_factory ? m_factory->Tagging() : nullptr;
+        if (m_taggable && p && tagging && tagging->ProjectNeedsFullTagging(p))
+            tagging->TagProject(p);
+    }
+    SendMainWindow(WM_EDITORSAVE);
+}
+
+void TEditor::ReportTagError(TErrorTable &errors, bool gotoLine)
+{
+    errors.Restart();
+    if (!errors.Next())
+        return;
+    const TErrorData *e = errors.CurrentValue();
+    const int line = e ? e->Line : 0;
+    const QString msg = e ? e->Msg : QString();
+    m_markedLine = line;
+    if (m_window)
+        m_window->RefreshMarks();
+    SendMainWindow(WM_BUILDMESSAGE, QStringLiteral("%1:%2: %3").arg(LastComponent(m_fileName)).arg(line).arg(msg));
+    if (gotoLine)
+        GotoAndMarkLine(line);
+}
+
+void TEditor::TagFromDisk()
+{
+    if (!m_taggable || m_tagging || IsUntitled() || m_fileName.isEmpty() || !needsTagging)
+        return;
+    m_tagging = true;
+    IEditorTagging *tagging = m_factory ? m_factory->Tagging() : nullptr;
+    if (tagging && m_ownTags) {
+        TProjectProp *p = Project();
+        TErrorTable errors;
+        tagging->ClearTagStore(m_ownTags);
+        const bool failed = tagging->TagFile(m_ownTags, m_filePath, m_filePath,
+                                             p && p->langCompat == 1, true, errors);
+        if (failed) {
+            ReportTagError(errors, true);
+        } else if (p) {
+            tagging->ReplaceFileTags(p, m_filePath, m_ownTags);
+            if (IDebugger *dbg = Debugger())
+                dbg->LoadLineInfo(GetFilePath());
+        }
+    }
+    needsTagging = false;
+    m_tagging = false;
+}
+
+void TEditor::TagText(int blankLine, bool markError)
+{
+    if (!m_taggable || m_tagging || IsUntitled() || m_fileName.isEmpty() || !needsTagging
+        || !m_window)
+        return;
+    m_tagging = true;
+    IEditorTagging *tagging = m_factory ? m_factory->Tagging() : nullptr;
+    const QString temp = m_filePath + QStringLiteral(".tagtmp.php");
+    QByteArray text = TextFile::DocumentBytes(m_window->SynEditor);
+    TSynEditor *ed = m_window->SynEditor;
+    if (blankLine > 0 && blankLine <= ed->LineCount()) {
+        const long start = ed->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, long(blankLine - 1));
+        const long end = ed->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, long(blankLine - 1));
+        text.remove(start, end - start);
+    }
+    QFile f(temp);
+    if (tagging && m_ownTags && f.open(QIODevice::WriteOnly) && f.write(text) == text.size()) {
+        f.close();
+        TProjectProp *p = Project();
+        TErrorTable errors;
+        tagging->ClearTagStore(m_ownTags);
+        const bool failed = tagging->TagFile(m_ownTags, temp, m_filePath,
+                                             p && p->langCompat == 1, false, errors);
+        if (!failed && p)
+            tagging->ReplaceFileTags(p, m_filePath, m_ownTags);
+        else if (failed && markError)
+            ReportTagError(errors, false);
+    }
+    f.close();
+    QFile::remove(temp);
+    needsTagging = false;
+    m_tagging = false;
+}
+
+void TEditor::Reload()
+{
+    if (!m_window)
+        return;
+    TSynEditor *ed = m_window->SynEditor;
+    modified = false;
+    ed->suppressLineNotifications = true;
+    ed->ClearAllContent();
+    try {
+        m_encoding = TextFile::Load(ed, m_filePath);
+    } catch (const EFileError &e) {
+        ShowError(e.message());
+    }
+    ed->suppressLineNotifications = false;
+    needsTagging = true;
+    TagFromDisk();
+    if (Debugger() && IsMainFile())
+        Debugger()->MainFileChanged();
+    RememberFileTime();
+    m_window->SynEditorStatusChange(TEditorForm::scAll);
+}
+
+bool TEditor::FileChangedOnDisk() const
+{
+    const qint64 t = FileTimeOf(m_filePath);
+    return t >= 0 && t > m_fileTime;
+}
+
+bool TEditor::GotoLine(int line)
+{
+    if (!m_window || line < 1 || line > GetLineCount())
+        return false;
+    m_window->SynEditor->GotoLineCentred(line);
+    Activate();
+    return true;
+}
+
+bool TEditor::GotoAndMarkLine(int line)
+{
+    if (!GotoLine(line))
+        return false;
+    m_markedLine = line;
+    m_window->RefreshMarks();
+    return true;
+}
+
+void TEditor::ClearMarkedLine()
+{
+    m_markedLine = -1;
+    if (m_window)
+        m_window->RefreshMarks();
+}
+
+QPoint TEditor::GetCaretPos()
+{
+    return m_window ? m_window->SynEditor->CaretXY() : QPoint(-1, -1);
+}
+
+QString TEditor::GetModeText()
+{
+    if (!m_window)
+        return {};
+    if (m_window->SynEditor->isReadOnly())
+        return QString::fromLatin1(EditorText::ReadOnly);
+    return QString::fromLatin1(m_window->SynEditor->overwriteMode() ? EditorText::Overwrite
+                                                                     : EditorText::Insert);
+}
+
+QsciScintilla *TEditor::GetEditControl()
+{
+    return m_window ? m_window->SynEditor : nullptr;
+}
+
+bool TEditor::IsModified()
+{
+    return m_window && m_window->SynEditor->isModified();
+}
+
+int TEditor::GetLineCount()
+{
+    if (!m_window)
+        return 0;
+    // Lines as the user counts them: no line in an empty text, and a final line break ends
+    // the last line rather than starting another.
+    TSynEditor *ed = m_window->SynEditor;
+    const long length = ed->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    if (length == 0)
+        return 0;
+    const int count = ed->LineCount();
+    const int ch = int(ed->SendScintilla(QsciScintillaBase::SCI_GETCHARAT, length - 1));
+    return (ch == '\n' || ch == '\r') ? count - 1 : count;
+}
+
+TTagManager *TEditor::GetOwnTags()
+{
+    return m_ownTags;
+}
+
+void TEditor::LockForDebugging()
+{
+    if (!m_window)
+        return;
+    m_savedReadOnly = m_window->SynEditor->isReadOnly();
+    m_window->SynEditor->setReadOnly(true);
+    m_window->SynEditorStatusChange(TEditorForm::scAll);
+}
+
+void TEditor::UnlockAfterDebugging()
+{
+    if (!m_window)
+        return;
+    m_window->SynEditor->setReadOnly(m_savedReadOnly);
+    m_window->SynEditorStatusChange(TEditorForm::scAll);
+    m_window->inspectedName.clear();
+    m_window->varInspectTimer->stop();
+    m_window->CloseInspectionHint();
+}
+
+bool TEditor::IsUntitled()
+{
+    return m_untitledNumber != -1;
+}
+
+bool TEditor::IsTaggable()
+{
+    return m_taggable;
+}
+
+void TEditor::ApplyEditorOptions()
+{
+    if (m_window && Config())
+        m_window->ApplyOptions(Config()->editorOptions);
+}
+
+void TEditor::RefreshLineInfo()
+{
+    IDebugger *dbg = Debugger();
+    if (!dbg || !m_taggable || IsModified())
+        return;
+    dbg->LoadLineInfo(GetFilePath());
+    if (m_window)
+        m_window->RefreshMarks();
+    if (IsMainFile())
+        dbg->MainFileChanged();
+}
+
+void TEditor::Repaint()
+{
+    if (!m_window)
+        return;
+    m_window->RefreshMarks();
+    m_window->update();
+}
+
+// --- IFileCommands ----------------------------------------------------------------------------
+
+bool TEditor::CanClose() { return HasWindow(); }
+bool TEditor::CanSave() { return IsModified() || m_fileName.isEmpty(); }
+bool TEditor::CanSaveAs() { return HasWindow(); }
+
+void TEditor::SaveAs()
+{
+    m_forceSaveAs = true;
+    Save();
+    m_forceSaveAs = false;
+}
+
+// --- IEditCommands ----------------------------------------------------------------------------
+
+bool TEditor::CanCopy() { return hasSelection; }
+bool TEditor::CanCut() { return hasSelection && !readOnly; }
+bool TEditor::CanDelete() { return hasSelection && !readOnly; }
+bool TEditor::CanPaste() { return m_window && m_window->SynEditor->SendScintilla(QsciScintillaBase::SCI_CANPASTE); }
+bool TEditor::CanRedo() { return m_window && m_window->SynEditor->isRedoAvailable(); }
+bool TEditor::CanSelectAll() { return HasWindow(); }
+bool TEditor::CanUndo() { return m_window && m_window->SynEditor->isUndoAvailable(); }
+
+void TEditor::Copy() { if (m_window) m_window->SynEditor->copy(); }
+void TEditor::Cut() { if (m_window) m_window->SynEditor->cut(); }
+void TEditor::Paste() { if (m_window) m_window->SynEditor->paste(); }
+void TEditor::Redo() { if (m_window) m_window->SynEditor->redo(); }
+void TEditor::Undo() { if (m_window) m_window->SynEditor->undo(); }
+void TEditor::SelectAll() { if (m_window) m_window->SynEditor->selectAll(true); }
+
+void TEditor::Delete()
+{
+    if (m_window && !m_window->SynEditor->isReadOnly())
+        m_window->SynEditor->removeSelectedText();
+}
+
+// --- ISearchCommands --------------------------------------------------------------------------
+
+namespace {
+QString SharedSearchText(TEditorFactory *f)
+{
+    return f && f->SearchHooks().SearchText ? f->SearchHooks().SearchText() : QString();
+}
+} // namespace
+
+bool TEditor::CanFind() { return !empty; }
+bool TEditor::CanFindNext() { return !empty && !SharedSearchText(m_factory).isEmpty(); }
+bool TEditor::CanFindPrev() { return CanFindNext(); }
+bool TEditor::CanReplace() { return !readOnly && !empty; }
+
+void TEditor::Find()
+{
+    if (m_factory && m_factory->SearchHooks().ShowDialog)
+        m_factory->SearchHooks().ShowDialog(this, false);
+}
+
+void TEditor::Replace()
+{
+    if (m_factory && m_factory->SearchHooks().ShowDialog)
+        m_factory->SearchHooks().ShowDialog(this, true);
+}
+
+void TEditor::FindNext()
+{
+    if (m_factory && m_factory->SearchHooks().SearchAgain)
+        m_factory->SearchHooks().SearchAgain(this, false);
+}
+
+void TEditor::FindPrev()
+{
+    if (m_factory && m_factory->SearchHooks().SearchAgain)
+        m_factory->SearchHooks().SearchAgain(this, true);
+}

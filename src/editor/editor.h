@@ -1,0 +1,168 @@
+// TEditor, the document of one open file: its name, base folder and untitled number, its state
+// flags and private tag store, and the file operations (open, save, save as, reload, close)
+// with their questions. It answers the IEditor interface and the file, edit and search
+// commands for the window that shows it (TEditorForm).
+#pragma once
+
+#include "common/editappintfs.h"
+#include "driver/feutils/feutils.h"
+#include "textfile.h"
+
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+class TEditorFactory;
+class TEditorForm;
+class TEditorTabSheet;
+class TFEConfig;
+class TProjectProp;
+class THighlighter;
+
+// The user-visible texts of the editor documents and windows.
+namespace EditorText {
+inline constexpr const char *Untitled = "Untitled";
+inline constexpr const char *ReadOnly = "Read Only";
+inline constexpr const char *Insert = "Insert";
+inline constexpr const char *Overwrite = "Overwrite";
+inline constexpr const char *AskSave =
+    "File \"%1\" has been modified.\r\n\r\nDo you want to save your changes?";
+inline constexpr const char *SaveFailed = "Unable to save file %1";
+inline constexpr const char *AddToProject = "Add this file to the current project?";
+inline constexpr const char *AskReload = "The file has changed on disk. Do you want to reload?";
+inline constexpr const char *AskReloadModified =
+    "The file has changed on disk. Do you want to reload?\r\n\r\nYour changes in this editor "
+    "will be lost.";
+inline constexpr const char *OpenFailed = "Unable to open file %1";
+inline constexpr const char *ResetDebugger =
+    "You must stop the debugger before editing. Reset this debug session?";
+} // namespace EditorText
+
+class TEditor : public IEditor,
+                public IFileCommands,
+                public IEditCommands,
+                public ISearchCommands,
+                public std::enable_shared_from_this<TEditor> {
+public:
+    TEditor(TEditorFactory *factory, TEditorForm *window, TEditorTabSheet *page);
+    ~TEditor() override;
+    TEditor(const TEditor &) = delete;
+    TEditor &operator=(const TEditor &) = delete;
+
+    // IEditor
+    void Activate() override;
+    TSaveAnswer AskSaveChanges() override;
+    bool HasWindow() override;
+    void OpenFile(const QString &fileName, const QString &baseDir, bool readOnly) override;
+    void Close() override;
+    void Discard() override;
+    void Save() override;
+    bool GotoLine(int line) override;
+    bool GotoAndMarkLine(int line) override;
+    void ClearMarkedLine() override;
+    QPoint GetCaretPos() override;
+    QString GetModeText() override;
+    QString GetFileName() override;
+    QString GetFilePath() override;
+    QString GetTitle() override;
+    QsciScintilla *GetEditControl() override;
+    bool IsModified() override;
+    int GetLineCount() override;
+    TTagManager *GetOwnTags() override;
+    void LockForDebugging() override;
+    void UnlockAfterDebugging() override;
+    bool IsUntitled() override;
+    bool IsTaggable() override;
+    void ApplyEditorOptions() override;
+    void TagText(int blankLine, bool markError) override;
+    void RefreshLineInfo() override;
+    void Repaint() override;
+
+    // IFileCommands (Close and Save as above)
+    bool CanClose() override;
+    bool CanSave() override;
+    bool CanSaveAs() override;
+    void SaveAs() override;
+
+    // IEditCommands
+    bool CanCopy() override;
+    bool CanCut() override;
+    bool CanDelete() override;
+    bool CanPaste() override;
+    bool CanRedo() override;
+    bool CanSelectAll() override;
+    bool CanUndo() override;
+    void Copy() override;
+    void Cut() override;
+    void Delete() override;
+    void Paste() override;
+    void Redo() override;
+    void SelectAll() override;
+    void Undo() override;
+
+    // ISearchCommands
+    bool CanFind() override;
+    bool CanFindNext() override;
+    bool CanFindPrev() override;
+    bool CanReplace() override;
+    void Find() override;
+    void FindNext() override;
+    void FindPrev() override;
+    void Replace() override;
+
+    // Used by the window and the factory.
+    TEditorForm *Window() const { return m_window; }
+    TEditorTabSheet *Page() const { return m_page; }
+    void DetachWindow() { m_window = nullptr; }
+    void DetachFactory() { m_factory = nullptr; }
+    int MarkedLine() const { return m_markedLine; }
+    void SetMarkedLine(int line) { m_markedLine = line; }
+    TTextEncoding Encoding() const { return m_encoding; }
+    // The file exists and was modified on disk after it was last read or written here.
+    bool FileChangedOnDisk() const;
+    void Reload();
+    void UpdateCaption();
+    THighlighter *Highlighter() const { return m_highlighter; }
+
+    // State flags the window keeps in step with its control.
+    bool hasSelection = false;
+    bool empty = false;
+    bool readOnly = false;
+    bool modified = false;
+    bool needsTagging = false;
+
+private:
+    TFEConfig *Config() const;
+    TProjectProp *Project() const; // the project when one is open, else null
+    void SetFileName(const QString &path); // after Save As
+    void ReleaseUntitled();
+    void RecomputePath();
+    void ChooseHighlighter();
+    void RecomputeTaggable();
+    bool DoSaveAs();
+    bool WriteFile();
+    void AfterSave();
+    void TagFromDisk();
+    void ReportTagError(TErrorTable &errors, bool gotoLine);
+    void RememberFileTime();
+    bool IsMainFile() const;
+
+    QPointer<TEditorFactory> m_factory;
+    TEditorForm *m_window;
+    TEditorTabSheet *m_page;
+    int m_markedLine = -1;
+    QString m_fileName;
+    QString m_filePath;
+    QString m_baseDir;
+    bool m_taggable = true;
+    int m_untitledNumber = -1;
+    bool m_forceSaveAs = false;
+    bool m_savedReadOnly = false;
+    TTagManager *m_ownTags = nullptr;
+    bool m_tagging = false;
+    qint64 m_fileTime = -1; // milliseconds since the epoch
+    TTextEncoding m_encoding = TTextEncoding::Utf8;
+    THighlighter *m_highlighter = nullptr;
+};
+
+using TEditorPtr = std::shared_ptr<TEditor>;

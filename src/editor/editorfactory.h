@@ -1,0 +1,98 @@
+// TEditorFactory, the one object that creates editors (a tab page, its window and the document)
+// in the main window's page control, keeps them in creation order and works over all of them.
+// It also holds what the editors need from the rest of the program: the settings store, the
+// project, and the hooks through which the tags, search and help parts (which sit beside the
+// editor library, not below it) are reached.
+#pragma once
+
+#include "common/editappintfs.h"
+#include "driver/feutils/feutils.h"
+
+#include <QList>
+#include <QObject>
+#include <functional>
+#include <memory>
+
+class TEditor;
+class TFEConfig;
+class TProjectProp;
+
+// What the editors need of the tags subsystem; the application supplies it. Without it editors
+// have no private tag store and tag nothing.
+class IEditorTagging {
+public:
+    virtual ~IEditorTagging() = default;
+    virtual TTagManager *CreateTagStore() = 0;
+    virtual void FreeTagStore(TTagManager *store) = 0;
+    virtual void ClearTagStore(TTagManager *store) = 0;
+    // Tags fileName into store, reporting the tags under reportAs. True when the tool reported
+    // errors, which then fill errors (line and message per file).
+    virtual bool TagFile(TTagManager *store, const QString &fileName, const QString &reportAs,
+                         bool php5, bool showProgress, TErrorTable &errors) = 0;
+    // Replaces the project's tags of the file by those in store.
+    virtual void ReplaceFileTags(TProjectProp *project, const QString &filePath,
+                                 TTagManager *store) = 0;
+    // The project asks for a full tagging run (or has no tags yet).
+    virtual bool ProjectNeedsFullTagging(TProjectProp *project) = 0;
+    virtual void TagProject(TProjectProp *project) = 0;
+};
+
+// The search dialogs and repeat searches; empty members do nothing.
+struct TEditorSearchHooks {
+    std::function<void(IEditor *editor, bool replace)> ShowDialog;
+    std::function<void(IEditor *editor, bool backwards)> SearchAgain;
+    std::function<QString()> SearchText;
+};
+
+class TEditorFactory : public QObject, public IEditorFactory {
+    Q_OBJECT
+public:
+    TEditorFactory();
+    ~TEditorFactory() override;
+
+    // Creates the factory and puts it into the factory slot.
+    static std::shared_ptr<TEditorFactory> Install();
+
+    // IEditorFactory
+    bool CanCloseAll() override;
+    void CloseAll() override;
+    void DiscardAll() override;
+    bool AnyModified() override;
+    void SaveAll(bool ask) override;
+    IEditorPtr CreateEditor(QTabWidget *pages) override;
+    int GetEditorCount() override;
+    IEditorPtr GetEditor(int index) override;
+    IEditorPtr FindEditor(const QString &filePath) override;
+    void LockAllForDebugging() override;
+    void UnlockAllAfterDebugging() override;
+    void SetDropFilesHandler(TDropFilesHandler handler) override;
+    TDropFilesHandler GetDropFilesHandler() override;
+    void RemoveEditor(IEditor *editor) override;
+
+    // The rest of the program, as the editors reach it. None is owned; all may be null.
+    void SetConfig(TFEConfig *config) { m_config = config; }
+    TFEConfig *Config() const { return m_config; }
+    void SetProject(TProjectProp *project) { m_project = project; }
+    TProjectProp *Project() const { return m_project; }
+    void SetTagging(IEditorTagging *tagging) { m_tagging = tagging; }
+    IEditorTagging *Tagging() const { return m_tagging; }
+    void SetSearchHooks(TEditorSearchHooks hooks) { m_search = std::move(hooks); }
+    const TEditorSearchHooks &SearchHooks() const { return m_search; }
+    // Runs the help lookup for a word (F1 in an editor).
+    void SetHelpLookup(std::function<void(const QString &word)> lookup) { m_help = std::move(lookup); }
+    const std::function<void(const QString &)> &HelpLookup() const { return m_help; }
+
+    // Untitled numbers when no commands module exists (tools and benchmarks).
+    int AllocUntitledNumber();
+    void ReleaseUntitledNumber(int n);
+
+private:
+    QList<std::shared_ptr<TEditor>> m_editors;
+    TDropFilesHandler m_dropHandler;
+    TFEConfig *m_config = nullptr;
+    TProjectProp *m_project = nullptr;
+    IEditorTagging *m_tagging = nullptr;
+    TEditorSearchHooks m_search;
+    std::function<void(const QString &)> m_help;
+    QList<int> m_untitled;
+};

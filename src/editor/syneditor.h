@@ -1,0 +1,108 @@
+// TSynEditor, our thin adapter over QsciScintilla: the few things the editor window needs that
+// the control offers only as raw messages (1-based line and column helpers, raw-byte text,
+// gutter glyphs and whole-line colours as markers, tokens with their style names), notifications
+// for inserted and deleted lines, a gutter click with its line, the key-binding table of the
+// settings, bookmarks and dropped files.
+#pragma once
+
+#include "settings/editorcommands.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QHash>
+#include <QPoint>
+#include <QStringList>
+#include <functional>
+
+class TSynEditor : public QsciScintilla {
+    Q_OBJECT
+public:
+    // Gutter layout: bookmarks, then the debugger's glyphs (14 pixels from the left edge), then
+    // line numbers.
+    static constexpr int BookmarkMargin = 0;
+    static constexpr int GlyphMargin = 1;
+    static constexpr int LineNumberMargin = 2;
+    static constexpr int GlyphCount = 6;
+    // Marker numbers: glyphs 0..5, bookmarks 10..19, whole-line backgrounds 20..22.
+    static constexpr int BookmarkMarker0 = 10;
+    enum TLineColor { lcNone = 0, lcRed = 1, lcBlue = 2, lcGrey = 3 };
+    static constexpr int LineColorMarker0 = 19; // + TLineColor
+    static constexpr int WhiteTextIndicator = 8;
+
+    explicit TSynEditor(QWidget *parent = nullptr);
+
+    // Lines and columns are 1-based here, as the rest of the program counts them.
+    int LineCount() const;
+    QPoint CaretXY() const; // x = column, y = line
+    // Caret to column 1 of the line, no selection, the line in the middle of the view.
+    void GotoLineCentred(int line);
+    int TopLine() const;
+    int BottomLine() const; // last text line with a row in view
+    int LineHeight() const;
+    // The text position under a point of the viewport; (-1, -1) when not over text.
+    QPoint TextPosAt(const QPoint &viewportPoint) const;
+    QString WordAtCaret() const;
+    // The run of text in one style around a position and the style's name as the lexer gives
+    // it (empty without lexer).
+    QString TokenAt(int line, int column, QString *styleName) const;
+    void InvalidateLine(int line);
+    void InvalidateGutter();
+
+    void SetLineGlyph(int line, int glyph); // -1 for none
+    int LineGlyph(int line) const;          // -1 for none
+    void SetLineColor(int line, TLineColor color);
+    TLineColor LineColor(int line) const;
+
+    // Empties text, bookmarks, undo history and the modified flag.
+    void ClearAllContent();
+    // Replaces the control's key table by the bindings; bindings it cannot express are left
+    // out here (they stay in the settings).
+    void ApplyKeyBindings(const TKeyBindings &bindings);
+    void SetBookmarkKeysEnabled(bool on) { m_bookmarkKeys = on; }
+    void ExecuteCommand(TEditorCommand command);
+    bool ToggleBookmark(int number, int line);
+    bool GotoBookmark(int number);
+    int BookmarkLine(int number) const; // -1 when not set
+
+    using TDropHandler = std::function<void(QObject *, const QStringList &)>;
+    void SetDropFilesHandler(TDropHandler handler) { m_dropHandler = std::move(handler); }
+    void SetAcceptFileDrops(bool on) { m_acceptFileDrops = on; }
+
+    // Set while the whole text is replaced, so that a load does not count as inserted lines.
+    bool suppressLineNotifications = false;
+
+signals:
+    void LinesInserted(int firstLine, int count);
+    void LinesDeleted(int firstLine, int count);
+    void Painted();
+    void GutterClicked(int line);
+    void FocusEntered();
+    void FocusLeft();
+    void MouseMovedTo(const QPoint &viewportPoint);
+    // Before the control handles a key; a handler may accept the event to consume it.
+    void KeyDown(QKeyEvent *event);
+    void CharKeyPressed(const QString &text);
+    // Commands of the key table that the editor window or others carry out.
+    void CommandRequested(int command);
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dragMoveEvent(QDragMoveEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
+
+private:
+    void OnModified(int position, int modificationType, const char *, int, int linesAdded, int,
+                    int, int, int, int);
+    void DefineMarkers();
+
+    QHash<int, TEditorCommand> m_ownKeys;      // single keys run by ExecuteCommand
+    QHash<int, QHash<int, TEditorCommand>> m_sequences; // first key -> second key -> command
+    int m_pendingFirstKey = 0;
+    bool m_bookmarkKeys = true;
+    bool m_acceptFileDrops = true;
+    TDropHandler m_dropHandler;
+};

@@ -1,0 +1,47 @@
+// Byte-exact loading and saving of text files for the editing control. A file with a UTF-16
+// byte order mark is edited as Unicode and written back as UTF-16 with its mark; every other
+// file is 8-bit text whose bytes go into the control unchanged (UTF-8 mode when they are valid
+// UTF-8, single-byte mode otherwise), so that what the user did not touch is written back byte
+// for byte: line endings, a missing final newline, NUL bytes and stray high bytes included.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QsciScintilla;
+
+enum class TTextEncoding {
+    Utf8,     // 8-bit text that is valid UTF-8 (also any newly created text)
+    EightBit, // 8-bit text that is not valid UTF-8: shown one byte per character
+    Utf16LE,  // with its byte order mark
+    Utf16BE,  // with its byte order mark
+};
+
+namespace TextFile {
+
+bool IsValidUtf8(const char *data, qsizetype size);
+// How a file's bytes are edited. A UTF-16 mark is honoured only when the rest decodes and
+// encodes back to the same bytes; otherwise the file is kept as 8-bit text.
+TTextEncoding Detect(const QByteArray &fileBytes);
+// The bytes the editing control holds for a file's bytes, and back. Both are the identity for
+// the 8-bit encodings; UTF-16 becomes UTF-8 without its mark and regains it on the way out.
+QByteArray ToDocument(const QByteArray &fileBytes, TTextEncoding encoding);
+QByteArray FromDocument(const QByteArray &documentBytes, TTextEncoding encoding);
+// QsciScintilla's end-of-line mode for the first line break in the bytes (LF when none), so
+// that lines the user adds match the file's own.
+int DetectEolMode(const QByteArray &documentBytes);
+
+// The control's text as raw bytes, NUL bytes included.
+QByteArray DocumentBytes(QsciScintilla *editor);
+// Replaces the control's text by raw bytes in UTF-8 or single-byte mode, without converting
+// line endings; clears the undo history and the modified flag.
+void SetDocumentBytes(QsciScintilla *editor, const QByteArray &bytes, bool utf8);
+
+// Loads a file into the control and returns how it is to be written back. Raises EFileError
+// when the file cannot be read.
+TTextEncoding Load(QsciScintilla *editor, const QString &path);
+// Writes the control's text through a temporary file renamed over the target. Raises
+// EFileError (and leaves any existing file as it was) when that fails.
+void Save(QsciScintilla *editor, const QString &path, TTextEncoding encoding);
+
+} // namespace TextFile

@@ -1,0 +1,640 @@
+// Editor documents, windows and the factory on real files and real QScintilla controls, with
+// scripted dialogs, a recording main window and a small recording debugger.
+#include "editor/commandsmodule.h"
+#include "editor/editor.h"
+#include "editor/editorfactory.h"
+#include "editor/editorform.h"
+#include "editor/editortabsheet.h"
+
+#include "recordingdispatch.h"
+#include "scripteddialogs.h"
+#include "settings/feconfig.h"
+#include "testroot.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTabWidget>
+#include <QtTest>
+
+// Keeps breakpoints per file and shifts them as the debug session does; records the calls.
+class TRecordingDebugger : public IDebugger {
+public:
+    QMap<int, int> states; // line -> extra state bits (current, executable)
+    QList<int> breakpoints;
+    QStringList calls;
+    bool idle = true;
+
+    void ShiftBreakpoints(const QString &, bool inserted, int first, int count) override
+    {
+        calls << QStringLiteral("shift %1 %2 %3").arg(inserted ? "ins" : "del").arg(first).arg(count);
+        QList<int> kept;
+        for (int bp : breakpoints) {
+            if (!inserted && bp >= first && bp < first + count)
+                continue;
+            kept << (bp >= first ? (inserted ? bp + count : bp - count) : bp);
+        }
+        breakpoints = kept;
+    }
+    int GetLineState(const QString &, int line) override
+    {
+        return states.value(line) | (breakpoints.contains(line) ? dlBreakpoint : 0);
+    }
+    void ToggleBreakpoint(const QString &file, int line) override
+    {
+        calls << QStringLiteral("toggle %1 %2").arg(QFileInfo(file).fileName()).arg(line);
+        if (!breakpoints.removeOne(line))
+            breakpoints << line;
+    }
+    void ClearLineInfo(const QString &) override
+    {
+        calls << QStringLiteral("clearinfo");
+        for (auto it = states.begin(); it != states.end(); ++it)
+            it.value() &= ~dlExecutable;
+    }
+    void LoadLineInfo(const QString &) override { calls << QStringLiteral("loadinfo"); }
+    void Reset() override { calls << QStringLiteral("reset"); }
+    bool IsIdle() override { return idle; }
+    bool IsActive() override { return !idle; }
+    void MainFileChanged() override { calls << QStringLiteral("mainfile"); }
+    bool CanPause() override { return false; }
+    bool CanRun() override { return false; }
+    bool CanStep() override { return false; }
+    bool CanReset() override { return false; }
+    void ClearAllBreakpoints() override {}
+    void ClearFileBreakpoints(const QString &) override {}
+    TBreakpointTable &GetBreakpoints() override { return m_table; }
+    bool CanRunToCursor(const QString &, int) override { return false; }
+    void RunToCursor(const QString &, int) override {}
+    bool HasBreakpoints(const QString &) override { return !breakpoints.isEmpty(); }
+    bool IsBreakpoint(const QString &, int line) override { return breakpoints.contains(line); }
+    bool IsExecutableLine(const QString &, int line) override { return states.value(line) & dlExecutable; }
+    bool GetVariableValue(const QString &, QStringList &) override { return false; }
+    bool IsRunning() override { return !idle; }
+    bool IsPaused() override { return false; }
+    void Pause() override {}
+    void Run() override {}
+    void StepInto() override {}
+    void StepOver() override {}
+    void RefreshLocals() override {}
+    void RefreshCallStack() override {}
+
+private:
+    TBreakpointTable m_table;
+};
+
+class TstEditor : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void untitledNumbering();
+    void relativeNameTitleAndHint();
+    void failedSaveKeepsFileAndModifiedState_data();
+    void failedSaveKeepsFileAndModifiedState();
+    void readOnlyFileOpensReadOnly();
+    void backupKeepsTextBeforeFirstSave();
+    void reloadQuestion();
+    void declinedReloadAsksAgainAfterSave();
+    void saveQuestionsOnClose_data();
+    void saveQuestionsOnClose();
+    void saveAllStopsAtFirstCancel();
+    void saveAsUntitledCancelled();
+    void saveAsOntoOpenEditorDiscardsIt();
+    void findEditorIsExact();
+    void closingLastEditorHidesPages();
+    void gotoLine();
+    void errorLineMarking();
+    void breakpointsFollowEdits_data();
+    void breakpointsFollowEdits();
+    void gutterGlyphsAndColours_data();
+    void gutterGlyphsAndColours();
+    void gutterClickTogglesBreakpoint();
+    void lockForDebuggingAndEditGuard();
+    void slotsFollowActivation();
+
+private:
+    QString FilePath(const QString &name) const { return m_dir->filePath(name); }
+    TEditor *Doc(const IEditorPtr &e) { return static_cast<TEditor *>(e.get()); }
+    TEditorForm *Form(const IEditorPtr &e) { return Doc(e)->Window(); }
+    IEditorPtr Open(const QString &path, const QString &base = QString())
+    {
+        IEditorPtr e = m_factory->CreateEditor(m_pages);
+        e->OpenFile(path, base, false);
+        return e;
+    }
+    void Type(const IEditorPtr &e, const QString &text)
+    {
+        Form(e)->SynEditor->insert(text);
+        QCoreApplication::processEvents(); // the change handler runs after the control's change
+    }
+    static void TouchLater(const QString &path, const QByteArray &bytes, int seconds)
+    {
+        WriteAll(path, bytes);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(seconds),
+                              QFileDevice::FileModificationTime));
+    }
+
+    TTestRoot *m_root = nullptr;
+    QTemporaryDir *m_dir = nullptr;
+    TScriptedDialogs *m_dialogs = nullptr;
+    TRecordingDispatch *m_dispatch = nullptr;
+    TCommandsDataModule *m_module = nullptr;
+    TFEConfig *m_config = nullptr;
+    std::shared_ptr<TEditorFactory> m_factory;
+    QTabWidget *m_pages = nullptr;
+    std::shared_ptr<TRecordingDebugger> m_debugger;
+};
+
+void TstEditor::init()
+{
+    m_root = new TTestRoot;
+    m_dir = new QTemporaryDir;
+    m_dialogs = new TScriptedDialogs;
+    m_dispatch = new TRecordingDispatch;
+    m_module = new TCommandsDataModule;
+    m_config = new TFEConfig;
+    m_config->backupsEnabled = false;
+    m_factory = TEditorFactory::Install();
+    m_factory->SetConfig(m_config);
+    m_pages = new QTabWidget;
+    m_pages->resize(600, 400);
+    m_pages->show();
+}
+
+void TstEditor::cleanup()
+{
+    m_factory->DiscardAll();
+    AppSlots::ClearAll();
+    m_debugger.reset();
+    delete m_pages;
+    m_factory.reset();
+    delete m_config;
+    delete m_module;
+    delete m_dispatch;
+    delete m_dialogs;
+    delete m_dir;
+    delete m_root;
+}
+
+void TstEditor::untitledNumbering()
+{
+    IEditorPtr a = Open(QString());
+    IEditorPtr b = Open(QString());
+    QCOMPARE(a->GetTitle(), QStringLiteral("Untitled1"));
+    QCOMPARE(b->GetTitle(), QStringLiteral("Untitled2"));
+    QCOMPARE(a->GetFilePath(), QStringLiteral("untitled1"));
+    QCOMPARE(Doc(b)->Page()->Caption(), QStringLiteral("Untitled2"));
+    QVERIFY(a->IsUntitled());
+    a->Discard();
+    QCOMPARE(m_factory->GetEditorCount(), 1);
+    IEditorPtr c = Open(QString());
+    QCOMPARE(c->GetTitle(), QStringLiteral("Untitled1"));
+    Type(c, QStringLiteral("x"));
+    QCOMPARE(c->GetTitle(), QStringLiteral("*Untitled1"));
+    QCOMPARE(Doc(c)->Page()->Caption(), QStringLiteral("*Untitled1"));
+}
+
+void TstEditor::relativeNameTitleAndHint()
+{
+    QDir(m_dir->path()).mkpath(QStringLiteral("src"));
+    WriteAll(FilePath(QStringLiteral("src/a.php")), "<?php\n");
+    IEditorPtr e = Open(FilePath(QStringLiteral("src/a.php")), m_dir->path());
+    QCOMPARE(e->GetFileName(), QStringLiteral("src/a.php"));
+    QCOMPARE(e->GetTitle(), QStringLiteral("a.php"));
+    QCOMPARE(Doc(e)->Page()->Hint(), QStringLiteral("src/a.php"));
+    QCOMPARE(e->GetFilePath(), FilePath(QStringLiteral("src/a.php")));
+    QVERIFY(!e->IsUntitled());
+    QCOMPARE(m_pages->tabText(m_pages->indexOf(Doc(e)->Page())), QStringLiteral("a.php"));
+    // Outside the base folder the name stays whole.
+    IEditorPtr f = Open(QStringLiteral("/elsewhere/b.php"), m_dir->path());
+    QCOMPARE(f->GetFileName(), QStringLiteral("/elsewhere/b.php"));
+}
+
+void TstEditor::failedSaveKeepsFileAndModifiedState_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("missing folder") << QStringLiteral("missing");
+    QTest::newRow("read-only file, saved as") << QStringLiteral("readonly");
+}
+
+void TstEditor::failedSaveKeepsFileAndModifiedState()
+{
+    QFETCH(QString, where);
+    IEditorPtr e;
+    QString target;
+    if (where == QLatin1String("missing")) {
+        target = FilePath(QStringLiteral("gone/a.php"));
+        e = Open(target);
+        Type(e, QStringLiteral("<?php keep me"));
+        e->Save();
+    } else {
+        target = FilePath(QStringLiteral("ro.php"));
+        WriteAll(target, "original");
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+        e = Open(QString());
+        Type(e, QStringLiteral("<?php keep me"));
+        m_dialogs->QueueFiles({target});
+        e->Save();
+        QCOMPARE(ReadAll(target), QByteArray("original"));
+    }
+    QVERIFY(m_dialogs->Texts().contains(QStringLiteral("Unable to save file %1").arg(target)));
+    QVERIFY(e->IsModified());
+    QCOMPARE(Form(e)->SynEditor->text(), QStringLiteral("<?php keep me"));
+    QVERIFY(e->HasWindow());
+}
+
+void TstEditor::readOnlyFileOpensReadOnly()
+{
+    const QString path = FilePath(QStringLiteral("ro.php"));
+    WriteAll(path, "<?php\n");
+    QFile::setPermissions(path, QFileDevice::ReadOwner);
+    IEditorPtr e = Open(path);
+    QCOMPARE(e->GetModeText(), QStringLiteral("Read Only"));
+    QTest::keyClicks(Form(e)->SynEditor, QStringLiteral("abc"));
+    QCoreApplication::processEvents();
+    QVERIFY(!e->IsModified());
+    QVERIFY(!Doc(e)->CanSave());
+}
+
+void TstEditor::backupKeepsTextBeforeFirstSave()
+{
+    m_config->backupsEnabled = true;
+    const QString path = FilePath(QStringLiteral("a.php"));
+    WriteAll(path, "one\n");
+    IEditorPtr e = Open(path);
+    Type(e, QStringLiteral("two "));
+    e->Save();
+    Type(e, QStringLiteral("three "));
+    e->Save();
+    QCOMPARE(ReadAll(path), QByteArray("three two one\n"));
+    QCOMPARE(ReadAll(path + QLatin1Char('~')), QByteArray("one\n"));
+    QVERIFY(!e->IsModified());
+    QCOMPARE(m_dispatch->CountOf(WM_EDITORSAVE), 2);
+}
+
+void TstEditor::reloadQuestion()
+{
+    const QString path = FilePath(QStringLiteral("a.php"));
+    WriteAll(path, "old\n");
+    IEditorPtr e = Open(path);
+    TouchLater(path, "new from disk\n", 10);
+    m_dialogs->QueueAnswer(mrYes);
+    Type(e, QStringLiteral("x"));
+    QCOMPARE(m_dialogs->Count(), 1);
+    // The user had typed: the question says that their change goes.
+    QVERIFY(m_dialogs->Texts().first().startsWith(
+        QStringLiteral("The file has changed on disk. Do you want to reload?")));
+    QVERIFY(m_dialogs->Texts().first().contains(QStringLiteral("will be lost")));
+    QCOMPARE(Form(e)->SynEditor->text(), QStringLiteral("new from disk\n"));
+    QVERIFY(!e->IsModified());
+    // Reloaded: the next edit does not ask again.
+    Type(e, QStringLiteral("y"));
+    QCOMPARE(m_dialogs->Count(), 1);
+}
+
+void TstEditor::declinedReloadAsksAgainAfterSave()
+{
+    const QString path = FilePath(QStringLiteral("a.php"));
+    WriteAll(path, "old\n");
+    IEditorPtr e = Open(path);
+    TouchLater(path, "disk 1\n", 10);
+    m_dialogs->QueueAnswer(mrNo);
+    Type(e, QStringLiteral("x"));
+    Type(e, QStringLiteral("y"));
+    QCOMPARE(m_dialogs->Count(), 1); // suppressed after No
+    QCOMPARE(Form(e)->SynEditor->text(), QStringLiteral("yxold\n"));
+    e->Save();
+    QCOMPARE(ReadAll(path), QByteArray("yxold\n"));
+    TouchLater(path, "disk 2\n", 20);
+    m_dialogs->QueueAnswer(mrNo);
+    Type(e, QStringLiteral("z"));
+    QCOMPARE(m_dialogs->Count(), 2);
+}
+
+void TstEditor::saveQuestionsOnClose_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("stillOpen");
+    QTest::addColumn<QByteArray>("onDisk");
+    QTest::newRow("yes saves and closes") << int(mrYes) << false << QByteArray("new old");
+    QTest::newRow("no closes without saving") << int(mrNo) << false << QByteArray("old");
+    QTest::newRow("cancel keeps it open") << int(mrCancel) << true << QByteArray("old");
+}
+
+void TstEditor::saveQuestionsOnClose()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, stillOpen);
+    QFETCH(QByteArray, onDisk);
+    const QString path = FilePath(QStringLiteral("a.php"));
+    WriteAll(path, "old");
+    IEditorPtr e = Open(path);
+    Type(e, QStringLiteral("new "));
+    m_dialogs->QueueAnswer(TMsgResult(answer));
+    e->Close();
+    QCOMPARE(m_dialogs->Texts(),
+             QStringList{QStringLiteral("File \"a.php\" has been modified.\r\n\r\nDo you want to "
+                                        "save your changes?")});
+    QCOMPARE(m_dialogs->Log().first().buttons, mbYesNoCancel);
+    QCOMPARE(e->HasWindow(), stillOpen);
+    QCOMPARE(m_factory->GetEditorCount(), stillOpen ? 1 : 0);
+    QCOMPARE(ReadAll(path), onDisk);
+    QCOMPARE(m_dispatch->CountOf(WM_EDITORCLOSE), stillOpen ? 0 : 1);
+    if (!stillOpen) {
+        QCOMPARE(m_dispatch->texts.last().Text, path);
+        QCOMPARE(m_module->RecentFile(0), path);
+    }
+}
+
+void TstEditor::saveAllStopsAtFirstCancel()
+{
+    QList<IEditorPtr> eds;
+    for (const char *n : {"a.php", "b.php", "c.php"}) {
+        const QString path = FilePath(QLatin1String(n));
+        WriteAll(path, "x");
+        eds << Open(path);
+        Type(eds.last(), QStringLiteral("y"));
+    }
+    m_dialogs->QueueAnswer(mrNo);     // c.php, the newest, is asked first
+    m_dialogs->QueueAnswer(mrCancel); // b.php stops the walk
+    m_factory->SaveAll(true);
+    QCOMPARE(m_dialogs->Count(), 2);
+    QVERIFY(m_dialogs->Texts().at(0).contains(QStringLiteral("\"c.php\"")));
+    QVERIFY(m_dialogs->Texts().at(1).contains(QStringLiteral("\"b.php\"")));
+    QVERIFY(eds[0]->IsModified());
+    m_dialogs->ClearLog();
+    m_dialogs->QueueAnswer(mrCancel);
+    QVERIFY(!m_factory->CanCloseAll());
+    QCOMPARE(m_dialogs->Count(), 1); // the newest was asked, and the walk stopped there
+    QCOMPARE(m_factory->GetEditorCount(), 3);
+}
+
+void TstEditor::saveAsUntitledCancelled()
+{
+    IEditorPtr e = Open(QString());
+    Type(e, QStringLiteral("text"));
+    e->Save(); // no file queued: the save dialog is cancelled
+    QCOMPARE(m_dialogs->Log().first().what, QStringLiteral("save"));
+    QVERIFY(e->IsModified());
+    QVERIFY(e->IsUntitled());
+    QCOMPARE(m_dispatch->CountOf(WM_EDITORSAVE), 1); // the after-save steps still ran
+    const QString path = FilePath(QStringLiteral("named.php"));
+    m_dialogs->QueueFiles({path});
+    e->Save();
+    QVERIFY(!e->IsUntitled());
+    QCOMPARE(e->GetTitle(), QStringLiteral("named.php"));
+    QCOMPARE(ReadAll(path), QByteArray("text"));
+}
+
+void TstEditor::saveAsOntoOpenEditorDiscardsIt()
+{
+    const QString path = FilePath(QStringLiteral("b.php"));
+    WriteAll(path, "b");
+    IEditorPtr other = Open(path);
+    Type(other, QStringLiteral("unsaved "));
+    IEditorPtr e = Open(QString());
+    Type(e, QStringLiteral("mine"));
+    m_dialogs->QueueFiles({path});
+    e->Save();
+    QVERIFY(!other->HasWindow());
+    QCOMPARE(m_factory->GetEditorCount(), 1);
+    QCOMPARE(m_factory->FindEditor(path).get(), e.get());
+    QCOMPARE(ReadAll(path), QByteArray("mine"));
+}
+
+void TstEditor::findEditorIsExact()
+{
+    const QString path = FilePath(QStringLiteral("Case.php"));
+    WriteAll(path, "x");
+    IEditorPtr e = Open(path);
+    QCOMPARE(m_factory->FindEditor(path).get(), e.get());
+    QVERIFY(!m_factory->FindEditor(FilePath(QStringLiteral("case.php"))));
+}
+
+void TstEditor::closingLastEditorHidesPages()
+{
+    IEditorPtr a = Open(QString());
+    IEditorPtr b = Open(QString());
+    QVERIFY(m_pages->isVisible());
+    a->Close();
+    QVERIFY(m_pages->isVisible());
+    QCOMPARE(m_pages->count(), 1);
+    b->Close();
+    QCOMPARE(m_pages->count(), 0);
+    QVERIFY(!m_pages->isVisible());
+    QVERIFY(!AppSlots::ActiveEditor);
+    QVERIFY(!AppSlots::FileCommands);
+}
+
+void TstEditor::gotoLine()
+{
+    QByteArray text;
+    for (int i = 1; i <= 300; ++i)
+        text += "line " + QByteArray::number(i) + "\n";
+    const QString path = FilePath(QStringLiteral("long.php"));
+    WriteAll(path, text);
+    IEditorPtr e = Open(path);
+    QCOMPARE(e->GetLineCount(), 300);
+    QVERIFY(e->GotoLine(10));
+    QVERIFY(!e->GotoLine(0));
+    QVERIFY(!e->GotoLine(301));
+    QCOMPARE(e->GetCaretPos(), QPoint(1, 10)); // the failed moves left the caret alone
+    Form(e)->SynEditor->setSelection(3, 0, 3, 4);
+    QVERIFY(e->GotoLine(200));
+    QCOMPARE(e->GetCaretPos(), QPoint(1, 200));
+    QVERIFY(!Form(e)->SynEditor->hasSelectedText());
+    TSynEditor *ed = Form(e)->SynEditor;
+    const int onScreen = int(ed->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN));
+    QVERIFY(onScreen > 2);
+    QVERIFY(qAbs(ed->TopLine() + onScreen / 2 - 200) <= 1);
+}
+
+void TstEditor::errorLineMarking()
+{
+    const QString path = FilePath(QStringLiteral("a.php"));
+    WriteAll(path, "a\nb\nc\nd\n");
+    IEditorPtr e = Open(path);
+    TSynEditor *ed = Form(e)->SynEditor;
+    QVERIFY(e->GotoAndMarkLine(3));
+    QCOMPARE(ed->LineColor(3), TSynEditor::lcRed);
+    QCOMPARE(ed->LineColor(2), TSynEditor::lcNone);
+    QVERIFY(!e->GotoAndMarkLine(9));
+    QCOMPARE(Doc(e)->MarkedLine(), 3);
+    e->ClearMarkedLine();
+    QCOMPARE(ed->LineColor(3), TSynEditor::lcNone);
+    // An edit removes the mark.
+    QVERIFY(e->GotoAndMarkLine(2));
+    Type(e, QStringLiteral("x"));
+    QCOMPARE(Doc(e)->MarkedLine(), -1);
+    QCOMPARE(ed->LineColor(2), TSynEditor::lcNone);
+    // The execution line wins over a marked line.
+    e->Save();
+    m_debugger = std::make_shared<TRecordingDebugger>();
+    AppSlots::Debugger = m_debugger;
+    m_debugger->states[4] = dlCurrent;
+    QVERIFY(e->GotoAndMarkLine(4));
+    QCOMPARE(ed->LineColor(4), TSynEditor::lcBlue);
+}
+
+void TstEditor::breakpointsFollowEdits_data()
+{
+    QTest::addColumn<int>("line");   // where the edit happens (1-based)
+    QTest::addColumn<int>("column"); // from 1
+    QTest::addColumn<QString>("insert");
+    QTest::addColumn<int>("deleteChars");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QList<int>>("after");
+    // Breakpoints start on lines 3 and 6 of "l1\n".."l8\n".
+    QTest::newRow("two lines at start of line 2") << 2 << 1 << "a\nb\n" << 0
+                                                  << "shift ins 2 2" << QList<int>{5, 8};
+    QTest::newRow("line break inside line 3") << 3 << 2 << "\n" << 0 << "shift ins 4 1"
+                                              << QList<int>{3, 7};
+    QTest::newRow("line break at start of line 3") << 3 << 1 << "\n" << 0 << "shift ins 3 1"
+                                                   << QList<int>{4, 7};
+    QTest::newRow("delete line 2 whole") << 2 << 1 << "" << 3 << "shift del 2 1"
+                                         << QList<int>{2, 5};
+    QTest::newRow("delete line 3 with its breakpoint") << 3 << 1 << "" << 3 << "shift del 3 1"
+                                                       << QList<int>{5};
+    QTest::newRow("join line 4 onto line 3") << 3 << 3 << "" << 1 << "shift del 4 1"
+                                             << QList<int>{3, 5};
+}
+
+void TstEditor::breakpointsFollowEdits()
+{
+    QFETCH(int, line);
+    QFETCH(int, column);
+    QFETCH(QString, insert);
+    QFETCH(int, deleteChars);
+    QFETCH(QString, call);
+    QFETCH(QList<int>, after);
+    const QString path = FilePath(QStringLiteral("bp.php"));
+    WriteAll(path, "l1\nl2\nl3\nl4\nl5\nl6\nl7\nl8\n");
+    m_debugger = std::make_shared<TRecordingDebugger>();
+    m_debugger->breakpoints = {3, 6};
+    AppSlots::Debugger = m_debugger;
+    IEditorPtr e = Open(path);
+    QVERIFY(!m_debugger->calls.join(',').contains(QLatin1String("shift"))); // loading is no edit
+    TSynEditor *ed = Form(e)->SynEditor;
+    e->Repaint();
+    QCOMPARE(ed->LineColor(3), TSynEditor::lcGrey);
+    m_debugger->calls.clear();
+    const long pos = ed->SendScintilla(QsciScintillaBase::SCI_FINDCOLUMN, long(line - 1), long(column - 1));
+    if (deleteChars)
+        ed->SendScintilla(QsciScintillaBase::SCI_DELETERANGE, pos, long(deleteChars));
+    else
+        ed->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, pos, insert.toUtf8().constData());
+    QCoreApplication::processEvents();
+    QVERIFY(m_debugger->calls.contains(call));
+    QCOMPARE(m_debugger->breakpoints, after);
+    // The marks move with the text: they are drawn on the breakpoints' new lines.
+    e->Repaint();
+    for (int l = 1; l <= e->GetLineCount(); ++l)
+        QCOMPARE(ed->LineColor(l) == TSynEditor::lcRed, after.contains(l));
+}
+
+void TstEditor::gutterGlyphsAndColours_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<int>("glyph");
+    QTest::addColumn<int>("colour");
+    QTest::newRow("current on breakpoint") << (dlCurrent | dlBreakpoint) << false << 2
+                                           << int(TSynEditor::lcBlue);
+    QTest::newRow("current") << int(dlCurrent) << false << 1 << int(TSynEditor::lcBlue);
+    QTest::newRow("breakpoint on code") << (dlExecutable | dlBreakpoint) << false << 3
+                                        << int(TSynEditor::lcRed);
+    QTest::newRow("code line") << int(dlExecutable) << false << 0 << int(TSynEditor::lcNone);
+    QTest::newRow("breakpoint, no line info") << int(dlBreakpoint) << false << 4
+                                              << int(TSynEditor::lcGrey);
+    QTest::newRow("breakpoint, modified") << int(dlBreakpoint) << true << -1
+                                          << int(TSynEditor::lcRed);
+    QTest::newRow("nothing") << 0 << false << -1 << int(TSynEditor::lcNone);
+}
+
+void TstEditor::gutterGlyphsAndColours()
+{
+    QFETCH(int, state);
+    QFETCH(bool, modified);
+    QFETCH(int, glyph);
+    QFETCH(int, colour);
+    const QString path = FilePath(QStringLiteral("g.php"));
+    WriteAll(path, "a\nb\nc\n");
+    IEditorPtr e = Open(path);
+    // Without a debugger nothing is drawn.
+    e->Repaint();
+    QCOMPARE(Form(e)->SynEditor->LineGlyph(2), -1);
+    m_debugger = std::make_shared<TRecordingDebugger>();
+    AppSlots::Debugger = m_debugger;
+    m_debugger->states[2] = state & ~dlBreakpoint;
+    if (state & dlBreakpoint)
+        m_debugger->breakpoints = {2};
+    if (modified)
+        Form(e)->SynEditor->insertAt(QStringLiteral(" "), 0, 0); // same line count
+    QCoreApplication::processEvents();
+    e->Repaint();
+    QCOMPARE(Form(e)->SynEditor->LineGlyph(2), glyph);
+    QCOMPARE(int(Form(e)->SynEditor->LineColor(2)), colour);
+    QCOMPARE(Form(e)->SynEditor->LineGlyph(1), -1);
+}
+
+void TstEditor::gutterClickTogglesBreakpoint()
+{
+    const QString path = FilePath(QStringLiteral("a.php"));
+    WriteAll(path, "a\nb\nc\n");
+    IEditorPtr e = Open(path);
+    Form(e)->SynEditorGutterClick(2); // without a debugger: a plain editor
+    m_debugger = std::make_shared<TRecordingDebugger>();
+    AppSlots::Debugger = m_debugger;
+    TSynEditor *ed = Form(e)->SynEditor;
+    const int y = int(ed->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL,
+                                        ed->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, 1L)));
+    QTest::mouseClick(ed->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(16, y + 2));
+    QCOMPARE(m_debugger->calls, QStringList{QStringLiteral("toggle a.php 2")});
+    QCOMPARE(ed->LineGlyph(2), 4);
+}
+
+void TstEditor::lockForDebuggingAndEditGuard()
+{
+    const QString path = FilePath(QStringLiteral("a.php"));
+    WriteAll(path, "abc\n");
+    IEditorPtr e = Open(path);
+    m_debugger = std::make_shared<TRecordingDebugger>();
+    m_debugger->idle = false;
+    AppSlots::Debugger = m_debugger;
+    m_factory->LockAllForDebugging();
+    QCOMPARE(e->GetModeText(), QStringLiteral("Read Only"));
+    m_dialogs->QueueAnswer(mrNo);
+    QTest::keyClicks(Form(e)->SynEditor, QStringLiteral("x"));
+    QCoreApplication::processEvents();
+    QCOMPARE(m_dialogs->Texts(), QStringList{QStringLiteral(
+        "You must stop the debugger before editing. Reset this debug session?")});
+    QCOMPARE(Form(e)->SynEditor->text(), QStringLiteral("abc\n"));
+    QVERIFY(!m_debugger->calls.contains(QStringLiteral("reset")));
+    m_dialogs->QueueAnswer(mrYes);
+    QTest::keyClicks(Form(e)->SynEditor, QStringLiteral("y"));
+    QVERIFY(m_debugger->calls.contains(QStringLiteral("reset")));
+    m_factory->UnlockAllAfterDebugging();
+    QCOMPARE(e->GetModeText(), QStringLiteral("Insert"));
+}
+
+void TstEditor::slotsFollowActivation()
+{
+    IEditorPtr a = Open(QString());
+    IEditorPtr b = Open(QString());
+    QCOMPARE(AppSlots::ActiveEditor.get(), b.get());
+    a->Activate();
+    QCOMPARE(AppSlots::ActiveEditor.get(), a.get());
+    QCOMPARE(static_cast<void *>(AppSlots::FileCommands.get()),
+             static_cast<void *>(static_cast<IFileCommands *>(Doc(a))));
+    b->Discard(); // not the target: the slots stay with a
+    QCOMPARE(AppSlots::ActiveEditor.get(), a.get());
+    QVERIFY(!a->IsModified());
+    QVERIFY(Doc(a)->CanSave()); // no file name yet
+}
+
+QTEST_MAIN(TstEditor)
+#include "tst_editor.moc"
