@@ -1,11 +1,41 @@
-// Entry point of Quorvant Compiler Studio.
-#include "settings/installroot.h"
+// Entry point of Quorvant Compiler Studio: one copy per installed executable, then the main
+// window and its message loop.
+#include "editor/editorfactory.h"
+#include "mainform.h"
+#include "qtuserdialogs.h"
+#include "singleinstance.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quorvant Compiler Studio"));
-    return GetInstallRoot().isEmpty() ? 1 : 0;
+    QApplication::setApplicationName(QString::fromLatin1(AppTitle));
+    QApplication::setOrganizationName(QStringLiteral("Quorvant"));
+
+    TSingleInstance instance(QApplication::applicationFilePath());
+    if (instance.CheckPrevious())
+        return 0; // the running copy comes forward; this one's files are dropped
+
+    TQtUserDialogs dialogs;
+    SetUserDialogs(&dialogs);
+    TEditorFactory::Install();
+    int result = 0;
+    {
+        TMainForm form(QApplication::arguments());
+        dialogs.SetParent(&form);
+        instance.OnRaiseRequested = [&form] {
+            if (form.isMinimized())
+                form.showNormal();
+            form.show();
+            form.raise();
+            form.activateWindow();
+        };
+        form.show();
+        result = QApplication::exec();
+        instance.OnRaiseRequested = nullptr;
+    }
+    AppSlots::ClearAll();
+    SetUserDialogs(nullptr);
+    return result;
 }

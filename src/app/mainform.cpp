@@ -1,0 +1,451 @@
+// The main window's creation, layout, start-up on first activation, tips, and the orders of
+// closing and destruction.
+#include "mainform.h"
+
+#include "aboutform.h"
+#include "argform.h"
+#include "buildlexer.h"
+#include "projecttree.h"
+#include "projerrorform.h"
+#include "common/userdialogs.h"
+#include "driver/fesystem.h"
+#include "editor/commandsmodule.h"
+#include "editor/editorfactory.h"
+#include "panelines.h"
+#include "progresspanel.h"
+#include "project/projectprop.h"
+#include "settings/feconfig.h"
+#include "settings/installroot.h"
+#include "settings/ui/windowplacement.h"
+#include "splashform.h"
+#include "tipform.h"
+
+#include <Qsci/qsciscintilla.h>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+QString AppVersion()
+{
+    return QStringLiteral("%1.%2.%3-beta").arg(2).arg(1).arg(0);
+}
+
+TMainForm::TMainForm(const QStringList &args, QWidget *parent)
+    : QMainWindow(parent), m_args(args)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    resize(745, 467);
+    CreateLayout();
+    FormCreate();
+}
+
+TMainForm::~TMainForm()
+{
+    FormDestroy();
+}
+
+void TMainForm::CreateLayout()
+{
+    projectNavPage = new QTabWidget;
+    projectNavPage->setObjectName(QStringLiteral("projectNavPage"));
+    projectFileTree = new QTreeWidget;
+    projectFileTree->setObjectName(QStringLiteral("projectFileTree"));
+    projectFileTree->setHeaderHidden(true);
+    projectFileTree->setSortingEnabled(true);
+    projectFileTree->sortByColumn(0, Qt::AscendingOrder);
+    projectFileTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    projectFileTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    tagTree = new QTreeWidget;
+    tagTree->setObjectName(QStringLiteral("tagTree"));
+    tagTree->setHeaderHidden(true);
+    projectTagTree = new QTreeWidget;
+    projectTagTree->setObjectName(QStringLiteral("projectTagTree"));
+    projectTagTree->setHeaderHidden(true);
+    projectNavPage->addTab(projectFileTree, QStringLiteral("Project"));
+    projectNavPage->setTabToolTip(0, QStringLiteral("Project Files"));
+    projectNavPage->addTab(tagTree, QStringLiteral("File"));
+    projectNavPage->setTabToolTip(1, QStringLiteral("Code Navigator"));
+    projectNavPage->addTab(projectTagTree, QStringLiteral("Code"));
+
+    editorPage = new QTabWidget;
+    editorPage->setObjectName(QStringLiteral("editorPage"));
+    editorPage->setDocumentMode(true);
+    editorPage->setMovable(true);
+    editorPage->hide(); // shown with the first editor
+
+    const auto makeMemo = [](const char *name) {
+        auto *memo = new QsciScintilla;
+        memo->setObjectName(QString::fromLatin1(name));
+        memo->setReadOnly(true);
+        memo->setMarginWidth(1, 0);
+        memo->setWrapMode(QsciScintilla::WrapNone);
+        memo->setUtf8(true);
+        QFont font(QStringLiteral("Monospace"));
+        font.setStyleHint(QFont::TypeWriter);
+        memo->setFont(font);
+        return memo;
+    };
+    buildMemo = makeMemo("buildMemo");
+    outputMemo = makeMemo("outputMemo");
+    WebBrowser = new QTextBrowser;
+    WebBrowser->setObjectName(QStringLiteral("WebBrowser"));
+    outputPage = new QTabWidget;
+    outputPage->setObjectName(QStringLiteral("outputPage"));
+    outputPage->setTabPosition(QTabWidget::South);
+    outputPage->addTab(buildMemo, QStringLiteral("Build"));
+    outputPage->addTab(outputMemo, QStringLiteral("Output"));
+    outputPage->addTab(WebBrowser, QStringLiteral("HTML"));
+
+    // An empty editor area still takes the space above the output area.
+    auto *editorArea = new QWidget;
+    auto *editorLayout = new QVBoxLayout(editorArea);
+    editorLayout->setContentsMargins(0, 0, 0, 0);
+    editorLayout->addWidget(editorPage);
+
+    navSplitter = new QSplitter(Qt::Horizontal);
+    navSplitter->setObjectName(QStringLiteral("navSplitter"));
+    navSplitter->addWidget(projectNavPage);
+    navSplitter->addWidget(editorArea);
+    navSplitter->setStretchFactor(1, 1);
+    navSplitter->setSizes({156, 589});
+    outputSplitter = new QSplitter(Qt::Vertical);
+    outputSplitter->setObjectName(QStringLiteral("outputSplitter"));
+    outputSplitter->addWidget(navSplitter);
+    outputSplitter->addWidget(outputPage);
+    outputSplitter->setStretchFactor(0, 1);
+    outputSplitter->setSizes({300, 121});
+    setCentralWidget(outputSplitter);
+}
+
+void TMainForm::CreateStatusBar()
+{
+    const int widths[5] = {84, 72, 84, 50, 50};
+    for (int i = 0; i < 5; ++i) {
+        if (i == 3) {
+            progressPanel = new TProgressPanel;
+            statusBar()->addWidget(progressPanel);
+            continue;
+        }
+        statusPanels[i] = new QLabel;
+        statusPanels[i]->setMinimumWidth(widths[i]);
+        if (i < 3) {
+            statusPanels[i]->setAlignment(Qt::AlignCenter);
+            statusPanels[i]->setFixedWidth(widths[i]);
+        }
+        statusBar()->addWidget(statusPanels[i], i == 4 ? 1 : 0);
+    }
+}
+
+void TMainForm::FormCreate()
+{
+    // 1. Files dropped on editors come to the main window.
+    if (AppSlots::EditorFactory) {
+        AppSlots::EditorFactory->SetDropFilesHandler(
+            [this](QObject *sender, const QStringList &files) { SynDropFiles(sender, files); });
+    }
+    // 3. State.
+    lastOpenDir.clear();
+    pendingTip.clear();
+    highlightedBuildLine = -1;
+    busy = openingSelection = started = false;
+    // 5. Commands module, then the settings (which fill its recent lists).
+    m_commands = new TCommandsDataModule(this);
+    m_config = new TFEConfig(&m_commands->RecentFileList(), &m_commands->RecentProjectList());
+    m_config->SetExtensionListener(m_commands);
+    m_commands->SetConfig(m_config);
+    CreateActions();
+    CreateMenus();
+    CreateToolbars();
+    CreateStatusBar();
+    m_config->LoadSettings();
+    for (const QString &e : m_config->loadErrors)
+        ShowError(e);
+    // 7. The file navigator needs tags.
+    if (!m_config->tagsEnabled)
+        projectNavPage->setTabEnabled(1, false);
+    // 8.
+    if (!m_config->defaultProjectDir.isEmpty() && QFileInfo(m_config->defaultProjectDir).isDir())
+        lastOpenDir = m_config->defaultProjectDir;
+    // 9.
+    buildTips();
+    // 10. One project object for the whole run.
+    m_project = new TProjectProp(m_config);
+    m_project->OnFilesChanged = [this] { fileListChangeEvent(); };
+    m_project->OnMainFileChanged = [this](const QString &old) { mainFileChangeEvent(old); };
+    m_commands->SetProject(m_project);
+    if (auto *factory = dynamic_cast<TEditorFactory *>(AppSlots::EditorFactory.get())) {
+        factory->SetConfig(m_config);
+        factory->SetProject(m_project);
+    }
+    // 11.
+    findDeclSymbol.clear();
+    findDeclIndex = -1;
+    m_pathNodes = new TObjectHash<QTreeWidgetItem>(false);
+    // 12. The compiler driver writes into the panes.
+    m_buildLines = new TPaneLines(buildMemo);
+    m_outputLines = new TPaneLines(outputMemo);
+    m_feSystem = new TFESystem(m_project, m_config);
+    m_feSystem->OutputLines = m_outputLines;
+    m_feSystem->BuildLines = m_buildLines;
+    m_feSystem->BuildMemo = buildMemo;
+    // 13.
+    AppSlots::ProjectCommands = this;
+    SetMainWindowDispatch(this);
+    // 14, 15.
+    updateCaption();
+    RestoreWindowPlacement(*m_config, QStringLiteral("Main"), this);
+    // 16, 17.
+    loadSystemTags();
+
+    m_buildLexer = new TBuildLexer(buildMemo);
+    buildMemo->setLexer(m_buildLexer);
+    m_argForm = new TArgForm(this);
+    m_projErrorForm = new TprojErrorForm(this);
+    m_projectTree = std::make_unique<TProjectTree>(
+        projectFileTree, m_pathNodes, [this](int i) { return m_commands->EnabledImage(i); });
+    m_projectTree->Connect();
+    CreatePopupMenus();
+    connect(editorPage, &QTabWidget::currentChanged, this, &TMainForm::editorPageChange);
+    connect(outputPage, &QTabWidget::currentChanged, this, &TMainForm::outputPageChange);
+    connect(buildMemo, &QsciScintilla::SCN_DOUBLECLICK, this,
+            [this](int position, int, int) { buildMemoDblClick(position); });
+    buildMemo->installEventFilter(this);
+
+    m_splash = new TSplashForm(this);
+    m_tipForm = new TTipForm(this);
+    m_about = new TAboutForm(this);
+
+    // Action update rules run when idle; a short timer stands in for the idle event.
+    m_idleTimer = new QTimer(this);
+    m_idleTimer->setInterval(150);
+    connect(m_idleTimer, &QTimer::timeout, this, &TMainForm::updateActions);
+    m_idleTimer->start();
+    updateActions();
+}
+
+void TMainForm::loadSystemTags()
+{
+    // The extension tags come with the tag store; until then the folder is only looked at.
+    const QDir tagsDir(GetInstallRoot() + QStringLiteral("tags"));
+    m_systemTagFiles = tagsDir.entryList({QStringLiteral("*.tag")}, QDir::Files);
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *e)
+{
+    // The Ctrl key alone, pressed in the Build pane, copies its selection.
+    if (watched == buildMemo && e->type() == QEvent::KeyPress) {
+        const auto *k = static_cast<QKeyEvent *>(e);
+        if (k->key() == Qt::Key_Control && k->modifiers() == Qt::ControlModifier)
+            buildMemo->copy();
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+bool TMainForm::event(QEvent *e)
+{
+    if (e->type() == QEvent::WindowActivate && !started)
+        QTimer::singleShot(0, this, &TMainForm::ApplicationEventsActivate);
+    return QMainWindow::event(e);
+}
+
+void TMainForm::ApplicationEventsActivate()
+{
+    if (started)
+        return;
+    started = true; // set first: the steps below may activate the window again
+    // 1.
+    if (m_args.contains(QStringLiteral("--debug-watch")))
+        showDebugProcessWatcher();
+    // 2. Saved pane sizes, when they fit.
+    const int outputHeight = m_config->outputPageHeight;
+    if (outputHeight > 10 && outputHeight < height() - 10) {
+        QList<int> sizes = outputSplitter->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        outputSplitter->setSizes({qMax(0, total - outputHeight), outputHeight});
+    }
+    const int navWidth = m_config->projectNavWidth;
+    if (navWidth > 10 && navWidth < width() - 10) {
+        QList<int> sizes = navSplitter->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        navSplitter->setSizes({navWidth, qMax(0, total - navWidth)});
+    }
+    // 3.
+    QApplication::processEvents();
+    // 4, 5.
+    loadWorkSpace();
+    if (m_args.size() > 1)
+        CmdLineOpenFiles(m_args.mid(1));
+    // 6.
+    if (m_config->splashEnabled)
+        m_splash->ShowSplash(AppVersion());
+    // 7.
+    if (!pendingTip.isEmpty()) {
+        const QString tip = pendingTip;
+        pendingTip.clear();
+        maybeShowTip(tip);
+    }
+}
+
+void TMainForm::CmdLineOpenFiles(const QStringList &args)
+{
+    for (const QString &arg : args) {
+        if (HasExtensionInList(arg, m_config->phpExtensions)) {
+            openOrActivateFile(arg);
+            continue;
+        }
+        if (TProjectProp::ProjectKindOf(arg) != pkNone) {
+            if (m_project->isOpen)
+                closeProject();
+            doOpenProject(arg);
+            return;
+        }
+    }
+}
+
+void TMainForm::buildTips()
+{
+    tips.Clear();
+    tips.SetValue(QString::fromLatin1(Tips::DepWarning),
+                  QStringLiteral("Some of the third party libraries listed may not be licensed "
+                                 "for commercial distribution. Please refer to the license for "
+                                 "each library you intend to distribute."));
+    tips.SetValue(QString::fromLatin1(Tips::ClassPropose),
+                  QStringLiteral("To limit the list to a single class, highlight a method or "
+                                 "variable from the class you want and press the backtick (`) "
+                                 "key"));
+    tips.SetValue(QString::fromLatin1(Tips::NeedMainToDebug),
+                  QStringLiteral("The debugger is currently disabled for this project because "
+                                 "you have not set a Main File. The Main File is the entry point "
+                                 "into your program and can be set in Project Properties."));
+    tips.SetValue(QString::fromLatin1(Tips::DebugUnavail),
+                  QStringLiteral("Integrated debugging is not currently available for this "
+                                 "project type.\r\nThe debugger will be disabled while this "
+                                 "project is open."));
+}
+
+void TMainForm::maybeShowTip(const QString &name)
+{
+    if (!started) {
+        pendingTip = name;
+        return;
+    }
+    if (m_config->tips.contains(name, Qt::CaseInsensitive))
+        return;
+    m_tipForm->dontShowAgain->setChecked(true);
+    m_tipForm->tipText->setText(tips.Value(name)); // an unknown name raises the lookup error
+    if (TipRunner)
+        TipRunner(m_tipForm);
+    else
+        m_tipForm->exec();
+    if (m_tipForm->dontShowAgain->isChecked()) {
+        m_config->tips.append(name);
+        m_config->SaveSettings();
+    }
+}
+
+void TMainForm::setStatusMessage(const QString &text)
+{
+    statusPanels[4]->setText(text);
+    statusBar()->repaint();
+}
+
+void TMainForm::updateCaption()
+{
+    QString caption = QString::fromLatin1(AppTitle);
+    if (m_project && m_project->isOpen)
+        caption += QStringLiteral(" - ") + m_project->projectName;
+    setWindowTitle(caption);
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (FormCloseQuery())
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool TMainForm::FormCloseQuery()
+{
+    // 1.
+    if (DebugSessionActive()) {
+        const TMsgResult answer = UserDialogs().MessageBox(
+            TMsgKind::Warning, QString(),
+            QStringLiteral("You are currently debugging. Do you want to close the debug "
+                           "session?"),
+            mbYes | mbCancel, mrCancel);
+        if (answer != mrYes)
+            return false;
+        endDebugSession();
+    }
+    // 2.
+    if (AppSlots::EditorFactory && !AppSlots::EditorFactory->CanCloseAll())
+        return false;
+    // 3-5.
+    saveWorkSpace();
+    if (m_project->isOpen)
+        m_project->SaveProject(false);
+    if (!htmlOutputFile.isEmpty() && QFileInfo::exists(htmlOutputFile))
+        QFile::remove(htmlOutputFile);
+    return true;
+}
+
+void TMainForm::FormDestroy()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    if (m_idleTimer)
+        m_idleTimer->stop();
+    // 1.
+    if (AppSlots::EditorFactory)
+        AppSlots::EditorFactory->DiscardAll();
+    // 2.
+    if (AppSlots::ProjectCommands == this)
+        AppSlots::ProjectCommands = nullptr;
+    if (MainWindowDispatch() == this)
+        SetMainWindowDispatch(nullptr);
+    // 3.
+    if (m_project->isOpen)
+        m_project->CloseProject();
+    // 4.
+    const QList<int> outputSizes = outputSplitter->sizes();
+    m_config->outputPageHeight = outputSizes.value(1);
+    m_config->projectNavWidth = navSplitter->sizes().value(0);
+    m_config->SaveSettings();
+    // 5.
+    if (auto *factory = dynamic_cast<TEditorFactory *>(AppSlots::EditorFactory.get())) {
+        factory->SetConfig(nullptr);
+        factory->SetProject(nullptr);
+    }
+    tips.Clear();
+    delete m_project;
+    m_project = nullptr;
+    m_commands->SetProject(nullptr);
+    m_commands->SetConfig(nullptr);
+    delete m_feSystem;
+    m_feSystem = nullptr;
+    delete m_config;
+    m_config = nullptr;
+    delete m_buildLines;
+    delete m_outputLines;
+    m_buildLines = m_outputLines = nullptr;
+    delete m_pathNodes;
+    m_pathNodes = nullptr;
+    delete m_commands;
+    m_commands = nullptr;
+    // 6.
+    AppSlots::Debugger.reset();
+}

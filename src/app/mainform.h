@@ -1,0 +1,281 @@
+// TMainForm, the one main window: its layout and command table, the shared objects it creates
+// and wires together, the notifications other parts send it, the project commands the commands
+// module forwards to it, and the orders of start-up and shutdown.
+#pragma once
+
+#include "common/editappintfs.h"
+#include "common/hash.h"
+#include "common/mainnotify.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QTabWidget;
+class QTextBrowser;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QsciScintilla;
+class TCommandsDataModule;
+class TFEConfig;
+class TFESystem;
+class TProjectProp;
+class TProgressPanel;
+class TPaneLines;
+class TSplashForm;
+class TAboutForm;
+class TTipForm;
+class TArgForm;
+class TprojErrorForm;
+class TBuildLexer;
+class TProjectTree;
+class QDialog;
+
+// Tip names of the tips table.
+namespace Tips {
+inline constexpr const char *DepWarning = "depWarning";
+inline constexpr const char *ClassPropose = "classPropose";
+inline constexpr const char *NeedMainToDebug = "needMainToDebug";
+inline constexpr const char *DebugUnavail = "debugUnavail";
+} // namespace Tips
+
+QString AppVersion(); // "2.1.0-beta"
+inline constexpr const char *AppTitle = "Quorvant Compiler Studio";
+
+class TMainForm : public QMainWindow, public IProjectCommands, public IMainWindowDispatch {
+    Q_OBJECT
+public:
+    // args: the command-line arguments, the executable path first.
+    explicit TMainForm(const QStringList &args = {}, QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // Shared objects (created in FormCreate, freed in FormDestroy).
+    TCommandsDataModule *commands() const { return m_commands; }
+    TFEConfig *config() const { return m_config; }
+    TProjectProp *project() const { return m_project; }
+    TFESystem *feSystem() const { return m_feSystem; }
+
+    // Controls, named as the rest of the program knows them.
+    QToolBar *fileToolbar, *editToolbar, *projectToolbar, *runToolbar, *debugToolbar;
+    QToolButton *bProjGo, *abortButton, *findButton;
+    QTabWidget *projectNavPage;
+    QTreeWidget *projectFileTree, *tagTree, *projectTagTree;
+    QTabWidget *editorPage;
+    QTabWidget *outputPage;
+    QsciScintilla *buildMemo, *outputMemo;
+    QTextBrowser *WebBrowser;
+    QSplitter *navSplitter, *outputSplitter;
+    QLabel *statusPanels[5] = {};
+    TProgressPanel *progressPanel = nullptr;
+    QMenu *fileMenu, *editMenu, *debugMenu, *debugWindowsMenu, *projectMenu, *toolsMenu,
+        *helpMenu, *fileRecentMenu, *projectRecentMenu;
+    QList<QAction *> fileRecentItems, projectRecentItems;
+
+    // Main-window actions (the commands module holds the shared ones).
+    QAction *actFileNew, *actFileOpen, *actFileSaveAll, *actFileRun, *actFileCloseAll,
+        *actFileExit, *actEditGoToLine;
+    QAction *actDebugRun, *actDebugStepOver, *actDebugStepInto, *actDebugRunToCursor,
+        *actDebugPause, *actDebugReset, *actDebugToggleBreakpoint, *actDebugClearFileBreakpoints,
+        *actDebugClearAllBreakpoints, *actDebugProcessWatcher, *actDebugLocalVars,
+        *actDebugBreakpoints, *actDebugCallStack;
+    QAction *actPFilesOpen, *actPFilesRemove, *actPFilesSetMain, *actPFilesAdd,
+        *actPFilesExpandAll, *actPFilesCollapseAll, *actSaveOutput, *actClearOutput;
+    QAction *actToolsIDEOptions, *actToolsEditorOptions, *actToolsGlade, *actHelpOnlineManual,
+        *actHelpSupportRequest, *actHelpCheckVersion, *actHelpAbout;
+
+    // State.
+    QString lastOpenDir;
+    QString pendingTip;
+    bool started = false;
+    bool busy = false;
+    int progressPosition = 0;
+    bool progressForward = true;
+    int highlightedBuildLine = -1;
+    bool openingSelection = false;
+    QString htmlOutputFile;
+    QString findDeclSymbol;
+    int findDeclIndex = -1;
+    QString debugReturnFile;
+    int debugReturnLine = -1;
+    TStringHash tips;
+
+    // Start-up and shutdown.
+    void ApplicationEventsActivate();
+    void CmdLineOpenFiles(const QStringList &args);
+    bool FormCloseQuery();
+    void maybeShowTip(const QString &name);
+    void buildTips();
+    void setStatusMessage(const QString &text);
+    void updateCaption();
+    // Runs the update rules of every action now (the idle timer does it otherwise).
+    void updateActions();
+    TSplashForm *splash() const { return m_splash; }
+    TTipForm *tipForm() const { return m_tipForm; }
+    TAboutForm *aboutForm() const { return m_about; }
+    // Runs the tip window in place of exec(); tests answer it without a modal loop.
+    std::function<void(TTipForm *)> TipRunner;
+    // The extension tag files found under the installation root at start.
+    QStringList SystemTagFiles() const { return m_systemTagFiles; }
+
+    // Files and projects.
+    IEditorPtr openOrActivateFile(const QString &fileName, bool readOnly = false);
+    IEditorPtr DoCreateEditor();
+    void doOpenProject(const QString &fileName);
+    void closeProject();
+    void newProject();
+    void openProject();
+    void saveProjectAs();
+    void maintainProjectFiles();
+    void maybeShowProjectErrors();
+    void DoCloseAllFiles();
+    void projectFileTreeDblClick();
+    void actPFilesOpenExecute();
+    void actPFilesRemoveExecute();
+    void actPFilesSetMainExecute();
+    void actPFilesAddExecute();
+    void editorPageChange(int index);
+    void browseProjectFolder();
+    // Opens files in order, as when they are dropped on an editor.
+    void SynDropFiles(QObject *sender, const QStringList &files);
+
+    // Build, run and output.
+    void buildProject();
+    void cleanProject();
+    void runProjectBinary();
+    void interpretMainFile();
+    void setProgramArgs();
+    void actFileRunExecute();
+    void actFileInterpretExecute();
+    void bProjGoClick();
+    void abortButtonClick();
+    void outputAreaClear();
+    void buildMemoAutoScrollToError();
+    void buildMemoJustAutoScroll();
+    void outputMemoAutoScroll();
+    void buildMemoDblClick(int position);
+    void outputPageChange(int index);
+    void saveOutputClick();
+    QString getWebArgs() const;
+    TArgForm *argForm() const { return m_argForm; }
+    TprojErrorForm *projErrorForm() const { return m_projErrorForm; }
+    TBuildLexer *buildLexer() const { return m_buildLexer; }
+    TPaneLines *buildLines() const { return m_buildLines; }
+    TPaneLines *outputLines() const { return m_outputLines; }
+    TProjectTree *projectTree() const { return m_projectTree.get(); }
+    // Runs a modal dialog; tests replace it to answer without a modal loop.
+    std::function<int(QDialog *)> DialogRunner;
+    int RunDialog(QDialog *dialog);
+
+    void maintainTags();
+    void showActiveEditorTags();
+    void maintainProjectTags();
+    // Starts the GUI designer, on a file or on none; an error box when it cannot be found.
+    void RunGladeOn(const QString &file);
+    void ensureDebugSession();
+    void fileListChangeEvent();
+    void mainFileChangeEvent(const QString &oldMainFile);
+    void loadWorkSpace();
+    void saveWorkSpace();
+    void showDebugProcessWatcher();
+    // Pauses a running program and resets the session, as closing the window asks.
+    void endDebugSession();
+
+    // IMainWindowDispatch
+    void DispatchText(const TTextMessage &message) override;
+    void DispatchErrorLine(const TErrorLineMessage &message) override;
+
+    // IProjectCommands
+    bool CanCloseProject() override;
+    bool CanSaveProjectAs() override;
+    bool CanShowProperties() override;
+    bool CanBuild() override;
+    bool CanInterpret() override;
+    bool CanClean() override;
+    bool CanRunProgram() override;
+    bool CanSetProgramArgs() override;
+    bool CanDeploy() override;
+    bool CanFindDeclaration(QAction *action) override;
+    bool CanTopicSearch(QAction *action) override;
+    bool CanBrowseFolder() override;
+    bool IsBusy() override;
+    void Interpret() override;
+    void Clean() override;
+    void CloseProject() override;
+    void Build() override;
+    void ShowProperties() override;
+    void NewProject() override;
+    void Deploy() override;
+    void RunProgram() override;
+    void SetProgramArgs() override;
+    void SaveProjectAs() override;
+    void OpenProject() override;
+    void FindDeclaration() override;
+    void TopicSearch() override;
+    void BrowseFolder() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormDestroy();
+    void CreateLayout();
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolbars();
+    void CreateStatusBar();
+    void loadSystemTags();
+    void WMEditorClose(const TTextMessage &m);
+    void WMEditorSave();
+    void WMProgressStart(const TTextMessage &m);
+    void WMProgressStep();
+    void WMProgressStop();
+    void WMBuildMessage(const TTextMessage &m);
+    void WMFileLineOpen(const TErrorLineMessage &m);
+    void WMOutputMessage(const TTextMessage &m);
+    bool ProjectOpen() const;
+    bool DebugSessionActive() const;
+    void toolsIDEOptions();
+    void toolsEditorOptions();
+    void toolsGlade();
+    void actFileNewExecute();
+    void actFileOpenExecute();
+    void actFileSaveAllExecute();
+    void actFileCloseAllExecute();
+    void actEditGoToLineExecute();
+
+    void AskToSave();
+    void CreatePopupMenus();
+    void AskSaveAndKeepPage();
+    QStringList m_args;
+    TArgForm *m_argForm = nullptr;
+    TprojErrorForm *m_projErrorForm = nullptr;
+    TBuildLexer *m_buildLexer = nullptr;
+    std::unique_ptr<TProjectTree> m_projectTree;
+    QMenu *m_treeMenu = nullptr;
+    QMenu *m_outputMenu = nullptr;
+    QStringList m_systemTagFiles;
+    TCommandsDataModule *m_commands = nullptr;
+    TFEConfig *m_config = nullptr;
+    TProjectProp *m_project = nullptr;
+    TFESystem *m_feSystem = nullptr;
+    TPaneLines *m_buildLines = nullptr;
+    TPaneLines *m_outputLines = nullptr;
+    TObjectHash<QTreeWidgetItem> *m_pathNodes = nullptr; // not owning
+    TSplashForm *m_splash = nullptr;
+    TTipForm *m_tipForm = nullptr;
+    TAboutForm *m_about = nullptr;
+    QTimer *m_idleTimer = nullptr;
+    bool m_destroyed = false;
+};

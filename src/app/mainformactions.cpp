@@ -1,0 +1,296 @@
+// The main window's command table: its own actions, the menus and toolbars that show them
+// together with the commands module's shared actions, and the update rules run when idle.
+#include "mainform.h"
+
+#include "aboutform.h"
+#include "common/userdialogs.h"
+#include "editor/commandsmodule.h"
+#include "progresspanel.h"
+#include "project/projectprop.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+QIcon ThemeIcon(const char *name, QStyle::StandardPixmap fallback)
+{
+    return QIcon::fromTheme(QString::fromLatin1(name),
+                            QApplication::style()->standardIcon(fallback));
+}
+
+} // namespace
+
+void TMainForm::CreateActions()
+{
+    const auto make = [this](const char *caption, const char *hint, const QKeySequence &key,
+                             void (TMainForm::*slot)()) {
+        auto *a = new QAction(QString::fromLatin1(caption), this);
+        a->setStatusTip(QString::fromLatin1(hint));
+        a->setToolTip(QString::fromLatin1(*hint ? hint : caption).remove(QLatin1Char('&')));
+        if (!key.isEmpty())
+            a->setShortcut(key);
+        if (slot)
+            connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    actFileNew = make("&New", "New File", QKeySequence(QStringLiteral("Ctrl+N")),
+                      &TMainForm::actFileNewExecute);
+    actFileNew->setIcon(ThemeIcon("document-new", QStyle::SP_FileIcon));
+    actFileOpen = make("&Open...", "Open Existing File", QKeySequence(QStringLiteral("Ctrl+O")),
+                       &TMainForm::actFileOpenExecute);
+    actFileOpen->setIcon(ThemeIcon("document-open", QStyle::SP_DialogOpenButton));
+    actFileSaveAll = make("Sa&ve All", "Save all modified files", {},
+                          &TMainForm::actFileSaveAllExecute);
+    actFileRun = make("Run...", "", {}, &TMainForm::actFileRunExecute);
+    actFileCloseAll = make("Close Al&l", "Close File", {}, &TMainForm::actFileCloseAllExecute);
+    actFileExit = make("E&xit", "Exit Program", QKeySequence(QStringLiteral("Ctrl+Q")), nullptr);
+    connect(actFileExit, &QAction::triggered, this, &QWidget::close);
+    actEditGoToLine = make("Go To Line...", "Go to line number",
+                           QKeySequence(QStringLiteral("Ctrl+L")),
+                           &TMainForm::actEditGoToLineExecute);
+
+    actDebugRun = make("Run", "Run In Debugger", QKeySequence(Qt::Key_F9), nullptr);
+    actDebugRun->setIcon(ThemeIcon("media-playback-start", QStyle::SP_MediaPlay));
+    actDebugStepOver = make("Step Over", "Step Over", QKeySequence(Qt::Key_F8), nullptr);
+    actDebugStepOver->setIcon(ThemeIcon("go-next", QStyle::SP_ArrowRight));
+    actDebugStepInto = make("Step Into", "Step Into", QKeySequence(Qt::Key_F7), nullptr);
+    actDebugStepInto->setIcon(ThemeIcon("go-down", QStyle::SP_ArrowDown));
+    actDebugRunToCursor = make("Run To Cursor", "Run To Cursor", QKeySequence(Qt::Key_F4), nullptr);
+    actDebugPause = make("Program Pause", "Pause", {}, nullptr);
+    actDebugPause->setIcon(ThemeIcon("media-playback-pause", QStyle::SP_MediaPause));
+    actDebugReset = make("Program Reset", "Reset", QKeySequence(QStringLiteral("Ctrl+F2")),
+                         nullptr);
+    actDebugReset->setIcon(ThemeIcon("media-playback-stop", QStyle::SP_MediaStop));
+    actDebugToggleBreakpoint = make("Toggle Breakpoint", "Toggle Breakpoint",
+                                    QKeySequence(QStringLiteral("Ctrl+F8")), nullptr);
+    actDebugToggleBreakpoint->setIcon(ThemeIcon("media-record", QStyle::SP_DialogApplyButton));
+    actDebugClearFileBreakpoints = make("Clear File Breakpoints", "Clear File Breakpoints", {},
+                                        nullptr);
+    actDebugClearFileBreakpoints->setIcon(
+        ThemeIcon("edit-clear", QStyle::SP_DialogResetButton));
+    actDebugClearAllBreakpoints = make("Clear All Breakpoints", "Clear All Breakpoints",
+                                       QKeySequence(QStringLiteral("Shift+Ctrl+F8")), nullptr);
+    actDebugProcessWatcher = make("Debug Process Watcher", "", {},
+                                  &TMainForm::showDebugProcessWatcher);
+    actDebugLocalVars = make("Local Variables", "", QKeySequence(QStringLiteral("Ctrl+Alt+L")),
+                             nullptr);
+    actDebugBreakpoints = make("Breakpoints", "", QKeySequence(QStringLiteral("Ctrl+Alt+B")),
+                               nullptr);
+    actDebugCallStack = make("Call Stack", "", QKeySequence(QStringLiteral("Ctrl+Alt+S")),
+                             nullptr);
+    // The build is marked beta, so the watcher is offered.
+    actDebugProcessWatcher->setVisible(AppVersion().endsWith(QLatin1String("-beta")));
+
+    actToolsIDEOptions = make("IDE Options", "", {}, &TMainForm::toolsIDEOptions);
+    actToolsEditorOptions = make("&Editor Options", "", {}, &TMainForm::toolsEditorOptions);
+    actToolsGlade = make("Glade GUI Designer", "", {}, &TMainForm::toolsGlade);
+    actHelpOnlineManual = make("Online Manual", "", {}, nullptr);
+    actHelpSupportRequest = make("Quorvant Support Request...", "", {}, nullptr);
+    actHelpCheckVersion = make("Check for new version", "", {}, nullptr);
+    actHelpAbout = make("&About", "", {}, nullptr);
+    connect(actHelpAbout, &QAction::triggered, this, [this] {
+        m_about->adjustSize();
+        m_about->move(geometry().center() - m_about->rect().center());
+        m_about->exec();
+    });
+}
+
+void TMainForm::CreateMenus()
+{
+    TCommandsDataModule *cm = m_commands;
+    fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    fileMenu->addAction(actFileNew);
+    fileMenu->addAction(actFileOpen);
+    fileRecentMenu = fileMenu->addMenu(QStringLiteral("Recent"));
+    for (int i = 1; i <= 10; ++i) {
+        QAction *item = fileRecentMenu->addAction(QStringLiteral("[MRU%1]").arg(i));
+        item->setVisible(false);
+        fileRecentItems << item;
+    }
+    fileMenu->addAction(cm->actFileSave);
+    fileMenu->addAction(cm->actFileSaveAs);
+    fileMenu->addAction(actFileSaveAll);
+    fileMenu->addSeparator();
+    fileMenu->addAction(actFileRun);
+    fileMenu->addSeparator();
+    fileMenu->addAction(cm->actFileClose);
+    fileMenu->addAction(actFileCloseAll);
+    fileMenu->addSeparator();
+    fileMenu->addAction(actFileExit);
+
+    editMenu = menuBar()->addMenu(QStringLiteral("&Edit"));
+    editMenu->addAction(cm->actEditUndo);
+    editMenu->addAction(cm->actEditRedo);
+    editMenu->addSeparator();
+    for (QAction *a : {cm->actEditCut, cm->actEditCopy, cm->actEditPaste, cm->actEditDelete,
+                       cm->actEditSelectAll})
+        editMenu->addAction(a);
+    editMenu->addSeparator();
+    for (QAction *a : {cm->actSearchFind, cm->actSearchFindNext, cm->actSearchFindPrev,
+                       cm->actSearchReplace})
+        editMenu->addAction(a);
+    editMenu->addSeparator();
+    editMenu->addAction(actEditGoToLine);
+
+    debugMenu = menuBar()->addMenu(QStringLiteral("&Debug"));
+    for (QAction *a : {actDebugRun, actDebugStepOver, actDebugStepInto, actDebugRunToCursor,
+                       actDebugPause, actDebugReset, actDebugToggleBreakpoint,
+                       actDebugClearFileBreakpoints, actDebugClearAllBreakpoints})
+        debugMenu->addAction(a);
+    debugWindowsMenu = debugMenu->addMenu(QStringLiteral("Debug Windows"));
+    for (QAction *a :
+         {actDebugProcessWatcher, actDebugLocalVars, actDebugBreakpoints, actDebugCallStack})
+        debugWindowsMenu->addAction(a);
+
+    projectMenu = menuBar()->addMenu(QStringLiteral("&Project"));
+    projectMenu->addAction(cm->actProjectNew);
+    projectMenu->addAction(cm->actProjectOpen);
+    projectRecentMenu = projectMenu->addMenu(QStringLiteral("Recent"));
+    for (int i = 1; i <= 10; ++i) {
+        QAction *item = projectRecentMenu->addAction(QStringLiteral("[MRUP%1]").arg(i));
+        item->setVisible(false);
+        projectRecentItems << item;
+    }
+    projectMenu->addAction(cm->actProjectSaveAs);
+    projectMenu->addAction(cm->actProjectClose);
+    projectMenu->addSeparator();
+    projectMenu->addAction(cm->actProjectBuild);
+    projectMenu->addAction(cm->actProjectClean);
+    projectMenu->addAction(cm->actProjectInstall);
+    projectMenu->addSeparator();
+    projectMenu->addAction(cm->actProjectSetArgs);
+    projectMenu->addAction(cm->actProjectInterpret);
+    projectMenu->addAction(cm->actRunBinary);
+    projectMenu->addSeparator();
+    projectMenu->addAction(cm->actProjectProp);
+    projectMenu->addAction(cm->actProjectBrowseFolder);
+
+    toolsMenu = menuBar()->addMenu(QStringLiteral("&Tools"));
+    toolsMenu->addAction(actToolsIDEOptions);
+    toolsMenu->addAction(actToolsEditorOptions);
+    toolsMenu->addSeparator();
+    toolsMenu->addAction(actToolsGlade);
+
+    helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
+    helpMenu->addAction(actHelpOnlineManual);
+    helpMenu->addSeparator();
+    helpMenu->addAction(actHelpSupportRequest);
+    helpMenu->addSeparator();
+    helpMenu->addAction(actHelpCheckVersion);
+    helpMenu->addAction(actHelpAbout);
+
+    // Update rules also run just before a menu opens, so it never shows a stale state.
+    for (QMenu *m : {fileMenu, editMenu, debugMenu, debugWindowsMenu, projectMenu, toolsMenu,
+                     helpMenu, fileRecentMenu, projectRecentMenu})
+        connect(m, &QMenu::aboutToShow, this, &TMainForm::updateActions);
+}
+
+void TMainForm::CreateToolbars()
+{
+    TCommandsDataModule *cm = m_commands;
+    fileToolbar = addToolBar(QStringLiteral("File"));
+    fileToolbar->setObjectName(QStringLiteral("fileToolbar"));
+    fileToolbar->addAction(actFileNew);
+    fileToolbar->addAction(actFileOpen);
+    fileToolbar->addAction(cm->actFileSave);
+
+    editToolbar = addToolBar(QStringLiteral("Edit"));
+    editToolbar->setObjectName(QStringLiteral("editToolbar"));
+    editToolbar->addAction(cm->actEditUndo);
+    editToolbar->addAction(cm->actEditRedo);
+    editToolbar->addSeparator();
+    editToolbar->addAction(cm->actEditCopy);
+    editToolbar->addAction(cm->actEditCut);
+    editToolbar->addAction(cm->actEditPaste);
+    editToolbar->addSeparator();
+    findButton = new QToolButton;
+    findButton->setObjectName(QStringLiteral("findButton"));
+    findButton->setDefaultAction(cm->actSearchFind);
+    findButton->setPopupMode(QToolButton::MenuButtonPopup);
+    auto *findMenu = new QMenu(findButton);
+    findMenu->addAction(cm->actSearchFind);
+    findMenu->addAction(cm->actSearchReplace);
+    findButton->setMenu(findMenu);
+    editToolbar->addWidget(findButton);
+
+    projectToolbar = addToolBar(QStringLiteral("Project"));
+    projectToolbar->setObjectName(QStringLiteral("projectToolbar"));
+    projectToolbar->addAction(cm->actProjectOpen);
+    projectToolbar->addAction(cm->actProjectProp);
+
+    runToolbar = addToolBar(QStringLiteral("Run"));
+    runToolbar->setObjectName(QStringLiteral("runToolbar"));
+    bProjGo = new QToolButton;
+    bProjGo->setObjectName(QStringLiteral("bProjGo"));
+    bProjGo->setText(QStringLiteral("Run"));
+    bProjGo->setToolTip(QStringLiteral("Execute current file (no debugging)"));
+    bProjGo->setIcon(ThemeIcon("system-run", QStyle::SP_MediaPlay));
+    bProjGo->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(bProjGo, &QToolButton::clicked, this, &TMainForm::bProjGoClick);
+    runToolbar->addWidget(bProjGo);
+    abortButton = new QToolButton;
+    abortButton->setObjectName(QStringLiteral("abortButton"));
+    abortButton->setToolTip(QStringLiteral("Abort"));
+    abortButton->setIcon(ThemeIcon("process-stop", QStyle::SP_BrowserStop));
+    abortButton->setEnabled(false);
+    connect(abortButton, &QToolButton::clicked, this, &TMainForm::abortButtonClick);
+    runToolbar->addWidget(abortButton);
+
+    debugToolbar = addToolBar(QStringLiteral("Debug"));
+    debugToolbar->setObjectName(QStringLiteral("debugToolbar"));
+    for (QAction *a : {actDebugRun, actDebugStepOver, actDebugStepInto, actDebugPause,
+                       actDebugReset, actDebugToggleBreakpoint, actDebugClearFileBreakpoints})
+        debugToolbar->addAction(a);
+}
+
+void TMainForm::updateActions()
+{
+    if (m_destroyed || !m_commands)
+        return;
+    m_commands->UpdateActions();
+    const bool hasEditors =
+        AppSlots::EditorFactory && AppSlots::EditorFactory->GetEditorCount() > 0;
+    actFileSaveAll->setEnabled(hasEditors && AppSlots::EditorFactory->AnyModified());
+    actFileCloseAll->setEnabled(hasEditors);
+    actEditGoToLine->setEnabled(AppSlots::ActiveEditor != nullptr);
+    actFileRun->setEnabled(!busy && AppSlots::ActiveEditor != nullptr);
+    // The debugger, the options dialogs and the web commands come with their own windows.
+    for (QAction *a : {actDebugRun, actDebugStepOver, actDebugStepInto, actDebugRunToCursor,
+                       actDebugPause, actDebugReset, actDebugToggleBreakpoint,
+                       actDebugClearFileBreakpoints, actDebugClearAllBreakpoints,
+                       actDebugProcessWatcher, actDebugLocalVars, actDebugBreakpoints,
+                       actDebugCallStack, actToolsIDEOptions, actToolsEditorOptions,
+                       actHelpOnlineManual, actHelpSupportRequest, actHelpCheckVersion})
+        a->setEnabled(false);
+    for (QAction *item : projectRecentItems)
+        item->setEnabled(!busy);
+}
+
+void TMainForm::toolsIDEOptions()
+{
+    if (m_config->tagsEnabled) {
+        projectNavPage->setTabEnabled(1, true);
+        projectNavPage->setTabEnabled(2, true);
+    }
+}
+
+void TMainForm::toolsEditorOptions()
+{
+    if (AppSlots::EditorFactory) {
+        for (int i = 0; i < AppSlots::EditorFactory->GetEditorCount(); ++i) {
+            if (IEditorPtr e = AppSlots::EditorFactory->GetEditor(i))
+                e->ApplyEditorOptions();
+        }
+    }
+}
+
+void TMainForm::toolsGlade()
+{
+    RunGladeOn(QString());
+}

@@ -1,0 +1,301 @@
+// Building, cleaning, running and interpreting from the main window, the program arguments,
+// and the output area: the Build and Output panes, the HTML page and the jump to an error.
+#include "mainform.h"
+
+#include "argform.h"
+#include "buildlexer.h"
+#include "common/fileio.h"
+#include "common/userdialogs.h"
+#include "driver/fesystem.h"
+#include "driver/processrunner.h"
+#include "panelines.h"
+#include "project/projectprop.h"
+#include "settings/feconfig.h"
+
+#include <Qsci/qsciscintilla.h>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QTabWidget>
+#include <QTemporaryFile>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QUrl>
+
+QString TMainForm::getWebArgs() const
+{
+    return m_argForm->getWebArgs();
+}
+
+void TMainForm::AskToSave()
+{
+    if (AppSlots::EditorFactory)
+        AppSlots::EditorFactory->SaveAll(true);
+}
+
+// Asking to save may switch pages; the page the user was on comes back afterwards.
+void TMainForm::AskSaveAndKeepPage()
+{
+    QWidget *page = editorPage->currentWidget();
+    AskToSave();
+    if (page && editorPage->indexOf(page) >= 0)
+        editorPage->setCurrentWidget(page);
+}
+
+void TMainForm::buildProject()
+{
+    // 1.
+    if (m_project->IsProgramType() && m_project->mainFile.isEmpty()) {
+        ShowError(QStringLiteral("You must first set a Main File in Project Properties. This "
+                                 "will be the program entry point."));
+        return;
+    }
+    // 2-4.
+    AskToSave();
+    outputAreaClear();
+    outputPage->setCurrentWidget(outputMemo);
+    m_project->DeleteOutput();
+    m_project->WriteMakeFile();
+    // 5.
+    if (m_project->btype == 1)
+        m_feSystem->BuildOptimized();
+    else
+        m_feSystem->BuildDevelopment();
+    // 6-8.
+    if (outputMemo->text().isEmpty())
+        outputPage->setCurrentWidget(buildMemo);
+    m_buildLines->AppendLines({QStringLiteral("Build Complete")});
+    buildMemoAutoScrollToError();
+}
+
+void TMainForm::cleanProject()
+{
+    outputAreaClear();
+    m_project->Clean();
+}
+
+void TMainForm::runProjectBinary()
+{
+    outputAreaClear();
+    if (m_project->OutputExists())
+        m_feSystem->RunProgram(m_argForm->CurrentArgs());
+    buildMemoAutoScrollToError();
+}
+
+void TMainForm::interpretMainFile()
+{
+    AskSaveAndKeepPage();
+    outputAreaClear();
+    m_feSystem->Interpret(m_project->mainFile, getWebArgs(), m_argForm->CurrentArgs());
+    buildMemoAutoScrollToError();
+    outputMemoAutoScroll();
+}
+
+void TMainForm::setProgramArgs()
+{
+    if (RunDialog(m_argForm) != QDialog::Accepted)
+        return;
+    m_argForm->AppendCurrentToHistory();
+    m_project->clargs = m_argForm->History();
+    m_project->clInUse = m_argForm->CurrentArgs();
+    m_project->getargs = m_argForm->GetRows();
+    m_project->postargs = m_argForm->PostRows();
+    m_project->SaveProject(false);
+}
+
+void TMainForm::actFileRunExecute()
+{
+    IEditorPtr editor = AppSlots::ActiveEditor;
+    if (!editor)
+        return;
+    if (RunDialog(m_argForm) != QDialog::Accepted) {
+        m_argForm->SetCurrentArgs(QString());
+        return;
+    }
+    m_argForm->AppendCurrentToHistory();
+    AskSaveAndKeepPage();
+    outputAreaClear();
+    m_feSystem->Interpret(editor->GetFilePath(), QString(), m_argForm->CurrentArgs());
+    buildMemoAutoScrollToError();
+}
+
+void TMainForm::actFileInterpretExecute()
+{
+    IEditorPtr editor = AppSlots::ActiveEditor;
+    if (!editor)
+        return;
+    if (editor->IsModified()) {
+        ShowError(QStringLiteral("You must save the file before you can run it"));
+        return;
+    }
+    AskSaveAndKeepPage();
+    outputAreaClear();
+    m_feSystem->Interpret(editor->GetFilePath(), QString(), QString());
+    buildMemoAutoScrollToError();
+    outputMemoAutoScroll();
+}
+
+void TMainForm::bProjGoClick()
+{
+    IEditorPtr editor = AppSlots::ActiveEditor;
+    if (!m_project->isOpen && !editor)
+        return;
+    // 1.
+    if (editor) {
+        editor->ClearMarkedLine();
+        if (editor->IsModified() && editor->AskSaveChanges() == saCancel)
+            return;
+    }
+    // 2.
+    if (m_project->isOpen || !editor) {
+        if (m_project->NeedsBuild())
+            buildProject();
+        if (m_project->CanRun()) {
+            if (CanRunProgram())
+                runProjectBinary();
+            else
+                ShowInformation(QStringLiteral("Unable to find a binary: compilation failed. "
+                                               "Check the Build Window for more details."));
+        } else {
+            ShowInformation(QStringLiteral("You can not run a project marked as a compiled "
+                                           "library or web application."));
+        }
+        return;
+    }
+    // 3.
+    actFileInterpretExecute();
+}
+
+void TMainForm::abortButtonClick()
+{
+    AbortRunningProcess();
+    bProjGo->setEnabled(true);
+}
+
+void TMainForm::outputAreaClear()
+{
+    if (!openingSelection) {
+        m_buildLines->Clear();
+        m_outputLines->Clear();
+        WebBrowser->setSource(QUrl());
+        WebBrowser->clear();
+    }
+    highlightedBuildLine = -1;
+    m_buildLexer->SetHighlightedLine(-1);
+}
+
+void TMainForm::buildMemoJustAutoScroll()
+{
+    for (QsciScintilla *memo : {buildMemo, outputMemo}) {
+        const int last = qMax(0, memo->lines() - 1);
+        memo->setCursorPosition(last, 0);
+        memo->ensureLineVisible(last);
+    }
+}
+
+void TMainForm::outputMemoAutoScroll()
+{
+    const int last = qMax(0, outputMemo->lines() - 1);
+    outputMemo->setCursorPosition(last, 0);
+    outputMemo->ensureLineVisible(last);
+}
+
+void TMainForm::buildMemoAutoScrollToError()
+{
+    const QStringList lines = m_buildLines->Lines();
+    // 1. The first recognised error line of the pane.
+    int errorLine = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (!lines.at(i).isEmpty() && MatchErrorLine(lines.at(i)).matched) {
+            errorLine = i + 1;
+            break;
+        }
+    }
+    // 2, 3.
+    TErrorTable table;
+    ParseErrorLines(lines, table);
+    if (table.Count() > 0) {
+        const QString file = table.Keys().constFirst();
+        const int line = table.Value(file)->Line;
+        outputPage->setCurrentWidget(buildMemo);
+        highlightedBuildLine = errorLine;
+        m_buildLexer->SetHighlightedLine(errorLine);
+        // Centre the error line: overshoot by half a page, then come back to it.
+        const int half = int(buildMemo->SendScintilla(QsciScintilla::SCI_LINESONSCREEN)) / 2;
+        int caretLine = 0, caretIndex = 0;
+        buildMemo->getCursorPosition(&caretLine, &caretIndex);
+        const int target = errorLine - 1;
+        const int overshoot = caretLine > target ? target - half : target + half;
+        buildMemo->setCursorPosition(qBound(0, overshoot, qMax(0, buildMemo->lines() - 1)), 0);
+        buildMemo->ensureLineVisible(qBound(0, overshoot, qMax(0, buildMemo->lines() - 1)));
+        buildMemo->setCursorPosition(target, 0);
+        buildMemo->ensureLineVisible(target);
+        if (IEditorPtr editor = openOrActivateFile(file)) {
+            editor->GotoAndMarkLine(line);
+            editor->Activate();
+        }
+        return; // the pane stays centred on the error
+    }
+    // 4, 5.
+    buildMemoJustAutoScroll();
+    if (!m_outputLines->Lines().isEmpty()) {
+        if (m_project->isOpen && m_project->projectType == ptCGI)
+            outputPage->setCurrentWidget(WebBrowser);
+        else
+            outputPage->setCurrentWidget(outputMemo);
+    }
+}
+
+void TMainForm::buildMemoDblClick(int position)
+{
+    buildMemoAutoScrollToError();
+    // The word under the click: a run of non-blank characters.
+    int line = 0, index = 0;
+    buildMemo->lineIndexFromPosition(position, &line, &index);
+    const QString text = buildMemo->text(line);
+    qsizetype from = qMin<qsizetype>(index, text.size());
+    qsizetype to = from;
+    while (from > 0 && !text.at(from - 1).isSpace())
+        --from;
+    while (to < text.size() && !text.at(to).isSpace())
+        ++to;
+    const QString word = text.mid(from, to - from);
+    if (!word.isEmpty() && QFileInfo(word).isFile()) {
+        if (IEditorPtr e = openOrActivateFile(word))
+            e->Activate();
+    }
+}
+
+void TMainForm::outputPageChange(int index)
+{
+    if (outputPage->widget(index) != WebBrowser || m_outputLines->Lines().isEmpty())
+        return;
+    if (!htmlOutputFile.isEmpty() && QFileInfo::exists(htmlOutputFile))
+        QFile::remove(htmlOutputFile);
+    QTemporaryFile temp(QDir::tempPath() + QStringLiteral("/qvoutput-XXXXXX.html"));
+    temp.setAutoRemove(false);
+    if (!temp.open())
+        return;
+    temp.write(outputMemo->text().toUtf8());
+    temp.close();
+    htmlOutputFile = temp.fileName();
+    WebBrowser->setSource(QUrl::fromLocalFile(htmlOutputFile));
+}
+
+void TMainForm::saveOutputClick()
+{
+    TFileDialogRequest request;
+    request.caption = QStringLiteral("Save As");
+    request.filter = QStringLiteral("Text files (*.txt)");
+    request.defaultExt = QStringLiteral("txt");
+    const QString file = UserDialogs().SaveFileName(request);
+    if (file.isEmpty())
+        return;
+    const QsciScintilla *memo = outputPage->currentWidget() == buildMemo ? buildMemo : outputMemo;
+    try {
+        FileIO::WriteFileAtomic(file, memo->text().toUtf8());
+    } catch (const EFileError &e) {
+        ShowError(e.message());
+    }
+}

@@ -1,0 +1,503 @@
+// Opening files in editors, the File and Edit commands of the main window, opening, creating,
+// saving and closing projects, and the project tree with its pop-up menu.
+#include "mainform.h"
+
+#include "argform.h"
+#include "common/userdialogs.h"
+#include "editor/commandsmodule.h"
+#include "newprojectform.h"
+#include "projecttree.h"
+#include "projerrorform.h"
+#include "project/projectprop.h"
+#include "settings/feconfig.h"
+
+#include <Qsci/qsciscintilla.h>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QUrl>
+
+namespace {
+const QRegularExpression DigitsOnly(QStringLiteral("^[0-9]+$"));
+} // namespace
+
+int TMainForm::RunDialog(QDialog *dialog)
+{
+    return DialogRunner ? DialogRunner(dialog) : dialog->exec();
+}
+
+IEditorPtr TMainForm::DoCreateEditor()
+{
+    if (!AppSlots::EditorFactory)
+        return nullptr;
+    IEditorPtr editor = AppSlots::EditorFactory->CreateEditor(editorPage);
+    if (editor)
+        editorPage->show();
+    return editor;
+}
+
+IEditorPtr TMainForm::openOrActivateFile(const QString &fileName, bool readOnly)
+{
+    const QString projectDir = m_project->isOpen ? m_project->projectDirectory : QString();
+    // 1. An empty name: a new untitled editor in the project directory.
+    if (fileName.isEmpty()) {
+        IEditorPtr editor = DoCreateEditor();
+        if (editor) {
+            editor->OpenFile(QString(), projectDir, false);
+            editor->Activate();
+        }
+        return editor;
+    }
+    // 2-4.
+    QString name = NormalizePath(fileName);
+    if (IsRelativePath(name) && !m_project->isOpen)
+        name = IncludeTrailingDelimiter(QDir::currentPath()) + name;
+    QString fullPath, baseDir;
+    if (IsRelativePath(name)) {
+        fullPath = IncludeTrailingDelimiter(projectDir) + name;
+        baseDir = projectDir;
+    } else {
+        fullPath = name;
+        if (m_project->isOpen) {
+            const QString rel = MakeRelativePath(name, projectDir);
+            if (IsRelativePath(rel)) {
+                name = rel;
+                baseDir = projectDir;
+            }
+        }
+    }
+    // 5.
+    m_commands->RemoveRecentFile(fullPath);
+    // 6. An editor already showing it is brought forward.
+    if (AppSlots::EditorFactory) {
+        for (int i = AppSlots::EditorFactory->GetEditorCount() - 1; i >= 0; --i) {
+            IEditorPtr e = AppSlots::EditorFactory->GetEditor(i);
+            if (e && SamePath(e->GetFilePath(), fullPath)) {
+                if (e != AppSlots::ActiveEditor) {
+                    e->Activate();
+                    showActiveEditorTags();
+                }
+                return e;
+            }
+        }
+    }
+    // 7.
+    if (!QFileInfo(fullPath).isFile())
+        return nullptr;
+    // 8.
+    IEditorPtr editor = DoCreateEditor();
+    if (!editor)
+        return nullptr;
+    editor->OpenFile(baseDir.isEmpty() ? fullPath : name, baseDir, readOnly);
+    if (started)
+        editor->Activate();
+    const int line = m_project->GetFileLine(fullPath);
+    if (line > 0)
+        editor->GotoLine(line);
+    if (DebugSessionActive())
+        editor->LockForDebugging();
+    maintainTags();
+    showActiveEditorTags();
+    ensureDebugSession();
+    return editor;
+}
+
+void TMainForm::SynDropFiles(QObject *, const QStringList &files)
+{
+    for (const QString &f : files)
+        openOrActivateFile(f);
+}
+
+void TMainForm::actFileNewExecute()
+{
+    openOrActivateFile(QString());
+}
+
+void TMainForm::actFileOpenExecute()
+{
+    TFileDialogRequest request;
+    request.caption = QStringLiteral("Open");
+    if (!lastOpenDir.isEmpty() && QFileInfo(lastOpenDir).isDir())
+        request.directory = lastOpenDir;
+    else if (QFileInfo(m_config->defaultProjectDir).isDir())
+        request.directory = m_config->defaultProjectDir;
+    request.filter = WindowsFilterToQt(m_commands->OpenFilter());
+    request.multiSelect = true;
+    const QStringList files = UserDialogs().OpenFileNames(request);
+    if (files.isEmpty())
+        return;
+    openingSelection = true;
+    for (const QString &f : files) {
+        lastOpenDir = QFileInfo(f).absolutePath();
+        openOrActivateFile(f, false);
+    }
+    openingSelection = false;
+}
+
+void TMainForm::actFileSaveAllExecute()
+{
+    if (AppSlots::EditorFactory)
+        AppSlots::EditorFactory->SaveAll(false);
+}
+
+void TMainForm::DoCloseAllFiles()
+{
+    if (!AppSlots::EditorFactory || AppSlots::EditorFactory->GetEditorCount() == 0)
+        return;
+    AppSlots::EditorFactory->CloseAll();
+    maintainTags();
+}
+
+void TMainForm::actFileCloseAllExecute()
+{
+    DoCloseAllFiles();
+}
+
+void TMainForm::actEditGoToLineExecute()
+{
+    IEditorPtr editor = AppSlots::ActiveEditor;
+    if (!editor)
+        return;
+    QString answer;
+    if (!UserDialogs().InputBox(
+            QStringLiteral("Go To Line"),
+            QStringLiteral("Enter line number (1..%1)").arg(editor->GetLineCount()), answer))
+        return;
+    if (answer.isEmpty())
+        return;
+    bool ok = DigitsOnly.match(answer).hasMatch();
+    const int line = ok ? answer.toInt(&ok) : 0;
+    if (!ok || !editor->GotoLine(line))
+        ShowError(QStringLiteral("Invalid line number"));
+}
+
+void TMainForm::editorPageChange(int)
+{
+    if (editorPage->count() < 2 || !AppSlots::EditorFactory)
+        return;
+    QWidget *page = editorPage->currentWidget();
+    for (int i = 0; i < AppSlots::EditorFactory->GetEditorCount(); ++i) {
+        IEditorPtr e = AppSlots::EditorFactory->GetEditor(i);
+        if (e && page && e->GetEditControl() && page->isAncestorOf(e->GetEditControl())) {
+            if (e != AppSlots::ActiveEditor)
+                e->Activate();
+            break;
+        }
+    }
+    showActiveEditorTags();
+}
+
+void TMainForm::doOpenProject(const QString &path)
+{
+    // 1, 2.
+    m_commands->RemoveRecentProject(path);
+    if (!QFileInfo(path).isFile()) {
+        ShowError(QStringLiteral("Unable to open project: %1").arg(path));
+        return;
+    }
+    // 3.
+    if (m_project->isOpen) {
+        const TMsgResult answer = UserDialogs().MessageBox(
+            TMsgKind::Warning, QString(),
+            QStringLiteral("Project \"%1\" is currently open.\r\n\r\nClose all files and open "
+                           "a new project?")
+                .arg(m_project->projectName),
+            mbYesNo, mrNo);
+        if (answer != mrYes)
+            return;
+        closeProject();
+    }
+    // 4, 5.
+    setStatusMessage(QStringLiteral("Opening Project: ") + QFileInfo(path).fileName());
+    const bool opened = m_project->OpenProject(path);
+    if (!opened && !m_project->isOpen) {
+        // The project refused the file and said why; nothing further applies to it.
+        setStatusMessage(QString());
+        updateCaption();
+        return;
+    }
+    // 6. Files that vanished are dropped, and the user is told which.
+    if (m_project->files.Count() < 100) {
+        QStringList missing;
+        m_project->GetMissingFiles(missing);
+        if (!missing.isEmpty()) {
+            QString text = QStringLiteral("The following project files do not exist and have "
+                                          "been removed:\r\n");
+            for (const QString &name : missing) {
+                if (m_project->RemoveFile(name, false).isEmpty())
+                    ShowError(QStringLiteral("Unable to remove project file: ") + name);
+                text += name + QStringLiteral("\r\n");
+            }
+            ShowWarning(text);
+        }
+    }
+    // 7. The program arguments follow the project.
+    m_argForm->Clear();
+    m_argForm->SetHistory(m_project->clargs);
+    m_argForm->SetCurrentArgs(m_project->clInUse);
+    m_argForm->SetGetRows(m_project->getargs);
+    m_argForm->SetPostRows(m_project->postargs);
+    // 8-12.
+    maintainProjectFiles();
+    maintainProjectTags();
+    updateCaption();
+    maybeShowProjectErrors();
+    ensureDebugSession();
+    if (!m_project->CanDebug())
+        maybeShowTip(QString::fromLatin1(Tips::DebugUnavail));
+    // 13. The files open when the project was closed come back at their lines.
+    for (const QString &name : m_project->openFiles.Keys()) {
+        if (IEditorPtr e = openOrActivateFile(name))
+            e->GotoLine(m_project->GetFileLineOrDefault(name));
+    }
+    // 14.
+    setStatusMessage(QString());
+}
+
+void TMainForm::maybeShowProjectErrors()
+{
+    if (m_project->tagErrors.Count() == 0)
+        return;
+    m_projErrorForm->Fill(m_project->tagErrors);
+    RunDialog(m_projErrorForm);
+}
+
+void TMainForm::fileListChangeEvent()
+{
+    m_project->TagProject(true);
+    maybeShowProjectErrors();
+    maintainProjectFiles();
+    maintainProjectTags();
+}
+
+void TMainForm::mainFileChangeEvent(const QString &)
+{
+    maintainProjectFiles();
+    ensureDebugSession();
+}
+
+void TMainForm::maintainProjectFiles()
+{
+    m_projectTree->maintainProjectFiles(*m_project, m_config->phpExtensions,
+                                        m_config->imageExtensions);
+}
+
+void TMainForm::closeProject()
+{
+    // 1, 2. Which files were open, and where, is kept with the project.
+    m_project->ClearOpenFiles();
+    if (AppSlots::EditorFactory) {
+        for (int i = AppSlots::EditorFactory->GetEditorCount() - 1; i >= 0; --i) {
+            IEditorPtr e = AppSlots::EditorFactory->GetEditor(i);
+            if (!e || e->GetFileName().isEmpty())
+                continue;
+            m_project->SetOpenFile(e->GetFilePath(), 1);
+            m_project->SetFileLine(e->GetFilePath(), e->GetCaretPos().y());
+        }
+    }
+    if (m_project->fileKind == pkLegacy)
+        m_project->SaveProject(false);
+    else
+        m_project->WriteOpenFiles();
+    // 3-8.
+    DoCloseAllFiles();
+    outputAreaClear();
+    if (AppSlots::Debugger)
+        AppSlots::Debugger.reset();
+    m_argForm->Clear();
+    m_project->CloseProject();
+    // 9.
+    maintainProjectFiles();
+    updateCaption();
+}
+
+void TMainForm::newProject()
+{
+    if (m_project->isOpen) {
+        const TMsgResult answer = UserDialogs().MessageBox(
+            TMsgKind::Warning, QString(),
+            QStringLiteral("Project \"%1\" is currently open.\r\n\r\nClose it and start a new "
+                           "project?")
+                .arg(m_project->projectName),
+            mbYesNo, mrNo);
+        if (answer != mrYes)
+            return;
+        closeProject();
+    }
+    TNewProjectForm form(this);
+    form.SetDirectory(m_config->defaultProjectDir);
+    if (RunDialog(&form) != QDialog::Accepted)
+        return;
+    if (!form.CreateProject(*m_project))
+        return;
+    if (m_project->isOpen) {
+        updateCaption();
+        m_project->TagProject(true);
+    }
+    maintainProjectFiles();
+    maintainProjectTags();
+    maybeShowProjectErrors();
+}
+
+void TMainForm::openProject()
+{
+    outputAreaClear();
+    TFileDialogRequest request;
+    request.caption = QStringLiteral("Open");
+    request.directory = m_config->defaultProjectDir;
+    request.filter = WindowsFilterToQt(
+        QStringLiteral("Quorvant Studio Projects (*.qvdb;*.zpf)|*.qvdb;*.zpf"));
+    const QStringList files = UserDialogs().OpenFileNames(request);
+    if (files.isEmpty())
+        return;
+    doOpenProject(files.constFirst());
+    m_config->SaveSettings();
+}
+
+void TMainForm::saveProjectAs()
+{
+    TFileDialogRequest request;
+    request.caption = QStringLiteral("Save As");
+    request.defaultExt = QStringLiteral("qvdb");
+    request.directory = m_project->projectDirectory;
+    request.filter = WindowsFilterToQt(QStringLiteral("Quorvant Studio Project (*.qvdb)|*.qvdb"));
+    const QString file = UserDialogs().SaveFileName(request);
+    if (file.isEmpty())
+        return;
+    m_commands->AddRecentProject(m_project->GetProjectFileName());
+    m_project->SetProjectFileName(file);
+    m_project->SaveProject(true);
+}
+
+void TMainForm::browseProjectFolder()
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(m_project->projectDirectory));
+}
+
+void TMainForm::projectFileTreeDblClick()
+{
+    const QString path = TProjectTree::PathOf(projectFileTree->currentItem());
+    if (path.isEmpty() || !m_project->HasFile(path))
+        return;
+    if (QFileInfo(path).suffix() == QLatin1String("glade")) { // exactly; ".GLADE" is a file
+        RunGladeOn(m_project->FullPath(path));
+        return;
+    }
+    if (HasExtensionInList(path, m_config->editableExtensions))
+        openOrActivateFile(path);
+}
+
+void TMainForm::actPFilesOpenExecute()
+{
+    projectFileTreeDblClick();
+}
+
+void TMainForm::actPFilesRemoveExecute()
+{
+    const TMsgResult answer = UserDialogs().MessageBox(
+        TMsgKind::Warning, QString(),
+        QStringLiteral("Are you sure you want to remove this file from the project?"), mbYesNo,
+        mrNo);
+    if (answer != mrYes)
+        return;
+    const QString path = TProjectTree::PathOf(projectFileTree->currentItem());
+    if (path.isEmpty() || !m_project->HasFile(path))
+        return;
+    const QString removed = m_project->RemoveFile(path, true);
+    if (removed.isEmpty()) {
+        ShowError(QStringLiteral("Unable to remove selected file"));
+        return;
+    }
+    if (AppSlots::EditorFactory) {
+        if (IEditorPtr e = AppSlots::EditorFactory->FindEditor(m_project->FullPath(removed)))
+            e->Close();
+    }
+}
+
+void TMainForm::actPFilesSetMainExecute()
+{
+    const QString path = TProjectTree::PathOf(projectFileTree->currentItem());
+    if (path.isEmpty() || !m_project->HasFile(path))
+        return;
+    if (DebugSessionActive()) {
+        const TMsgResult answer = UserDialogs().MessageBox(
+            TMsgKind::Warning, QString(),
+            QStringLiteral("This action will reset the current debug session. Continue?"),
+            mbYes | mbCancel, mrCancel);
+        if (answer != mrYes)
+            return;
+    }
+    if (!m_project->SetMainFile(path))
+        ShowError(QStringLiteral("Unable to set selected file as main"));
+}
+
+void TMainForm::actPFilesAddExecute()
+{
+    // Until the project properties dialog exists, files are added through the open dialog.
+    TFileDialogRequest request;
+    request.caption = QStringLiteral("Add To Project");
+    request.directory = m_project->projectDirectory;
+    request.filter = WindowsFilterToQt(m_commands->OpenFilter());
+    request.multiSelect = true;
+    const QStringList files = UserDialogs().OpenFileNames(request);
+    if (files.isEmpty())
+        return;
+    for (const QString &f : files)
+        m_project->AddFile(f, true, false);
+    m_project->SaveProject(false);
+    fileListChangeEvent();
+}
+
+void TMainForm::CreatePopupMenus()
+{
+    const auto make = [this](const char *caption, const char *hint) {
+        auto *a = new QAction(QString::fromLatin1(caption), this);
+        a->setStatusTip(QString::fromLatin1(hint));
+        return a;
+    };
+    actPFilesOpen = make("Open In Editor", "Open the highlighted file in the editor");
+    actPFilesRemove = make("Remove From Project", "Remove the highlighted file from the project");
+    actPFilesSetMain = make("Set As Main File", "");
+    actPFilesAdd = make("Add To Project...", "Add more files to the project");
+    actPFilesExpandAll = make("Expand All", "");
+    actPFilesCollapseAll = make("Collapse All", "");
+    connect(actPFilesOpen, &QAction::triggered, this, &TMainForm::actPFilesOpenExecute);
+    connect(actPFilesRemove, &QAction::triggered, this, &TMainForm::actPFilesRemoveExecute);
+    connect(actPFilesSetMain, &QAction::triggered, this, &TMainForm::actPFilesSetMainExecute);
+    connect(actPFilesAdd, &QAction::triggered, this, &TMainForm::actPFilesAddExecute);
+    connect(actPFilesExpandAll, &QAction::triggered, projectFileTree, &QTreeWidget::expandAll);
+    connect(actPFilesCollapseAll, &QAction::triggered, projectFileTree,
+            &QTreeWidget::collapseAll);
+    m_treeMenu = new QMenu(this);
+    m_treeMenu->addAction(actPFilesOpen);
+    m_treeMenu->addAction(actPFilesRemove);
+    m_treeMenu->addAction(actPFilesSetMain);
+    m_treeMenu->addSeparator();
+    m_treeMenu->addAction(actPFilesAdd);
+    m_treeMenu->addSeparator();
+    m_treeMenu->addAction(actPFilesExpandAll);
+    m_treeMenu->addAction(actPFilesCollapseAll);
+    connect(projectFileTree, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        updateActions();
+        m_treeMenu->popup(projectFileTree->viewport()->mapToGlobal(p));
+    });
+    connect(projectFileTree, &QTreeWidget::itemDoubleClicked, this,
+            &TMainForm::projectFileTreeDblClick);
+
+    actSaveOutput = make("Save Output...", "");
+    actClearOutput = make("Clear", "");
+    connect(actSaveOutput, &QAction::triggered, this, &TMainForm::saveOutputClick);
+    connect(actClearOutput, &QAction::triggered, this, &TMainForm::outputAreaClear);
+    m_outputMenu = new QMenu(this);
+    m_outputMenu->addAction(actSaveOutput);
+    m_outputMenu->addAction(actClearOutput);
+    for (QWidget *pane : {static_cast<QWidget *>(buildMemo), static_cast<QWidget *>(outputMemo)}) {
+        pane->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(pane, &QWidget::customContextMenuRequested, this, [this, pane](const QPoint &p) {
+            m_outputMenu->popup(pane->mapToGlobal(p));
+        });
+    }
+}

@@ -1,0 +1,190 @@
+// The project commands as the commands module reaches them, their enabling rules, and the
+// hooks that the tags, debugger and workspace features fill.
+#include "mainform.h"
+
+#include "common/userdialogs.h"
+#include "project/projectprop.h"
+#include "settings/feconfig.h"
+#include "settings/ui/windowplacement.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+bool TMainForm::ProjectOpen() const
+{
+    return m_project && m_project->isOpen;
+}
+
+bool TMainForm::DebugSessionActive() const
+{
+    // A session is active while one is held and it can be paused, stepped or reset.
+    const IDebuggerPtr &d = AppSlots::Debugger;
+    return d && (d->CanPause() || d->CanReset());
+}
+
+bool TMainForm::CanCloseProject()
+{
+    return ProjectOpen() && !busy;
+}
+
+bool TMainForm::CanSaveProjectAs()
+{
+    return ProjectOpen() && !busy;
+}
+
+bool TMainForm::CanShowProperties()
+{
+    return ProjectOpen() && !busy;
+}
+
+bool TMainForm::CanBuild()
+{
+    return ProjectOpen() && !busy;
+}
+
+bool TMainForm::CanInterpret()
+{
+    return ProjectOpen() && !m_project->mainFile.isEmpty() && !busy;
+}
+
+bool TMainForm::CanClean()
+{
+    return ProjectOpen() && m_project->CanClean() && !busy;
+}
+
+bool TMainForm::CanRunProgram()
+{
+    return ProjectOpen() && m_project->OutputExists() && !busy;
+}
+
+bool TMainForm::CanSetProgramArgs()
+{
+    return ProjectOpen() && !busy;
+}
+
+bool TMainForm::CanDeploy()
+{
+    // Deployment comes with its own dialog; until then the rule alone is not enough.
+    return false;
+}
+
+bool TMainForm::CanFindDeclaration(QAction *)
+{
+    return false; // completion and lookup come with the tag store
+}
+
+bool TMainForm::CanTopicSearch(QAction *)
+{
+    return false;
+}
+
+bool TMainForm::CanBrowseFolder()
+{
+    return ProjectOpen() && QFileInfo(m_project->projectDirectory).isDir();
+}
+
+bool TMainForm::IsBusy()
+{
+    return busy;
+}
+
+void TMainForm::Interpret()
+{
+    interpretMainFile();
+}
+
+void TMainForm::Clean()
+{
+    cleanProject();
+}
+
+void TMainForm::CloseProject()
+{
+    closeProject();
+}
+
+void TMainForm::Build()
+{
+    buildProject();
+}
+
+void TMainForm::ShowProperties()
+{
+    // Until the full properties dialog exists, its most needed page: adding files.
+    actPFilesAddExecute();
+}
+
+void TMainForm::NewProject()
+{
+    newProject();
+}
+
+void TMainForm::Deploy() {}
+
+void TMainForm::RunProgram()
+{
+    runProjectBinary();
+}
+
+void TMainForm::SetProgramArgs()
+{
+    setProgramArgs();
+}
+
+void TMainForm::SaveProjectAs()
+{
+    saveProjectAs();
+}
+
+void TMainForm::OpenProject()
+{
+    openProject();
+}
+
+void TMainForm::FindDeclaration() {}
+
+void TMainForm::TopicSearch() {}
+
+void TMainForm::BrowseFolder()
+{
+    browseProjectFolder();
+}
+
+// Hooks of features that arrive later: tags of open files, the symbol browser, the debugger
+// and the workspace. They are called at the right moments already.
+void TMainForm::maintainTags() {}
+void TMainForm::showActiveEditorTags() {}
+void TMainForm::maintainProjectTags() {}
+void TMainForm::ensureDebugSession() {}
+void TMainForm::showDebugProcessWatcher() {}
+
+void TMainForm::endDebugSession()
+{
+    if (IDebuggerPtr d = AppSlots::Debugger) {
+        if (d->CanPause())
+            d->Pause();
+        d->Reset();
+    }
+}
+
+void TMainForm::loadWorkSpace() {}
+
+void TMainForm::saveWorkSpace()
+{
+    // The main window's placement is kept whatever else the workspace keeps.
+    try {
+        SaveWindowPlacement(*m_config, QStringLiteral("Main"), this);
+    } catch (const Exception &e) {
+        ShowError(e.message());
+    }
+}
+
+void TMainForm::RunGladeOn(const QString &file)
+{
+    const QString glade = QStandardPaths::findExecutable(QStringLiteral("glade"));
+    if (glade.isEmpty() || !QProcess::startDetached(glade, file.isEmpty() ? QStringList()
+                                                                          : QStringList{file}))
+        ShowError(QStringLiteral("The Glade binary could not be found"));
+}

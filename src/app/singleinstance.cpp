@@ -1,0 +1,72 @@
+#include "singleinstance.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+namespace {
+constexpr int ConnectTimeoutMs = 1000;
+const QByteArray RaiseRequest = "raise\n";
+} // namespace
+
+TSingleInstance::TSingleInstance(const QString &executablePath, QObject *parent)
+    : QObject(parent), m_name(NameFor(executablePath))
+{
+}
+
+TSingleInstance::~TSingleInstance()
+{
+    if (m_server)
+        m_server->close();
+}
+
+QString TSingleInstance::NameFor(const QString &executablePath)
+{
+    // Socket names are short and restricted; a hash of the full path keeps copies at
+    // different paths apart and copies at the same path together.
+    const QString path = QFileInfo(executablePath).absoluteFilePath();
+    const QByteArray hash =
+        QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    return QStringLiteral("quorvant-studio-") + QString::fromLatin1(hash);
+}
+
+bool TSingleInstance::CheckPrevious()
+{
+    {
+        QLocalSocket probe;
+        probe.connectToServer(m_name);
+        if (probe.waitForConnected(ConnectTimeoutMs)) {
+            probe.write(RaiseRequest);
+            probe.waitForBytesWritten(ConnectTimeoutMs);
+            probe.disconnectFromServer();
+            m_registered = false;
+            return true;
+        }
+    }
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(m_name)) {
+        // Nobody answered, so the name is a leftover of a copy that crashed: take it over.
+        QLocalServer::removeServer(m_name);
+        if (!m_server->listen(m_name)) {
+            // Without a name we still run; we only lose the single-instance guard.
+            m_registered = false;
+            return false;
+        }
+    }
+    connect(m_server, &QLocalServer::newConnection, this, &TSingleInstance::AcceptConnections);
+    m_registered = true;
+    return false;
+}
+
+void TSingleInstance::AcceptConnections()
+{
+    while (QLocalSocket *client = m_server->nextPendingConnection()) {
+        connect(client, &QLocalSocket::readyRead, this, [this, client] {
+            if (client->readAll().contains("raise") && OnRaiseRequested)
+                OnRaiseRequested();
+        });
+        connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+    }
+}

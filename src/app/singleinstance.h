@@ -1,0 +1,37 @@
+// One running copy per installed executable. The first copy listens on a local socket named
+// after its executable's full path; a second copy of the same executable asks it to raise its
+// window and ends, dropping its own command line. A copy at another path uses another name.
+// A name left behind by a crashed copy is found dead and taken over.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QLocalServer;
+
+class TSingleInstance : public QObject {
+    Q_OBJECT
+public:
+    // maxInstances is 1 here; the argument keeps the call site's intent plain.
+    explicit TSingleInstance(const QString &executablePath, QObject *parent = nullptr);
+    ~TSingleInstance() override;
+
+    // True when this process must end because another copy runs (that copy was asked to
+    // raise its window). On false, this process is the registered one.
+    bool CheckPrevious();
+    bool Registered() const { return m_registered; }
+    QString ServerName() const { return m_name; }
+
+    // Called in the registered copy when a later copy asks it to come forward.
+    std::function<void()> OnRaiseRequested;
+
+    static QString NameFor(const QString &executablePath);
+
+private:
+    void AcceptConnections();
+
+    QString m_name;
+    QLocalServer *m_server = nullptr;
+    bool m_registered = false;
+};

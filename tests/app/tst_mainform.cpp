@@ -1,0 +1,356 @@
+// The main window offscreen: its layout and command table, the notifications it handles, the
+// project-command rules, tips, the command-line files and the close question.
+#include "app/mainform.h"
+#include "app/panelines.h"
+#include "app/progresspanel.h"
+#include "app/tipform.h"
+#include "editor/commandsmodule.h"
+#include "editor/editorfactory.h"
+#include "project/projectprop.h"
+#include "scripteddialogs.h"
+#include "settings/feconfig.h"
+#include "testroot.h"
+
+#include <Qsci/qsciscintilla.h>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QWidgetAction>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+// The items of a menu as "caption\tshortcut", separators as "-".
+QStringList MenuItems(const QMenu *menu)
+{
+    QStringList items;
+    for (const QAction *a : menu->actions()) {
+        if (a->isSeparator())
+            items << "-";
+        else if (a->isVisible())
+            items << a->text() + (a->shortcut().isEmpty()
+                                      ? QString()
+                                      : "\t" + a->shortcut().toString(QKeySequence::PortableText));
+    }
+    return items;
+}
+
+struct TFixture {
+    TTestRoot root;
+    TScriptedDialogs dialogs;
+    std::shared_ptr<TEditorFactory> factory = TEditorFactory::Install();
+    std::unique_ptr<TMainForm> form;
+    explicit TFixture(const QStringList &args = {"quorvant-studio"})
+    {
+        form = std::make_unique<TMainForm>(args);
+        form->config()->splashEnabled = false;
+    }
+    ~TFixture()
+    {
+        form.reset();
+        AppSlots::ClearAll();
+    }
+    void Start()
+    {
+        form->show();
+        form->ApplicationEventsActivate();
+    }
+};
+
+QString WriteProject(const TTestRoot &root, const QString &name, const QStringList &files,
+                     int type = ptConsole)
+{
+    TProjectProp p;
+    QDir().mkpath(root.File(name));
+    p.projectDirectory = root.File(name);
+    p.projectName = name;
+    p.projectType = type;
+    p.SetProjectFileName(root.File(name + "/" + name + ".qvdb"));
+    for (const QString &f : files) {
+        WriteAll(root.File(name + "/" + f), "<?php\necho 'hi';\n");
+        p.AddFile(p.projectDirectory + "/" + f, true, false);
+    }
+    p.SaveProject(false);
+    return p.databaseFileName;
+}
+
+} // namespace
+
+class TestMainForm : public QObject {
+    Q_OBJECT
+private slots:
+    void layoutAndCaption()
+    {
+        TFixture f;
+        TMainForm &w = *f.form;
+        QCOMPARE(w.windowTitle(), QString("Quorvant Compiler Studio"));
+        QCOMPARE(w.size(), QSize(745, 467));
+        QList<QToolBar *> bars = w.findChildren<QToolBar *>(Qt::FindDirectChildrenOnly);
+        QStringList names;
+        for (QToolBar *b : bars)
+            names << b->objectName();
+        QCOMPARE(names, (QStringList{"fileToolbar", "editToolbar", "projectToolbar",
+                                     "runToolbar", "debugToolbar"}));
+        QCOMPARE(w.projectNavPage->count(), 3);
+        QCOMPARE(w.projectNavPage->tabText(0), QString("Project"));
+        QCOMPARE(w.projectNavPage->tabToolTip(0), QString("Project Files"));
+        QCOMPARE(w.projectNavPage->tabText(1), QString("File"));
+        QCOMPARE(w.projectNavPage->tabToolTip(1), QString("Code Navigator"));
+        QCOMPARE(w.projectNavPage->tabText(2), QString("Code"));
+        QCOMPARE(w.outputPage->tabPosition(), QTabWidget::South);
+        QCOMPARE(w.outputPage->tabText(0), QString("Build"));
+        QCOMPARE(w.outputPage->tabText(1), QString("Output"));
+        QCOMPARE(w.outputPage->tabText(2), QString("HTML"));
+        QVERIFY(w.editorPage->isHidden());
+        QVERIFY(w.bProjGo->isEnabled());
+        QVERIFY(!w.abortButton->isEnabled());
+        QCOMPARE(w.bProjGo->text(), QString("Run"));
+        QCOMPARE(w.bProjGo->toolTip(), QString("Execute current file (no debugging)"));
+        QCOMPARE(w.statusPanels[0]->width(), 84);
+        QCOMPARE(w.statusPanels[1]->width(), 72);
+        QCOMPARE(w.progressPanel->width(), 50);
+        QCOMPARE(AppVersion(), QString("2.1.0-beta"));
+        QCOMPARE(AppSlots::ProjectCommands, static_cast<IProjectCommands *>(&w));
+    }
+
+    void commandTable()
+    {
+        TFixture f;
+        TMainForm &w = *f.form;
+        QStringList titles;
+        for (QAction *a : w.menuBar()->actions())
+            titles << a->text();
+        QCOMPARE(titles, (QStringList{"&File", "&Edit", "&Debug", "&Project", "&Tools", "&Help"}));
+        QCOMPARE(MenuItems(w.fileMenu),
+                 (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "Recent", "&Save\tCtrl+S",
+                              "Save &As...\tCtrl+Alt+S", "Sa&ve All", "-", "Run...", "-",
+                              "&Close", "Close Al&l", "-", "E&xit\tCtrl+Q"}));
+        QCOMPARE(MenuItems(w.editMenu),
+                 (QStringList{"&Undo\tCtrl+Z", "&Redo\tCtrl+Shift+Z", "-", "Cu&t\tCtrl+X",
+                              "&Copy\tCtrl+C", "&Paste\tCtrl+V", "De&lete", "Select &All\tCtrl+A",
+                              "-", "&Find...\tCtrl+F", "Find &Next\tCtrl+G",
+                              "Find &Previous\tCtrl+Alt+G", "&Replace...\tCtrl+R", "-",
+                              "Go To Line...\tCtrl+L"}));
+        QCOMPARE(MenuItems(w.debugMenu),
+                 (QStringList{"Run\tF9", "Step Over\tF8", "Step Into\tF7", "Run To Cursor\tF4",
+                              "Program Pause", "Program Reset\tCtrl+F2",
+                              "Toggle Breakpoint\tCtrl+F8", "Clear File Breakpoints",
+                              "Clear All Breakpoints\tCtrl+Shift+F8", "Debug Windows"}));
+        QCOMPARE(MenuItems(w.debugWindowsMenu),
+                 (QStringList{"Debug Process Watcher", "Local Variables\tCtrl+Alt+L",
+                              "Breakpoints\tCtrl+Alt+B", "Call Stack\tCtrl+Alt+S"}));
+        QCOMPARE(MenuItems(w.projectMenu),
+                 (QStringList{"&New", "&Open", "Recent", "Save &As...", "&Close", "-", "&Build",
+                              "C&lean", "&Deploy...", "-", "Program Arguments...",
+                              "Interpret Main File", "Run Project", "-", "&Properties",
+                              "Browse Project Folder..."}));
+        QCOMPARE(MenuItems(w.toolsMenu),
+                 (QStringList{"IDE Options", "&Editor Options", "-", "Glade GUI Designer"}));
+        QCOMPARE(MenuItems(w.helpMenu),
+                 (QStringList{"Online Manual", "-", "Quorvant Support Request...", "-",
+                              "Check for new version", "&About"}));
+        QCOMPARE(w.fileRecentItems.size(), 10);
+        QCOMPARE(w.fileRecentItems.last()->text(), QString("[MRU10]"));
+        QCOMPARE(w.projectRecentItems.first()->text(), QString("[MRUP1]"));
+        QCOMPARE(w.actFileNew->statusTip(), QString("New File"));
+        QCOMPARE(w.actFileCloseAll->statusTip(), QString("Close File"));
+    }
+
+    void noIconIsBlank()
+    {
+        TFixture f;
+        for (QToolBar *bar : f.form->findChildren<QToolBar *>()) {
+            for (QAction *a : bar->actions()) {
+                if (!a->isSeparator() && !qobject_cast<QWidgetAction *>(a))
+                    QVERIFY2(!a->icon().isNull(), qPrintable(a->text()));
+            }
+        }
+        QVERIFY(!f.form->abortButton->icon().isNull());
+        QVERIFY(!f.form->bProjGo->icon().isNull());
+    }
+
+    void progressNotifications()
+    {
+        TFixture f;
+        TMainForm &w = *f.form;
+        SendMainWindow(WM_PROGRESSSTART, "Building...");
+        QVERIFY(w.busy && w.IsBusy());
+        QCOMPARE(w.statusPanels[4]->text(), QString("Building..."));
+        QVERIFY(!w.bProjGo->isEnabled());
+        QVERIFY(w.abortButton->isEnabled());
+        // The marker bounces between -2 and 46 in steps of 2.
+        QList<int> seen;
+        for (int i = 0; i < 60; ++i) {
+            SendMainWindow(WM_PROGRESSSTEP);
+            seen << w.progressPosition;
+        }
+        QCOMPARE(seen.mid(0, 3), (QList<int>{2, 4, 6}));
+        QCOMPARE(*std::max_element(seen.begin(), seen.end()), 46);
+        QCOMPARE(*std::min_element(seen.begin(), seen.end()), -2);
+        QCOMPARE(seen.at(22), 46);
+        QCOMPARE(seen.at(23), 44);
+        SendMainWindow(WM_PROGRESSSTOP);
+        QVERIFY(!w.busy);
+        QVERIFY(w.statusPanels[4]->text().isEmpty());
+        QVERIFY(w.bProjGo->isEnabled());
+        QVERIFY(!w.abortButton->isEnabled());
+        const int before = w.progressPosition;
+        SendMainWindow(WM_PROGRESSSTEP); // ignored while not busy
+        QCOMPARE(w.progressPosition, before);
+    }
+
+    void textNotifications()
+    {
+        TFixture f;
+        TMainForm &w = *f.form;
+        w.outputPage->setCurrentIndex(2);
+        SendMainWindow(WM_BUILDMESSAGE, "a.php:3: syntax error");
+        QCOMPARE(w.buildLines()->Lines(), QStringList{"a.php:3: syntax error"});
+        QCOMPARE(w.outputPage->currentWidget(), static_cast<QWidget *>(w.buildMemo));
+        SendMainWindow(WM_OUTPUTMESSAGE, "hello");
+        QCOMPARE(w.outputLines()->Lines(), QStringList{"hello"});
+        QCOMPARE(w.outputPage->currentWidget(), static_cast<QWidget *>(w.outputMemo));
+        SendMainWindow(WM_STATUSMESSAGE, "Ready");
+        QCOMPARE(w.statusPanels[4]->text(), QString("Ready"));
+        SendMainWindow(WM_BUILDCLEAR);
+        QVERIFY(w.buildLines()->Lines().isEmpty());
+        QVERIFY(w.outputLines()->Lines().isEmpty());
+        // FileLineOpen opens the file at the line.
+        const QString file = f.root.File("x.php");
+        WriteAll(file, "<?php\n1;\n2;\n3;\n4;\n");
+        f.Start();
+        SendFileLineOpen(file, 4, QString());
+        QVERIFY(AppSlots::ActiveEditor);
+        QCOMPARE(AppSlots::ActiveEditor->GetFilePath(), file);
+        QCOMPARE(AppSlots::ActiveEditor->GetCaretPos().y(), 4);
+    }
+
+    void projectCommandRules()
+    {
+        TFixture f;
+        TMainForm &w = *f.form;
+        QVERIFY(!w.CanCloseProject() && !w.CanBuild() && !w.CanInterpret() && !w.CanClean());
+        QVERIFY(!w.CanRunProgram() && !w.CanSetProgramArgs() && !w.CanBrowseFolder());
+        const QString db = WriteProject(f.root, "p", {"main.php"});
+        f.Start();
+        w.doOpenProject(db);
+        QVERIFY(w.project()->isOpen);
+        QCOMPARE(w.windowTitle(), QString("Quorvant Compiler Studio - p"));
+        QVERIFY(w.CanCloseProject() && w.CanBuild() && w.CanInterpret() && w.CanBrowseFolder());
+        QVERIFY(!w.CanRunProgram() && !w.CanClean());
+        WriteAll(w.project()->OutputFileName(), "x");
+        QVERIFY(w.CanRunProgram() && w.CanClean());
+        SendMainWindow(WM_PROGRESSSTART, "x");
+        QVERIFY(!w.CanCloseProject() && !w.CanBuild() && !w.CanRunProgram());
+        w.updateActions();
+        QVERIFY(!w.commands()->actProjectOpen->isEnabled());
+        QVERIFY(!w.commands()->actProjectNew->isEnabled());
+        QVERIFY(!w.projectRecentItems.first()->isEnabled());
+        SendMainWindow(WM_PROGRESSSTOP);
+        w.updateActions();
+        QVERIFY(w.commands()->actProjectOpen->isEnabled());
+        QVERIFY(w.commands()->actProjectBuild->isEnabled());
+    }
+
+    void tipsShowOnceUntilDismissed()
+    {
+        TFixture f;
+        TMainForm &w = *f.form;
+        int shown = 0;
+        bool keepChecked = true;
+        w.TipRunner = [&](TTipForm *tip) {
+            ++shown;
+            QVERIFY(tip->dontShowAgain->isChecked());
+            QVERIFY(tip->tipText->text().startsWith("The debugger is currently disabled"));
+            tip->dontShowAgain->setChecked(keepChecked);
+        };
+        // Before start-up a request waits; only the last one survives.
+        w.maybeShowTip(Tips::DebugUnavail);
+        w.maybeShowTip(Tips::NeedMainToDebug);
+        QCOMPARE(shown, 0);
+        QCOMPARE(w.pendingTip, QString(Tips::NeedMainToDebug));
+        keepChecked = false;
+        f.Start();
+        QCOMPARE(shown, 1);
+        QVERIFY(w.pendingTip.isEmpty());
+        keepChecked = true;
+        w.maybeShowTip(Tips::NeedMainToDebug); // unchecked before: shows again
+        QCOMPARE(shown, 2);
+        w.maybeShowTip(Tips::NeedMainToDebug); // dismissed now
+        QCOMPARE(shown, 2);
+        QVERIFY(w.config()->tips.contains(Tips::NeedMainToDebug));
+        // Saved at once.
+        TFEConfig reread;
+        reread.LoadSettings();
+        QVERIFY(reread.tips.contains(Tips::NeedMainToDebug));
+        QVERIFY_THROWS_EXCEPTION(Exception, w.maybeShowTip("noSuchTip"));
+    }
+
+    void commandLineFiles()
+    {
+        TTestRoot scratch;
+        const QString db = WriteProject(scratch, "b", {"main.php"});
+        const QString a = scratch.File("a.php"), c = scratch.File("c.php"),
+                      t = scratch.File("t.txt");
+        for (const QString &p : {a, c, t})
+            WriteAll(p, "<?php\n");
+        TFixture f({"quorvant-studio", t, a, db, c});
+        f.form->config()->phpExtensions = {"php", "inc"};
+        f.Start();
+        QCOMPARE(f.factory->GetEditorCount(), 1);
+        QCOMPARE(f.factory->GetEditor(0)->GetFilePath(), a);
+        QVERIFY(f.form->project()->isOpen);
+        QCOMPARE(f.form->project()->projectName, QString("b"));
+        QVERIFY(f.dialogs.Texts().isEmpty());
+    }
+
+    void closeQueryAsksAboutModifiedEditors()
+    {
+        TFixture f;
+        f.Start();
+        const QString file = f.root.File("m.php");
+        WriteAll(file, "<?php\n");
+        IEditorPtr e = f.form->openOrActivateFile(file);
+        QVERIFY(e);
+        e->GetEditControl()->insert("changed ");
+        QVERIFY(e->IsModified());
+        f.dialogs.QueueAnswer(mrCancel);
+        QVERIFY(!f.form->FormCloseQuery());
+        QVERIFY(f.dialogs.Texts().last().contains("has been modified"));
+        QCOMPARE(f.factory->GetEditorCount(), 1);
+        f.dialogs.QueueAnswer(mrNo);
+        QVERIFY(f.form->FormCloseQuery());
+        QCOMPARE(ReadAll(file), QByteArray("<?php\n"));
+    }
+
+    void outputHeightRestoredOnlyWhenItFits_data()
+    {
+        QTest::addColumn<int>("saved");
+        QTest::addColumn<bool>("applied");
+        QTest::newRow("fits") << 200 << true;
+        QTest::newRow("ten") << 10 << false;
+        QTest::newRow("too tall") << 460 << false;
+    }
+    void outputHeightRestoredOnlyWhenItFits()
+    {
+        QFETCH(int, saved);
+        QFETCH(bool, applied);
+        TFixture f;
+        f.form->config()->outputPageHeight = saved;
+        const int before = f.form->outputPage->height();
+        f.Start();
+        QTRY_VERIFY(f.form->started);
+        if (applied)
+            QCOMPARE(f.form->outputSplitter->sizes().value(1), saved);
+        else
+            QCOMPARE(f.form->outputSplitter->sizes().value(1), before);
+    }
+};
+
+QTEST_MAIN(TestMainForm)
+#include "tst_mainform.moc"
