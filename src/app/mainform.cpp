@@ -78,6 +78,9 @@ void TMainForm::CreateLayout()
     projectNavPage->addTab(tagTree, QStringLiteral("File"));
     projectNavPage->setTabToolTip(1, QStringLiteral("Code Navigator"));
     projectNavPage->addTab(projectTagTree, QStringLiteral("Code"));
+    // Three tabs must fit the narrow navigator without scroll arrows.
+    projectNavPage->setUsesScrollButtons(false);
+    projectNavPage->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 6px; }"));
 
     editorPage = new QTabWidget;
     editorPage->setObjectName(QStringLiteral("editorPage"));

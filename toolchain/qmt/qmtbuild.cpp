@@ -1,5 +1,6 @@
 // The build of the qmt stand-in. Diagnostics that the IDE must find go to standard error in
-// the compiler form; progress goes to standard output; nothing on success looks like an error.
+// the compiler form, and progress goes there beside them (the IDE's Build pane); nothing on
+// success looks like an error.
 #include "qmtbuild.h"
 
 #include "qmtmessages.h"
@@ -142,7 +143,7 @@ bool WriteLibrary(const TQmtProject &p, bool verbose)
     }
     if (verbose)
         for (const QString &w : written)
-            PrintOut(HarmlessLine(QStringLiteral("Wrote %1").arg(w)));
+            PrintErr(HarmlessLine(QStringLiteral("Wrote %1").arg(w)));
     return true;
 }
 
@@ -230,7 +231,7 @@ int RunBuild(const TQmtArgs &args, const TQmtConfig &config, const QString &qmtP
                                ? OutputFileName(project)
                                : QDir::cleanPath(QDir::current().absoluteFilePath(args.outputFile));
     if (args.verbose)
-        PrintOut(HarmlessLine(QStringLiteral("qmt: building %1 %2 in %3")
+        PrintErr(HarmlessLine(QStringLiteral("qmt: building %1 %2 in %3")
                                   .arg(TypeName(project.type), project.name, project.directory)));
 
     int errors = 0;
@@ -241,7 +242,7 @@ int RunBuild(const TQmtArgs &args, const TQmtConfig &config, const QString &qmtP
             continue;
         }
         if (args.verbose)
-            PrintOut(HarmlessLine(QStringLiteral("Checking %1")
+            PrintErr(HarmlessLine(QStringLiteral("Checking %1")
                                       .arg(QDir(project.directory).relativeFilePath(file))));
         const TCheckResult r = CheckFile(phpCli, file);
         for (const QString &w : r.warnings)
@@ -280,6 +281,6 @@ int RunBuild(const TQmtArgs &args, const TQmtConfig &config, const QString &qmtP
         return 1;
     }
     if (args.verbose)
-        PrintOut(HarmlessLine(QStringLiteral("Wrote %1").arg(output)));
+        PrintErr(HarmlessLine(QStringLiteral("Wrote %1").arg(output)));
     return 0;
 }

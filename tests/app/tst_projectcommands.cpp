@@ -1,0 +1,355 @@
+// The first complete road through the IDE, offscreen with real processes: opening and closing
+// projects, the file commands, building with the qmt stand-in and jumping to its errors,
+// running and interpreting with arguments, and the exact command lines (with the fake tool).
+#include "app/argform.h"
+#include "app/buildlexer.h"
+#include "app/mainform.h"
+#include "app/panelines.h"
+#include "app/projecttree.h"
+#include "editor/editor.h"
+#include "editor/editorfactory.h"
+#include "project/projectprop.h"
+#include "scripteddialogs.h"
+#include "settings/feconfig.h"
+#include "testroot.h"
+
+#include <Qsci/qsciscintilla.h>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+const QString Qmt = QStringLiteral(QV_BIN_DIR "/qmt");
+
+struct TFixture {
+    TTestRoot root;
+    TScriptedDialogs dialogs;
+    std::shared_ptr<TEditorFactory> factory = TEditorFactory::Install();
+    std::unique_ptr<TMainForm> form;
+    TFixture()
+    {
+        form = std::make_unique<TMainForm>(QStringList{"quorvant-studio"});
+        form->config()->splashEnabled = false;
+        form->config()->tagsEnabled = false;
+        form->config()->qmtBinary = Qmt;
+        form->config()->qmtConfigFile.clear();
+        form->config()->phpExtensions = {"php", "inc"};
+        form->show();
+        form->ApplicationEventsActivate();
+    }
+    ~TFixture()
+    {
+        form.reset();
+        AppSlots::ClearAll();
+    }
+    // A project on disk: name.qvdb in root/name with the given files and contents.
+    QString Project(const QString &name, const QMap<QString, QByteArray> &files,
+                    int type = ptConsole, const QString &mainFile = QString())
+    {
+        TProjectProp p;
+        const QString dir = root.File(name);
+        QDir().mkpath(dir);
+        p.projectDirectory = dir;
+        p.projectName = name;
+        p.projectType = type;
+        p.microWebPort = "8080";
+        p.SetProjectFileName(dir + "/" + name + ".qvdb");
+        for (auto it = files.begin(); it != files.end(); ++it) {
+            QDir().mkpath(QFileInfo(dir + "/" + it.key()).absolutePath());
+            WriteAll(dir + "/" + it.key(), it.value());
+            p.AddFile(dir + "/" + it.key(), true, false);
+        }
+        if (!mainFile.isEmpty())
+            p.mainFile = mainFile;
+        p.SaveProject(false);
+        return p.databaseFileName;
+    }
+    QStringList Build() const { return form->buildLines()->Lines(); }
+    QStringList Output() const { return form->outputLines()->Lines(); }
+};
+
+QStringList Query(const QString &db, const QString &sql)
+{
+    TSqliteDb d;
+    d.Open(db, TSqliteDb::ReadOnly);
+    TSqliteStmt st(d, sql);
+    QStringList rows;
+    while (st.Step()) {
+        QStringList cols;
+        for (int i = 0; i < st.ColumnCount(); ++i)
+            cols << st.ColumnText(i);
+        rows << cols.join('|');
+    }
+    return rows;
+}
+
+} // namespace
+
+class TestProjectCommands : public QObject {
+    Q_OBJECT
+private slots:
+    void buildRunAndJumpToError()
+    {
+        TFixture f;
+        const QString db = f.Project("hello", {{"main.php", "<?php\nrequire __DIR__ . '/lib/util.php';\n"
+                                                            "echo greet($argv[1] ?? 'x'), \"\\n\";\n"},
+                                               {"lib/util.php", "<?php\nfunction greet($n) {\n"
+                                                                "  return \"Hello $n\";\n}\n"}},
+                                     ptConsole, "main.php");
+        f.form->doOpenProject(db);
+        QVERIFY(f.form->project()->isOpen);
+        QCOMPARE(f.form->project()->mainFile, QString("main.php"));
+        f.form->buildProject();
+        const QStringList build = f.Build();
+        QVERIFY2(build.first().startsWith(Qmt + " "), qPrintable(build.first()));
+        QCOMPARE(build.last(), QString("Build Complete"));
+        QCOMPARE(f.form->outputPage->currentWidget(), static_cast<QWidget *>(f.form->buildMemo));
+        QCOMPARE(f.form->highlightedBuildLine, -1);
+        QVERIFY(f.form->project()->OutputExists());
+
+        // Run Project: the program's output lands in the Output pane.
+        f.form->argForm()->SetCurrentArgs("World");
+        f.form->runProjectBinary();
+        QCOMPARE(f.Output(), QStringList{"Hello World"});
+        QCOMPARE(f.form->outputPage->currentWidget(), static_cast<QWidget *>(f.form->outputMemo));
+
+        // A syntax error: the file opens at its line, marked; the pane shows the error line.
+        const QString util = f.form->project()->FullPath("lib/util.php");
+        WriteAll(util, "<?php\nfunction greet($n) {\n  $x = 1\n  return \"Hello $n\";\n}\n");
+        f.form->buildProject();
+        QVERIFY(f.form->highlightedBuildLine > 1);
+        const QString errorLine = f.Build().at(f.form->highlightedBuildLine - 1);
+        QVERIFY2(errorLine.startsWith(util + ":4:"), qPrintable(errorLine));
+        QCOMPARE(f.form->buildLexer()->HighlightedLine(), f.form->highlightedBuildLine);
+        QVERIFY(AppSlots::ActiveEditor);
+        QCOMPARE(AppSlots::ActiveEditor->GetFilePath(), util);
+        QCOMPARE(AppSlots::ActiveEditor->GetCaretPos().y(), 4);
+        auto *editor = dynamic_cast<TEditor *>(AppSlots::ActiveEditor.get());
+        QVERIFY(editor);
+        QCOMPARE(editor->MarkedLine(), 4);
+        QVERIFY(!f.form->project()->OutputExists()); // the old program was deleted first
+
+        // Clearing drops the highlighted line.
+        f.form->outputAreaClear();
+        QCOMPARE(f.form->highlightedBuildLine, -1);
+        QVERIFY(f.Build().isEmpty());
+    }
+
+    void interpretWithArgumentsAndWebRows()
+    {
+        TFixture f;
+        const QString db = f.Project(
+            "web", {{"index.php", "<?php\necho 'args=', implode(',', array_slice($argv ?? [], 1)), "
+                                  "\"\\n\";\nforeach ($_GET as $k => $v) echo \"get:$k=$v\\n\";\n"
+                                  "foreach ($_POST as $k => $v) echo \"post:$k=$v\\n\";\n"}});
+        f.form->doOpenProject(db);
+        f.form->argForm()->SetCurrentArgs("one two");
+        f.form->interpretMainFile();
+        QVERIFY2(f.Output().contains("args=one,two"), qPrintable(f.Output().join('|')));
+
+        f.form->argForm()->SetGetRows({"id=5", "", "q=a b"});
+        f.form->argForm()->SetPostRows({"name=Ann"});
+        f.form->argForm()->SetCurrentArgs(QString());
+        f.form->interpretMainFile();
+        const QStringList out = f.Output();
+        QVERIFY2(out.contains("get:id=5") && out.contains("get:q=a b") && out.contains("post:name=Ann"),
+                 qPrintable(out.join('|')));
+    }
+
+    void commandLinesWithTheFakeCompiler()
+    {
+        TFixture f;
+        const QString db = f.Project("shop", {{"main.php", "<?php\n"}});
+        f.form->doOpenProject(db);
+        f.form->config()->qmtBinary = QV_FAKE_TOOL;
+        const QString record = f.root.File("record.txt");
+        qputenv("QV_FAKE_RECORD", record.toLocal8Bit());
+        const QString dir = f.form->project()->projectDirectory;
+        const auto recorded = [&] {
+            QStringList lines = QString::fromUtf8(ReadAll(record)).split('\n');
+            if (!lines.isEmpty() && lines.last().isEmpty())
+                lines.removeLast();
+            return lines;
+        };
+        f.form->buildProject();
+        QCOMPARE(recorded(), (QStringList{dir, "-v", "-m", dir + "/shop.qvmak"}));
+        QCOMPARE(f.Build().first(), QString(QV_FAKE_TOOL) + " -v -m \"" + dir + "/shop.qvmak\"");
+        QCOMPARE(f.Build().last(), QString("Build Complete"));
+
+        f.form->project()->btype = 1;
+        f.form->buildProject();
+        QCOMPARE(recorded(), (QStringList{dir, "-v", "-O", "-m", dir + "/shop.qvmak"}));
+
+        f.form->argForm()->SetGetRows({"a=1"});
+        f.form->argForm()->SetCurrentArgs("x \"y z\"");
+        f.form->interpretMainFile();
+        QCOMPARE(recorded(), (QStringList{dir, "-v", "-f", dir + "/main.php", "--GET", "a=1", "--",
+                                          "x", "y z"}));
+        qunsetenv("QV_FAKE_RECORD");
+    }
+
+    void buildNeedsAMainFile()
+    {
+        TFixture f;
+        const QString db = f.Project("nomain", {{"page.html", "<p>x</p>\n"}});
+        f.form->doOpenProject(db);
+        f.form->outputLines()->AppendLines({"kept"});
+        f.form->buildProject();
+        QCOMPARE(f.dialogs.Texts().last(),
+                 QString("You must first set a Main File in Project Properties. This will be the "
+                         "program entry point."));
+        QCOMPARE(f.Output(), QStringList{"kept"});
+    }
+
+    void openingProjects()
+    {
+        TFixture f;
+        const QString first = f.Project("one", {{"a.php", "<?php\n"}, {"gone.php", "<?php\n"}});
+        const QString second = f.Project("two", {{"b.php", "<?php\n"}});
+        QFile::remove(f.root.File("one/gone.php"));
+        f.form->doOpenProject(first);
+        QCOMPARE(f.dialogs.Texts().last(),
+                 QString("The following project files do not exist and have been removed:\r\n"
+                         "gone.php\r\n"));
+        QVERIFY(!f.form->project()->HasFile("gone.php"));
+        QCOMPARE(Query(first, "SELECT fileName FROM projectFiles"), QStringList{"a.php"});
+
+        // A second project asks first; No leaves everything as it was.
+        f.dialogs.QueueAnswer(mrNo);
+        f.form->doOpenProject(second);
+        QCOMPARE(f.dialogs.Texts().last(),
+                 QString("Project \"one\" is currently open.\r\n\r\nClose all files and open a new "
+                         "project?"));
+        QCOMPARE(f.form->project()->projectName, QString("one"));
+
+        // Closing records the open files and their lines.
+        WriteAll(f.root.File("one/a.php"), "<?php\n1;\n2;\n3;\n4;\n5;\n");
+        IEditorPtr e = f.form->openOrActivateFile(f.root.File("one/a.php"));
+        QVERIFY(e);
+        QVERIFY(e->GotoLine(5));
+        f.dialogs.QueueAnswer(mrYes);
+        f.form->doOpenProject(second);
+        QCOMPARE(f.form->project()->projectName, QString("two"));
+        QCOMPARE(f.factory->GetEditorCount(), 0);
+        QCOMPARE(Query(first, "SELECT fileName, openInWorkspace, lastLineNumber FROM projectFiles"),
+                 QStringList{"a.php|1|5"});
+        QCOMPARE(f.form->windowTitle(), QString("Quorvant Compiler Studio - two"));
+
+        // Reopening brings the file back at its line.
+        f.form->closeProject();
+        QCOMPARE(f.form->windowTitle(), QString("Quorvant Compiler Studio"));
+        QCOMPARE(f.form->projectFileTree->topLevelItemCount(), 0);
+        f.form->doOpenProject(first);
+        QCOMPARE(f.factory->GetEditorCount(), 1);
+        QCOMPARE(f.factory->GetEditor(0)->GetCaretPos().y(), 5);
+
+        f.form->doOpenProject(f.root.File("nowhere.qvdb"));
+        QCOMPARE(f.dialogs.Texts().last(),
+                 "Unable to open project: " + f.root.File("nowhere.qvdb"));
+    }
+
+    void openOrActivateFile()
+    {
+        TFixture f;
+        const QString db = f.Project("p", {{"a.php", "<?php\n"}});
+        f.form->doOpenProject(db);
+        IEditorPtr byRelative = f.form->openOrActivateFile("a.php");
+        QVERIFY(byRelative);
+        IEditorPtr byAbsolute = f.form->openOrActivateFile(f.root.File("p/a.php"));
+        QCOMPARE(byAbsolute, byRelative); // one editor per file
+        QCOMPARE(f.factory->GetEditorCount(), 1);
+        QVERIFY(!f.form->openOrActivateFile(f.root.File("p/missing.php")));
+        IEditorPtr untitled = f.form->openOrActivateFile(QString());
+        QVERIFY(untitled && untitled->IsUntitled());
+        QCOMPARE(f.factory->GetEditorCount(), 2);
+    }
+
+    void goToLine_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<bool>("error");
+        QTest::newRow("valid") << "3" << 3 << false;
+        QTest::newRow("plus sign") << "+5" << 1 << true;
+        QTest::newRow("trailing letter") << "5a" << 1 << true;
+        QTest::newRow("out of range") << "999" << 1 << true;
+        QTest::newRow("empty") << "" << 1 << false;
+    }
+    void goToLine()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, line);
+        QFETCH(bool, error);
+        TFixture f;
+        const QString file = f.root.File("g.php");
+        WriteAll(file, "<?php\n1;\n2;\n3;\n4;\n5;\n");
+        QVERIFY(f.form->openOrActivateFile(file));
+        f.dialogs.QueueInput(answer);
+        f.form->updateActions();
+        f.form->actEditGoToLine->trigger();
+        QCOMPARE(f.dialogs.Count(), error ? 2 : 1);
+        QCOMPARE(f.dialogs.Log().first().text, QString("Enter line number (1..6)"));
+        QCOMPARE(f.dialogs.Texts().contains("Invalid line number"), error);
+        QCOMPARE(AppSlots::ActiveEditor->GetCaretPos().y(), line);
+    }
+
+    void treeShowsTheProject()
+    {
+        TFixture f;
+        const QString db = f.Project("t", {{"main.php", "<?php\n"}, {"sub/x.php", "<?php\n"},
+                                           {"sub/y.png", "png"}});
+        f.form->doOpenProject(db);
+        QTreeWidget *tree = f.form->projectFileTree;
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        QCOMPARE(tree->topLevelItem(0)->text(0), QString("t"));
+        QVERIFY(tree->topLevelItem(0)->isExpanded());
+        // Double-click on a file node opens it.
+        QTreeWidgetItemIterator it(tree);
+        QTreeWidgetItem *x = nullptr;
+        for (; *it; ++it) {
+            if (TProjectTree::PathOf(*it) == "sub/x.php")
+                x = *it;
+        }
+        QVERIFY(x);
+        tree->setCurrentItem(x);
+        f.form->projectFileTreeDblClick();
+        QCOMPARE(AppSlots::ActiveEditor->GetFilePath(), f.root.File("t/sub/x.php"));
+        // Set As Main moves image 0 to the new main file.
+        f.form->actPFilesSetMainExecute();
+        QCOMPARE(f.form->project()->mainFile, QString("sub/x.php"));
+        // Remove closes its editor.
+        f.dialogs.QueueAnswer(mrYes);
+        tree->setCurrentItem(nullptr);
+        QTreeWidgetItemIterator again(tree);
+        for (; *again; ++again) {
+            if (TProjectTree::PathOf(*again) == "sub/x.php")
+                tree->setCurrentItem(*again);
+        }
+        f.form->actPFilesRemoveExecute();
+        QVERIFY(!f.form->project()->HasFile("sub/x.php"));
+        QCOMPARE(f.factory->GetEditorCount(), 0);
+    }
+
+    void cgiOutputShowsAsHtml()
+    {
+        TFixture f;
+        const QString db = f.Project("cgi", {{"index.php", "<?php\necho '<h1>Hi</h1>';\n"}}, ptCGI);
+        f.form->doOpenProject(db);
+        f.form->interpretMainFile();
+        QCOMPARE(f.form->outputPage->currentWidget(), static_cast<QWidget *>(f.form->WebBrowser));
+        QVERIFY(QFileInfo::exists(f.form->htmlOutputFile));
+        QVERIFY(f.form->htmlOutputFile.endsWith(".html"));
+        QVERIFY(f.form->WebBrowser->toPlainText().contains("Hi"));
+        const QString old = f.form->htmlOutputFile;
+        f.form->outputPage->setCurrentIndex(0);
+        f.form->outputPage->setCurrentWidget(f.form->WebBrowser);
+        QVERIFY(!QFileInfo::exists(old) || old != f.form->htmlOutputFile);
+        QVERIFY(f.form->FormCloseQuery());
+        QVERIFY(!QFileInfo::exists(f.form->htmlOutputFile)); // deleted on close
+    }
+};
+
+QTEST_MAIN(TestProjectCommands)
+#include "tst_projectcommands.moc"
