@@ -258,7 +258,9 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *e)
 
 bool TMainForm::event(QEvent *e)
 {
-    if (e->type() == QEvent::WindowActivate && !started)
+    // The deferred start-up waits for the first activation; without a window manager a window
+    // may never be activated, so being shown for the first time counts too.
+    if ((e->type() == QEvent::WindowActivate || e->type() == QEvent::Show) && !started)
         QTimer::singleShot(0, this, &TMainForm::ApplicationEventsActivate);
     return QMainWindow::event(e);
 }

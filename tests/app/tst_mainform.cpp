@@ -4,6 +4,7 @@
 #include "app/panelines.h"
 #include "app/progresspanel.h"
 #include "app/tipform.h"
+#include "common/inifile.h"
 #include "editor/commandsmodule.h"
 #include "editor/editorfactory.h"
 #include "project/projectprop.h"
@@ -326,6 +327,36 @@ private slots:
         f.dialogs.QueueAnswer(mrNo);
         QVERIFY(f.form->FormCloseQuery());
         QCOMPARE(ReadAll(file), QByteArray("<?php\n"));
+    }
+
+    void shutdownWritesPlacementAndPaneSizes()
+    {
+        TTestRoot root;
+        TScriptedDialogs dialogs;
+        auto factory = TEditorFactory::Install();
+        int outputHeight = 0, navWidth = 0;
+        {
+            TMainForm w({"quorvant-studio"});
+            w.config()->splashEnabled = false;
+            w.show();
+            w.ApplicationEventsActivate();
+            w.resize(700, 420);
+            w.outputSplitter->setSizes({280, 95});
+            w.navSplitter->setSizes({170, 500});
+            outputHeight = w.outputSplitter->sizes().value(1);
+            navWidth = w.navSplitter->sizes().value(0);
+            QVERIFY(outputHeight != 150 && navWidth != 150); // not the defaults
+            QVERIFY(w.FormCloseQuery());
+        }
+        AppSlots::ClearAll();
+        const TIniFile ini(root.File("qmtFE.ini"));
+        QCOMPARE(ini.ReadInteger("Main", "Width", 0), 700);
+        QCOMPARE(ini.ReadInteger("Main", "Height", 0), 420);
+        QCOMPARE(ini.ReadInteger("Main", "Maximized", -1), 0);
+        TFEConfig reread;
+        reread.LoadSettings();
+        QCOMPARE(reread.outputPageHeight, outputHeight);
+        QCOMPARE(reread.projectNavWidth, navWidth);
     }
 
     void outputHeightRestoredOnlyWhenItFits_data()

@@ -105,7 +105,9 @@ private slots:
         const QStringList build = f.Build();
         QVERIFY2(build.first().startsWith(Qmt + " "), qPrintable(build.first()));
         QCOMPARE(build.last(), QString("Build Complete"));
-        QCOMPARE(f.form->outputPage->currentWidget(), static_cast<QWidget *>(f.form->buildMemo));
+        // The compiler's progress is output, so the Output page is the one left showing.
+        QVERIFY(f.Output().contains("Checking main.php"));
+        QCOMPARE(f.form->outputPage->currentWidget(), static_cast<QWidget *>(f.form->outputMemo));
         QCOMPARE(f.form->highlightedBuildLine, -1);
         QVERIFY(f.form->project()->OutputExists());
 

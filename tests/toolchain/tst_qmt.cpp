@@ -298,7 +298,7 @@ private slots:
         QVERIFY2(Recognised(build.err).isEmpty(), qPrintable(build.err.join('\n')));
         const QString exe = dir + "/shop.exe";
         QVERIFY2(QFileInfo(exe).isExecutable(), qPrintable(build.err.join('\n')));
-        QVERIFY(build.err.contains("Checking lib/util.php"));
+        QVERIFY(build.out.contains("Checking lib/util.php"));
 
         const TRun run = Start(exe, {"a", "b c", "-x"}, root.Path());
         QCOMPARE(run.exitCode, 0);

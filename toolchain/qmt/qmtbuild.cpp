@@ -1,6 +1,5 @@
 // The build of the qmt stand-in. Diagnostics that the IDE must find go to standard error in
-// the compiler form, and progress goes there beside them (the IDE's Build pane); nothing on
-// success looks like an error.
+// the compiler form; progress goes to standard output; nothing on success looks like an error.
 #include "qmtbuild.h"
 
 #include "qmtmessages.h"
@@ -138,12 +137,12 @@ bool WriteLibrary(const TQmtProject &p, bool verbose)
             written << name;
         }
     } catch (const EFileError &e) {
-        PrintErr(HarmlessLine(QStringLiteral("qmt: %1").arg(e.message())));
+        PrintOut(HarmlessLine(QStringLiteral("qmt: %1").arg(e.message())));
         return false;
     }
     if (verbose)
         for (const QString &w : written)
-            PrintErr(HarmlessLine(QStringLiteral("Wrote %1").arg(w)));
+            PrintOut(HarmlessLine(QStringLiteral("Wrote %1").arg(w)));
     return true;
 }
 
@@ -212,7 +211,7 @@ int RunBuild(const TQmtArgs &args, const TQmtConfig &config, const QString &qmtP
     if (!args.makeFile.isEmpty()) {
         QString error;
         if (!ReadProjectMakeFile(args.makeFile, config.phpExtensions, project, &error)) {
-            PrintErr(HarmlessLine(QStringLiteral("qmt: ") + error));
+            PrintOut(HarmlessLine(QStringLiteral("qmt: ") + error));
             return 2;
         }
     } else if (!args.sources.isEmpty()) {
@@ -231,18 +230,18 @@ int RunBuild(const TQmtArgs &args, const TQmtConfig &config, const QString &qmtP
                                ? OutputFileName(project)
                                : QDir::cleanPath(QDir::current().absoluteFilePath(args.outputFile));
     if (args.verbose)
-        PrintErr(HarmlessLine(QStringLiteral("qmt: building %1 %2 in %3")
+        PrintOut(HarmlessLine(QStringLiteral("qmt: building %1 %2 in %3")
                                   .arg(TypeName(project.type), project.name, project.directory)));
 
     int errors = 0;
     for (const QString &file : project.phpFiles) {
         if (!QFileInfo(file).isFile()) {
-            PrintErr(HarmlessLine(QStringLiteral("qmt: source file %1 is missing").arg(file)));
+            PrintOut(HarmlessLine(QStringLiteral("qmt: source file %1 is missing").arg(file)));
             ++errors;
             continue;
         }
         if (args.verbose)
-            PrintErr(HarmlessLine(QStringLiteral("Checking %1")
+            PrintOut(HarmlessLine(QStringLiteral("Checking %1")
                                       .arg(QDir(project.directory).relativeFilePath(file))));
         const TCheckResult r = CheckFile(phpCli, file);
         for (const QString &w : r.warnings)
@@ -265,7 +264,7 @@ int RunBuild(const TQmtArgs &args, const TQmtConfig &config, const QString &qmtP
 
     const TQmtSearch search = ResolveSearch(args, config, &project);
     for (const QString &w : search.warnings)
-        PrintErr(HarmlessLine(QStringLiteral("qmt: warning: ") + w));
+        PrintOut(HarmlessLine(QStringLiteral("qmt: warning: ") + w));
     if (project.type == qptLibrary)
         return WriteLibrary(project, args.verbose) ? 0 : 1;
 
@@ -277,10 +276,10 @@ int RunBuild(const TQmtArgs &args, const TQmtConfig &config, const QString &qmtP
     spec.phpItems = PhpRunItems(phpCli, config, search);
     QString error;
     if (!WriteExecutable(output, ProgramScript(spec).toUtf8(), &error)) {
-        PrintErr(HarmlessLine(QStringLiteral("qmt: ") + error));
+        PrintOut(HarmlessLine(QStringLiteral("qmt: ") + error));
         return 1;
     }
     if (args.verbose)
-        PrintErr(HarmlessLine(QStringLiteral("Wrote %1").arg(output)));
+        PrintOut(HarmlessLine(QStringLiteral("Wrote %1").arg(output)));
     return 0;
 }

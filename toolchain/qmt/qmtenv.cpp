@@ -129,7 +129,9 @@ QStringList PhpDiagnosticItems()
     return {QStringLiteral("-d"), QStringLiteral("display_errors=0"),
             QStringLiteral("-d"), QStringLiteral("log_errors=1"),
             QStringLiteral("-d"), QStringLiteral("error_log="),
-            QStringLiteral("-d"), QStringLiteral("html_errors=0")};
+            QStringLiteral("-d"), QStringLiteral("html_errors=0"),
+            // A debugger extension would slow every run and print its own notices.
+            QStringLiteral("-d"), QStringLiteral("xdebug.mode=off")};
 }
 
 TCaptured RunCaptured(const QString &program, const QStringList &args)
