@@ -137,7 +137,7 @@ bool WriteLibrary(const TQmtProject &p, bool verbose)
             written << name;
         }
     } catch (const EFileError &e) {
-        PrintOut(HarmlessLine(QStringLiteral("qmt: %1").arg(e.message())));
+        PrintErr(HarmlessLine(QStringLiteral("qmt: %1").arg(e.message())));
         return false;
     }
     if (verbose)
@@ -211,7 +211,7 @@ int RunBuild(const TQmtArgs &args, const TQmtConfig &config, const QString &qmtP
     if (!args.makeFile.isEmpty()) {
         QString error;
         if (!ReadProjectMakeFile(args.makeFile, config.phpExtensions, project, &error)) {
-            PrintOut(HarmlessLine(QStringLiteral("qmt: ") + error));
+            PrintErr(HarmlessLine(QStringLiteral("qmt: ") + error));
             return 2;
         }
     } else if (!args.sources.isEmpty()) {
@@ -236,7 +236,7 @@ int RunBuild(const TQmtArgs &args, const TQmtConfig &config, const QString &qmtP
     int errors = 0;
     for (const QString &file : project.phpFiles) {
         if (!QFileInfo(file).isFile()) {
-            PrintOut(HarmlessLine(QStringLiteral("qmt: source file %1 is missing").arg(file)));
+            PrintErr(HarmlessLine(QStringLiteral("qmt: source file %1 is missing").arg(file)));
             ++errors;
             continue;
         }
@@ -264,7 +264,7 @@ int RunBuild(const TQmtArgs &args, const TQmtConfig &config, const QString &qmtP
 
     const TQmtSearch search = ResolveSearch(args, config, &project);
     for (const QString &w : search.warnings)
-        PrintOut(HarmlessLine(QStringLiteral("qmt: warning: ") + w));
+        PrintErr(HarmlessLine(QStringLiteral("qmt: warning: ") + w));
     if (project.type == qptLibrary)
         return WriteLibrary(project, args.verbose) ? 0 : 1;
 
@@ -276,7 +276,7 @@ int RunBuild(const TQmtArgs &args, const TQmtConfig &config, const QString &qmtP
     spec.phpItems = PhpRunItems(phpCli, config, search);
     QString error;
     if (!WriteExecutable(output, ProgramScript(spec).toUtf8(), &error)) {
-        PrintOut(HarmlessLine(QStringLiteral("qmt: ") + error));
+        PrintErr(HarmlessLine(QStringLiteral("qmt: ") + error));
         return 1;
     }
     if (args.verbose)
