@@ -49,6 +49,8 @@ inline constexpr const char *DebugUnavail = "debugUnavail";
 } // namespace Tips
 
 QString AppVersion(); // "2.1.0-beta"
+// Status panel 0: the line right-aligned in six places and the column in three, between blanks.
+QString CaretPanelText(int line, int column);
 inline constexpr const char *AppTitle = "Quorvant Compiler Studio";
 
 class TMainForm : public QMainWindow, public IProjectCommands, public IMainWindowDispatch {
@@ -118,6 +120,8 @@ public:
     void updateCaption();
     // Runs the update rules of every action now (the idle timer does it otherwise).
     void updateActions();
+    // Panels 0 to 2: caret position, "Modified" and the editing mode of the active editor.
+    void updateStatusPanels();
     TSplashForm *splash() const { return m_splash; }
     TTipForm *tipForm() const { return m_tipForm; }
     TAboutForm *aboutForm() const { return m_about; }

@@ -3,6 +3,7 @@
 #include "mainform.h"
 
 #include "aboutform.h"
+#include <QLabel>
 #include "common/userdialogs.h"
 #include "editor/commandsmodule.h"
 #include "progresspanel.h"
@@ -270,6 +271,27 @@ void TMainForm::updateActions()
         a->setEnabled(false);
     for (QAction *item : projectRecentItems)
         item->setEnabled(!busy);
+    updateStatusPanels();
+}
+
+void TMainForm::updateStatusPanels()
+{
+    const IEditorPtr editor = AppSlots::ActiveEditor;
+    if (!editor) {
+        for (int i = 0; i < 3; ++i)
+            statusPanels[i]->clear();
+        return;
+    }
+    const QPoint caret = editor->GetCaretPos();
+    statusPanels[0]->setText(caret.x() >= 1 && caret.y() >= 1 ? CaretPanelText(caret.y(), caret.x())
+                                                               : QString());
+    statusPanels[1]->setText(editor->IsModified() ? QStringLiteral("Modified") : QString());
+    statusPanels[2]->setText(editor->GetModeText());
+}
+
+QString CaretPanelText(int line, int column)
+{
+    return QStringLiteral(" %1:%2 ").arg(line, 6).arg(column, 3);
 }
 
 void TMainForm::toolsIDEOptions()

@@ -221,6 +221,8 @@ private slots:
         SendMainWindow(WM_BUILDCLEAR);
         QVERIFY(w.buildLines()->Lines().isEmpty());
         QVERIFY(w.outputLines()->Lines().isEmpty());
+        QCOMPARE(CaretPanelText(12, 5), QString("     12:  5 "));
+        QCOMPARE(CaretPanelText(1, 1), QString("      1:  1 "));
         // FileLineOpen opens the file at the line.
         const QString file = f.root.File("x.php");
         WriteAll(file, "<?php\n1;\n2;\n3;\n4;\n");
@@ -229,6 +231,9 @@ private slots:
         QVERIFY(AppSlots::ActiveEditor);
         QCOMPARE(AppSlots::ActiveEditor->GetFilePath(), file);
         QCOMPARE(AppSlots::ActiveEditor->GetCaretPos().y(), 4);
+        w.updateActions();
+        QCOMPARE(w.statusPanels[0]->text(), CaretPanelText(4, 1));
+        QVERIFY(w.statusPanels[1]->text().isEmpty());
     }
 
     void projectCommandRules()
