@@ -6,6 +6,7 @@
 #include "app/mainform.h"
 #include "app/panelines.h"
 #include "app/projecttree.h"
+#include "../project/projecttestutil.h"
 #include "editor/editor.h"
 #include "editor/editorfactory.h"
 #include "project/projectprop.h"
@@ -69,21 +70,6 @@ struct TFixture {
     QStringList Build() const { return form->buildLines()->Lines(); }
     QStringList Output() const { return form->outputLines()->Lines(); }
 };
-
-QStringList Query(const QString &db, const QString &sql)
-{
-    TSqliteDb d;
-    d.Open(db, TSqliteDb::ReadOnly);
-    TSqliteStmt st(d, sql);
-    QStringList rows;
-    while (st.Step()) {
-        QStringList cols;
-        for (int i = 0; i < st.ColumnCount(); ++i)
-            cols << st.ColumnText(i);
-        rows << cols.join('|');
-    }
-    return rows;
-}
 
 } // namespace
 
