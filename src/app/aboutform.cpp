@@ -1,3 +1,4 @@
+// The about box: built once, shown modally from Help > About.
 #include "aboutform.h"
 
 #include "mainform.h"

@@ -1,3 +1,4 @@
+// The program-arguments dialog: history, command line and the GET and POST grids.
 #include "argform.h"
 
 #include "driver/fesystem.h"

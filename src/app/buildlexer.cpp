@@ -1,3 +1,4 @@
+// Styling of the Build pane, line by line, with the highlighted error line on top.
 #include "buildlexer.h"
 
 #include <Qsci/qsciscintilla.h>

@@ -1,3 +1,4 @@
+// Creating a project from a name, a directory and a type.
 #include "newprojectform.h"
 
 #include "common/userdialogs.h"

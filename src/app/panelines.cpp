@@ -1,3 +1,4 @@
+// Pane sinks: batches of captured lines appended to a read-only pane in one edit.
 #include "panelines.h"
 
 #include <Qsci/qsciscintilla.h>

@@ -1,3 +1,4 @@
+// The bouncing progress marker of status panel 3.
 #include "progresspanel.h"
 
 #include <QPainter>

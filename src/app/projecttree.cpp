@@ -1,3 +1,4 @@
+// Building the project tree from the project's sorted file list.
 #include "projecttree.h"
 
 #include "driver/feutils/feutils.h"

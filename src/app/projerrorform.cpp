@@ -1,3 +1,4 @@
+// The list of project files in which tagging found errors.
 #include "projerrorform.h"
 
 #include "common/mainnotify.h"

@@ -148,11 +148,11 @@ bool WriteLibrary(const TQmtProject &p, bool verbose)
 
 } // namespace
 
-QString ProgramScript(const TProgramSpec &spec)
+QString ProgramScript(const TProgramRecipe &recipe)
 {
-    const TQmtProject &p = spec.project;
+    const TQmtProject &p = recipe.project;
     const QString main = ShellQuote(p.mainFile);
-    const QString items = QuoteAll(spec.phpItems);
+    const QString items = QuoteAll(recipe.phpItems);
     QStringList s;
     s << QStringLiteral("#!/bin/sh")
       << QStringLiteral("%1 %2, %3 built from %4")
@@ -164,7 +164,7 @@ QString ProgramScript(const TProgramSpec &spec)
     switch (p.type) {
     case qptCGI:
     case qptFastCGI:
-        phpVar(spec.phpCgi, "php-cgi");
+        phpVar(recipe.phpCgi, "php-cgi");
         s << QStringLiteral("main=") + main;
         if (p.type == qptFastCGI) {
             s << QStringLiteral("if [ -S /dev/stdin ]; then")
@@ -185,7 +185,7 @@ QString ProgramScript(const TProgramSpec &spec)
     case qptMicroWeb: {
         bool ok = false;
         const int port = p.microWebPort.toInt(&ok);
-        phpVar(spec.phpCli, "php");
+        phpVar(recipe.phpCli, "php");
         s << QStringLiteral("# Serves the project directory on this port; the main file routes "
                             "every request.")
           << QStringLiteral("set -- \"$php\" %1 -S 127.0.0.1:%2 -t %3 %4")
@@ -194,12 +194,12 @@ QString ProgramScript(const TProgramSpec &spec)
         break;
     }
     default:
-        phpVar(spec.phpCli, "php");
+        phpVar(recipe.phpCli, "php");
         s << QStringLiteral("set -- \"$php\" %1 -f %2 -- \"$@\"").arg(items, main);
         break;
     }
     // Through qmt the program's PHP diagnostics come out in the IDE's runtime error form.
-    s << QStringLiteral("qmt=") + ShellQuote(spec.qmtPath)
+    s << QStringLiteral("qmt=") + ShellQuote(recipe.qmtPath)
       << QStringLiteral("[ -x \"$qmt\" ] && exec \"$qmt\" --exec \"$@\"")
       << QStringLiteral("exec \"$@\"");
     return s.join(QLatin1Char('\n')) + QLatin1Char('\n');
@@ -268,14 +268,14 @@ int RunBuild(const TQmtArgs &args, const TQmtConfig &config, const QString &qmtP
     if (project.type == qptLibrary)
         return WriteLibrary(project, args.verbose) ? 0 : 1;
 
-    TProgramSpec spec;
-    spec.project = project;
-    spec.phpCli = phpCli;
-    spec.phpCgi = FindPhpCgi();
-    spec.qmtPath = qmtPath;
-    spec.phpItems = PhpRunItems(phpCli, config, search);
+    TProgramRecipe recipe;
+    recipe.project = project;
+    recipe.phpCli = phpCli;
+    recipe.phpCgi = FindPhpCgi();
+    recipe.qmtPath = qmtPath;
+    recipe.phpItems = PhpRunItems(phpCli, config, search);
     QString error;
-    if (!WriteExecutable(output, ProgramScript(spec).toUtf8(), &error)) {
+    if (!WriteExecutable(output, ProgramScript(recipe).toUtf8(), &error)) {
         PrintErr(HarmlessLine(QStringLiteral("qmt: ") + error));
         return 1;
     }

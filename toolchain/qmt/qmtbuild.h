@@ -11,14 +11,14 @@
 
 // The shell script that runs a built program. qmtPath is the stand-in that rewrites the
 // program's diagnostics at run time; the script runs PHP directly when it is gone.
-struct TProgramSpec {
+struct TProgramRecipe {
     TQmtProject project;
     QString phpCli;
     QString phpCgi;
     QString qmtPath;
     QStringList phpItems; // ini, diagnostic and include_path items
 };
-QString ProgramScript(const TProgramSpec &spec);
+QString ProgramScript(const TProgramRecipe &recipe);
 
 // The marker every written program carries on its second line; a failed build removes an
 // old output only when it carries it.
