@@ -1,3 +1,4 @@
+// Message, input, file, folder and colour dialogs for the running program.
 #include "qtuserdialogs.h"
 
 #include <QColorDialog>

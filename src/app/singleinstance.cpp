@@ -1,3 +1,4 @@
+// The guard against a second copy, on a local socket named after the executable.
 #include "singleinstance.h"
 
 #include <QCryptographicHash>

@@ -1,3 +1,4 @@
+// The splash screen shown at start-up.
 #include "splashform.h"
 
 #include "mainform.h"

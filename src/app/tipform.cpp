@@ -1,3 +1,4 @@
+// The tip window.
 #include "tipform.h"
 
 #include <QCheckBox>
