@@ -11,6 +11,7 @@
 #include "driver/fesystem.h"
 #include "editor/commandsmodule.h"
 #include "editor/editorfactory.h"
+#include "filetypes.h"
 #include "panelines.h"
 #include "progresspanel.h"
 #include "project/projectprop.h"
@@ -175,6 +176,11 @@ void TMainForm::FormCreate()
     m_config->LoadSettings();
     for (const QString &e : m_config->loadErrors)
         ShowError(e);
+    // 6. Project files open in the IDE from the desktop.
+    if (IFileTypeRegistry *registry = FileTypeRegistry()) {
+        registry->RegisterFileType(QStringLiteral("zpf"));
+        registry->RegisterFileType(QStringLiteral("qvdb"));
+    }
     // 7. The file navigator needs tags.
     if (!m_config->tagsEnabled)
         projectNavPage->setTabEnabled(1, false);

@@ -4,6 +4,9 @@
 #include "app/panelines.h"
 #include "app/progresspanel.h"
 #include "app/tipform.h"
+#include "app/aboutform.h"
+#include "app/filetypes.h"
+#include "app/splashform.h"
 #include "common/inifile.h"
 #include "editor/commandsmodule.h"
 #include "editor/editorfactory.h"
@@ -117,6 +120,46 @@ private slots:
         QCOMPARE(w.progressPanel->width(), 50);
         QCOMPARE(AppVersion(), QString("2.1.0-beta"));
         QCOMPARE(AppSlots::ProjectCommands, static_cast<IProjectCommands *>(&w));
+    }
+
+    void startUpOrder()
+    {
+        struct TRecordingRegistry : IFileTypeRegistry {
+            QStringList extensions;
+            bool RegisterFileType(const QString &e) override
+            {
+                extensions << e;
+                return true;
+            }
+        } registry;
+        SetFileTypeRegistry(&registry);
+        TTestRoot root;
+        QDir().mkpath(root.File("tags"));
+        WriteAll(root.File("tags/php.tag"), "");
+        WriteAll(root.File("tags/notes.txt"), "");
+        {
+            TScriptedDialogs dialogs;
+            auto factory = TEditorFactory::Install();
+            TMainForm w({"quorvant-studio"});
+            QCOMPARE(registry.extensions, (QStringList{"zpf", "qvdb"}));
+            QCOMPARE(w.SystemTagFiles(), QStringList{"php.tag"});
+            // The splash comes with the deferred start-up, and goes after five seconds or a
+            // click.
+            QVERIFY(!w.splash()->isVisible());
+            w.config()->splashEnabled = true;
+            w.show();
+            w.ApplicationEventsActivate();
+            QVERIFY(w.splash()->isVisible());
+            QVERIFY(w.splash()->versionLabel->text().endsWith("Version: 2.1.0-beta"));
+            QCOMPARE(w.splash()->hideTimer->interval(), 5000);
+            QVERIFY(w.splash()->hideTimer->isActive());
+            QTest::mouseClick(w.splash(), Qt::LeftButton);
+            QVERIFY(!w.splash()->isVisible());
+            QCOMPARE(w.aboutForm()->windowTitle(), QString("About"));
+            QVERIFY(w.aboutForm()->versionLabel->text().contains("2.1.0-beta"));
+        }
+        AppSlots::ClearAll();
+        SetFileTypeRegistry(nullptr);
     }
 
     void commandTable()

@@ -17,6 +17,7 @@
 #include <Qsci/qsciscintilla.h>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -176,6 +177,48 @@ private slots:
         QCOMPARE(recorded(), (QStringList{dir, "-v", "-f", dir + "/main.php", "--GET", "a=1", "--",
                                           "x", "y z"}));
         qunsetenv("QV_FAKE_RECORD");
+    }
+
+    void toolbarRunBuildsWhenNeededThenRuns()
+    {
+        TFixture f;
+        const QString db = f.Project("go", {{"main.php", "<?php\necho \"ran\\n\";\n"}});
+        f.form->doOpenProject(db);
+        QVERIFY(f.form->project()->NeedsBuild());
+        f.form->bProjGoClick();
+        QCOMPARE(f.Output(), QStringList{"ran"}); // built first, then run
+        QVERIFY(f.form->project()->OutputExists());
+
+        // A library is built but never run.
+        f.form->project()->projectType = ptLibrary;
+        f.form->bProjGoClick();
+        QCOMPARE(f.dialogs.Texts().last(),
+                 QString("You can not run a project marked as a compiled library or web "
+                         "application."));
+    }
+
+    void abortEndsALongRun()
+    {
+        TFixture f;
+        const QString db = f.Project("slow", {{"main.php", "<?php\n"}});
+        f.form->doOpenProject(db);
+        f.form->config()->qmtBinary = QV_FAKE_TOOL;
+        const QString script = f.root.File("script.txt");
+        WriteAll(script, "outln started\nsleep -1\n");
+        qputenv("QV_FAKE_SCRIPT", script.toLocal8Bit());
+        bool abortWasEnabled = false;
+        // The run keeps the window alive: a timer presses the abort button during it.
+        QTimer::singleShot(300, f.form.get(), [&] {
+            abortWasEnabled = f.form->abortButton->isEnabled();
+            f.form->abortButtonClick();
+        });
+        f.form->buildProject();
+        qunsetenv("QV_FAKE_SCRIPT");
+        QVERIFY(abortWasEnabled);
+        QVERIFY(!f.form->busy);
+        QVERIFY(!f.form->abortButton->isEnabled());
+        QVERIFY(f.form->bProjGo->isEnabled());
+        QCOMPARE(f.Build().last(), QString("Build Complete"));
     }
 
     void buildNeedsAMainFile()
