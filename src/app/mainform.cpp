@@ -154,17 +154,16 @@ void TMainForm::CreateStatusBar()
 
 void TMainForm::FormCreate()
 {
-    // 1. Files dropped on editors come to the main window.
+    // Files dropped on editors come to the main window.
     if (AppSlots::EditorFactory) {
         AppSlots::EditorFactory->SetDropFilesHandler(
             [this](QObject *sender, const QStringList &files) { SynDropFiles(sender, files); });
     }
-    // 3. State.
     lastOpenDir.clear();
     pendingTip.clear();
     highlightedBuildLine = -1;
     busy = openingSelection = started = false;
-    // 5. Commands module, then the settings (which fill its recent lists).
+    // Commands module, then the settings (which fill its recent lists).
     m_commands = new TCommandsDataModule(this);
     m_config = new TFEConfig(&m_commands->RecentFileList(), &m_commands->RecentProjectList());
     m_config->SetExtensionListener(m_commands);
@@ -176,20 +175,18 @@ void TMainForm::FormCreate()
     m_config->LoadSettings();
     for (const QString &e : m_config->loadErrors)
         ShowError(e);
-    // 6. Project files open in the IDE from the desktop.
+    // Project files open in the IDE from the desktop.
     if (IFileTypeRegistry *registry = FileTypeRegistry()) {
         registry->RegisterFileType(QStringLiteral("zpf"));
         registry->RegisterFileType(QStringLiteral("qvdb"));
     }
-    // 7. The file navigator needs tags.
+    // The file navigator needs tags.
     if (!m_config->tagsEnabled)
         projectNavPage->setTabEnabled(1, false);
-    // 8.
     if (!m_config->defaultProjectDir.isEmpty() && QFileInfo(m_config->defaultProjectDir).isDir())
         lastOpenDir = m_config->defaultProjectDir;
-    // 9.
     buildTips();
-    // 10. One project object for the whole run.
+    // One project object for the whole run.
     m_project = new TProjectProp(m_config);
     m_project->OnFilesChanged = [this] { fileListChangeEvent(); };
     m_project->OnMainFileChanged = [this](const QString &old) { mainFileChangeEvent(old); };
@@ -198,24 +195,20 @@ void TMainForm::FormCreate()
         factory->SetConfig(m_config);
         factory->SetProject(m_project);
     }
-    // 11.
     findDeclSymbol.clear();
     findDeclIndex = -1;
     m_pathNodes = new TObjectHash<QTreeWidgetItem>(false);
-    // 12. The compiler driver writes into the panes.
+    // The compiler driver writes into the panes.
     m_buildLines = new TPaneLines(buildMemo);
     m_outputLines = new TPaneLines(outputMemo);
     m_feSystem = new TFESystem(m_project, m_config);
     m_feSystem->OutputLines = m_outputLines;
     m_feSystem->BuildLines = m_buildLines;
     m_feSystem->BuildMemo = buildMemo;
-    // 13.
     AppSlots::ProjectCommands = this;
     SetMainWindowDispatch(this);
-    // 14, 15.
     updateCaption();
     RestoreWindowPlacement(*m_config, QStringLiteral("Main"), this);
-    // 16, 17.
     loadSystemTags();
 
     m_buildLexer = new TBuildLexer(buildMemo);
@@ -276,10 +269,9 @@ void TMainForm::ApplicationEventsActivate()
     if (started)
         return;
     started = true; // set first: the steps below may activate the window again
-    // 1.
     if (m_args.contains(QStringLiteral("--debug-watch")))
         showDebugProcessWatcher();
-    // 2. Saved pane sizes, when they fit.
+    // Saved pane sizes, when they fit.
     const int outputHeight = m_config->outputPageHeight;
     if (outputHeight > 10 && outputHeight < height() - 10) {
         QList<int> sizes = outputSplitter->sizes();
@@ -292,16 +284,12 @@ void TMainForm::ApplicationEventsActivate()
         const int total = sizes.value(0) + sizes.value(1);
         navSplitter->setSizes({navWidth, qMax(0, total - navWidth)});
     }
-    // 3.
     QApplication::processEvents();
-    // 4, 5.
     loadWorkSpace();
     if (m_args.size() > 1)
         CmdLineOpenFiles(m_args.mid(1));
-    // 6.
     if (m_config->splashEnabled)
         m_splash->ShowSplash(AppVersion());
-    // 7.
     if (!pendingTip.isEmpty()) {
         const QString tip = pendingTip;
         pendingTip.clear();
@@ -390,7 +378,6 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 bool TMainForm::FormCloseQuery()
 {
-    // 1.
     if (DebugSessionActive()) {
         const TMsgResult answer = UserDialogs().MessageBox(
             TMsgKind::Warning, QString(),
@@ -401,10 +388,8 @@ bool TMainForm::FormCloseQuery()
             return false;
         endDebugSession();
     }
-    // 2.
     if (AppSlots::EditorFactory && !AppSlots::EditorFactory->CanCloseAll())
         return false;
-    // 3-5.
     saveWorkSpace();
     if (m_project->isOpen)
         m_project->SaveProject(false);
@@ -420,23 +405,18 @@ void TMainForm::FormDestroy()
     m_destroyed = true;
     if (m_idleTimer)
         m_idleTimer->stop();
-    // 1.
     if (AppSlots::EditorFactory)
         AppSlots::EditorFactory->DiscardAll();
-    // 2.
     if (AppSlots::ProjectCommands == this)
         AppSlots::ProjectCommands = nullptr;
     if (MainWindowDispatch() == this)
         SetMainWindowDispatch(nullptr);
-    // 3.
     if (m_project->isOpen)
         m_project->CloseProject();
-    // 4.
     const QList<int> outputSizes = outputSplitter->sizes();
     m_config->outputPageHeight = outputSizes.value(1);
     m_config->projectNavWidth = navSplitter->sizes().value(0);
     m_config->SaveSettings();
-    // 5.
     if (auto *factory = dynamic_cast<TEditorFactory *>(AppSlots::EditorFactory.get())) {
         factory->SetConfig(nullptr);
         factory->SetProject(nullptr);
@@ -457,6 +437,5 @@ void TMainForm::FormDestroy()
     m_pathNodes = nullptr;
     delete m_commands;
     m_commands = nullptr;
-    // 6.
     AppSlots::Debugger.reset();
 }

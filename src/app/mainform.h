@@ -260,6 +260,9 @@ private:
     void actEditGoToLineExecute();
 
     void AskToSave();
+    // Asks whether to close the open project before another takes its place; true when none
+    // is open or it was closed.
+    bool closeOpenProjectFirst(const QString &question);
     void CreatePopupMenus();
     void AskSaveAndKeepPage();
     QStringList m_args;

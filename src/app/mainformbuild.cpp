@@ -45,25 +45,21 @@ void TMainForm::AskSaveAndKeepPage()
 
 void TMainForm::buildProject()
 {
-    // 1.
     if (m_project->IsProgramType() && m_project->mainFile.isEmpty()) {
         ShowError(QStringLiteral("You must first set a Main File in Project Properties. This "
                                  "will be the program entry point."));
         return;
     }
-    // 2-4.
     AskToSave();
     outputAreaClear();
     outputPage->setCurrentWidget(outputMemo);
     m_project->DeleteOutput();
     m_project->WriteMakeFile();
-    // 5.
     if (m_project->btype == 1)
         m_feSystem->BuildOptimized();
     else
         m_feSystem->BuildDevelopment();
-    // 6-8.
-    if (outputMemo->text().isEmpty())
+    if (m_outputLines->IsEmpty())
         outputPage->setCurrentWidget(buildMemo);
     m_buildLines->AppendLines({QStringLiteral("Build Complete")});
     buildMemoAutoScrollToError();
@@ -141,13 +137,11 @@ void TMainForm::bProjGoClick()
     IEditorPtr editor = AppSlots::ActiveEditor;
     if (!m_project->isOpen && !editor)
         return;
-    // 1.
     if (editor) {
         editor->ClearMarkedLine();
         if (editor->IsModified() && editor->AskSaveChanges() == saCancel)
             return;
     }
-    // 2.
     if (m_project->isOpen || !editor) {
         if (m_project->NeedsBuild())
             buildProject();
@@ -163,7 +157,6 @@ void TMainForm::bProjGoClick()
         }
         return;
     }
-    // 3.
     actFileInterpretExecute();
 }
 
@@ -204,7 +197,7 @@ void TMainForm::outputMemoAutoScroll()
 void TMainForm::buildMemoAutoScrollToError()
 {
     const QStringList lines = m_buildLines->Lines();
-    // 1. The first recognised error line of the pane.
+    // The first recognised error line of the pane.
     int errorLine = -1;
     for (int i = 0; i < lines.size(); ++i) {
         if (!lines.at(i).isEmpty() && MatchErrorLine(lines.at(i)).matched) {
@@ -212,7 +205,6 @@ void TMainForm::buildMemoAutoScrollToError()
             break;
         }
     }
-    // 2, 3.
     TErrorTable table;
     ParseErrorLines(lines, table);
     if (table.Count() > 0) {
@@ -237,9 +229,8 @@ void TMainForm::buildMemoAutoScrollToError()
         }
         return; // the pane stays centred on the error
     }
-    // 4, 5.
     buildMemoJustAutoScroll();
-    if (!m_outputLines->Lines().isEmpty()) {
+    if (!m_outputLines->IsEmpty()) {
         if (m_project->isOpen && m_project->projectType == ptCGI)
             outputPage->setCurrentWidget(WebBrowser);
         else
@@ -269,7 +260,7 @@ void TMainForm::buildMemoDblClick(int position)
 
 void TMainForm::outputPageChange(int index)
 {
-    if (outputPage->widget(index) != WebBrowser || m_outputLines->Lines().isEmpty())
+    if (outputPage->widget(index) != WebBrowser || m_outputLines->IsEmpty())
         return;
     if (!htmlOutputFile.isEmpty() && QFileInfo::exists(htmlOutputFile))
         QFile::remove(htmlOutputFile);

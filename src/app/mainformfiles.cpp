@@ -42,7 +42,7 @@ IEditorPtr TMainForm::DoCreateEditor()
 IEditorPtr TMainForm::openOrActivateFile(const QString &fileName, bool readOnly)
 {
     const QString projectDir = m_project->isOpen ? m_project->projectDirectory : QString();
-    // 1. An empty name: a new untitled editor in the project directory.
+    // An empty name: a new untitled editor in the project directory.
     if (fileName.isEmpty()) {
         IEditorPtr editor = DoCreateEditor();
         if (editor) {
@@ -51,7 +51,6 @@ IEditorPtr TMainForm::openOrActivateFile(const QString &fileName, bool readOnly)
         }
         return editor;
     }
-    // 2-4.
     QString name = NormalizePath(fileName);
     if (IsRelativePath(name) && !m_project->isOpen)
         name = IncludeTrailingDelimiter(QDir::currentPath()) + name;
@@ -69,9 +68,8 @@ IEditorPtr TMainForm::openOrActivateFile(const QString &fileName, bool readOnly)
             }
         }
     }
-    // 5.
     m_commands->RemoveRecentFile(fullPath);
-    // 6. An editor already showing it is brought forward.
+    // An editor already showing it is brought forward.
     if (AppSlots::EditorFactory) {
         for (int i = AppSlots::EditorFactory->GetEditorCount() - 1; i >= 0; --i) {
             IEditorPtr e = AppSlots::EditorFactory->GetEditor(i);
@@ -84,10 +82,8 @@ IEditorPtr TMainForm::openOrActivateFile(const QString &fileName, bool readOnly)
             }
         }
     }
-    // 7.
     if (!QFileInfo(fullPath).isFile())
         return nullptr;
-    // 8.
     IEditorPtr editor = DoCreateEditor();
     if (!editor)
         return nullptr;
@@ -190,27 +186,30 @@ void TMainForm::editorPageChange(int)
     showActiveEditorTags();
 }
 
+bool TMainForm::closeOpenProjectFirst(const QString &question)
+{
+    if (!m_project->isOpen)
+        return true;
+    const TMsgResult answer = UserDialogs().MessageBox(
+        TMsgKind::Warning, QString(),
+        QStringLiteral("Project \"%1\" is currently open.\r\n\r\n").arg(m_project->projectName)
+            + question,
+        mbYesNo, mrNo);
+    if (answer != mrYes)
+        return false;
+    closeProject();
+    return true;
+}
+
 void TMainForm::doOpenProject(const QString &path)
 {
-    // 1, 2.
     m_commands->RemoveRecentProject(path);
     if (!QFileInfo(path).isFile()) {
         ShowError(QStringLiteral("Unable to open project: %1").arg(path));
         return;
     }
-    // 3.
-    if (m_project->isOpen) {
-        const TMsgResult answer = UserDialogs().MessageBox(
-            TMsgKind::Warning, QString(),
-            QStringLiteral("Project \"%1\" is currently open.\r\n\r\nClose all files and open "
-                           "a new project?")
-                .arg(m_project->projectName),
-            mbYesNo, mrNo);
-        if (answer != mrYes)
-            return;
-        closeProject();
-    }
-    // 4, 5.
+    if (!closeOpenProjectFirst(QStringLiteral("Close all files and open a new project?")))
+        return;
     setStatusMessage(QStringLiteral("Opening Project: ") + QFileInfo(path).fileName());
     const bool opened = m_project->OpenProject(path);
     if (!opened && !m_project->isOpen) {
@@ -219,7 +218,7 @@ void TMainForm::doOpenProject(const QString &path)
         updateCaption();
         return;
     }
-    // 6. Files that vanished are dropped, and the user is told which.
+    // Files that vanished are dropped, and the user is told which.
     if (m_project->files.Count() < 100) {
         QStringList missing;
         m_project->GetMissingFiles(missing);
@@ -234,13 +233,12 @@ void TMainForm::doOpenProject(const QString &path)
             ShowWarning(text);
         }
     }
-    // 7. The program arguments follow the project.
+    // The program arguments follow the project.
     m_argForm->Clear();
     m_argForm->SetHistory(m_project->clargs);
     m_argForm->SetCurrentArgs(m_project->clInUse);
     m_argForm->SetGetRows(m_project->getargs);
     m_argForm->SetPostRows(m_project->postargs);
-    // 8-12.
     maintainProjectFiles();
     maintainProjectTags();
     updateCaption();
@@ -248,12 +246,11 @@ void TMainForm::doOpenProject(const QString &path)
     ensureDebugSession();
     if (!m_project->CanDebug())
         maybeShowTip(QString::fromLatin1(Tips::DebugUnavail));
-    // 13. The files open when the project was closed come back at their lines.
+    // The files open when the project was closed come back at their lines.
     for (const QString &name : m_project->openFiles.Keys()) {
         if (IEditorPtr e = openOrActivateFile(name))
             e->GotoLine(m_project->GetFileLineOrDefault(name));
     }
-    // 14.
     setStatusMessage(QString());
 }
 
@@ -287,7 +284,7 @@ void TMainForm::maintainProjectFiles()
 
 void TMainForm::closeProject()
 {
-    // 1, 2. Which files were open, and where, is kept with the project.
+    // Which files were open, and where, is kept with the project.
     m_project->ClearOpenFiles();
     if (AppSlots::EditorFactory) {
         for (int i = AppSlots::EditorFactory->GetEditorCount() - 1; i >= 0; --i) {
@@ -302,31 +299,20 @@ void TMainForm::closeProject()
         m_project->SaveProject(false);
     else
         m_project->WriteOpenFiles();
-    // 3-8.
     DoCloseAllFiles();
     outputAreaClear();
     if (AppSlots::Debugger)
         AppSlots::Debugger.reset();
     m_argForm->Clear();
     m_project->CloseProject();
-    // 9.
     maintainProjectFiles();
     updateCaption();
 }
 
 void TMainForm::newProject()
 {
-    if (m_project->isOpen) {
-        const TMsgResult answer = UserDialogs().MessageBox(
-            TMsgKind::Warning, QString(),
-            QStringLiteral("Project \"%1\" is currently open.\r\n\r\nClose it and start a new "
-                           "project?")
-                .arg(m_project->projectName),
-            mbYesNo, mrNo);
-        if (answer != mrYes)
-            return;
-        closeProject();
-    }
+    if (!closeOpenProjectFirst(QStringLiteral("Close it and start a new project?")))
+        return;
     TNewProjectForm form(this);
     form.SetDirectory(m_config->defaultProjectDir);
     if (RunDialog(&form) != QDialog::Accepted)

@@ -3,6 +3,15 @@
 
 #include <Qsci/qsciscintilla.h>
 
+template <typename F>
+void TPaneLines::Edit(F &&edit)
+{
+    const bool readOnly = m_memo->isReadOnly();
+    m_memo->setReadOnly(false);
+    edit();
+    m_memo->setReadOnly(readOnly);
+}
+
 void TPaneLines::AppendLines(const QStringList &lines)
 {
     if (lines.isEmpty() || !m_memo)
@@ -17,10 +26,7 @@ void TPaneLines::AppendLines(const QStringList &lines)
         text += l;
         text += QLatin1Char('\n');
     }
-    const bool readOnly = m_memo->isReadOnly();
-    m_memo->setReadOnly(false); // a read-only document refuses programmatic appends too
-    m_memo->append(text);
-    m_memo->setReadOnly(readOnly);
+    Edit([&] { m_memo->append(text); });
 }
 
 QStringList TPaneLines::Lines() const
@@ -33,8 +39,10 @@ QStringList TPaneLines::Lines() const
 
 void TPaneLines::Clear()
 {
-    const bool readOnly = m_memo->isReadOnly();
-    m_memo->setReadOnly(false);
-    m_memo->clear();
-    m_memo->setReadOnly(readOnly);
+    Edit([&] { m_memo->clear(); });
+}
+
+bool TPaneLines::IsEmpty() const
+{
+    return m_memo->length() == 0;
 }

@@ -13,7 +13,13 @@ public:
     // Lines of the pane, without line ends.
     QStringList Lines() const;
     void Clear();
+    bool IsEmpty() const;
 
 private:
+    // Runs an edit on the pane even while it is read-only: a read-only document refuses
+    // programmatic changes too.
+    template <typename F>
+    void Edit(F &&edit);
+
     QsciScintilla *m_memo;
 };

@@ -9,6 +9,7 @@
 #include "common/sqlite.h"
 #include "driver/feutils/feutils.h"
 #include "projecttags.h"
+#include "projecttypes.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,15 +22,6 @@ struct TSourceFile {
     int fileType = 3;
     int includeInBuild = 1;
     qint32 lastLineNumber = 0;
-};
-
-enum TProjectType : int {
-    ptConsole = 0,
-    ptGtk = 1,
-    ptLibrary = 2,
-    ptFastCGI = 3,
-    ptMicroWeb = 4,
-    ptCGI = 5,
 };
 
 enum TFileType : int { ftPHP = 0, ftXML = 1, ftHTML = 2, ftOther = 3, ftImage = 4 };

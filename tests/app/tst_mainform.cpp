@@ -1,5 +1,6 @@
 // The main window offscreen: its layout and command table, the notifications it handles, the
 // project-command rules, tips, the command-line files and the close question.
+#include "mainformfixture.h"
 #include "app/mainform.h"
 #include "app/panelines.h"
 #include "app/progresspanel.h"
@@ -44,27 +45,7 @@ QStringList MenuItems(const QMenu *menu)
     return items;
 }
 
-struct TFixture {
-    TTestRoot root;
-    TScriptedDialogs dialogs;
-    std::shared_ptr<TEditorFactory> factory = TEditorFactory::Install();
-    std::unique_ptr<TMainForm> form;
-    explicit TFixture(const QStringList &args = {"quorvant-studio"})
-    {
-        form = std::make_unique<TMainForm>(args);
-        form->config()->splashEnabled = false;
-    }
-    ~TFixture()
-    {
-        form.reset();
-        AppSlots::ClearAll();
-    }
-    void Start()
-    {
-        form->show();
-        form->ApplicationEventsActivate();
-    }
-};
+using TFixture = TMainFormFixture;
 
 QString WriteProject(const TTestRoot &root, const QString &name, const QStringList &files,
                      int type = ptConsole)

@@ -1,6 +1,7 @@
 // The first complete road through the IDE, offscreen with real processes: opening and closing
 // projects, the file commands, building with the qmt stand-in and jumping to its errors,
 // running and interpreting with arguments, and the exact command lines (with the fake tool).
+#include "mainformfixture.h"
 #include "app/argform.h"
 #include "app/buildlexer.h"
 #include "app/mainform.h"
@@ -25,26 +26,14 @@ namespace {
 
 const QString Qmt = QStringLiteral(QV_BIN_DIR "/qmt");
 
-struct TFixture {
-    TTestRoot root;
-    TScriptedDialogs dialogs;
-    std::shared_ptr<TEditorFactory> factory = TEditorFactory::Install();
-    std::unique_ptr<TMainForm> form;
+struct TFixture : TMainFormFixture {
     TFixture()
     {
-        form = std::make_unique<TMainForm>(QStringList{"quorvant-studio"});
-        form->config()->splashEnabled = false;
         form->config()->tagsEnabled = false;
         form->config()->qmtBinary = Qmt;
         form->config()->qmtConfigFile.clear();
         form->config()->phpExtensions = {"php", "inc"};
-        form->show();
-        form->ApplicationEventsActivate();
-    }
-    ~TFixture()
-    {
-        form.reset();
-        AppSlots::ClearAll();
+        Start();
     }
     // A project on disk: name.qvdb in root/name with the given files and contents.
     QString Project(const QString &name, const QMap<QString, QByteArray> &files,

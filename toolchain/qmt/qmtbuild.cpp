@@ -31,11 +31,11 @@ QString QuoteAll(const QStringList &items)
 QString TypeName(int type)
 {
     switch (type) {
-    case qptGtk: return QStringLiteral("desktop program");
-    case qptLibrary: return QStringLiteral("library");
-    case qptFastCGI: return QStringLiteral("FastCGI program");
-    case qptMicroWeb: return QStringLiteral("web server program");
-    case qptCGI: return QStringLiteral("CGI program");
+    case ptGtk: return QStringLiteral("desktop program");
+    case ptLibrary: return QStringLiteral("library");
+    case ptFastCGI: return QStringLiteral("FastCGI program");
+    case ptMicroWeb: return QStringLiteral("web server program");
+    case ptCGI: return QStringLiteral("CGI program");
     default: return QStringLiteral("console program");
     }
 }
@@ -162,11 +162,11 @@ QString ProgramScript(const TProgramRecipe &recipe)
           << QStringLiteral("[ -x \"$php\" ] || php=%1").arg(QLatin1String(fallback));
     };
     switch (p.type) {
-    case qptCGI:
-    case qptFastCGI:
+    case ptCGI:
+    case ptFastCGI:
         phpVar(recipe.phpCgi, "php-cgi");
         s << QStringLiteral("main=") + main;
-        if (p.type == qptFastCGI) {
+        if (p.type == ptFastCGI) {
             s << QStringLiteral("if [ -S /dev/stdin ]; then")
               << QStringLiteral("    # Spawned by a FastCGI server: PHP serves its requests.")
               << QStringLiteral("    set -- \"$php\" %1").arg(items)
@@ -182,7 +182,7 @@ QString ProgramScript(const TProgramRecipe &recipe)
           << QStringLiteral("    set -- \"$php\" -q %1 -f \"$main\" -- \"$@\"").arg(items)
           << QStringLiteral("fi");
         break;
-    case qptMicroWeb: {
+    case ptMicroWeb: {
         bool ok = false;
         const int port = p.microWebPort.toInt(&ok);
         phpVar(recipe.phpCli, "php");
@@ -225,7 +225,7 @@ int RunBuild(const TQmtArgs &args, const TQmtConfig &config, const QString &qmtP
         PrintErr(QStringLiteral("qmt: PHP was not found (install php8.2-cli or set QMT_PHP)"));
         return 2;
     }
-    const QString output = project.type == qptLibrary ? QString()
+    const QString output = project.type == ptLibrary ? QString()
                            : args.outputFile.isEmpty()
                                ? OutputFileName(project)
                                : QDir::cleanPath(QDir::current().absoluteFilePath(args.outputFile));
@@ -251,7 +251,7 @@ int RunBuild(const TQmtArgs &args, const TQmtConfig &config, const QString &qmtP
         if (!r.ok)
             ++errors;
     }
-    if (project.type != qptLibrary && project.mainFile.isEmpty()) {
+    if (project.type != ptLibrary && project.mainFile.isEmpty()) {
         PrintErr(QStringLiteral("qmt: the project has no main file"));
         ++errors;
     }
@@ -265,7 +265,7 @@ int RunBuild(const TQmtArgs &args, const TQmtConfig &config, const QString &qmtP
     const TQmtSearch search = ResolveSearch(args, config, &project);
     for (const QString &w : search.warnings)
         PrintErr(HarmlessLine(QStringLiteral("qmt: warning: ") + w));
-    if (project.type == qptLibrary)
+    if (project.type == ptLibrary)
         return WriteLibrary(project, args.verbose) ? 0 : 1;
 
     TProgramRecipe recipe;

@@ -60,7 +60,7 @@ bool ReadProjectMakeFile(const QString &path, const QStringList &phpExtensions,
     if (dir.isEmpty() || !QFileInfo(dir).isDir())
         dir = info.absolutePath();
     project.directory = QDir::cleanPath(QDir(dir).absolutePath());
-    project.type = ini.ReadInteger(base, QStringLiteral("projectType"), qptConsole);
+    project.type = ini.ReadInteger(base, QStringLiteral("projectType"), ptConsole);
     project.overrideDefaultLibs =
         ini.ReadBool(QStringLiteral("options"), QStringLiteral("overrideDefaultLibs"), false);
     project.microWebPort = ini.ReadString(QStringLiteral("microWeb"),
@@ -175,7 +175,7 @@ QStringList PhpRunItems(const QString &phpCli, const TQmtConfig &config, const T
 QString OutputFileName(const TQmtProject &project)
 {
     return QDir(project.directory)
-        .filePath(project.name + (project.type == qptFastCGI ? QStringLiteral(".fcgi")
+        .filePath(project.name + (project.type == ptFastCGI ? QStringLiteral(".fcgi")
                                                              : QStringLiteral(".exe")));
 }
 

@@ -5,25 +5,18 @@
 #include "qmtargs.h"
 #include "qmtenv.h"
 
+#include "project/projecttypes.h"
+
 #include <QString>
 #include <QStringList>
 
-// Project type codes of the makefile's [base] projectType.
-enum TQmtProjectType : int {
-    qptConsole = 0,
-    qptGtk = 1,
-    qptLibrary = 2,
-    qptFastCGI = 3,
-    qptMicroWeb = 4,
-    qptCGI = 5,
-};
 
 struct TQmtProject {
     QString makeFile;
     QString name;
     QString directory;   // absolute, without trailing delimiter
     QString mainFile;    // absolute, empty when none
-    int type = qptConsole;
+    int type = ptConsole;
     bool overrideDefaultLibs = false;
     QString microWebPort;
     QStringList phpFiles; // absolute, in makefile order, main file included
