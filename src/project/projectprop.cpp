@@ -7,28 +7,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
-
-QString ExtensionOf(const QString &name)
-{
-    const qsizetype slash = qMax(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf('\\'));
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > slash ? name.mid(dot) : QString();
-}
-
-bool ExtensionIn(const QString &ext, const QStringList &list)
-{
-    if (ext.isEmpty())
-        return false;
-    for (const QString &e : list) {
-        if (ext.compare(QLatin1Char('.') + e, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 QString NativeStoredName(const QString &name)
 {
     if (NativePathStyle() == TPathStyle::Posix && name.contains(QLatin1Char('\\')))
@@ -84,9 +62,8 @@ QStringList TProjectProp::Extensions(int which) const
 
 int TProjectProp::FileTypeOf(const QString &name) const
 {
-    const QString ext = ExtensionOf(name);
     for (const int type : {ftPHP, ftHTML, ftXML, ftImage}) {
-        if (ExtensionIn(ext, Extensions(type)))
+        if (HasExtensionInList(name, Extensions(type)))
             return type;
     }
     return ftOther;
@@ -94,10 +71,9 @@ int TProjectProp::FileTypeOf(const QString &name) const
 
 int TProjectProp::ProjectKindOf(const QString &path)
 {
-    const QString ext = ExtensionOf(path);
-    if (ext.compare(QLatin1String(".qvdb"), Qt::CaseInsensitive) == 0)
+    if (HasExtensionInList(path, {QStringLiteral("qvdb")}))
         return pkDatabase;
-    if (ext.compare(QLatin1String(".zpf"), Qt::CaseInsensitive) == 0)
+    if (HasExtensionInList(path, {QStringLiteral("zpf")}))
         return pkLegacy;
     return pkNone;
 }
@@ -212,7 +188,7 @@ QString TProjectProp::AddFile(const QString &name, bool includeInBuild, bool not
     files.SetValue(rel, file);
     if (fileKind == pkDatabase && databaseOpen)
         WriteFileRow(rel, *file);
-    if (mainFile.isEmpty() && HasOutputBinary() && ExtensionIn(ExtensionOf(rel), Extensions(ftPHP))
+    if (mainFile.isEmpty() && HasOutputBinary() && HasExtensionInList(rel, Extensions(ftPHP))
         && files.Count() == 1)
         mainFile = rel;
     if (notify && OnFilesChanged)
