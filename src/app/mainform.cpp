@@ -172,7 +172,10 @@ void TMainForm::FormCreate()
     CreateMenus();
     CreateToolbars();
     CreateStatusBar();
+    // The PHP colours start as the highlighter's own; the loaded ones go back onto it.
+    m_commands->SeedPhpColours(m_config->editorOptions);
     m_config->LoadSettings();
+    m_commands->SetPhpColours(m_config->editorOptions.Highlight);
     for (const QString &e : m_config->loadErrors)
         ShowError(e);
     // Project files open in the IDE from the desktop.
@@ -266,9 +269,10 @@ bool TMainForm::event(QEvent *e)
 
 void TMainForm::ApplicationEventsActivate()
 {
-    if (started)
+    // The steps below may activate the window again.
+    if (started || m_startingUp)
         return;
-    started = true; // set first: the steps below may activate the window again
+    m_startingUp = true;
     if (m_args.contains(QStringLiteral("--debug-watch")))
         showDebugProcessWatcher();
     // Saved pane sizes, when they fit.
@@ -290,6 +294,12 @@ void TMainForm::ApplicationEventsActivate()
         CmdLineOpenFiles(m_args.mid(1));
     if (m_config->splashEnabled)
         m_splash->ShowSplash(AppVersion());
+    // Editors opened on the way were not activated one by one; the last one comes forward.
+    if (const IEditorPtr editor = m_startupEditor.lock())
+        editor->Activate();
+    m_startupEditor.reset();
+    m_startingUp = false;
+    started = true;
     if (!pendingTip.isEmpty()) {
         const QString tip = pendingTip;
         pendingTip.clear();

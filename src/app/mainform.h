@@ -265,7 +265,15 @@ private:
     bool closeOpenProjectFirst(const QString &question);
     void CreatePopupMenus();
     void AskSaveAndKeepPage();
+    // An active editor whose text has a file on disk (not untitled).
+    bool HasNamedActiveEditor() const;
+    // Brings an output page to the front; the HTML page renders even when already in front.
+    void showOutputPage(QWidget *page);
     QStringList m_args;
+    // The deferred start-up is under way (started is set only when it is over).
+    bool m_startingUp = false;
+    // The last editor opened before start-up ended: activated once, at its end.
+    std::weak_ptr<IEditor> m_startupEditor;
     TArgForm *m_argForm = nullptr;
     TprojErrorForm *m_projErrorForm = nullptr;
     TBuildLexer *m_buildLexer = nullptr;

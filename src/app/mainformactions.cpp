@@ -260,7 +260,7 @@ void TMainForm::updateActions()
     actFileSaveAll->setEnabled(hasEditors && AppSlots::EditorFactory->AnyModified());
     actFileCloseAll->setEnabled(hasEditors);
     actEditGoToLine->setEnabled(AppSlots::ActiveEditor != nullptr);
-    actFileRun->setEnabled(!busy && AppSlots::ActiveEditor != nullptr);
+    actFileRun->setEnabled(!busy && HasNamedActiveEditor());
     // The debugger, the options dialogs and the web commands come with their own windows.
     for (QAction *a : {actDebugRun, actDebugStepOver, actDebugStepInto, actDebugRunToCursor,
                        actDebugPause, actDebugReset, actDebugToggleBreakpoint,

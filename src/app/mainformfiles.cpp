@@ -90,6 +90,8 @@ IEditorPtr TMainForm::openOrActivateFile(const QString &fileName, bool readOnly)
     editor->OpenFile(baseDir.isEmpty() ? fullPath : name, baseDir, readOnly);
     if (started)
         editor->Activate();
+    else
+        m_startupEditor = editor;
     const int line = m_project->GetFileLine(fullPath);
     if (line > 0)
         editor->GotoLine(line);
@@ -172,7 +174,9 @@ void TMainForm::actEditGoToLineExecute()
 
 void TMainForm::editorPageChange(int)
 {
-    if (editorPage->count() < 2 || !AppSlots::EditorFactory)
+    // Pages opened during start-up come forward as they are made; the editor to activate is
+    // chosen once, when start-up ends.
+    if (!started || editorPage->count() < 2 || !AppSlots::EditorFactory)
         return;
     QWidget *page = editorPage->currentWidget();
     for (int i = 0; i < AppSlots::EditorFactory->GetEditorCount(); ++i) {

@@ -1,7 +1,8 @@
 // One running copy per installed executable. The first copy listens on a local socket named
 // after its executable's full path; a second copy of the same executable asks it to raise its
 // window and ends, dropping its own command line. A copy at another path uses another name.
-// A name left behind by a crashed copy is found dead and taken over.
+// A name left behind by a crashed copy is found dead and taken over; a lock file beside the
+// socket makes that take-over safe against copies started at the same moment.
 #pragma once
 
 #include <QObject>
@@ -29,6 +30,8 @@ public:
     static QString NameFor(const QString &executablePath);
 
 private:
+    QString LockFileName() const;
+    bool CheckPreviousLocked(bool mayTakeOver);
     void AcceptConnections();
 
     QString m_name;

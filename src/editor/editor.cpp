@@ -658,12 +658,23 @@ QString SharedSearchText(TEditorFactory *f)
 {
     return f && f->SearchHooks().SearchText ? f->SearchHooks().SearchText() : QString();
 }
+
+bool HasSearchDialog(TEditorFactory *f)
+{
+    return f && f->SearchHooks().ShowDialog;
+}
 } // namespace
 
-bool TEditor::CanFind() { return !empty; }
-bool TEditor::CanFindNext() { return !empty && !SharedSearchText(m_factory).isEmpty(); }
+// Until a search is installed in the factory the commands have nothing to run, so they stay
+// disabled rather than do nothing.
+bool TEditor::CanFind() { return !empty && HasSearchDialog(m_factory); }
+bool TEditor::CanFindNext()
+{
+    return !empty && m_factory && m_factory->SearchHooks().SearchAgain
+           && !SharedSearchText(m_factory).isEmpty();
+}
 bool TEditor::CanFindPrev() { return CanFindNext(); }
-bool TEditor::CanReplace() { return !readOnly && !empty; }
+bool TEditor::CanReplace() { return !readOnly && !empty && HasSearchDialog(m_factory); }
 
 void TEditor::Find()
 {

@@ -27,27 +27,6 @@ struct TSourceFile {
 enum TFileType : int { ftPHP = 0, ftXML = 1, ftHTML = 2, ftOther = 3, ftImage = 4 };
 enum TProjectFileKind : int { pkNone = 0, pkLegacy = 1, pkDatabase = 2 };
 
-// The user-visible texts of the project model.
-namespace ProjectText {
-inline constexpr const char *OutsideProject =
-    "Warning: Project file \"%1\" is located outside the project directory";
-inline constexpr const char *NewerDatabase =
-    "The project file you have selected is in a deprecated format, and a newer project file "
-    "exists.\r\nWould you like to load the newer project instead? (recommended)";
-inline constexpr const char *TagFailed =
-    "Unable to tag project. Check project directory for write permission.";
-inline constexpr const char *Converted =
-    "Quorvant Studio has converted your project file to a new format.\r\nThe new project file "
-    "name is: %1";
-inline constexpr const char *NewerFormat =
-    "This project file was created with a newer version of Quorvant Studio and cannot be opened";
-inline constexpr const char *OpenFailed = "Failed to open database \"%1\" : %2";
-inline constexpr const char *WriteFailed = "Failed to write database \"%1\" : %2";
-inline constexpr const char *ConvertFailed = "Unable to convert project file! Changes will be lost.";
-inline constexpr const char *CreateFailed = "Unable to create project file!";
-inline constexpr const char *SaveFailed = "Unable to save project! Changes will be lost.";
-} // namespace ProjectText
-
 class TProjectProp {
 public:
     // The format version a project database is stamped with.

@@ -84,6 +84,8 @@ void TestFEConfig::firstStartWritesEveryKeyWithItsDefault()
         QVERIFY(!config.debuggerEnabled);
         QVERIFY(config.autoIndent);
     }
+    // A store on its own has no PHP colours: the PHP highlighter seeds them in the IDE (the
+    // main window's first-start test checks those).
     const QByteArray golden = ReadAll(QStringLiteral(QV_TEST_DATA_DIR "/first-start-qmtFE.ini"));
     QVERIFY(!golden.isEmpty());
     QCOMPARE(QString::fromUtf8(ReadAll(root.File("qmtFE.ini"))), QString::fromUtf8(golden));
@@ -379,10 +381,12 @@ void TestFEConfig::highlightStyleBitsKeepOthers()
     config.editorOptions.Highlight[tcComment].style = fsBold | fsStrikeOut;
     config.LoadSettings();
     QCOMPARE(int(config.editorOptions.Highlight[tcString].style), fsBold | fsUnderline);
-    QCOMPARE(int(config.editorOptions.Highlight[tcComment].style), fsItalic | fsStrikeOut);
+    // A missing style key keeps the bit it found, like a missing colour key.
+    QCOMPARE(int(config.editorOptions.Highlight[tcComment].style),
+             fsBold | fsItalic | fsStrikeOut);
     const TIniFile written(root.File("qmtFE.ini"));
     QCOMPARE(written.ReadString("SynHighlight", "StringB", "?"), QString("1"));
-    QCOMPARE(written.ReadString("SynHighlight", "CommentB", "?"), QString("0"));
+    QCOMPARE(written.ReadString("SynHighlight", "CommentB", "?"), QString("1"));
     // Keys run class by class, FG BG B I.
     const QStringList keys = written.ReadSection("SynHighlight");
     QCOMPARE(keys.size(), 32);
