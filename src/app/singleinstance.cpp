@@ -70,6 +70,8 @@ bool TSingleInstance::CheckPreviousLocked(bool mayTakeOver)
             return true;
         }
     }
+    if (OnBeforeListen)
+        OnBeforeListen();
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_name)) {

@@ -26,6 +26,9 @@ public:
 
     // Called in the registered copy when a later copy asks it to come forward.
     std::function<void()> OnRaiseRequested;
+    // Called after finding no running copy and before taking the name: lets a test start
+    // another copy in exactly the moment a race would need.
+    std::function<void()> OnBeforeListen;
 
     static QString NameFor(const QString &executablePath);
 

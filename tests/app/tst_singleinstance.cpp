@@ -123,6 +123,41 @@ private slots:
         Stop(first);
     }
 
+    // A copy that starts while this one has found nobody but not yet taken the name must wait
+    // and then find it; it must neither register beside it nor lose its socket to it.
+    void copyStartingMidCheckFindsTheFirst()
+    {
+        TTestRoot root;
+        QProcess other;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QUORVANT_ROOT", root.Path());
+        other.setProcessEnvironment(env);
+        TSingleInstance first(Studio);
+        int raised = 0;
+        first.OnRaiseRequested = [&] { ++raised; };
+        bool otherRegistered = false;
+        first.OnBeforeListen = [&] {
+            other.start(Studio, {});
+            QVERIFY(other.waitForStarted(10000));
+            // Long enough for the other copy to look and listen, had nothing stopped it.
+            for (int i = 0; i < 40 && !otherRegistered; ++i) {
+                QTest::qWait(50);
+                otherRegistered = Listening(first.ServerName());
+            }
+        };
+        QVERIFY(!first.CheckPrevious());
+        QVERIFY(first.Registered());
+        const bool ended = other.waitForFinished(20000);
+        const int exitCode = other.exitCode();
+        Stop(other);
+        QVERIFY(!otherRegistered);
+        QVERIFY(ended);
+        QCOMPARE(exitCode, 0);
+        QTRY_COMPARE(raised, 1);
+        QVERIFY(Listening(first.ServerName()));
+    }
+
     // Copies started in the same moment: exactly one stays, whichever wins the race, in every
     // trial. Without the lock around the take-over, a late copy could remove the first one's
     // live socket and register beside it.
