@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QtTest>
 #include <unistd.h>
 
@@ -69,6 +70,7 @@ private slots:
     void readOnlyDirectory();
     void failingKeysFileEndsTheSave();
     void destructorFlushes();
+    void installedDefaultFiles();
 };
 
 void TestFEConfig::firstStartWritesEveryKeyWithItsDefault()
@@ -639,6 +641,31 @@ void TestFEConfig::destructorFlushes()
         config.settingsFile.WriteString("Extra", "k", "v");
     }
     QCOMPARE(TIniFile(root.File("qmtFE.ini")).ReadString("Extra", "k", ""), QString("v"));
+}
+
+// The default files the build installs beside the IDE, as an installer would: the
+// configuration keeps its comment lines whole, and no tags tool is named before one exists.
+void TestFEConfig::installedDefaultFiles()
+{
+    TTestRoot root;
+    QProcess cmake;
+    cmake.start(QStringLiteral(QV_CMAKE_COMMAND),
+                {"-DBIN_DIR=" + QDir(root.Path()).absolutePath(), "-P",
+                 QStringLiteral(QV_DEFAULTS_SCRIPT)});
+    QVERIFY(cmake.waitForFinished(60000));
+    QCOMPARE(cmake.exitCode(), 0);
+    const QStringList conf = QString::fromUtf8(ReadAll(root.File("qmt.conf"))).split("\r\n");
+    QCOMPARE(conf.mid(0, 5),
+             QStringList({"; Quorvant Compiler Configuration File", ";",
+                          ";; written by the build as a default; the build never replaces it",
+                          ";; lines starting with a semi-colon are considered comments", ";"}));
+    TFEConfig config;
+    config.LoadSettings();
+    QVERIFY2(config.loadErrors.isEmpty(), qPrintable(config.loadErrors.join('\n')));
+    QVERIFY(config.qmttagsBinary.isEmpty());
+    QVERIFY(!config.tagsEnabled);
+    QCOMPARE(config.qmtConfigFile, root.File("qmt.conf"));
+    QCOMPARE(config.phpExtensions, QStringList({"php", "inc"}));
 }
 
 QTEST_GUILESS_MAIN(TestFEConfig)
