@@ -253,7 +253,7 @@ private slots:
                  QStringList{"p"});
         QCOMPARE(Query(db, "SELECT argData FROM projectArgs"), QStringList{"first"});
         QCOMPARE(Query(db, "SELECT projectDB FROM projectLinks"), QStringList{"/first/link.qvdb"});
-        QCOMPARE(p.projectName, QString("renamed")); // memory keeps them for another try
+        QCOMPARE(p.projectName, QString("renamed")); // kept in memory for another try
         // The connection is still usable: removing the trigger lets the next save through.
         p.database.Exec("DROP TRIGGER fail;");
         QVERIFY(p.SaveProject(false));
