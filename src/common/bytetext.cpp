@@ -5,7 +5,22 @@ namespace ByteText {
 
 namespace {
 
-constexpr char16_t EscapeBase = 0xDC00;
+constexpr char32_t EscapeBase = 0x10FF00;
+
+bool IsEscape(char32_t cp)
+{
+    return cp >= EscapeBase + 0x80 && cp <= EscapeBase + 0xFF;
+}
+
+void AppendCodePoint(QString &out, char32_t cp)
+{
+    if (cp < 0x10000) {
+        out.append(QChar(char16_t(cp)));
+    } else {
+        out.append(QChar::highSurrogate(cp));
+        out.append(QChar::lowSurrogate(cp));
+    }
+}
 
 // Length of the valid UTF-8 sequence at p (1 to 4) and its code point, or 0 when invalid.
 int ValidSequence(const unsigned char *p, qsizetype left, char32_t &cp)
@@ -55,17 +70,12 @@ QString Decode(QByteArrayView bytes)
     for (qsizetype i = 0; i < n;) {
         char32_t cp = 0;
         const int len = ValidSequence(p + i, n - i, cp);
-        if (len == 0) {
-            out.append(QChar(char16_t(EscapeBase + p[i])));
+        if (len == 0 || IsEscape(cp)) {
+            AppendCodePoint(out, EscapeBase + p[i]);
             ++i;
             continue;
         }
-        if (cp < 0x10000) {
-            out.append(QChar(char16_t(cp)));
-        } else {
-            out.append(QChar::highSurrogate(cp));
-            out.append(QChar::lowSurrogate(cp));
-        }
+        AppendCodePoint(out, cp);
         i += len;
     }
     return out;
@@ -83,11 +93,12 @@ QByteArray Encode(const QString &text)
         if (QChar::isHighSurrogate(u) && QChar::isLowSurrogate(next)) {
             cp = QChar::surrogateToUcs4(u, next);
             ++i;
-        } else if (u >= EscapeBase + 0x80 && u <= EscapeBase + 0xFF) {
-            out.append(char(u - EscapeBase));
-            continue;
         } else if (QChar::isSurrogate(u)) {
             cp = QChar::ReplacementCharacter;
+        }
+        if (IsEscape(cp)) {
+            out.append(char(cp - EscapeBase));
+            continue;
         }
         if (cp < 0x80) {
             out.append(char(cp));

@@ -10,9 +10,11 @@
 namespace ByteText {
 
 // Valid UTF-8 sequences become their characters; each byte that is not part of one becomes
-// U+DC00 + the byte (an unpaired low surrogate, which valid UTF-8 can never produce).
+// U+10FF00 + the byte, a private-use character (well-formed UTF-16, so regular expressions
+// still work on the text). Those 128 characters, should a file really hold them, are taken
+// byte by byte in the same way, so that every byte sequence comes back unchanged.
 QString Decode(QByteArrayView bytes);
-// The inverse of Decode: those surrogates become their bytes again, the rest UTF-8.
+// The inverse of Decode: those characters become their bytes again, the rest UTF-8.
 QByteArray Encode(const QString &text);
 
 } // namespace ByteText

@@ -178,6 +178,8 @@ private slots:
         QTest::newRow("truncated sequence") << QByteArray("[s]\nk=\xE2\x82\n\n");
         QTest::newRow("overlong slash") << QByteArray("[s]\nk=\xC0\xAF\n\n");
         QTest::newRow("encoded surrogate") << QByteArray("[s]\nk=\xED\xB3\xA9\n\n");
+        QTest::newRow("private use stand-in itself")
+            << QByteArray("[s]\nk=\xF4\x8F\xBE\x80\xF4\x8F\xBF\xBF\n\n");
         QTest::newRow("byte in a key") << QByteArray("[\xFFsec]\nk\xFE=v\n\n");
         QTest::newRow("valid UTF-8 too") << QByteArray("[s]\nk=\xE2\x82\xAC \xF0\x9F\x98\x80\n\n");
     }
