@@ -283,7 +283,8 @@ void TstEditor::veryLongLinesOpenSplitAndReadOnly()
     long longest = 0;
     for (int i = 0; i < ed->lines(); ++i)
         longest = qMax(longest, ed->SendScintilla(QsciScintillaBase::SCI_LINELENGTH, long(i)));
-    QVERIFY2(longest <= TextFile::LongLineLimit + 1, qPrintable(QString::number(longest)));
+    // A piece may end with the rest of a multi-byte character, and its line feed.
+    QVERIFY2(longest <= TextFile::LongLineLimit + 4, qPrintable(QString::number(longest)));
     QByteArray joined = TextFile::DocumentBytes(ed);
     joined.replace('\n', QByteArray());
     QCOMPARE(joined, line); // nothing lost, only breaks added

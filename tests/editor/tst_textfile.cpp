@@ -184,9 +184,9 @@ void TstTextFile::longLinesAreSplitForDisplay_data()
     QTest::newRow("CR LF line") << QByteArray("abcdef\r\nx") << true
                                 << QByteArray("abcd\nef\r\nx");
     QTest::newRow("no cut inside a character")
-        << QByteArray("abc\xC3\xA9fg") << true << QByteArray("abc\xC3\xA9\nfg");
+        << QByteArray("abc\xC3\xA9" "fg") << true << QByteArray("abc\xC3\xA9\nfg");
     QTest::newRow("8-bit cuts anywhere")
-        << QByteArray("abc\xC3\xA9fg") << false << QByteArray("abc\xC3\n\xA9fg");
+        << QByteArray("abc\xC3\xA9" "fg") << false << QByteArray("abc\xC3\n\xA9" "fg");
 }
 
 void TstTextFile::longLinesAreSplitForDisplay()
