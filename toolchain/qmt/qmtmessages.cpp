@@ -37,10 +37,12 @@ QString Defuse(QString message)
 QString Compose(int pattern, const QString &file, qint32 line, const QString &message)
 {
     auto form = [&](const QString &msg) {
-        return pattern == 0
-                   ? QStringLiteral("%1:%2: %3 -- near line %2").arg(file).arg(line).arg(msg)
-                   : QStringLiteral("Runtime error in file %1 on line %2: %3")
-                         .arg(file).arg(line).arg(msg);
+        if (pattern == 0)
+            return QStringLiteral("%1:%2: %3 -- near line %2").arg(file).arg(line).arg(msg);
+        if (pattern == 1)
+            return QStringLiteral("Runtime error in file %1 on line %2: %3")
+                .arg(file).arg(line).arg(msg);
+        return QStringLiteral("Error: in %1 line %2: %3").arg(file).arg(line).arg(msg);
     };
     const QString msg = message.trimmed().isEmpty() ? QStringLiteral("error") : message.trimmed();
     QString text = form(msg);
@@ -91,6 +93,11 @@ QString CompilerErrorLine(const QString &file, qint32 line, const QString &messa
 QString RuntimeErrorLine(const QString &file, qint32 line, const QString &message)
 {
     return Compose(1, file, line, message);
+}
+
+QString OtherErrorLine(const QString &file, qint32 line, const QString &message)
+{
+    return Compose(2, file, line, message);
 }
 
 QString RewriteRuntimeLine(const QString &line)

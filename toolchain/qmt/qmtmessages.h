@@ -23,6 +23,8 @@ bool IsErrorKind(const QString &kind);
 QString CompilerErrorLine(const QString &file, qint32 line, const QString &message);
 // "Runtime error in file FILE on line LINE: MSG", the runtime error form.
 QString RuntimeErrorLine(const QString &file, qint32 line, const QString &message);
+// "Error: in FILE line LINE: MSG", the form of the compiler's other errors (its own input).
+QString OtherErrorLine(const QString &file, qint32 line, const QString &message);
 // A PHP stderr line in the runtime error form when it is a PHP diagnostic; any other line
 // (the program's own output) is returned unchanged.
 QString RewriteRuntimeLine(const QString &line);
