@@ -249,6 +249,11 @@ int RunBuild(const TQmtArgs &args, const TQmtConfig &config, const QString &qmtP
         if (!r.ok)
             ++errors;
     });
+    if (args.verbose && !checkable.isEmpty())
+        PrintOut(HarmlessLine(QStringLiteral("qmt: checked %1 file(s): %2 PHP worker(s) "
+                                             "started, %3 file(s) judged alone")
+                                  .arg(checkable.size()).arg(pool.WorkersStarted())
+                                  .arg(pool.FilesJudgedAlone())));
     const bool noMain = TypeNeedsMainFile(project.type) && project.mainFile.isEmpty();
     if (noMain)
         PrintErr(QStringLiteral("qmt: the project has no main file"));

@@ -1,6 +1,8 @@
 // PHP discovery, the compiler configuration, and child processes for the qmt stand-in.
 #include "qmtenv.h"
 
+#include "qmtstream.h"
+
 #include "settings/feconfig.h"
 
 #include <QDir>
@@ -267,27 +269,47 @@ int RunForwarded(const TChildRun &run)
             std::fflush(stdout);
         }
     };
+    auto writeErr = [](const QByteArray &bytes) {
+        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+        std::fflush(stderr);
+    };
+    TDiagnosticStream diagnostics(writeErr);
     auto drain = [&](bool last) {
         drainOut(last);
-        carry += p.readAllStandardError();
-        qsizetype nl;
-        while ((nl = carry.indexOf('\n')) >= 0) {
-            QByteArray bytes = carry.left(nl);
-            carry.remove(0, nl + 1);
-            if (bytes.endsWith('\r'))
-                bytes.chop(1);
-            const QString line = QString::fromUtf8(bytes);
-            PrintErr(run.errorLine ? run.errorLine(line) : line);
+        // Read in blocks so that a long line never sits whole in memory.
+        while (p.bytesAvailable() > 0) {
+            const QByteArray block = p.read(TDiagnosticStream::HeadLimit);
+            if (run.rewriteDiagnostics) {
+                diagnostics.Feed(block);
+                continue;
+            }
+            if (!run.errorLine) {
+                writeErr(block);
+                continue;
+            }
+            carry += block;
+            qsizetype nl;
+            while ((nl = carry.indexOf('\n')) >= 0) {
+                QByteArray bytes = carry.left(nl);
+                carry.remove(0, nl + 1);
+                if (bytes.endsWith('\r'))
+                    bytes.chop(1);
+                PrintErr(run.errorLine(QString::fromUtf8(bytes)));
+            }
         }
-        if (last && !carry.isEmpty()) {
-            const QString line = QString::fromUtf8(carry);
-            PrintErr(run.errorLine ? run.errorLine(line) : line);
-            carry.clear();
-        }
+        if (!last)
+            return;
+        if (run.rewriteDiagnostics)
+            diagnostics.Finish();
+        else if (!carry.isEmpty())
+            PrintErr(run.errorLine ? run.errorLine(QString::fromUtf8(carry))
+                                   : QString::fromUtf8(carry));
     };
-    // waitForFinished also answers false for a child that has already ended.
-    while (p.state() != QProcess::NotRunning && !p.waitForFinished(100))
+    while (p.state() != QProcess::NotRunning) {
+        if (!p.waitForReadyRead(100) && p.state() != QProcess::NotRunning)
+            p.waitForFinished(10);
         drain(false);
+    }
     drain(true);
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : 128 + SIGKILL;
 }

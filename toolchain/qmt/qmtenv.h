@@ -68,7 +68,9 @@ struct TChildRun {
     bool forwardInput = true; // the child reads qmt's standard input
     QByteArray input;         // else this is written to it and its input closed
     bool dropCgiHeaders = false; // standard output starts with CGI headers to leave out
-    // Each standard error line of the child goes through this before qmt prints it.
+    // PHP's diagnostics on standard error come out in the IDE's forms (TDiagnosticStream).
+    bool rewriteDiagnostics = false;
+    // Else each standard error line of the child goes through this before qmt prints it.
     std::function<QString(const QString &)> errorLine;
 };
 // Runs the child with its standard output passed through (less the CGI header block when

@@ -3,6 +3,8 @@
 // recogniser read a different file or line, the message is defused until it reads right.
 #include "qmtmessages.h"
 
+#include "qmtstream.h"
+
 #include "driver/feutils/feutils.h"
 
 #include <QRegularExpression>
@@ -102,13 +104,7 @@ QString OtherErrorLine(const QString &file, qint32 line, const QString &message)
 
 QString RewriteRuntimeLine(const QString &line)
 {
-    const TPhpMessage m = ParsePhpMessage(line);
-    if (!m.matched)
-        return line; // the program's own words pass unchanged
-    const QString text =
-        RuntimeErrorLine(m.file, m.line, m.kind + QStringLiteral(": ") + m.message);
-    // A file name the recogniser cannot read back stays in PHP's own words.
-    return ReadsBack(text, m.file, m.line, 1) ? text : HarmlessLine(line);
+    return QString::fromUtf8(TDiagnosticStream::RewriteLine(line.toUtf8()));
 }
 
 QString HarmlessLine(const QString &text)
