@@ -81,8 +81,9 @@ inline void Write(const QString &path, const QByteArray &text)
 }
 
 // A project saved through the project model, so the makefile is the one the IDE writes.
-inline QString MakeProject(const QString &dir, const QString &name, int type, const QString &mainFile,
-                    const QMap<QString, QByteArray> &files, const QStringList &includeDirs = {})
+inline QString MakeProject(const QString &dir, const QString &name, int type,
+                           const QString &mainFile, const QMap<QString, QByteArray> &files,
+                           const QStringList &includeDirs = {})
 {
     TFEConfig config;
     config.phpExtensions = {"php", "inc"};

@@ -8,6 +8,16 @@
 
 namespace {
 
+bool IsSpace(char c)
+{
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+bool IsDigit(char c)
+{
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
+
 // Longest key sequence DefuseInto looks for ("Runtime error in file"), with room to spare.
 constexpr qsizetype HoldBack = 24;
 constexpr qsizetype Block = 64 * 1024;
@@ -36,10 +46,10 @@ THead ReadHead(const QByteArray &line)
         const QByteArray kind(name);
         const qsizetype colon = pos + kind.size();
         if (line.mid(pos, kind.size()) != kind || colon + 1 >= line.size()
-            || line.at(colon) != ':' || !std::isspace(static_cast<unsigned char>(line.at(colon + 1))))
+            || line.at(colon) != ':' || !IsSpace(line.at(colon + 1)))
             continue;
         qsizetype start = colon + 1;
-        while (start < line.size() && std::isspace(static_cast<unsigned char>(line.at(start))))
+        while (start < line.size() && IsSpace(line.at(start)))
             ++start;
         h.matched = true;
         h.kind = kind;
@@ -63,10 +73,10 @@ TPlace ReadPlace(const QByteArray &text, bool uncaught)
 {
     TPlace p;
     qsizetype end = text.size();
-    while (end > 0 && std::isspace(static_cast<unsigned char>(text.at(end - 1))))
+    while (end > 0 && IsSpace(text.at(end - 1)))
         --end;
     qsizetype digits = end;
-    while (digits > 0 && std::isdigit(static_cast<unsigned char>(text.at(digits - 1))))
+    while (digits > 0 && IsDigit(text.at(digits - 1)))
         --digits;
     if (digits == end || end - digits > 9)
         return p;
@@ -101,7 +111,7 @@ qsizetype DefuseInto(QByteArray &out, const QByteArray &in, qsizetype from, qsiz
     qsizetype i = from;
     while (i < limit) {
         const char c = in.at(i);
-        if (c == ':' && i + 1 < in.size() && std::isdigit(static_cast<unsigned char>(in.at(i + 1)))) {
+        if (c == ':' && i + 1 < in.size() && IsDigit(in.at(i + 1))) {
             out += ": ";
             i += 1;
         } else if (At(in, i, "Runtime error in file", 21)) {
@@ -111,10 +121,10 @@ qsizetype DefuseInto(QByteArray &out, const QByteArray &in, qsizetype from, qsiz
             out += "Error in ";
             i += 10;
         } else if (runtime && At(in, i, " on line ", 9) && i + 9 < in.size()
-                   && std::isdigit(static_cast<unsigned char>(in.at(i + 9)))) {
+                   && IsDigit(in.at(i + 9))) {
             out += " at line ";
             i += 9;
-        } else if (runtime && std::isspace(static_cast<unsigned char>(c)) && At(in, i + 1, "--", 2)) {
+        } else if (runtime && IsSpace(c) && At(in, i + 1, "--", 2)) {
             out += c;
             out += '-';
             i += 3;
