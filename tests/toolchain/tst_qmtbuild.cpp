@@ -180,9 +180,18 @@ private slots:
         QCOMPARE(r.err.contains("qmt: the project has no main file"), needsMain);
         QVERIFY(Recognised(r.err).isEmpty());
         QVERIFY(!r.err.join('\n').contains("file(s) with errors"));
-        if (type == ptFastCGI || type == ptMicroWeb)
-            QVERIFY(QFileInfo(dir + (type == ptFastCGI ? "/site.fcgi" : "/site.exe"))
-                        .isExecutable());
+        if (type == ptFastCGI) {
+            // Without a main file the web server's script is the one that runs.
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("REQUEST_METHOD", "GET");
+            env.insert("SCRIPT_FILENAME", dir + "/page.php");
+            const TRun web = Start(dir + "/site.fcgi", {}, dir, env);
+            QCOMPARE(web.exitCode, 0);
+            QCOMPARE(web.out.value(web.out.size() - 1), QString("1"));
+        } else if (type == ptMicroWeb) {
+            QVERIFY(QFileInfo(dir + "/site.exe").isExecutable());
+            QVERIFY(!ReadAll(dir + "/site.exe").contains("''"));
+        }
     }
 
     // Each row breaks one thing; the build must fail, say so, and remove the program an

@@ -136,22 +136,30 @@ QString ProgramScript(const TProgramRecipe &recipe)
             s << QStringLiteral("if [ -n \"${REQUEST_METHOD:-}\" ]; then");
         }
         s << QStringLiteral("    # Started by a web server: the request is in the environment.")
-          << QStringLiteral("    SCRIPT_FILENAME=$main; export SCRIPT_FILENAME")
+          << (p.mainFile.isEmpty()
+                  ? QStringLiteral("    # No main file: the server's SCRIPT_FILENAME decides.")
+                  : QStringLiteral("    SCRIPT_FILENAME=$main; export SCRIPT_FILENAME"))
           << QStringLiteral("    REDIRECT_STATUS=${REDIRECT_STATUS:-200}; export REDIRECT_STATUS")
           << QStringLiteral("    set -- \"$php\" %1").arg(items)
-          << QStringLiteral("else")
-          << QStringLiteral("    set -- \"$php\" -q %1 -f \"$main\" -- \"$@\"").arg(items)
-          << QStringLiteral("fi");
+          << QStringLiteral("else");
+        if (p.mainFile.isEmpty())
+            s << QStringLiteral("    echo \"%1 has no main file: it runs from a web server\" >&2")
+                     .arg(p.name)
+              << QStringLiteral("    exit 2");
+        else
+            s << QStringLiteral("    set -- \"$php\" -q %1 -f \"$main\" -- \"$@\"").arg(items);
+        s << QStringLiteral("fi");
         break;
     case ptMicroWeb: {
         bool ok = false;
         const int port = p.microWebPort.toInt(&ok);
         phpVar(recipe.phpCli, "php");
-        s << QStringLiteral("# Serves the project directory on this port; the main file routes "
-                            "every request.")
-          << QStringLiteral("set -- \"$php\" %1 -S 127.0.0.1:%2 -t %3 %4")
+        s << QStringLiteral("# Serves the project directory on this port; the main file, when "
+                            "there is one, routes every request.")
+          << QStringLiteral("set -- \"$php\" %1 -S 127.0.0.1:%2 -t %3%4")
                  .arg(items).arg(ok && port > 0 && port < 65536 ? port : 8080)
-                 .arg(ShellQuote(p.directory), main);
+                 .arg(ShellQuote(p.directory),
+                      p.mainFile.isEmpty() ? QString() : QLatin1Char(' ') + main);
         break;
     }
     default:
