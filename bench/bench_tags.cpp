@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -72,6 +73,36 @@ void BM_LoadTagFile200k(benchmark::State &state)
     }
 }
 BENCHMARK(BM_LoadTagFile200k)->Unit(benchmark::kMillisecond);
+
+// One million tags: 200,000 classes in one inheritance cycle, each with four methods. The file
+// loads, indexes and answers a member list over the whole cycle without hanging.
+void BM_LoadOneMillionTagsWithCycle(benchmark::State &state)
+{
+    const QString path = Scratch().filePath(QStringLiteral("million.tags"));
+    if (!QFileInfo::exists(path)) {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        QByteArray out;
+        for (int i = 0; i < 1000000; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            if (i % 5 == 0)
+                out += "C" + n + "\ta.php\t1;\"\tc\tinherits:C" + QByteArray::number((i + 5) % 1000000)
+                    + '\n';
+            else
+                out += "m" + n + "\ta.php\t2;\"\tm\tclass:C" + QByteArray::number(i - i % 5)
+                    + "\tend-line:3\n";
+        }
+        f.write(out);
+    }
+    for (auto _ : state) {
+        TTagManager store;
+        store.LoadTagFile(path, QStringLiteral("/w"));
+        TCompletionList list;
+        store.FillClassMembers(QStringLiteral("C0"), list);
+        benchmark::DoNotOptimize(list.items.size());
+    }
+}
+BENCHMARK(BM_LoadOneMillionTagsWithCycle)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_Find(benchmark::State &state)
 {

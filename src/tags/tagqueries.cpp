@@ -73,16 +73,19 @@ void TTagManager::FillAllMembers(TCompletionList &list) const
 void TTagManager::ClassChain(const QString &className, QStringList &chain) const
 {
     QString name = className;
+    // The names already in the list, so that a long cycle ends in linear time.
+    QSet<QString> seen(chain.begin(), chain.end());
     for (;;) {
         TTagResults found;
         if (!Find(name, {tagClass}, found) || found.isEmpty())
             return;
         const TSourceTag &cls = m_tags[size_t(found.first())];
         chain.append(cls.Name);
+        seen.insert(cls.Name);
         if (cls.ParentIndex == -1)
             return;
         name = m_tags[size_t(cls.ParentIndex)].Name;
-        if (chain.contains(name))
+        if (seen.contains(name))
             return;
     }
 }
