@@ -27,6 +27,27 @@ struct TSourceFile {
 enum TFileType : int { ftPHP = 0, ftXML = 1, ftHTML = 2, ftOther = 3, ftImage = 4 };
 enum TProjectFileKind : int { pkNone = 0, pkLegacy = 1, pkDatabase = 2 };
 
+// The user-visible texts of the project model.
+namespace ProjectText {
+inline constexpr const char *OutsideProject =
+    "Warning: Project file \"%1\" is located outside the project directory";
+inline constexpr const char *NewerDatabase =
+    "The project file you have selected is in a deprecated format, and a newer project file "
+    "exists.\r\nWould you like to load the newer project instead? (recommended)";
+inline constexpr const char *TagFailed =
+    "Unable to tag project. Check project directory for write permission.";
+inline constexpr const char *Converted =
+    "Quorvant Studio has converted your project file to a new format.\r\nThe new project file "
+    "name is: %1";
+inline constexpr const char *NewerFormat =
+    "This project file was created with a newer version of Quorvant Studio and cannot be opened";
+inline constexpr const char *OpenFailed = "Failed to open database \"%1\" : %2";
+inline constexpr const char *WriteFailed = "Failed to write database \"%1\" : %2";
+inline constexpr const char *ConvertFailed = "Unable to convert project file! Changes will be lost.";
+inline constexpr const char *CreateFailed = "Unable to create project file!";
+inline constexpr const char *SaveFailed = "Unable to save project! Changes will be lost.";
+} // namespace ProjectText
+
 class TProjectProp {
 public:
     // The format version a project database is stamped with.
@@ -61,7 +82,9 @@ public:
     bool ResolveLinkedProjects();
 
     // Files.
+    // The relative name added; empty (after an error box) when the database refused the row.
     QString AddFile(const QString &name, bool includeInBuild, bool notify);
+    // The name removed; empty when it is not in the project or the database refused.
     QString RemoveFile(const QString &name, bool notify);
     bool SetMainFile(const QString &name);
     bool SyncFileList(const QStringList &list);
@@ -167,14 +190,22 @@ private:
     void WriteIntKey(const QString &key, int value);
     void WriteFileRow(const QString &name, const TSourceFile &file);
     void ExecFileStatement(const QString &sql, const QString &name, int value = 0);
-    bool ValidateSchema(QString &missing);
+    bool ValidateSchema(QString &problem);
+    // The database a legacy project converts into: a plain name in the project directory,
+    // never a newer project's file, another only when the user agrees to replace it.
+    bool ChooseConversionTarget(QString &target);
     bool TagRefreshOnOpen();
+    // Every field back to the closed state (CloseProject without the recent-projects entry).
+    void ResetState();
+    // Reports a failed incremental write of the file table.
+    void ReportWriteFailure(const ESqliteError &e, bool always);
     QString Dir() const; // projectDirectory with its trailing delimiter
 
     TFEConfig *m_config;
     TNoTaggingRun m_noTool;
     ITaggingRun *m_taggingRun = &m_noTool;
     int m_transactionDepth = 0; // nesting of the writes that share one transaction
+    bool m_writeFailureShown = false; // line-number writes say a failure once per project
 };
 
 // A name read from a project database or a .zpf file in this system's form: both "\" and "/"
