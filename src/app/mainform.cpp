@@ -283,6 +283,16 @@ void TMainForm::ApplicationEventsActivate()
     if (started || m_startingUp)
         return;
     m_startingUp = true;
+    // Start-up is over even when one of its steps fails, so that tips and editors go on.
+    struct TStartupEnd {
+        TMainForm *form;
+        ~TStartupEnd()
+        {
+            form->m_startupEditor.reset();
+            form->m_startingUp = false;
+            form->started = true;
+        }
+    } end{this};
     if (m_args.contains(QStringLiteral("--debug-watch")))
         showDebugProcessWatcher();
     // Saved pane sizes, when they fit.
