@@ -271,6 +271,8 @@ private:
     bool closeOpenProjectFirst(const QString &question);
     void CreatePopupMenus();
     void AskSaveAndKeepPage();
+    void reportSaveFailure(const QString &text);
+    void reportShutdownFailures();
     QStringList m_args;
     TArgForm *m_argForm = nullptr;
     TprojErrorForm *m_projErrorForm = nullptr;
@@ -294,4 +296,9 @@ private:
     TAboutForm *m_about = nullptr;
     QTimer *m_idleTimer = nullptr;
     bool m_destroyed = false;
+    // Shutting down: failures to save are gathered and said once.
+    bool m_closing = false;
+    QStringList m_shutdownFailures;
+    // The window was asked to close while a tool ran; it closes once the tool has stopped.
+    bool m_closeWhenIdle = false;
 };

@@ -428,6 +428,8 @@ void TMainForm::actPFilesSetMainExecute()
 
 void TMainForm::actPFilesAddExecute()
 {
+    if (!m_project->isOpen)
+        return; // a file added now would land in the next project opened
     // Until the project properties dialog exists, files are added through the open dialog.
     TFileDialogRequest request;
     request.caption = QStringLiteral("Add To Project");

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -90,6 +91,8 @@ void TMainForm::WMProgressStop()
     }
     progressPanel->SetPosition(progressPosition, false);
     statusBar()->repaint();
+    if (m_closeWhenIdle)
+        QTimer::singleShot(0, this, &QWidget::close);
 }
 
 void TMainForm::WMBuildMessage(const TTextMessage &m)

@@ -195,7 +195,7 @@ void TMainForm::saveWorkSpace()
     try {
         SaveWindowPlacement(*m_config, QStringLiteral("Main"), this);
     } catch (const Exception &e) {
-        ShowError(e.message());
+        reportSaveFailure(e.message());
     }
 }
 
