@@ -2,6 +2,11 @@
 // closing and destruction.
 #include "mainform.h"
 
+#include "apptagging.h"
+#include "completioncommands.h"
+#include "tags/ui/tagbrowser.h"
+#include "tagnavigators.h"
+
 #include "aboutform.h"
 #include "argform.h"
 #include "buildlexer.h"
@@ -72,7 +77,7 @@ void TMainForm::CreateLayout()
     tagTree = new QTreeWidget;
     tagTree->setObjectName(QStringLiteral("tagTree"));
     tagTree->setHeaderHidden(true);
-    projectTagTree = new QTreeWidget;
+    projectTagTree = new TTagBrowser;
     projectTagTree->setObjectName(QStringLiteral("projectTagTree"));
     projectTagTree->setHeaderHidden(true);
     projectNavPage->addTab(projectFileTree, QStringLiteral("Project"));
@@ -192,10 +197,16 @@ void TMainForm::FormCreate()
     m_project->OnFilesChanged = [this] { fileListChangeEvent(); };
     m_project->OnMainFileChanged = [this](const QString &old) { mainFileChangeEvent(old); };
     m_commands->SetProject(m_project);
+    m_tagging = new TAppTagging(m_config);
+    m_tagging->AttachProject(m_project);
     if (auto *factory = dynamic_cast<TEditorFactory *>(AppSlots::EditorFactory.get())) {
         factory->SetConfig(m_config);
         factory->SetProject(m_project);
+        factory->SetTagging(m_tagging);
     }
+    m_completion = new TCompletionCommands(this);
+    m_tagNavigators = new TTagNavigators(this, m_completion, tagTree,
+                                         static_cast<TTagBrowser *>(projectTagTree));
     findDeclSymbol.clear();
     findDeclIndex = -1;
     m_pathNodes = new TObjectHash<QTreeWidgetItem>(false);
@@ -240,9 +251,7 @@ void TMainForm::FormCreate()
 
 void TMainForm::loadSystemTags()
 {
-    // The extension tags come with the tag store; until then the folder is only looked at.
-    const QDir tagsDir(GetInstallRoot() + QStringLiteral("tags"));
-    m_systemTagFiles = tagsDir.entryList({QStringLiteral("*.tag")}, QDir::Files);
+    m_systemTagFiles = m_tagNavigators->loadSystemTags(GetInstallRoot());
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *e)
@@ -488,6 +497,7 @@ void TMainForm::FormDestroy()
     if (auto *factory = dynamic_cast<TEditorFactory *>(AppSlots::EditorFactory.get())) {
         factory->SetConfig(nullptr);
         factory->SetProject(nullptr);
+        factory->SetTagging(nullptr);
     }
     tips.Clear();
     delete m_project;
@@ -505,6 +515,8 @@ void TMainForm::FormDestroy()
     m_pathNodes = nullptr;
     delete m_commands;
     m_commands = nullptr;
+    delete m_tagging;
+    m_tagging = nullptr;
     AppSlots::Debugger.reset();
 }
 

@@ -2,6 +2,9 @@
 // saving and closing projects, and the project tree with its pop-up menu.
 #include "mainform.h"
 
+#include "completioncommands.h"
+#include "tagnavigators.h"
+
 #include "argform.h"
 #include "common/userdialogs.h"
 #include "editor/commandsmodule.h"
@@ -36,6 +39,8 @@ IEditorPtr TMainForm::DoCreateEditor()
     IEditorPtr editor = AppSlots::EditorFactory->CreateEditor(editorPage);
     if (editor)
         editorPage->show();
+    if (editor && m_completion)
+        m_completion->Attach(editor->GetEditControl());
     return editor;
 }
 
@@ -304,6 +309,7 @@ void TMainForm::closeProject()
     if (AppSlots::Debugger)
         AppSlots::Debugger.reset();
     m_argForm->Clear();
+    m_tagNavigators->removeProjectTags(m_project->projectName);
     m_project->CloseProject();
     maintainProjectFiles();
     updateCaption();

@@ -97,7 +97,7 @@ void TProjectProp::SetProjectFileName(const QString &path)
 
 bool TProjectProp::IsProgramType() const
 {
-    return projectType == ptConsole || projectType == ptGtk || projectType == ptCGI;
+    return TypeNeedsMainFile(projectType);
 }
 
 bool TProjectProp::CanDebug() const
