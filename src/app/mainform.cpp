@@ -485,7 +485,7 @@ void TMainForm::FormDestroy()
         return;
     m_destroyed = true;
     m_closing = true;
-    // Each step runs whatever the one before it did; what failed is said once at the end.
+    // Each step runs even when the one before it failed; what failed is said once at the end.
     const auto attempt = [this](const auto &step) {
         try {
             step();
