@@ -4,6 +4,8 @@
 #include "commandsmodule.h"
 #include "editor.h"
 #include "editorfactory.h"
+#include "bracketmarks.h"
+#include "syneditphpbehaviour.h"
 
 #include "common/userdialogs.h"
 #include "settings/feconfig.h"
@@ -106,6 +108,18 @@ TEditorForm::TEditorForm(TEditorFactory *factory, QWidget *parent)
     font.setStyleHint(QFont::TypeWriter);
     SynEditor->setFont(font);
     SynEditor->setMarginsFont(font);
+
+    // Typing comfort: PHP indentation under the multi-language highlighter, bracket marks.
+    PHPBehaviour = new TSynEditPHPBehaviour(this);
+    PHPBehaviour->SetHighlighterCheck([this] {
+        return CommandsDataModule && m_highlighter
+               && m_highlighter == CommandsDataModule->SynMultiSyn1;
+    });
+    PHPBehaviour->SetAutoIndent([this] {
+        return !m_factory || !m_factory->Config() || m_factory->Config()->autoIndent;
+    });
+    PHPBehaviour->SetEditor(SynEditor);
+    BracketMarks = new TBracketMarks(SynEditor);
 
     varInspectTimer = new QTimer(this);
     varInspectTimer->setInterval(1000);
