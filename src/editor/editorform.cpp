@@ -5,6 +5,7 @@
 #include "editor.h"
 #include "editorfactory.h"
 #include "bracketmarks.h"
+#include "searchstate.h"
 #include "syneditphpbehaviour.h"
 
 #include "common/userdialogs.h"
@@ -120,6 +121,7 @@ TEditorForm::TEditorForm(TEditorFactory *factory, QWidget *parent)
     });
     PHPBehaviour->SetEditor(SynEditor);
     BracketMarks = new TBracketMarks(SynEditor);
+    SearchState().fromCaret = true;
 
     varInspectTimer = new QTimer(this);
     varInspectTimer->setInterval(1000);

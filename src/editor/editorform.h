@@ -57,7 +57,7 @@ public:
 
     // Window-side state.
     bool suppressReloadQuestion = false;
-    bool searchFromCaret = true;
+    bool searchFromCaret = false; // continue searches from the caret (set by the dialog)
     QString inspectedName;
     QLabel *inspectionHint() const { return m_hint; }
 
