@@ -2,6 +2,8 @@
 // closing and destruction.
 #include "mainform.h"
 
+#include "editoroptionscommand.h"
+
 #include "aboutform.h"
 #include "argform.h"
 #include "buildlexer.h"
@@ -173,6 +175,7 @@ void TMainForm::FormCreate()
     CreateToolbars();
     CreateStatusBar();
     m_config->LoadSettings();
+    m_editorOptions = new TEditorOptionsCommand(m_commands, m_config, this);
     for (const QString &e : m_config->loadErrors)
         ShowError(e);
     // Project files open in the IDE from the desktop.

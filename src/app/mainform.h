@@ -274,6 +274,7 @@ private:
     QMenu *m_outputMenu = nullptr;
     QStringList m_systemTagFiles;
     TCommandsDataModule *m_commands = nullptr;
+    class TEditorOptionsCommand *m_editorOptions = nullptr;
     TFEConfig *m_config = nullptr;
     TProjectProp *m_project = nullptr;
     TFESystem *m_feSystem = nullptr;

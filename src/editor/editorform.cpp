@@ -309,7 +309,10 @@ void TEditorForm::ApplyOptions(const TEditorOptions &o)
     font.setStyleHint(QFont::TypeWriter);
     const QColor paper = ToQColor(o.Color, QApplication::palette().color(QPalette::Base));
     if (QsciLexer *lx = ed->lexer()) {
-        // The highlighter's bold and italic stay; face and size come from the options.
+        // The highlighter's colours first (they may have changed since the lexer was made);
+        // its bold and italic stay, face and size come from the options.
+        if (m_highlighter)
+            m_highlighter->ApplyTo(lx);
         const QColor oldPaper = lx->defaultPaper();
         for (int style = 0; style < 128; ++style) {
             if (lx->description(style).isEmpty())

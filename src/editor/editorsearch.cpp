@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QRegularExpression>
 #include <QUtf8StringView>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -171,6 +172,36 @@ TConfirmReplaceDialog::TAnswer AskReplace(TEditorForm *form, long start, long en
     return TConfirmReplaceDialog::TAnswer(DialogRunner()(dialog.get()));
 }
 
+// Replaces the occurrence at start..end and all that follow it; returns how many followed.
+int ReplaceRest(TSynEditor *ed, TMatchSource &source, long start, long end,
+                const QByteArray &with, bool backwards, long &caretAfter)
+{
+    struct TPiece {
+        long start, end;
+        QByteArray with;
+    };
+    std::vector<TPiece> pieces{{start, end, with}};
+    while (source.Next(start, end))
+        pieces.push_back({start, end, source.Replacement(SearchState().replaceText)});
+    if (backwards)
+        std::reverse(pieces.begin(), pieces.end());
+    const long first = pieces.front().start;
+    const long last = pieces.back().end;
+    const char *text = reinterpret_cast<const char *>(ed->SendScintilla(Sci::SCI_GETCHARACTERPOINTER));
+    QByteArray out;
+    out.reserve(last - first + qsizetype(pieces.size()) * with.size());
+    long at = first;
+    for (const TPiece &p : pieces) {
+        out.append(text + at, p.start - at);
+        out.append(p.with);
+        at = p.end;
+    }
+    ed->SendScintilla(Sci::SCI_SETTARGETRANGE, first, last);
+    ed->SendScintilla(Sci::SCI_REPLACETARGET, long(out.size()), out.constData());
+    caretAfter = backwards ? first : first + long(out.size());
+    return int(pieces.size()) - 1;
+}
+
 } // namespace
 
 std::function<int(QDialog *)> &DialogRunner()
@@ -295,7 +326,7 @@ int SearchReplace(TEditorForm *form, bool replace, bool backwards)
     int found = 0;
     bool prompt = options & ssoPrompt;
     std::unique_ptr<TConfirmReplaceDialog> confirm;
-    long start = 0, end = 0;
+    long start = 0, end = 0, caretAfter = -1;
     if (replace)
         ed->beginUndoAction(); // the whole replacement is one undo step
     while (source->Next(start, end)) {
@@ -317,17 +348,24 @@ int SearchReplace(TEditorForm *form, bool replace, bool backwards)
         }
         if (answer == TConfirmReplaceDialog::Cancel)
             break;
-        if (answer == TConfirmReplaceDialog::YesToAll)
-            prompt = false;
+        if (answer == TConfirmReplaceDialog::YesToAll || !prompt) {
+            // Every remaining occurrence: gathered first, then replaced by one change of the
+            // text, which keeps a replacement of many thousands fast.
+            found += ReplaceRest(ed, *source, start, end, with, backwards, caretAfter);
+            break;
+        }
         if (answer == TConfirmReplaceDialog::No)
             continue;
         ed->SendScintilla(Sci::SCI_SETTARGETRANGE, start, end);
         ed->SendScintilla(Sci::SCI_REPLACETARGET, long(with.size()), with.constData());
         source->Replaced(long(with.size()));
-        ed->SendScintilla(Sci::SCI_GOTOPOS, backwards ? start : start + long(with.size()));
+        // The caret goes there once at the end: moving it each time would scroll each time.
+        caretAfter = backwards ? start : start + long(with.size());
     }
     if (replace)
         ed->endUndoAction();
+    if (caretAfter >= 0)
+        ed->SendScintilla(Sci::SCI_GOTOPOS, caretAfter);
     confirm.reset();
     if (found == 0) {
         const long to = backwards ? selStart : selEnd;

@@ -185,7 +185,7 @@ void TstSearch::search_data()
                                         << "b x b x b|" << 3 << 1;
     QTest::newRow("replace yes no yes") << "a a a" << "a" << "b" << "R" << "YNY" << "b a b|" << 3
                                         << 3;
-    QTest::newRow("replace cancel") << "a a a" << "a" << "b" << "R" << "YC" << "b [a] a" << 2 << 2;
+    QTest::newRow("replace cancel") << "a a a" << "a" << "b" << "R" << "YC" << "b| a a" << 2 << 2;
     QTest::newRow("replace identical text asks nothing") << "a a" << "a" << "a" << "R" << ""
                                                          << "a [a]" << 2 << 0;
     QTest::newRow("replace in selection only") << "a [a a] a" << "a" << "b" << "Rs" << "A"
