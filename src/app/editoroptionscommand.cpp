@@ -24,6 +24,17 @@ void TEditorOptionsCommand::StorePhpColours(const TPhpHighlighter &highlighter,
         options.Highlight[c] = highlighter.Attribute(TPhpTokenClass(c));
 }
 
+void TEditorOptionsCommand::ApplyStoredColours()
+{
+    auto *php = qobject_cast<TPhpHighlighter *>(m_commands->SynPHPSyn1);
+    if (!php)
+        return;
+    TPhpAttributes colours;
+    for (int c = 0; c < PhpTokenClassCount; ++c)
+        colours[c] = m_config->editorOptions.Highlight[c];
+    php->SetAttributes(colours);
+}
+
 bool TEditorOptionsCommand::Execute()
 {
     auto *php = qobject_cast<TPhpHighlighter *>(m_commands->SynPHPSyn1);

@@ -22,7 +22,9 @@ public:
     bool Execute();
     TSynEditOptionsDialog *Dialog() const { return m_dialog; }
 
-    // The edited PHP colours as the settings keep them ([SynHighlight] of qmtFE.ini).
+    // The PHP colours between the settings ([SynHighlight] of qmtFE.ini) and the editing PHP
+    // highlighter: stored ones are applied at start, edited ones stored on OK.
+    void ApplyStoredColours();
     static void StorePhpColours(const TPhpHighlighter &highlighter, TEditorOptions &options);
 
 private:

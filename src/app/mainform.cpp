@@ -176,6 +176,7 @@ void TMainForm::FormCreate()
     CreateStatusBar();
     m_config->LoadSettings();
     m_editorOptions = new TEditorOptionsCommand(m_commands, m_config, this);
+    m_editorOptions->ApplyStoredColours();
     for (const QString &e : m_config->loadErrors)
         ShowError(e);
     // Project files open in the IDE from the desktop.

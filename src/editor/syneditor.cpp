@@ -483,7 +483,11 @@ void TSynEditor::keyPressEvent(QKeyEvent *e)
     e->accept();
     const int combo =
         e->key() | int(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
-    if (m_pendingFirstKey) {
+    const int key = e->key();
+    const bool modifierOnly = key == Qt::Key_Shift || key == Qt::Key_Control
+                              || key == Qt::Key_Alt || key == Qt::Key_Meta;
+    // Pressing Ctrl again for the second key of a sequence keeps the sequence going.
+    if (m_pendingFirstKey && !modifierOnly) {
         const int first = m_pendingFirstKey;
         m_pendingFirstKey = 0;
         const auto seq = m_sequences.value(first);
