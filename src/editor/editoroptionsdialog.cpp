@@ -470,14 +470,21 @@ void TfmEditorOptionsDialog::PickFont(QLabel *label)
     font = chosen;
     label->setFont(font);
     label->setText(FontText(font));
-    if (label == labFont) {
-        SynMemo->lexer()->setDefaultFont(font);
-        for (int style = 0; style < 128; ++style) {
-            QFont f = SynMemo->lexer()->font(style);
-            f.setFamily(font.family());
-            f.setPointSize(font.pointSize());
-            SynMemo->lexer()->setFont(f, style);
-        }
+    if (label == labFont)
+        SetSampleFont(font);
+}
+
+void TfmEditorOptionsDialog::SetSampleFont(QFont font)
+{
+    font.setStyleHint(QFont::TypeWriter);
+    QsciLexer *lexer = SynMemo->lexer();
+    lexer->setDefaultFont(font);
+    for (int style = 0; style < 128; ++style) {
+        QFont f = lexer->font(style); // bold and italic stay
+        f.setFamily(font.family());
+        f.setPointSize(font.pointSize());
+        f.setStyleHint(QFont::TypeWriter);
+        lexer->setFont(f, style);
     }
 }
 
@@ -525,7 +532,7 @@ void TfmEditorOptionsDialog::GetData()
     ckWantTabs->setChecked(o.WantTabs);
     cInsertCaret->setCurrentIndex(qBound(0, o.InsertCaret, 3));
     cOverwriteCaret->setCurrentIndex(qBound(0, o.OverwriteCaret, 3));
-    SynMemo->lexer()->setDefaultFont(m_font);
+    SetSampleFont(m_font);
     FillKeyList();
 }
 

@@ -106,6 +106,7 @@ private:
     void ShowPanelColor(QPushButton *panel, TColor color);
     void PickFont(QLabel *label);
     void RefreshSample();
+    void SetSampleFont(QFont font);
 
     TEditorOptions *m_options = nullptr;
     bool *m_autoIndent = nullptr;
