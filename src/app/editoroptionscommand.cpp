@@ -17,24 +17,6 @@ TEditorOptionsCommand::TEditorOptionsCommand(TCommandsDataModule *commands, TFEC
 {
 }
 
-void TEditorOptionsCommand::StorePhpColours(const TPhpHighlighter &highlighter,
-                                            TEditorOptions &options)
-{
-    for (int c = 0; c < PhpTokenClassCount; ++c)
-        options.Highlight[c] = highlighter.Attribute(TPhpTokenClass(c));
-}
-
-void TEditorOptionsCommand::ApplyStoredColours()
-{
-    auto *php = qobject_cast<TPhpHighlighter *>(m_commands->SynPHPSyn1);
-    if (!php)
-        return;
-    TPhpAttributes colours;
-    for (int c = 0; c < PhpTokenClassCount; ++c)
-        colours[c] = m_config->editorOptions.Highlight[c];
-    php->SetAttributes(colours);
-}
-
 bool TEditorOptionsCommand::Execute()
 {
     auto *php = qobject_cast<TPhpHighlighter *>(m_commands->SynPHPSyn1);
@@ -44,8 +26,8 @@ bool TEditorOptionsCommand::Execute()
     m_dialog->SetHighlighter(*php, reference);
     if (!m_dialog->Execute(m_config->editorOptions, m_config->autoIndent, m_parent))
         return false;
-    php->Assign(m_dialog->GetHighlighter());
-    StorePhpColours(*php, m_config->editorOptions);
+    // Onto the editing highlighter and into the settings; open editors repaint.
+    m_commands->SetPhpColours(m_dialog->GetHighlighter().Attributes());
     try {
         m_config->SaveSettings();
     } catch (const Exception &e) {

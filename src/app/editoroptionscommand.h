@@ -10,8 +10,6 @@ class QWidget;
 class TCommandsDataModule;
 class TFEConfig;
 class TSynEditOptionsDialog;
-class TPhpHighlighter;
-class TEditorOptions;
 
 class TEditorOptionsCommand : public QObject {
     Q_OBJECT
@@ -21,11 +19,6 @@ public:
     // True when the user confirmed.
     bool Execute();
     TSynEditOptionsDialog *Dialog() const { return m_dialog; }
-
-    // The PHP colours between the settings ([SynHighlight] of qmtFE.ini) and the editing PHP
-    // highlighter: stored ones are applied at start, edited ones stored on OK.
-    void ApplyStoredColours();
-    static void StorePhpColours(const TPhpHighlighter &highlighter, TEditorOptions &options);
 
 private:
     TCommandsDataModule *m_commands;

@@ -39,6 +39,9 @@ class TprojErrorForm;
 class TBuildLexer;
 class TProjectTree;
 class QDialog;
+class TAppTagging;
+class TCompletionCommands;
+class TTagNavigators;
 
 // Tip names of the tips table.
 namespace Tips {
@@ -175,6 +178,9 @@ public:
     TPaneLines *buildLines() const { return m_buildLines; }
     TPaneLines *outputLines() const { return m_outputLines; }
     TProjectTree *projectTree() const { return m_projectTree.get(); }
+    // Completion and lookup, and the two tag pages of the navigator.
+    TCompletionCommands *completion() const { return m_completion; }
+    TTagNavigators *tagNavigators() const { return m_tagNavigators; }
     // Runs a modal dialog; tests replace it to answer without a modal loop.
     std::function<int(QDialog *)> DialogRunner;
     int RunDialog(QDialog *dialog);
@@ -265,7 +271,17 @@ private:
     bool closeOpenProjectFirst(const QString &question);
     void CreatePopupMenus();
     void AskSaveAndKeepPage();
+    // An active editor whose text has a file on disk (not untitled).
+    bool HasNamedActiveEditor() const;
+    // Brings an output page to the front; the HTML page renders even when already in front.
+    void showOutputPage(QWidget *page);
+    void reportSaveFailure(const QString &text);
+    void reportShutdownFailures();
     QStringList m_args;
+    // The deferred start-up is under way (started is set only when it is over).
+    bool m_startingUp = false;
+    // The last editor opened before start-up ended: activated once, at its end.
+    std::weak_ptr<IEditor> m_startupEditor;
     TArgForm *m_argForm = nullptr;
     TprojErrorForm *m_projErrorForm = nullptr;
     TBuildLexer *m_buildLexer = nullptr;
@@ -273,6 +289,9 @@ private:
     QMenu *m_treeMenu = nullptr;
     QMenu *m_outputMenu = nullptr;
     QStringList m_systemTagFiles;
+    TAppTagging *m_tagging = nullptr;
+    TCompletionCommands *m_completion = nullptr;
+    TTagNavigators *m_tagNavigators = nullptr;
     TCommandsDataModule *m_commands = nullptr;
     class TEditorOptionsCommand *m_editorOptions = nullptr;
     TFEConfig *m_config = nullptr;
@@ -286,4 +305,9 @@ private:
     TAboutForm *m_about = nullptr;
     QTimer *m_idleTimer = nullptr;
     bool m_destroyed = false;
+    // Shutting down: failures to save are gathered and said once.
+    bool m_closing = false;
+    QStringList m_shutdownFailures;
+    // The window was asked to close while a tool ran; it closes once the tool has stopped.
+    bool m_closeWhenIdle = false;
 };

@@ -3,6 +3,7 @@
 #include "mainform.h"
 
 #include "editoroptionscommand.h"
+#include "projecttree.h"
 
 #include "aboutform.h"
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QToolButton>
 
 namespace {
@@ -262,7 +264,7 @@ void TMainForm::updateActions()
     actFileSaveAll->setEnabled(hasEditors && AppSlots::EditorFactory->AnyModified());
     actFileCloseAll->setEnabled(hasEditors);
     actEditGoToLine->setEnabled(AppSlots::ActiveEditor != nullptr);
-    actFileRun->setEnabled(!busy && AppSlots::ActiveEditor != nullptr);
+    actFileRun->setEnabled(!busy && HasNamedActiveEditor());
     // The debugger, the options dialogs and the web commands come with their own windows.
     for (QAction *a : {actDebugRun, actDebugStepOver, actDebugStepInto, actDebugRunToCursor,
                        actDebugPause, actDebugReset, actDebugToggleBreakpoint,
@@ -273,6 +275,16 @@ void TMainForm::updateActions()
         a->setEnabled(false);
     for (QAction *item : projectRecentItems)
         item->setEnabled(!busy);
+    // The tree pop-up: file commands need a selected file node, adding needs a project.
+    const QTreeWidgetItem *node = projectFileTree->currentItem();
+    const bool fileNode = ProjectOpen() && node && node->isSelected()
+                          && !TProjectTree::PathOf(node).isEmpty();
+    for (QAction *a : {actPFilesOpen, actPFilesRemove, actPFilesSetMain})
+        a->setEnabled(fileNode);
+    actPFilesAdd->setEnabled(ProjectOpen() && !busy);
+    const bool hasNodes = projectFileTree->topLevelItemCount() > 0;
+    actPFilesExpandAll->setEnabled(hasNodes);
+    actPFilesCollapseAll->setEnabled(hasNodes);
     updateStatusPanels();
 }
 

@@ -2,6 +2,9 @@
 // saving and closing projects, and the project tree with its pop-up menu.
 #include "mainform.h"
 
+#include "completioncommands.h"
+#include "tagnavigators.h"
+
 #include "argform.h"
 #include "common/userdialogs.h"
 #include "editor/commandsmodule.h"
@@ -36,6 +39,8 @@ IEditorPtr TMainForm::DoCreateEditor()
     IEditorPtr editor = AppSlots::EditorFactory->CreateEditor(editorPage);
     if (editor)
         editorPage->show();
+    if (editor && m_completion)
+        m_completion->Attach(editor->GetEditControl());
     return editor;
 }
 
@@ -90,6 +95,8 @@ IEditorPtr TMainForm::openOrActivateFile(const QString &fileName, bool readOnly)
     editor->OpenFile(baseDir.isEmpty() ? fullPath : name, baseDir, readOnly);
     if (started)
         editor->Activate();
+    else
+        m_startupEditor = editor;
     const int line = m_project->GetFileLine(fullPath);
     if (line > 0)
         editor->GotoLine(line);
@@ -172,7 +179,9 @@ void TMainForm::actEditGoToLineExecute()
 
 void TMainForm::editorPageChange(int)
 {
-    if (editorPage->count() < 2 || !AppSlots::EditorFactory)
+    // Pages opened during start-up come forward as they are made; the editor to activate is
+    // chosen once, when start-up ends.
+    if (!started || editorPage->count() < 2 || !AppSlots::EditorFactory)
         return;
     QWidget *page = editorPage->currentWidget();
     for (int i = 0; i < AppSlots::EditorFactory->GetEditorCount(); ++i) {
@@ -304,6 +313,7 @@ void TMainForm::closeProject()
     if (AppSlots::Debugger)
         AppSlots::Debugger.reset();
     m_argForm->Clear();
+    m_tagNavigators->removeProjectTags(m_project->projectName);
     m_project->CloseProject();
     maintainProjectFiles();
     updateCaption();
@@ -422,6 +432,8 @@ void TMainForm::actPFilesSetMainExecute()
 
 void TMainForm::actPFilesAddExecute()
 {
+    if (!m_project->isOpen)
+        return; // a file added now would land in the next project opened
     // Until the project properties dialog exists, files are added through the open dialog.
     TFileDialogRequest request;
     request.caption = QStringLiteral("Add To Project");

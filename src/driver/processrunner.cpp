@@ -20,6 +20,8 @@
 namespace {
 
 QPointer<QProcess> g_running;
+TRunOutcome g_lastOutcome;
+bool g_abortRequested = false;
 
 constexpr int PassMilliseconds = 50;
 
@@ -59,11 +61,26 @@ void WaitOnePass(QProcess &process, bool pumpEvents)
     }
     QEventLoop loop;
     QTimer timer;
+    bool woken = false;
     timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    const auto wake = [&] {
+        woken = true;
+        loop.quit();
+    };
+    QObject::connect(&timer, &QTimer::timeout, &loop, wake);
+    QObject::connect(&process, &QProcess::finished, &loop, wake);
+    QElapsedTimer elapsed;
+    elapsed.start();
     timer.start(PassMilliseconds);
     loop.exec();
+    if (woken)
+        return;
+    // The loop would not run: the application has been asked to quit, and a local loop
+    // returns at once from then on. Nobody is left to read the tool's output, so the tool is
+    // stopped, and the rest of the pass is a blocking wait, never a spin.
+    if (g_running == &process)
+        AbortRunningProcess();
+    process.waitForFinished(qMax<qint64>(1, PassMilliseconds - elapsed.elapsed()));
 }
 
 bool HasPending(QProcess &process)
@@ -158,11 +175,17 @@ QProcess *RunningProcess()
     return g_running.data();
 }
 
+TRunOutcome LastRunOutcome()
+{
+    return g_lastOutcome;
+}
+
 void AbortRunningProcess()
 {
     QProcess *p = g_running.data();
     if (!p || p->state() == QProcess::NotRunning)
         return;
+    g_abortRequested = true;
     const qint64 pid = p->processId();
     // The child leads its own process group, so its own children (a PHP interpreter
     // started by the compiler) end with it.
@@ -175,6 +198,7 @@ int RunProcess(const QStringList &args, const QString &executable, ILineSink *ou
                ILineSink *errLines, const QString &title, bool showProgress,
                const TLineEvent &onOutLine, const TLineEvent &onErrLine)
 {
+    g_lastOutcome = TRunOutcome();
     if (executable.isEmpty()) {
         ShowError(QStringLiteral("binary is not set"));
         return -1;
@@ -206,7 +230,9 @@ int RunProcess(const QStringList &args, const QString &executable, ILineSink *ou
     TStream err{{}, errLines, &onErrLine};
 
     process.start();
-    if (process.waitForStarted(-1)) {
+    const bool started = process.waitForStarted(-1);
+    g_abortRequested = false;
+    if (started) {
         QPointer<QProcess> previous = g_running;
         g_running = &process;
         while (process.state() != QProcess::NotRunning || HasPending(process)) {
@@ -228,6 +254,13 @@ int RunProcess(const QStringList &args, const QString &executable, ILineSink *ou
     DrainAll(process, out, err);
     out.Finish();
     err.Finish();
+    TRunOutcome outcome;
+    outcome.started = started;
+    outcome.aborted = g_abortRequested;
+    outcome.normalExit = started && process.exitStatus() == QProcess::NormalExit;
+    outcome.exitCode = outcome.normalExit ? process.exitCode() : -1;
+    g_abortRequested = false;
+    g_lastOutcome = outcome;
 
     if (showProgress)
         SendMainWindow(WM_PROGRESSSTOP);

@@ -146,6 +146,23 @@ void TCommandsDataModule::CreateHighlighters()
     SynDefaultPHPSyn = new TPhpHighlighter(PhpFilter, 1, this);
 }
 
+void TCommandsDataModule::SeedPhpColours(TEditorOptions &options) const
+{
+    options.Highlight = PhpColours();
+}
+
+void TCommandsDataModule::SetPhpColours(const TPhpAttributes &colours)
+{
+    if (m_config)
+        m_config->editorOptions.Highlight = colours;
+    static_cast<TPhpHighlighter *>(SynPHPSyn1)->SetAttributes(colours);
+}
+
+TPhpAttributes TCommandsDataModule::PhpColours() const
+{
+    return static_cast<const TPhpHighlighter *>(SynPHPSyn1)->Attributes();
+}
+
 QAction *TCommandsDataModule::MakeAction(const QString &category, const QString &caption,
                                          const QString &hint, const QKeySequence &shortcut,
                                          int imageIndex, std::function<bool()> enabled,

@@ -293,6 +293,14 @@ void TEditorForm::RefreshMarks()
 
 void TEditorForm::SetHighlighter(THighlighter *highlighter)
 {
+    if (m_highlighter != highlighter) {
+        if (m_highlighter)
+            disconnect(m_highlighter, nullptr, this, nullptr);
+        // New colours reach this editor at once: its lexer is made again from them.
+        if (highlighter)
+            connect(highlighter, &THighlighter::attributesChanged, this,
+                    [this] { SetHighlighter(m_highlighter); });
+    }
     m_highlighter = highlighter;
     QsciLexer *old = m_lexer;
     m_lexer = highlighter ? highlighter->CreateLexer(SynEditor) : nullptr;

@@ -103,7 +103,7 @@ private:
     QPoint m_lastMouse;
     QTimer *m_changeTimer = nullptr;
     QsciLexer *m_lexer = nullptr;
-    THighlighter *m_highlighter = nullptr;
+    QPointer<THighlighter> m_highlighter;
     bool m_inChange = false;
 
     friend class TEditorFactory;

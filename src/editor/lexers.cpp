@@ -232,6 +232,24 @@ TMultiHighlighter::TMultiHighlighter(const QString &filter, int exclusionMark, Q
 {
 }
 
+void TMultiHighlighter::SetDefaultHighlighter(THighlighter *highlighter)
+{
+    if (m_default)
+        disconnect(m_default, nullptr, this, nullptr);
+    m_default = highlighter;
+    if (highlighter)
+        connect(highlighter, &THighlighter::attributesChanged, this,
+                &THighlighter::attributesChanged);
+}
+
+void TMultiHighlighter::AddScheme(const TMultiScheme &scheme)
+{
+    m_schemes.append(scheme);
+    if (scheme.highlighter)
+        connect(scheme.highlighter, &THighlighter::attributesChanged, this,
+                &THighlighter::attributesChanged);
+}
+
 QsciLexer *TMultiHighlighter::CreateLexer(QObject *parent) const
 {
     auto *lexer = new TPhpHtmlLexer(parent);

@@ -68,8 +68,6 @@ public:
     const char *keywords(int set) const override;
 };
 
-using TPhpAttributes = std::array<THighlightAttribute, PhpTokenClassCount>;
-
 class TPhpHighlighter : public THighlighter {
     Q_OBJECT
 public:
@@ -92,9 +90,6 @@ public:
     // Paints the PHP styles of an HTML-family lexer; other styles are left alone.
     void ApplyTo(QsciLexer *lexer) const override;
 
-signals:
-    void attributesChanged();
-
 private:
     TPhpAttributes m_attributes;
 };
@@ -114,9 +109,10 @@ class TMultiHighlighter : public THighlighter {
 public:
     TMultiHighlighter(const QString &filter, int exclusionMark, QObject *owner);
 
-    void SetDefaultHighlighter(THighlighter *highlighter) { m_default = highlighter; }
+    // A change of the default language's or a scheme's colours is a change of this one's.
+    void SetDefaultHighlighter(THighlighter *highlighter);
     THighlighter *DefaultHighlighter() const { return m_default; }
-    void AddScheme(const TMultiScheme &scheme) { m_schemes.append(scheme); }
+    void AddScheme(const TMultiScheme &scheme);
     const QList<TMultiScheme> &Schemes() const { return m_schemes; }
 
     QsciLexer *CreateLexer(QObject *parent) const override;

@@ -61,14 +61,17 @@ void TstEditorOptions::init()
     m_dialogs = new TScriptedDialogs;
     m_module = new TCommandsDataModule;
     m_config = new TFEConfig(&m_module->RecentFileList(), &m_module->RecentProjectList());
+    m_module->SetConfig(m_config);
+    // As the main window starts: the highlighter seeds the colours, the loaded ones go back.
+    m_module->SeedPhpColours(m_config->editorOptions);
     m_config->LoadSettings();
+    m_module->SetPhpColours(m_config->editorOptions.Highlight);
     m_factory = TEditorFactory::Install();
     m_factory->SetConfig(m_config);
     m_pages = new QTabWidget;
     m_pages->resize(700, 400);
     m_pages->show();
     m_command = new TEditorOptionsCommand(m_module, m_config, nullptr);
-    m_command->ApplyStoredColours(); // as the main window does at start
     TfmEditorOptionsDialog::FontChooser() = [](QFont &f) {
         f = QFont(QStringLiteral("DejaVu Sans Mono"), 13);
         return true;
