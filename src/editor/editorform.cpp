@@ -568,3 +568,8 @@ void TEditorForm::SynEditorKeyDown(QKeyEvent *event)
         m_factory->HelpLookup()(word);
     event->accept();
 }
+
+THighlighter *TEditorForm::Highlighter() const
+{
+    return m_highlighter;
+}

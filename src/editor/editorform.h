@@ -70,7 +70,7 @@ public:
     void SetHighlighter(THighlighter *highlighter);
     void ApplyOptions(const TEditorOptions &options);
     void CloseInspectionHint();
-    THighlighter *Highlighter() const { return m_highlighter; }
+    THighlighter *Highlighter() const;
 
     // The pure rules behind the drawing: glyph index (-1 none) and line colour.
     static int GlyphForState(int lineState, bool modified);
