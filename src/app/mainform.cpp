@@ -2,6 +2,7 @@
 // closing and destruction.
 #include "mainform.h"
 
+#include "editoroptionscommand.h"
 #include "apptagging.h"
 #include "completioncommands.h"
 #include "tags/ui/tagbrowser.h"
@@ -182,6 +183,7 @@ void TMainForm::FormCreate()
     m_commands->SeedPhpColours(m_config->editorOptions);
     m_config->LoadSettings();
     m_commands->SetPhpColours(m_config->editorOptions.Highlight);
+    m_editorOptions = new TEditorOptionsCommand(m_commands, m_config, this);
     for (const QString &e : m_config->loadErrors)
         ShowError(e);
     // Project files open in the IDE from the desktop.

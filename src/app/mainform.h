@@ -293,6 +293,7 @@ private:
     TCompletionCommands *m_completion = nullptr;
     TTagNavigators *m_tagNavigators = nullptr;
     TCommandsDataModule *m_commands = nullptr;
+    class TEditorOptionsCommand *m_editorOptions = nullptr;
     TFEConfig *m_config = nullptr;
     TProjectProp *m_project = nullptr;
     TFESystem *m_feSystem = nullptr;

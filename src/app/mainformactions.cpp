@@ -2,6 +2,7 @@
 // together with the commands module's shared actions, and the update rules run when idle.
 #include "mainform.h"
 
+#include "editoroptionscommand.h"
 #include "projecttree.h"
 
 #include "aboutform.h"
@@ -269,7 +270,7 @@ void TMainForm::updateActions()
                        actDebugPause, actDebugReset, actDebugToggleBreakpoint,
                        actDebugClearFileBreakpoints, actDebugClearAllBreakpoints,
                        actDebugProcessWatcher, actDebugLocalVars, actDebugBreakpoints,
-                       actDebugCallStack, actToolsIDEOptions, actToolsEditorOptions,
+                       actDebugCallStack, actToolsIDEOptions,
                        actHelpOnlineManual, actHelpSupportRequest, actHelpCheckVersion})
         a->setEnabled(false);
     for (QAction *item : projectRecentItems)
@@ -317,12 +318,7 @@ void TMainForm::toolsIDEOptions()
 
 void TMainForm::toolsEditorOptions()
 {
-    if (AppSlots::EditorFactory) {
-        for (int i = 0; i < AppSlots::EditorFactory->GetEditorCount(); ++i) {
-            if (IEditorPtr e = AppSlots::EditorFactory->GetEditor(i))
-                e->ApplyEditorOptions();
-        }
-    }
+    m_editorOptions->Execute();
 }
 
 void TMainForm::toolsGlade()

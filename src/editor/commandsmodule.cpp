@@ -77,7 +77,7 @@ void TCommandsDataModule::CreateHighlighters()
 
     SynHTMLSyn1 = new TStyledHighlighter(
         QStringLiteral("HTML"), QStringLiteral("HTML Documents (*.htm;*.html)|*.htm;*.html"), 0,
-        [](QObject *parent) { return new QsciLexerHTML(parent); },
+        [](QObject *parent) { return new TPhpHtmlLexer(parent); },
         {{QsciLexerHTML::HTMLComment, Green, {}, -1},
          {QsciLexerHTML::SGMLComment, Green, {}, -1}},
         this);

@@ -38,11 +38,23 @@ private:
     QList<TStyleSetting> m_styles;
 };
 
-// The HTML lexer started in PHP mode, for files that are PHP throughout.
-class TPhpScriptLexer : public QsciLexerHTML {
+// The HTML lexer with the keywords of PHP 8.2 for its PHP sections (the control's own list
+// ends with PHP 5).
+class TPhpHtmlLexer : public QsciLexerHTML {
     Q_OBJECT
 public:
     using QsciLexerHTML::QsciLexerHTML;
+    const char *keywords(int set) const override;
+    // The PHP keywords, lower case, separated by blanks: the keyword tokens of PHP's tokenizer,
+    // the magic constants and the reserved type and constant names.
+    static QString PhpKeywords();
+};
+
+// The HTML lexer started in PHP mode, for files that are PHP throughout.
+class TPhpScriptLexer : public TPhpHtmlLexer {
+    Q_OBJECT
+public:
+    using TPhpHtmlLexer::TPhpHtmlLexer;
     const char *language() const override { return "PHP"; }
     const char *lexer() const override { return "phpscript"; }
 };

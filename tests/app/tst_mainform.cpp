@@ -10,6 +10,7 @@
 #include "app/splashform.h"
 #include "common/inifile.h"
 #include "editor/commandsmodule.h"
+#include "editor/searchstate.h"
 #include "editor/editorfactory.h"
 #include "project/projectprop.h"
 #include "scripteddialogs.h"
@@ -451,31 +452,21 @@ private slots:
     void commandsEnabledOnlyWhenTheyCanRun_data()
     {
         QTest::addColumn<QString>("editor"); // "none", "untitled", "named"
-        QTest::addColumn<bool>("searchInstalled");
         QTest::addColumn<bool>("run");
         QTest::addColumn<bool>("find");
-        QTest::newRow("no editor") << "none" << false << false << false;
-        QTest::newRow("untitled") << "untitled" << false << false << false;
-        QTest::newRow("named, no search yet") << "named" << false << true << false;
-        QTest::newRow("named, search installed") << "named" << true << true << true;
-        QTest::newRow("untitled, search installed") << "untitled" << true << false << true;
+        QTest::newRow("no editor") << "none" << false << false;
+        QTest::newRow("untitled") << "untitled" << false << true;
+        QTest::newRow("named") << "named" << true << true;
     }
     void commandsEnabledOnlyWhenTheyCanRun()
     {
         QFETCH(QString, editor);
-        QFETCH(bool, searchInstalled);
         QFETCH(bool, run);
         QFETCH(bool, find);
         TFixture f;
         f.Start();
         TMainForm &w = *f.form;
-        if (searchInstalled) {
-            TEditorSearchHooks hooks;
-            hooks.ShowDialog = [](IEditor *, bool) {};
-            hooks.SearchAgain = [](IEditor *, bool) {};
-            hooks.SearchText = [] { return QString("x"); };
-            f.factory->SetSearchHooks(hooks);
-        }
+        SearchState().searchText = QStringLiteral("x");
         if (editor == "untitled") {
             w.actFileNew->trigger();
             AppSlots::ActiveEditor->GetEditControl()->setText("<?php echo 1;\n");
@@ -490,7 +481,7 @@ private slots:
                            cm->actSearchReplace})
             QVERIFY2(a->isEnabled() == find, qPrintable(a->text()));
         QVERIFY(!w.actToolsIDEOptions->isEnabled());
-        QVERIFY(!w.actToolsEditorOptions->isEnabled());
+        QVERIFY(w.actToolsEditorOptions->isEnabled());
         // Run... on an untitled editor does nothing and asks nothing.
         if (editor == "untitled") {
             int dialogs = 0;
