@@ -307,6 +307,9 @@ private:
     bool InWrapper(const TPhpdbgFrame &f) const { return f.file == m_wrapper; }
     QStringList Breakpoint(const QString &arg, bool set);
     QStringList LineInfo(const QString &file);
+    // Whether a step may stop on the line: lines without code (a function's head with its
+    // typed parameters) are stepped past.
+    bool StopsOn(const TPhpdbgFrame &f);
     QStringList Evaluate(const QString &code);
 
     TPhpDbg &m_dbg;
@@ -315,6 +318,7 @@ private:
     QString m_phpCli;
     bool m_executing = false;
     QMap<QString, int> m_breakpoints; // "file:line" -> phpdbg's number
+    QMap<QString, QString> m_lineInfo; // file -> "(n n n)"
 };
 
 void TDebugServer::Answer(const QStringList &lines)
@@ -454,6 +458,10 @@ QStringList TDebugServer::Execute(const QString &word)
             cmd = stop.leaveStop ? QStringLiteral("step") : QStringLiteral("leave");
             continue;
         }
+        if (!stop.breakpoint && !StopsOn(frames.first())) {
+            cmd = QStringLiteral("step");
+            continue;
+        }
         QStringList lines = stop.messages;
         lines << QStringLiteral("Location: %1:%2").arg(frames.first().file).arg(frames.first().line);
         return lines;
@@ -486,6 +494,17 @@ QStringList TDebugServer::Breakpoint(const QString &arg, bool set)
         return {QStringLiteral("No breakpoint at ") + key};
     m_dbg.Command(QStringLiteral("break del %1").arg(m_breakpoints.take(key)), false, &answer);
     return {QStringLiteral("Cleared breakpoint at ") + key};
+}
+
+bool TDebugServer::StopsOn(const TPhpdbgFrame &f)
+{
+    if (!m_lineInfo.contains(f.file))
+        m_lineInfo.insert(f.file, LineInfo(f.file).value(0));
+    const QString text = m_lineInfo.value(f.file);
+    if (text.size() <= 2)
+        return true; // nothing known: stop anywhere
+    const QStringList lines = text.mid(1, text.size() - 2).split(QLatin1Char(' '));
+    return lines.contains(QString::number(f.line));
 }
 
 QStringList TDebugServer::LineInfo(const QString &file)
