@@ -2,6 +2,8 @@
 // closing and destruction.
 #include "mainform.h"
 
+#include "debugcommands.h"
+
 #include "aboutform.h"
 #include "argform.h"
 #include "buildlexer.h"
@@ -228,6 +230,7 @@ void TMainForm::FormCreate()
     m_splash = new TSplashForm(this);
     m_tipForm = new TTipForm(this);
     m_about = new TAboutForm(this);
+    m_debug = new TDebugCommands(*this);
 
     // Action update rules run when idle; a short timer stands in for the idle event.
     m_idleTimer = new QTimer(this);
@@ -405,6 +408,8 @@ void TMainForm::FormDestroy()
     m_destroyed = true;
     if (m_idleTimer)
         m_idleTimer->stop();
+    delete m_debug; // ends the debug session while everything it reaches still exists
+    m_debug = nullptr;
     if (AppSlots::EditorFactory)
         AppSlots::EditorFactory->DiscardAll();
     if (AppSlots::ProjectCommands == this)

@@ -38,6 +38,7 @@ class TArgForm;
 class TprojErrorForm;
 class TBuildLexer;
 class TProjectTree;
+class TDebugCommands;
 class QDialog;
 
 // Tip names of the tips table.
@@ -175,6 +176,7 @@ public:
     TPaneLines *buildLines() const { return m_buildLines; }
     TPaneLines *outputLines() const { return m_outputLines; }
     TProjectTree *projectTree() const { return m_projectTree.get(); }
+    TDebugCommands *debugCommands() const { return m_debug; }
     // Runs a modal dialog; tests replace it to answer without a modal loop.
     std::function<int(QDialog *)> DialogRunner;
     int RunDialog(QDialog *dialog);
@@ -283,6 +285,7 @@ private:
     TSplashForm *m_splash = nullptr;
     TTipForm *m_tipForm = nullptr;
     TAboutForm *m_about = nullptr;
+    TDebugCommands *m_debug = nullptr;
     QTimer *m_idleTimer = nullptr;
     bool m_destroyed = false;
 };

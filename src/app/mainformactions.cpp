@@ -2,6 +2,8 @@
 // together with the commands module's shared actions, and the update rules run when idle.
 #include "mainform.h"
 
+#include "debugcommands.h"
+
 #include "aboutform.h"
 #include <QLabel>
 #include "common/userdialogs.h"
@@ -261,12 +263,10 @@ void TMainForm::updateActions()
     actFileCloseAll->setEnabled(hasEditors);
     actEditGoToLine->setEnabled(AppSlots::ActiveEditor != nullptr);
     actFileRun->setEnabled(!busy && AppSlots::ActiveEditor != nullptr);
-    // The debugger, the options dialogs and the web commands come with their own windows.
-    for (QAction *a : {actDebugRun, actDebugStepOver, actDebugStepInto, actDebugRunToCursor,
-                       actDebugPause, actDebugReset, actDebugToggleBreakpoint,
-                       actDebugClearFileBreakpoints, actDebugClearAllBreakpoints,
-                       actDebugProcessWatcher, actDebugLocalVars, actDebugBreakpoints,
-                       actDebugCallStack, actToolsIDEOptions, actToolsEditorOptions,
+    if (m_debug)
+        m_debug->UpdateActions();
+    // The options dialogs and the web commands come with their own windows.
+    for (QAction *a : {actToolsIDEOptions, actToolsEditorOptions,
                        actHelpOnlineManual, actHelpSupportRequest, actHelpCheckVersion})
         a->setEnabled(false);
     for (QAction *item : projectRecentItems)

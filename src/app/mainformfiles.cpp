@@ -2,6 +2,8 @@
 // saving and closing projects, and the project tree with its pop-up menu.
 #include "mainform.h"
 
+#include "debugcommands.h"
+
 #include "argform.h"
 #include "common/userdialogs.h"
 #include "editor/commandsmodule.h"
@@ -270,10 +272,11 @@ void TMainForm::fileListChangeEvent()
     maintainProjectTags();
 }
 
-void TMainForm::mainFileChangeEvent(const QString &)
+void TMainForm::mainFileChangeEvent(const QString &oldMainFile)
 {
     maintainProjectFiles();
-    ensureDebugSession();
+    if (m_debug)
+        m_debug->mainFileChangeEvent(oldMainFile);
 }
 
 void TMainForm::maintainProjectFiles()
@@ -301,8 +304,8 @@ void TMainForm::closeProject()
         m_project->WriteOpenFiles();
     DoCloseAllFiles();
     outputAreaClear();
-    if (AppSlots::Debugger)
-        AppSlots::Debugger.reset();
+    if (m_debug)
+        m_debug->releaseDebugSession();
     m_argForm->Clear();
     m_project->CloseProject();
     maintainProjectFiles();

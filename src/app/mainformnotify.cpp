@@ -1,6 +1,8 @@
 // What the main window does with the notifications other parts send it.
 #include "mainform.h"
 
+#include "debugcommands.h"
+
 #include "common/userdialogs.h"
 #include "progresspanel.h"
 #include "panelines.h"
@@ -74,6 +76,9 @@ void TMainForm::WMProgressStep()
     TProgressPanel::Advance(progressPosition, progressForward, progressPanel->width());
     progressPanel->SetPosition(progressPosition, true);
     buildMemoJustAutoScroll();
+    // No idle time comes while a debugger wait runs the event loop.
+    if (m_debug && DebugSessionActive())
+        m_debug->UpdateRunActions();
     statusBar()->repaint();
 }
 

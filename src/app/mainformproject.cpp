@@ -2,6 +2,8 @@
 // hooks that the tags, debugger and workspace features fill.
 #include "mainform.h"
 
+#include "debugcommands.h"
+
 #include "common/userdialogs.h"
 #include "project/projectprop.h"
 #include "settings/feconfig.h"
@@ -157,8 +159,17 @@ void TMainForm::BrowseFolder()
 void TMainForm::maintainTags() {}
 void TMainForm::showActiveEditorTags() {}
 void TMainForm::maintainProjectTags() {}
-void TMainForm::ensureDebugSession() {}
-void TMainForm::showDebugProcessWatcher() {}
+void TMainForm::ensureDebugSession()
+{
+    if (m_debug)
+        m_debug->ensureDebugSession();
+}
+
+void TMainForm::showDebugProcessWatcher()
+{
+    if (m_debug)
+        m_debug->showDebugProcessWatcher();
+}
 
 void TMainForm::endDebugSession()
 {
@@ -176,6 +187,8 @@ void TMainForm::saveWorkSpace()
     // The main window's placement is kept whatever else the workspace keeps.
     try {
         SaveWindowPlacement(*m_config, QStringLiteral("Main"), this);
+        if (m_debug)
+            m_debug->SaveWindowPlacements();
     } catch (const Exception &e) {
         ShowError(e.message());
     }
