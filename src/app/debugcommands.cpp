@@ -106,6 +106,13 @@ void TDebugCommands::ensureDebugSession()
     }
     if (config->debuggerEnabled && project->MainFileExists() && !m_session)
         createDebugSession();
+    // A file opened into a session learns its code lines (tagging also asks for them, but
+    // tagging may be switched off).
+    if (IEditorFactory *f = Factory(); f && m_session && !m_session->IsRunning()) {
+        for (int i = 0; i < f->GetEditorCount(); ++i)
+            if (IEditorPtr e = f->GetEditor(i); e && !m_session->HasLineInfo(e->GetFilePath()))
+                LoadLineInfo(e);
+    }
 }
 
 void TDebugCommands::createDebugSession()
@@ -129,9 +136,21 @@ void TDebugCommands::createDebugSession()
         if (IEditorPtr e = f->FindEditor(main))
             e->RefreshLineInfo();
         for (int i = 0; i < f->GetEditorCount(); ++i)
-            if (IEditorPtr e = f->GetEditor(i); e && e->GetFilePath() != main)
-                e->RefreshLineInfo();
+            if (IEditorPtr e = f->GetEditor(i); e && !session->HasLineInfo(e->GetFilePath()))
+                LoadLineInfo(e);
     }
+}
+
+void TDebugCommands::LoadLineInfo(const IEditorPtr &e)
+{
+    // Any PHP source, whether or not tagging (which also asks for them) is switched on.
+    const QString path = e->GetFilePath();
+    const QString suffix = QFileInfo(path).suffix();
+    if (!m_session || e->IsModified() || suffix.isEmpty()
+        || !m_form.config()->phpExtensions.contains(suffix, Qt::CaseInsensitive))
+        return;
+    m_session->LoadLineInfo(path);
+    e->Repaint();
 }
 
 void TDebugCommands::releaseDebugSession()

@@ -4,6 +4,7 @@
 // debug state in the status bar, and the four debug windows. TMainForm owns one and wires it.
 #pragma once
 
+#include "common/editappintfs.h"
 #include "debugwindows.h"
 
 #include <QObject>
@@ -69,6 +70,7 @@ private:
     bool SaveCheck();
     QString MainFilePath(const QString &mainFile) const;
     void ShowWindow(QWidget *window, bool show);
+    void LoadLineInfo(const IEditorPtr &editor);
 
     TMainForm &m_form;
     std::shared_ptr<TDebugger> m_session;

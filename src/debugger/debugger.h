@@ -35,6 +35,8 @@ public:
     // Ends the debugger process now (a session that is being let go): a run in progress
     // returns at once.
     void Shutdown();
+    // Whether executable lines of the file are known.
+    bool HasLineInfo(const QString &file) const { return !m_lineInfo.value(file).isEmpty(); }
 
     // IDebugger
     void ShiftBreakpoints(const QString &file, bool inserted, int firstLine, int count) override;
