@@ -61,9 +61,6 @@ TDebugCommands::TDebugCommands(TMainForm &form) : QObject(&form), m_form(form)
     for (QAction *a : {form.actDebugProcessWatcher, form.actDebugLocalVars,
                        form.actDebugBreakpoints, form.actDebugCallStack})
         a->setCheckable(true);
-    for (TDebugToolWindow *w : {static_cast<TDebugToolWindow *>(frmLocalVars),
-                                static_cast<TDebugToolWindow *>(frmDebugCallStack)})
-        connect(w, &TDebugToolWindow::Hidden, this, &TDebugCommands::SaveWindowPlacements);
 }
 
 TDebugCommands::~TDebugCommands()
@@ -145,9 +142,7 @@ void TDebugCommands::LoadLineInfo(const IEditorPtr &e)
 {
     // Any PHP source, whether or not tagging (which also asks for them) is switched on.
     const QString path = e->GetFilePath();
-    const QString suffix = QFileInfo(path).suffix();
-    if (!m_session || e->IsModified() || suffix.isEmpty()
-        || !m_form.config()->phpExtensions.contains(suffix, Qt::CaseInsensitive))
+    if (!m_session || e->IsModified() || !HasExtensionInList(path, m_form.config()->phpExtensions))
         return;
     m_session->LoadLineInfo(path);
     e->Repaint();
