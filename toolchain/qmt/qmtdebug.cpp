@@ -625,7 +625,8 @@ TPhpdbgStop ParsePhpdbgStop(const QString &answer)
             || l.startsWith(QLatin1String("[Not running]"))
             || l.startsWith(QLatin1String("[Not executing")))
             stop.ended = true;
-        else if (l.startsWith(QLatin1String("[Breakpoint #")) && l.contains(QLatin1String(" at ")))
+        else if (l.startsWith(QLatin1String("[Breakpoint #")) && l.contains(QLatin1String(" at "))
+                 && !l.contains(QLatin1String(" added at ")))
             stop.breakpoint = true;
         else if (l.startsWith(QLatin1String("[Program received signal")))
             stop.interrupted = true;
