@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -210,6 +211,9 @@ private slots:
         TFixture f;
         f.form->doOpenProject(f.Project("loop.php"));
         QVERIFY(f.Session());
+        f.form->actDebugProcessWatcher->trigger();
+        TfrmDebugProcWatch *watch = f.Debug()->frmDebugProcWatch;
+        QVERIFY(watch->isVisible());
         bool pauseEnabled = false;
         QTimer::singleShot(1500, f.form.get(), [&] {
             pauseEnabled = f.form->actDebugPause->isEnabled(); // set during the wait
@@ -221,6 +225,11 @@ private slots:
         QCOMPARE(f.ActiveName(), QString("loop.php"));
         QCOMPARE(f.ActiveLine(), 4);
         QVERIFY(f.form->outputLines()->Lines().contains("looping"));
+        // The watcher saw the traffic.
+        QVERIFY(watch->memoToDebugger->toPlainText().split('\n').contains("run"));
+        QVERIFY(watch->memoFromDebugger->toPlainText().contains(
+            "Location: " + f.File("loop.php") + ":4"));
+        QVERIFY(watch->memoProgramOutput->toPlainText().contains("looping"));
         QStringList value;
         QVERIFY(f.Session()->GetVariableValue("$i * 2", value));
         QCOMPARE(value.size(), 1);

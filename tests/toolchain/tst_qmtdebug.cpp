@@ -106,6 +106,31 @@ private slots:
         QCOMPARE(lines.value(4), QString("1.5"));
         QCOMPARE(lines.size(), 6); // nothing of the skipped names
     }
+
+    void startFileMakesTheWebRequest()
+    {
+        const QString php = FindPhpCli();
+        if (php.isEmpty())
+            QSKIP("no PHP command line interpreter");
+        QTemporaryDir dir;
+        const QString main = dir.filePath("page.php");
+        QFile m(main);
+        QVERIFY(m.open(QIODevice::WriteOnly));
+        m.write("<?php echo $_GET['id'], '|', $_POST['name'], '|', count($_REQUEST), '|',\n"
+                "  isset($argv) ? 'argv' : 'no argv', '|', $_SERVER['SCRIPT_FILENAME'];\n");
+        m.close();
+        const QString out = dir.filePath("out.txt");
+        QFile w(dir.filePath("start.php"));
+        QVERIFY(w.open(QIODevice::WriteOnly));
+        w.write(DebugWrapperSource(main, out, {"ignored"}, {"id=5&x"}, {"name=Bob Smith"}).toUtf8());
+        w.close();
+        QProcess p;
+        p.start(php, {w.fileName()});
+        QVERIFY(p.waitForFinished(30000));
+        QFile o(out);
+        QVERIFY(o.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(o.readAll()), "5&x|Bob Smith|2|no argv|" + main);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstQmtDebug)

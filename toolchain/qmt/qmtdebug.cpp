@@ -7,6 +7,7 @@
 #include "qmtproject.h"
 #include "qmtrun.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -728,7 +729,15 @@ int RunDebug(const TQmtArgs &args, const TQmtConfig &config)
                                 "QMT_PHPDBG)"));
         return 127;
     }
-    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/qmtdebug-XXXXXX"));
+    // Scratch directories of debug runs that were killed are swept away; each names its pid.
+    const QDir temp(QDir::tempPath());
+    for (const QString &name : temp.entryList({QStringLiteral("qmtdebug-*-*")}, QDir::Dirs)) {
+        const qint64 pid = name.section(QLatin1Char('-'), 1, 1).toLongLong();
+        if (pid > 0 && kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            QDir(temp.filePath(name)).removeRecursively();
+    }
+    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/qmtdebug-%1-XXXXXX")
+                                                 .arg(QCoreApplication::applicationPid()));
     if (!scratch.isValid())
         return 2;
     const QString fifo = scratch.filePath(QStringLiteral("output"));
