@@ -3,6 +3,8 @@
 #include "mainform.h"
 
 #include "debugcommands.h"
+#include "completioncommands.h"
+#include "tagnavigators.h"
 
 #include "argform.h"
 #include "common/userdialogs.h"
@@ -38,6 +40,8 @@ IEditorPtr TMainForm::DoCreateEditor()
     IEditorPtr editor = AppSlots::EditorFactory->CreateEditor(editorPage);
     if (editor)
         editorPage->show();
+    if (editor && m_completion)
+        m_completion->Attach(editor->GetEditControl());
     return editor;
 }
 
@@ -307,6 +311,7 @@ void TMainForm::closeProject()
     if (m_debug)
         m_debug->releaseDebugSession();
     m_argForm->Clear();
+    m_tagNavigators->removeProjectTags(m_project->projectName);
     m_project->CloseProject();
     maintainProjectFiles();
     updateCaption();
@@ -425,6 +430,8 @@ void TMainForm::actPFilesSetMainExecute()
 
 void TMainForm::actPFilesAddExecute()
 {
+    if (!m_project->isOpen)
+        return; // a file added now would land in the next project opened
     // Until the project properties dialog exists, files are added through the open dialog.
     TFileDialogRequest request;
     request.caption = QStringLiteral("Add To Project");

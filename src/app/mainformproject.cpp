@@ -2,6 +2,8 @@
 // hooks that the tags, debugger and workspace features fill.
 #include "mainform.h"
 
+#include "completioncommands.h"
+#include "tagnavigators.h"
 #include "debugcommands.h"
 
 #include "common/userdialogs.h"
@@ -72,14 +74,14 @@ bool TMainForm::CanDeploy()
     return false;
 }
 
-bool TMainForm::CanFindDeclaration(QAction *)
+bool TMainForm::CanFindDeclaration(QAction *action)
 {
-    return false; // completion and lookup come with the tag store
+    return m_completion && m_completion->findDeclarationUpdate(action);
 }
 
-bool TMainForm::CanTopicSearch(QAction *)
+bool TMainForm::CanTopicSearch(QAction *action)
 {
-    return false;
+    return m_completion && m_completion->topicSearchUpdate(action);
 }
 
 bool TMainForm::CanBrowseFolder()
@@ -145,7 +147,10 @@ void TMainForm::OpenProject()
     openProject();
 }
 
-void TMainForm::FindDeclaration() {}
+void TMainForm::FindDeclaration()
+{
+    m_completion->findDeclarationExecute();
+}
 
 void TMainForm::TopicSearch() {}
 
@@ -154,11 +159,21 @@ void TMainForm::BrowseFolder()
     browseProjectFolder();
 }
 
-// Hooks of features that arrive later: tags of open files, the symbol browser, the debugger
-// and the workspace. They are called at the right moments already.
-void TMainForm::maintainTags() {}
-void TMainForm::showActiveEditorTags() {}
-void TMainForm::maintainProjectTags() {}
+void TMainForm::maintainTags()
+{
+    m_tagNavigators->maintainTags();
+}
+
+void TMainForm::showActiveEditorTags()
+{
+    m_tagNavigators->showActiveEditorTags();
+}
+
+void TMainForm::maintainProjectTags()
+{
+    m_tagNavigators->maintainProjectTags();
+}
+
 void TMainForm::ensureDebugSession()
 {
     if (m_debug)
@@ -180,6 +195,7 @@ void TMainForm::endDebugSession()
     }
 }
 
+// Hook of a feature that arrives later: the workspace. It is called at the right moments.
 void TMainForm::loadWorkSpace() {}
 
 void TMainForm::saveWorkSpace()
@@ -190,7 +206,7 @@ void TMainForm::saveWorkSpace()
         if (m_debug)
             m_debug->SaveWindowPlacements();
     } catch (const Exception &e) {
-        ShowError(e.message());
+        reportSaveFailure(e.message());
     }
 }
 
