@@ -7,6 +7,7 @@
 #include "completioncommands.h"
 #include "tags/ui/tagbrowser.h"
 #include "tagnavigators.h"
+#include "debugcommands.h"
 
 #include "aboutform.h"
 #include "argform.h"
@@ -245,6 +246,7 @@ void TMainForm::FormCreate()
     m_splash = new TSplashForm(this);
     m_tipForm = new TTipForm(this);
     m_about = new TAboutForm(this);
+    m_debug = new TDebugCommands(*this);
 
     // Action update rules run when idle; a short timer stands in for the idle event.
     m_idleTimer = new QTimer(this);
@@ -497,6 +499,8 @@ void TMainForm::FormDestroy()
     };
     if (m_idleTimer)
         m_idleTimer->stop();
+    delete m_debug; // ends the debug session while everything it reaches still exists
+    m_debug = nullptr;
     attempt([] {
         if (AppSlots::EditorFactory)
             AppSlots::EditorFactory->DiscardAll();

@@ -38,6 +38,7 @@ class TArgForm;
 class TprojErrorForm;
 class TBuildLexer;
 class TProjectTree;
+class TDebugCommands;
 class QDialog;
 class TAppTagging;
 class TCompletionCommands;
@@ -178,6 +179,7 @@ public:
     TPaneLines *buildLines() const { return m_buildLines; }
     TPaneLines *outputLines() const { return m_outputLines; }
     TProjectTree *projectTree() const { return m_projectTree.get(); }
+    TDebugCommands *debugCommands() const { return m_debug; }
     // Completion and lookup, and the two tag pages of the navigator.
     TCompletionCommands *completion() const { return m_completion; }
     TTagNavigators *tagNavigators() const { return m_tagNavigators; }
@@ -303,6 +305,7 @@ private:
     TSplashForm *m_splash = nullptr;
     TTipForm *m_tipForm = nullptr;
     TAboutForm *m_about = nullptr;
+    TDebugCommands *m_debug = nullptr;
     QTimer *m_idleTimer = nullptr;
     bool m_destroyed = false;
     // Shutting down: failures to save are gathered and said once.

@@ -2,6 +2,7 @@
 // together with the commands module's shared actions, and the update rules run when idle.
 #include "mainform.h"
 
+#include "debugcommands.h"
 #include "editoroptionscommand.h"
 #include "projecttree.h"
 
@@ -265,12 +266,10 @@ void TMainForm::updateActions()
     actFileCloseAll->setEnabled(hasEditors);
     actEditGoToLine->setEnabled(AppSlots::ActiveEditor != nullptr);
     actFileRun->setEnabled(!busy && HasNamedActiveEditor());
-    // The debugger, the options dialogs and the web commands come with their own windows.
-    for (QAction *a : {actDebugRun, actDebugStepOver, actDebugStepInto, actDebugRunToCursor,
-                       actDebugPause, actDebugReset, actDebugToggleBreakpoint,
-                       actDebugClearFileBreakpoints, actDebugClearAllBreakpoints,
-                       actDebugProcessWatcher, actDebugLocalVars, actDebugBreakpoints,
-                       actDebugCallStack, actToolsIDEOptions,
+    if (m_debug)
+        m_debug->UpdateActions();
+    // The IDE options dialog and the web commands come with their own windows.
+    for (QAction *a : {actToolsIDEOptions,
                        actHelpOnlineManual, actHelpSupportRequest, actHelpCheckVersion})
         a->setEnabled(false);
     for (QAction *item : projectRecentItems)

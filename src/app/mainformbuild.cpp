@@ -2,6 +2,8 @@
 // and the output area: the Build and Output panes, the HTML page and the jump to an error.
 #include "mainform.h"
 
+#include "debugcommands.h"
+
 #include "argform.h"
 #include "buildlexer.h"
 #include "buildresults.h"
@@ -98,6 +100,8 @@ void TMainForm::setProgramArgs()
     m_project->clInUse = m_argForm->CurrentArgs();
     m_project->getargs = m_argForm->GetRows();
     m_project->postargs = m_argForm->PostRows();
+    if (m_debug)
+        m_debug->programArgsChanged();
     m_project->SaveProject(false);
 }
 

@@ -2,6 +2,7 @@
 // saving and closing projects, and the project tree with its pop-up menu.
 #include "mainform.h"
 
+#include "debugcommands.h"
 #include "completioncommands.h"
 #include "tagnavigators.h"
 
@@ -279,10 +280,11 @@ void TMainForm::fileListChangeEvent()
     maintainProjectTags();
 }
 
-void TMainForm::mainFileChangeEvent(const QString &)
+void TMainForm::mainFileChangeEvent(const QString &oldMainFile)
 {
     maintainProjectFiles();
-    ensureDebugSession();
+    if (m_debug)
+        m_debug->mainFileChangeEvent(oldMainFile);
 }
 
 void TMainForm::maintainProjectFiles()
@@ -310,8 +312,8 @@ void TMainForm::closeProject()
         m_project->WriteOpenFiles();
     DoCloseAllFiles();
     outputAreaClear();
-    if (AppSlots::Debugger)
-        AppSlots::Debugger.reset();
+    if (m_debug)
+        m_debug->releaseDebugSession();
     m_argForm->Clear();
     m_tagNavigators->removeProjectTags(m_project->projectName);
     m_project->CloseProject();

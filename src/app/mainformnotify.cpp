@@ -1,6 +1,7 @@
 // What the main window does with the notifications other parts send it.
 #include "mainform.h"
 
+#include "debugcommands.h"
 #include "tagnavigators.h"
 
 #include "common/userdialogs.h"
@@ -77,6 +78,9 @@ void TMainForm::WMProgressStep()
     TProgressPanel::Advance(progressPosition, progressForward, progressPanel->width());
     progressPanel->SetPosition(progressPosition, true);
     buildMemoJustAutoScroll();
+    // No idle time comes while a debugger wait runs the event loop.
+    if (m_debug && DebugSessionActive())
+        m_debug->UpdateRunActions();
     statusBar()->repaint();
 }
 

@@ -4,6 +4,7 @@
 
 #include "completioncommands.h"
 #include "tagnavigators.h"
+#include "debugcommands.h"
 
 #include "common/userdialogs.h"
 #include "project/projectprop.h"
@@ -173,10 +174,17 @@ void TMainForm::maintainProjectTags()
     m_tagNavigators->maintainProjectTags();
 }
 
-// Hooks of features that arrive later: the debugger and the workspace. They are called at the
-// right moments already.
-void TMainForm::ensureDebugSession() {}
-void TMainForm::showDebugProcessWatcher() {}
+void TMainForm::ensureDebugSession()
+{
+    if (m_debug)
+        m_debug->ensureDebugSession();
+}
+
+void TMainForm::showDebugProcessWatcher()
+{
+    if (m_debug)
+        m_debug->showDebugProcessWatcher();
+}
 
 void TMainForm::endDebugSession()
 {
@@ -187,6 +195,7 @@ void TMainForm::endDebugSession()
     }
 }
 
+// Hook of a feature that arrives later: the workspace. It is called at the right moments.
 void TMainForm::loadWorkSpace() {}
 
 void TMainForm::saveWorkSpace()
@@ -194,6 +203,8 @@ void TMainForm::saveWorkSpace()
     // The main window's placement is kept whatever else the workspace keeps.
     try {
         SaveWindowPlacement(*m_config, QStringLiteral("Main"), this);
+        if (m_debug)
+            m_debug->SaveWindowPlacements();
     } catch (const Exception &e) {
         reportSaveFailure(e.message());
     }

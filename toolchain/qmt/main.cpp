@@ -2,6 +2,7 @@
 // PHP files and reports its version, speaking the command lines and message forms of the IDE.
 #include "qmtargs.h"
 #include "qmtbuild.h"
+#include "qmtdebug.h"
 #include "qmtenv.h"
 #include "qmtmessages.h"
 #include "qmtrun.h"
@@ -32,9 +33,8 @@ int main(int argc, char *argv[])
     case TQmtMode::Exec:
         return RunExec(args);
     case TQmtMode::Debug:
-        PrintErr(QStringLiteral("qmt: the debug mode (-g) is not available in this stand-in"));
-        RemoveFailedBuildOutputs(args);
-        return 2;
+        return RunDebug(args, LoadQmtConfig(args.configFile,
+                                            QCoreApplication::applicationDirPath()));
     default:
         break;
     }

@@ -1,0 +1,78 @@
+// The main window's side of debugging: when the debug session of the project's main file is
+// created and let go, how the window follows the session's events (state, position,
+// breakpoints, program output), the Debug menu's commands with their enabling rules, the
+// debug state in the status bar, and the four debug windows. TMainForm owns one and wires it.
+#pragma once
+
+#include "common/editappintfs.h"
+#include "debugwindows.h"
+
+#include <QObject>
+#include <memory>
+
+class TMainForm;
+class TDebugger;
+
+class TDebugCommands : public QObject {
+    Q_OBJECT
+public:
+    explicit TDebugCommands(TMainForm &form);
+    ~TDebugCommands() override;
+
+    TfrmDebugProcWatch *frmDebugProcWatch;
+    TfrmLocalVars *frmLocalVars;
+    TfrmDebugBreakpoints *frmDebugBreakpoints;
+    TfrmDebugCallStack *frmDebugCallStack;
+
+    // The debug session object (also in the debugger slot), null when there is none.
+    std::shared_ptr<TDebugger> Session() const { return m_session; }
+
+    // Sessions.
+    void ensureDebugSession();
+    void createDebugSession();
+    // Lets the session go; a program still running is ended first.
+    void releaseDebugSession();
+    void mainFileChangeEvent(const QString &oldMainFile);
+    // New program arguments for the session (the arguments dialog).
+    void programArgsChanged();
+
+    // Session events.
+    void debuggerBreakpointEvent(TDebugger *sender, const QString &file, int line);
+    void debuggerLineChangeEvent(TDebugger *sender);
+    void debuggerFileChangeEvent(TDebugger *sender);
+    void debuggerStateChangeEvent(TDebugger *sender, int oldState, int newState);
+    void debuggerProgramOutputEvent(TDebugger *sender, const QStringList &lines);
+    void debuggerProgramErrorEvent(TDebugger *sender, const QString &text);
+
+    // Commands.
+    void actDebugRunExecute();
+    void actDebugStepOverExecute();
+    void actDebugStepIntoExecute();
+    void actDebugRunToCursorExecute();
+    void actDebugPauseExecute();
+    void actDebugResetExecute();
+    void actDebugToggleBreakpointExecute();
+    void actDebugClearFileBreakpointsExecute();
+    void actDebugClearAllBreakpointsExecute();
+    void actDebugLocalVarsExecute();
+    void actDebugBreakpointsExecute();
+    void actDebugCallStackExecute();
+    void showDebugProcessWatcher();
+
+    // Update rules: all of them when idle; the run commands on every poll of a debugger wait.
+    void UpdateActions();
+    void UpdateRunActions();
+    void SaveWindowPlacements();
+
+    static QString StateText(int state);
+
+private:
+    bool SaveCheck();
+    QString MainFilePath(const QString &mainFile) const;
+    void ShowWindow(QWidget *window, bool show);
+    void LoadLineInfo(const IEditorPtr &editor);
+
+    TMainForm &m_form;
+    std::shared_ptr<TDebugger> m_session;
+    std::unique_ptr<TDebugViewsHub> m_hub;
+};

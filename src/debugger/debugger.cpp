@@ -1,0 +1,326 @@
+// The debug session: breakpoints, executable lines, the program's state and its position.
+#include "debugger.h"
+
+#include <algorithm>
+
+TDebugger::TDebugger(const QString &fileName, const QString &webArgs,
+                     const QString &programArgs, const TDebugEnvironment &env)
+    : m_proc(std::make_unique<TDebuggerProc>(fileName, webArgs, programArgs, env))
+{
+    m_proc->OnLocation = [this](QObject *, const QString &file, int line) {
+        DebuggerLocation(file, line);
+    };
+    m_proc->OnOutput = [this](QObject *, const QStringList &lines) {
+        if (OnProgramOutput)
+            OnProgramOutput(this, lines);
+    };
+    m_proc->OnMessage = [this](QObject *, const QString &line) {
+        if (OnProgramError)
+            OnProgramError(this, line);
+    };
+    m_proc->Start();
+}
+
+TDebugger::~TDebugger()
+{
+    // The events must not reach a main window that is letting go of this session.
+    OnBreakpointChange = nullptr;
+    OnLineChange = nullptr;
+    OnFileChange = nullptr;
+    OnStateChange = nullptr;
+    OnProgramOutput = nullptr;
+    OnProgramError = nullptr;
+    m_proc.reset();
+}
+
+std::shared_ptr<TDebugger> TDebugger::Hold()
+{
+    try {
+        return shared_from_this();
+    } catch (const std::bad_weak_ptr &) {
+        return nullptr; // not held by a shared pointer (a test on the stack)
+    }
+}
+
+void TDebugger::Shutdown()
+{
+    m_proc->Terminate();
+    SetState(dsIdle);
+}
+
+bool TDebugger::CanPause()
+{
+    return State == dsRunning && m_proc->Running;
+}
+
+bool TDebugger::CanRun()
+{
+    return State != dsRunning && m_proc->Running;
+}
+
+bool TDebugger::CanStep()
+{
+    return State != dsRunning && m_proc->Running;
+}
+
+bool TDebugger::CanReset()
+{
+    return State != dsIdle && m_proc->Running;
+}
+
+bool TDebugger::CanRunToCursor(const QString &file, int line)
+{
+    return State != dsRunning && IsExecutableLine(file, line);
+}
+
+bool TDebugger::HasBreakpoints(const QString &file)
+{
+    if (file.isEmpty())
+        return false;
+    const QList<int> *list = m_breakpoints.ValueOr(file);
+    return list && !list->isEmpty();
+}
+
+bool TDebugger::IsBreakpoint(const QString &file, int line)
+{
+    if (line < 1 || file.isEmpty())
+        return false;
+    const QList<int> *list = m_breakpoints.ValueOr(file);
+    return list && list->contains(line);
+}
+
+bool TDebugger::IsExecutableLine(const QString &file, int line)
+{
+    return line > 0 && m_lineInfo.value(file).contains(line);
+}
+
+int TDebugger::GetLineState(const QString &file, int line)
+{
+    if (line < 1)
+        return 0;
+    int state = 0;
+    if (line == CurrentLine && file == CurrentFile)
+        state |= dlCurrent;
+    if (IsBreakpoint(file, line))
+        state |= dlBreakpoint;
+    if (IsExecutableLine(file, line))
+        state |= dlExecutable;
+    return state;
+}
+
+void TDebugger::BreakpointChanged(const QString &file, int line)
+{
+    BreakpointsSent = false;
+    if (OnBreakpointChange)
+        OnBreakpointChange(this, file, line);
+}
+
+void TDebugger::ToggleBreakpoint(const QString &file, int line)
+{
+    if (line < 1 || file.isEmpty())
+        return;
+    QList<int> *list = m_breakpoints.ValueOr(file);
+    if (!list) {
+        list = new QList<int>;
+        m_breakpoints.SetValue(file, list);
+    }
+    if (list->contains(line))
+        list->removeAll(line);
+    else
+        list->insert(std::upper_bound(list->begin(), list->end(), line) - list->begin(), line);
+    BreakpointChanged(file, line);
+}
+
+void TDebugger::ClearFileBreakpoints(const QString &file)
+{
+    if (QList<int> *list = file.isEmpty() ? nullptr : m_breakpoints.ValueOr(file)) {
+        list->clear();
+        BreakpointChanged(file, -1);
+    }
+}
+
+void TDebugger::ClearAllBreakpoints()
+{
+    m_breakpoints.Clear();
+    BreakpointChanged(QString(), -1);
+}
+
+void TDebugger::ShiftBreakpoints(const QString &file, bool inserted, int firstLine, int count)
+{
+    QList<int> *list = file.isEmpty() ? nullptr : m_breakpoints.ValueOr(file);
+    if (!list || count <= 0)
+        return;
+    QList<qsizetype> removed; // indexes, highest first
+    for (qsizetype i = list->size() - 1; i >= 0; --i) {
+        const int line = list->at(i);
+        if (!inserted && firstLine <= line && line < firstLine + count) {
+            removed << i;
+        } else if (line >= firstLine) {
+            BreakpointChanged(file, line);
+            (*list)[i] = inserted ? line + count : line - count;
+            BreakpointChanged(file, list->at(i));
+        }
+    }
+    // By position: a moved breakpoint may now hold the number of one that goes.
+    for (qsizetype i : removed) {
+        const int line = list->takeAt(i);
+        BreakpointChanged(file, line);
+    }
+}
+
+void TDebugger::LoadLineInfo(const QString &file)
+{
+    QList<int> &list = m_lineInfo[file];
+    list.clear();
+    QList<int> numbers;
+    m_proc->LineInfo(file, numbers);
+    m_lineInfo[file] = numbers;
+}
+
+void TDebugger::ClearLineInfo(const QString &file)
+{
+    m_lineInfo[file].clear();
+}
+
+void TDebugger::SendBreakpoints()
+{
+    if (!BreakpointsSent) {
+        m_proc->ClearAllBreakpoints();
+        BreakpointsSent = true;
+    }
+    for (const QString &file : m_breakpoints.Keys()) {
+        const QList<int> lines = *m_breakpoints.Value(file);
+        for (int line : lines)
+            m_proc->SetBreakpoint(file, line);
+    }
+}
+
+void TDebugger::Run()
+{
+    if (State == dsRunning)
+        return;
+    const auto hold = Hold();
+    const bool paused = State == dsPaused;
+    SetState(dsRunning);
+    SendBreakpoints();
+    if (paused)
+        m_proc->Continue();
+    else
+        m_proc->Run();
+    // A run the debugger did not carry out (process gone, refused) leaves nothing running.
+    if (State == dsRunning && !m_proc->Busy)
+        SetState(dsIdle);
+}
+
+void TDebugger::StepOver()
+{
+    if (State == dsRunning)
+        return;
+    const auto hold = Hold();
+    SetState(dsRunning);
+    m_proc->Next();
+    if (State == dsRunning && !m_proc->Busy)
+        SetState(dsIdle);
+}
+
+void TDebugger::StepInto()
+{
+    const auto hold = Hold();
+    SetState(dsPaused);
+    m_proc->Step();
+    if (!m_proc->Running)
+        SetState(dsIdle);
+}
+
+void TDebugger::Pause()
+{
+    if (State == dsRunning)
+        m_proc->Interrupt();
+}
+
+void TDebugger::Reset()
+{
+    const auto hold = Hold();
+    if (m_proc->Running)
+        m_proc->Reset();
+    // A reset that ended with the process (a restart) reports no location: the run is over.
+    if (State != dsIdle && !m_proc->Busy)
+        SetState(dsIdle);
+}
+
+void TDebugger::MainFileChanged()
+{
+    Reset();
+}
+
+void TDebugger::RunToCursor(const QString &file, int line)
+{
+    const auto hold = Hold();
+    if (!BreakpointsSent) {
+        m_proc->ClearAllBreakpoints();
+        BreakpointsSent = true;
+        for (const QString &f : m_breakpoints.Keys())
+            for (int l : *m_breakpoints.Value(f))
+                m_proc->SetBreakpoint(f, l);
+    }
+    m_proc->SetBreakpoint(file, line);
+    Run();
+    if (!IsBreakpoint(file, line))
+        m_proc->ClearBreakpoint(file, line);
+}
+
+bool TDebugger::GetVariableValue(const QString &text, QStringList &lines)
+{
+    if (State != dsPaused)
+        return false;
+    return m_proc->Evaluate(text, lines);
+}
+
+void TDebugger::RefreshLocals()
+{
+    if (State == dsPaused)
+        m_proc->Locals();
+}
+
+void TDebugger::RefreshCallStack()
+{
+    if (State == dsPaused)
+        m_proc->Backtrace();
+}
+
+void TDebugger::DebuggerLocation(const QString &file, int line)
+{
+    if (file == QLatin1String("#f")) {
+        SetState(dsIdle);
+        return;
+    }
+    if (file != CurrentFile) {
+        CurrentFile = file;
+        CurrentLine = line;
+        if (OnFileChange)
+            OnFileChange(this);
+        if (OnLineChange)
+            OnLineChange(this);
+    } else if (line != CurrentLine) {
+        CurrentLine = line;
+        if (OnLineChange)
+            OnLineChange(this);
+    }
+    SetState(dsPaused);
+}
+
+void TDebugger::SetState(int newState)
+{
+    if (newState == State)
+        return;
+    if (newState == dsIdle) {
+        CurrentLine = -1;
+        CurrentFile = QStringLiteral("unknown");
+    }
+    const int old = State;
+    if (OnStateChange)
+        OnStateChange(this, old, newState);
+    State = newState;
+    if (OnLineChange)
+        OnLineChange(this);
+}

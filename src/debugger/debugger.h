@@ -1,0 +1,84 @@
+// TDebugger, the debug session for one PHP file (the project's main file): it owns the
+// debugger process, keeps the user's breakpoints and the executable lines of each file, tracks
+// whether the program is idle, running or paused and where it stands, and reports changes
+// through six events. The rest of the IDE holds it as IDebugger.
+#pragma once
+
+#include "common/editappintfs.h"
+#include "debuggerproc.h"
+
+#include <QHash>
+#include <functional>
+#include <memory>
+
+class TDebugger : public IDebugger, public std::enable_shared_from_this<TDebugger> {
+public:
+    enum TState { dsIdle = 0, dsRunning = 1, dsPaused = 2 };
+
+    TDebugger(const QString &fileName, const QString &webArgs, const QString &programArgs,
+              const TDebugEnvironment &env);
+    ~TDebugger() override;
+
+    TDebuggerProc *Proc() const { return m_proc.get(); }
+    int State = dsIdle;
+    QString CurrentFile = QStringLiteral("unknown");
+    int CurrentLine = -1;
+    bool BreakpointsSent = true;
+
+    std::function<void(TDebugger *, const QString &, int)> OnBreakpointChange;
+    std::function<void(TDebugger *)> OnLineChange;
+    std::function<void(TDebugger *)> OnFileChange;
+    std::function<void(TDebugger *, int, int)> OnStateChange;
+    std::function<void(TDebugger *, const QStringList &)> OnProgramOutput;
+    std::function<void(TDebugger *, const QString &)> OnProgramError;
+
+    // Ends the debugger process now (a session that is being let go): a run in progress
+    // returns at once.
+    void Shutdown();
+    // Whether executable lines of the file are known.
+    bool HasLineInfo(const QString &file) const { return !m_lineInfo.value(file).isEmpty(); }
+
+    // IDebugger
+    void ShiftBreakpoints(const QString &file, bool inserted, int firstLine, int count) override;
+    bool CanPause() override;
+    bool CanRun() override;
+    bool CanStep() override;
+    bool CanReset() override;
+    void ClearAllBreakpoints() override;
+    void ClearFileBreakpoints(const QString &file) override;
+    TBreakpointTable &GetBreakpoints() override { return m_breakpoints; }
+    void LoadLineInfo(const QString &file) override;
+    bool CanRunToCursor(const QString &file, int line) override;
+    int GetLineState(const QString &file, int line) override;
+    void RunToCursor(const QString &file, int line) override;
+    bool HasBreakpoints(const QString &file) override;
+    bool IsBreakpoint(const QString &file, int line) override;
+    bool IsExecutableLine(const QString &file, int line) override;
+    void ToggleBreakpoint(const QString &file, int line) override;
+    void ClearLineInfo(const QString &file) override;
+    bool GetVariableValue(const QString &text, QStringList &lines) override;
+    bool IsRunning() override { return State == dsRunning; }
+    bool IsIdle() override { return State == dsIdle; }
+    bool IsPaused() override { return State == dsPaused; }
+    bool IsActive() override { return State != dsIdle; }
+    void MainFileChanged() override;
+    void Pause() override;
+    void Run() override;
+    void StepInto() override;
+    void StepOver() override;
+    void Reset() override;
+    void RefreshLocals() override;
+    void RefreshCallStack() override;
+
+private:
+    void DebuggerLocation(const QString &file, int line);
+    void SetState(int newState);
+    void BreakpointChanged(const QString &file, int line);
+    void SendBreakpoints();
+    // Keeps the session alive while a command waits inside the event loop.
+    std::shared_ptr<TDebugger> Hold();
+
+    std::unique_ptr<TDebuggerProc> m_proc;
+    TBreakpointTable m_breakpoints;
+    QHash<QString, QList<int>> m_lineInfo;
+};

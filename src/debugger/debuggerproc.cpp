@@ -1,0 +1,497 @@
+// The debugger child process: start and restart, commands and the waits for their answers.
+#include "debuggerproc.h"
+
+#include "common/mainnotify.h"
+#include "common/userdialogs.h"
+#include "debugviews.h"
+#include "driver/fesystem.h"
+#include "project/projectprop.h"
+#include "settings/feconfig.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTimer>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+IDebugViews *g_views = nullptr;
+
+// Runs the event loop until the timeout passes or the process has news.
+void WaitForNews(QProcess *process, int ms)
+{
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    if (process) {
+        QObject::connect(process, &QProcess::readyReadStandardError, &loop, &QEventLoop::quit);
+        QObject::connect(process, &QProcess::finished, &loop, &QEventLoop::quit);
+        QObject::connect(process, &QObject::destroyed, &loop, &QEventLoop::quit);
+    }
+    timer.start(ms);
+    loop.exec();
+}
+
+} // namespace
+
+IDebugViews *DebugViews()
+{
+    return g_views;
+}
+
+void SetDebugViews(IDebugViews *views)
+{
+    g_views = views;
+}
+
+TDebugEnvironment TDebugEnvironment::Of(const TProjectProp *project, const TFEConfig *config)
+{
+    TDebugEnvironment env;
+    if (config) {
+        env.qmtBinary = config->qmtBinary;
+        env.qmtConfigFile = config->qmtConfigFile;
+    }
+    if (project && project->isOpen) {
+        // The interpret list without its own leading and trailing items: what remains are the
+        // directory and library items.
+        QStringList args;
+        const TDriverInputs in = TDriverInputs::Of(project, config);
+        TFESystem::MakeInterpretArgs(args, QStringLiteral("x"), in, DiskProbe());
+        args.removeFirst(); // -v
+        if (!args.isEmpty() && args.first() == QLatin1String("-5"))
+            args.removeFirst();
+        if (!args.isEmpty() && args.first() == QLatin1String("-c"))
+            args.remove(0, 2);
+        args.remove(args.size() - 2, 2); // -f "x"
+        env.items = DebugProtocol::ProjectItems(args, project->langCompat == 1);
+    }
+    return env;
+}
+
+TDebuggerProc::TDebuggerProc(const QString &fileName, const QString &webArgs,
+                             const QString &programArgs, const TDebugEnvironment &env,
+                             QObject *parent)
+    : QObject(parent), FileName(fileName), WebArgs(webArgs), ProgramArgs(programArgs),
+      Environment(env)
+{
+    Q_ASSERT_X(!IsRelativePath(fileName), "DebuggerProc", "relative file name");
+}
+
+TDebuggerProc::~TDebuggerProc()
+{
+    Destroying = true;
+    if (Running)
+        Quit();
+    Terminate();
+}
+
+QString TDebuggerProc::CommandLineText() const
+{
+    return DebugProtocol::CommandLine(Environment.qmtBinary, WebArgs, Environment.items,
+                                      Environment.qmtConfigFile, FileName, ProgramArgs);
+}
+
+void TDebuggerProc::Settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    if (m_process)
+        connect(m_process, &QProcess::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void TDebuggerProc::Start()
+{
+    if (Running)
+        return;
+    Busy = false;
+    Waiting = false;
+    ++m_generation;
+    m_errCarry.clear();
+    m_outCarry.clear();
+    if (IDebugViews *v = DebugViews())
+        v->ClearWatch();
+    const QString exe = Environment.qmtBinary;
+    if (exe.isEmpty() || !QFileInfo(exe).isFile()) {
+        ShowError(QStringLiteral("binary is invalid: ") + exe);
+        return;
+    }
+    auto *p = new QProcess(this);
+    p->setProgram(exe);
+    p->setArguments(QProcess::splitCommand(CommandLineText().mid(exe.size())));
+    p->setWorkingDirectory(QFileInfo(FileName).absolutePath());
+    // A process group of its own: the break goes to it and to nothing else.
+    p->setChildProcessModifier([] { setpgid(0, 0); });
+    p->start();
+    Running = p->waitForStarted(10000);
+    if (Running)
+        m_process = p;
+    else
+        p->deleteLater();
+    const quint64 generation = m_generation;
+    bool ok = false;
+    if (Running) {
+        Settle(SettleMs);
+        if (m_process && m_process->state() == QProcess::NotRunning)
+            Settle(SettleMoreMs);
+        try {
+            // Any answer will do; only a failure to get one counts.
+            if (generation == m_generation && SendCommand(QStringLiteral("slavemode")) > 0) {
+                ReadResponse();
+                ok = true;
+            }
+        } catch (const std::exception &) {
+            ok = false;
+        }
+    }
+    if (generation != m_generation)
+        return; // a restart or an end came in meanwhile
+    if (!ok) {
+        Terminate();
+        ShowError(QStringLiteral("Unable to open a debug process, debugger disabled."));
+    }
+}
+
+void TDebuggerProc::IsAlive()
+{
+    if (!m_process || m_process->state() == QProcess::NotRunning)
+        throw EDebugProc();
+}
+
+void TDebuggerProc::Restart()
+{
+    if (Running) {
+        try {
+            IsAlive();
+            Quit();
+            Start();
+            return;
+        } catch (const std::exception &) {
+        }
+    }
+    Terminate();
+    Start();
+}
+
+void TDebuggerProc::Quit()
+{
+    if (Running && !Waiting && m_process) {
+        try {
+            if (SendCommand(QStringLiteral("quit")) > 0 && m_process) {
+                m_process->closeWriteChannel();
+                // A moment to clean up, with the GUI running.
+                if (m_process->state() != QProcess::NotRunning) {
+                    QEventLoop loop;
+                    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+                    connect(m_process, &QProcess::finished, &loop, &QEventLoop::quit);
+                    loop.exec();
+                }
+            }
+        } catch (const std::exception &) {
+        }
+    }
+    Terminate();
+}
+
+void TDebuggerProc::Terminate()
+{
+    ++m_generation;
+    Running = false;
+    Busy = false;
+    Waiting = false;
+    if (QProcess *p = m_process) {
+        m_process = nullptr;
+        p->disconnect(this);
+        if (p->state() != QProcess::NotRunning) {
+            ::kill(-pid_t(p->processId()), SIGKILL);
+            p->kill();
+            p->waitForFinished(2000);
+        }
+        p->deleteLater();
+    }
+}
+
+int TDebuggerProc::SendCommand(const QString &text)
+{
+    if (!Running || Waiting)
+        return 0;
+    IsAlive();
+    if (!Destroying) {
+        if (IDebugViews *v = DebugViews(); v && v->WatcherShowing())
+            v->AppendWatch(IDebugViews::wpToDebugger, {text});
+    }
+    const QByteArray bytes = text.toLocal8Bit() + '\n';
+    const qint64 n = m_process->write(bytes);
+    if (n != bytes.size())
+        throw EDebugProc();
+    m_process->waitForBytesWritten(1000);
+    return int(n);
+}
+
+bool TDebuggerProc::WaitForResponse(int limitSeconds)
+{
+    const quint64 generation = m_generation;
+    Waiting = true;
+    const bool busy = Busy;
+    SendMainWindow(WM_PROGRESSSTART);
+    qint64 waiting = 0;
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        for (;;) {
+            SendMainWindow(WM_PROGRESSSTEP);
+            if (generation != m_generation || !m_process)
+                break;
+            m_process->setReadChannel(QProcess::StandardError);
+            waiting = m_process->bytesAvailable();
+            if (waiting > 0)
+                break;
+            PumpOutput();
+            WaitForNews(m_process, 50);
+            if (generation != m_generation)
+                break;
+            IsAlive();
+            if (Busy != busy)
+                break;
+            if (limitSeconds > 0 && clock.elapsed() > qint64(limitSeconds) * 1000)
+                break;
+        }
+    } catch (...) {
+        SendMainWindow(WM_PROGRESSSTOP);
+        if (generation == m_generation)
+            Waiting = false;
+        throw;
+    }
+    SendMainWindow(WM_PROGRESSSTOP);
+    if (generation != m_generation)
+        return false;
+    Waiting = false;
+    return waiting > 0;
+}
+
+QStringList TDebuggerProc::ReadPipe(bool errorChannel, qint64 maxBytes)
+{
+    if (!m_process)
+        return {};
+    m_process->setReadChannel(errorChannel ? QProcess::StandardError
+                                           : QProcess::StandardOutput);
+    const QByteArray bytes = m_process->read(maxBytes);
+    const bool more = m_process->bytesAvailable() > 0;
+    return DebugProtocol::SplitRead(bytes, more, errorChannel ? m_errCarry : m_outCarry);
+}
+
+void TDebuggerProc::PumpOutput()
+{
+    // Chunks of 8192 bytes, as many as wait (up to a megabyte a call): a program that prints
+    // a lot is shown as fast as it writes, not 8 KB per poll.
+    for (int chunk = 0; chunk < 128; ++chunk) {
+        if (!Running || !m_process)
+            return;
+        m_process->setReadChannel(QProcess::StandardOutput);
+        if (m_process->bytesAvailable() <= 0)
+            return;
+        QStringList lines = ReadPipe(false, 8192);
+        if (DebugProtocol::IsBarePrompt(lines))
+            continue;
+        // The prompt that follows each answer is not the program's output.
+        lines.removeAll(QStringLiteral("(pdb)"));
+        if (lines.isEmpty())
+            continue;
+        if (OnOutput)
+            OnOutput(this, lines);
+        if (IDebugViews *v = DebugViews(); v && v->WatcherShowing())
+            v->AppendWatch(IDebugViews::wpProgramOutput, lines);
+    }
+}
+
+void TDebuggerProc::ReadChunk(QStringList &lines)
+{
+    if (!Running)
+        throw EDebugProc();
+    if (!WaitForResponse(0))
+        throw EDebugProc();
+    const QStringList got = ReadPipe(true, 16000);
+    lines += got;
+    if (IDebugViews *v = DebugViews(); v && v->WatcherShowing())
+        v->AppendWatch(IDebugViews::wpFromDebugger, got);
+}
+
+void TDebuggerProc::ReportMessages(const QStringList &lines)
+{
+    for (const QString &l : DebugProtocol::MessageLines(lines))
+        if (OnMessage)
+            OnMessage(this, l);
+}
+
+bool TDebuggerProc::FindLocation(QStringList &lines)
+{
+    const DebugProtocol::TLocation loc = DebugProtocol::FindLocation(lines);
+    if (!loc.found)
+        return false;
+    if (loc.file == QLatin1String("#f")) {
+        if (IDebugViews *v = DebugViews())
+            v->ClearLocals();
+    }
+    if (OnLocation)
+        OnLocation(this, NormalizePath(loc.file), loc.line);
+    return true;
+}
+
+bool TDebuggerProc::ReadResponse(QStringList *lines)
+{
+    QStringList temp;
+    QStringList &l = lines ? *lines : temp;
+    ReadChunk(l);
+    ReportMessages(l);
+    const bool found = FindLocation(l);
+    PumpOutput();
+    return found;
+}
+
+bool TDebuggerProc::Guarded(const std::function<void()> &step)
+{
+    const quint64 generation = m_generation;
+    try {
+        step();
+        return true;
+    } catch (const std::exception &) {
+        if (generation == m_generation && !Destroying)
+            Restart();
+        return false;
+    }
+}
+
+bool TDebuggerProc::ShortCommand(const QString &text, QStringList *lines)
+{
+    if (!Running || Waiting)
+        return false;
+    bool sent = false;
+    const bool ok = Guarded([&] {
+        sent = SendCommand(text) > 0;
+        if (sent)
+            ReadResponse(lines);
+    });
+    return ok && sent;
+}
+
+bool TDebuggerProc::Execute(const QString &text)
+{
+    if (!Running || Waiting || Busy)
+        return false;
+    const quint64 generation = m_generation;
+    Busy = true;
+    Guarded([&] {
+        if (SendCommand(text) <= 0)
+            return;
+        QStringList lines;
+        for (;;) {
+            WaitForResponse(0);
+            if (!Busy || generation != m_generation)
+                break;
+            lines.clear();
+            if (ReadResponse(&lines))
+                break;
+        }
+    });
+    if (generation == m_generation)
+        Busy = false;
+    return true;
+}
+
+bool TDebuggerProc::Reset()
+{
+    if (!Running)
+        return false;
+    if (Busy)
+        Restart();
+    else if (!Waiting)
+        ShortCommand(QStringLiteral("reset"), nullptr);
+    return true;
+}
+
+bool TDebuggerProc::Interrupt()
+{
+    if (!Running)
+        return false;
+    if (!m_process || m_process->state() == QProcess::NotRunning) {
+        Restart();
+        return false;
+    }
+    return ::kill(-pid_t(m_process->processId()), SIGINT) == 0;
+}
+
+bool TDebuggerProc::Backtrace()
+{
+    if (!Running || Waiting)
+        return false;
+    return Guarded([&] {
+        if (SendCommand(QStringLiteral("backtrace")) <= 0)
+            return;
+        QStringList lines;
+        ReadChunk(lines);
+        FindLocation(lines);
+        if (IDebugViews *v = DebugViews())
+            v->SetCallStack(lines);
+    });
+}
+
+bool TDebuggerProc::Locals()
+{
+    if (!Running || Waiting)
+        return false;
+    return Guarded([&] {
+        if (SendCommand(QStringLiteral("locals")) <= 0)
+            return;
+        QStringList lines;
+        ReadChunk(lines);
+        FindLocation(lines);
+        const TVariableTable table = DebugProtocol::ReadVariables(lines);
+        if (IDebugViews *v = DebugViews())
+            v->SetLocals(table);
+    });
+}
+
+bool TDebuggerProc::SetBreakpoint(const QString &file, int line)
+{
+    Q_ASSERT_X(line >= 1, "DebuggerProc", "breakpoint line below 1");
+    return ShortCommand(QStringLiteral("break %1:%2").arg(file).arg(line), nullptr);
+}
+
+bool TDebuggerProc::ClearBreakpoint(const QString &file, int line)
+{
+    Q_ASSERT_X(line >= 1, "DebuggerProc", "breakpoint line below 1");
+    return ShortCommand(QStringLiteral("clear %1:%2").arg(file).arg(line), nullptr);
+}
+
+bool TDebuggerProc::ClearAllBreakpoints()
+{
+    return ShortCommand(QStringLiteral("clearall"), nullptr);
+}
+
+bool TDebuggerProc::LineInfo(const QString &file, QList<int> &numbers)
+{
+    QStringList lines;
+    if (!ShortCommand(QStringLiteral("lineinfo ") + file, &lines))
+        return false;
+    numbers += DebugProtocol::LineNumbers(lines);
+    return true;
+}
+
+bool TDebuggerProc::Evaluate(const QString &text, QStringList &lines)
+{
+    if (!Running || Waiting)
+        return false;
+    return Guarded([&] {
+        if (SendCommand(text) <= 0)
+            return;
+        QStringList got;
+        ReadChunk(got);
+        FindLocation(got);
+        lines += got;
+    });
+}

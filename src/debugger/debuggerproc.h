@@ -1,0 +1,103 @@
+// TDebuggerProc, the debugger child process: the compiler in its debug mode, driven through a
+// line protocol (commands on its standard input, answers on its standard error, the program's
+// output and the prompt on its standard output). It starts, restarts and ends the child, sends
+// commands, and waits for answers while the GUI keeps running (a local event loop that wakes
+// on data, on the child's end or every 50 ms; never a spin). A break is SIGINT to the child's
+// process group. A child that dies, hangs or answers garbage is restarted, never waited on
+// forever except while the program itself runs, which Interrupt and Reset end.
+#pragma once
+
+#include "common/exceptions.h"
+#include "debugprotocol.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QProcess;
+class TProjectProp;
+class TFEConfig;
+
+class EDebugProc : public Exception {
+public:
+    EDebugProc() : Exception(QStringLiteral("The debugger process died")) {}
+};
+
+// What the command line needs from the settings and the open project.
+struct TDebugEnvironment {
+    QString qmtBinary;
+    QString qmtConfigFile;
+    QString items; // project items, empty when no project is open
+    static TDebugEnvironment Of(const TProjectProp *project, const TFEConfig *config);
+};
+
+class TDebuggerProc : public QObject {
+    Q_OBJECT
+public:
+    TDebuggerProc(const QString &fileName, const QString &webArgs, const QString &programArgs,
+                  const TDebugEnvironment &env, QObject *parent = nullptr);
+    ~TDebuggerProc() override;
+
+    QString FileName;
+    QString WebArgs;
+    QString ProgramArgs;
+    TDebugEnvironment Environment;
+
+    bool Running = false;
+    bool Busy = false;
+    bool Waiting = false;
+    bool Destroying = false;
+
+    std::function<void(QObject *, const QStringList &)> OnOutput;
+    std::function<void(QObject *, const QString &, int)> OnLocation;
+    std::function<void(QObject *, const QString &)> OnMessage;
+
+    QString CommandLineText() const;
+
+    void Start();
+    void Restart();
+    void Quit();
+    void Terminate();
+    bool Reset();
+    bool Next() { return Execute(QStringLiteral("next")); }
+    bool Step() { return Execute(QStringLiteral("step")); }
+    bool Run() { return Execute(QStringLiteral("run")); }
+    bool Continue() { return Execute(QStringLiteral("continue")); }
+    bool Interrupt();
+    bool Backtrace();
+    bool Locals();
+    bool SetBreakpoint(const QString &file, int line);
+    bool ClearBreakpoint(const QString &file, int line);
+    bool ClearAllBreakpoints();
+    bool LineInfo(const QString &file, QList<int> &numbers);
+    bool Evaluate(const QString &text, QStringList &lines);
+
+    // Settling time after a start, in ms (1000, then 4000 more when the child is gone).
+    int SettleMs = 1000;
+    int SettleMoreMs = 4000;
+
+private:
+    void IsAlive();
+    int SendCommand(const QString &text);
+    bool WaitForResponse(int limitSeconds);
+    QStringList ReadPipe(bool errorChannel, qint64 maxBytes);
+    void PumpOutput();
+    void ReadChunk(QStringList &lines);
+    void ReportMessages(const QStringList &lines);
+    bool FindLocation(QStringList &lines);
+    bool ReadResponse(QStringList *lines = nullptr);
+    bool Execute(const QString &text);
+    // Runs a protocol step; a failure restarts the child (unless a restart or an end has
+    // already happened meanwhile). False on failure.
+    bool Guarded(const std::function<void()> &step);
+    bool ShortCommand(const QString &text, QStringList *lines);
+    void Settle(int ms);
+
+    QPointer<QProcess> m_process;
+    QByteArray m_errCarry;
+    QByteArray m_outCarry;
+    quint64 m_generation = 0;
+};

@@ -1,0 +1,4 @@
+<?php
+$i = 0;
+echo "looping\n";
+while (true) { $i++; }

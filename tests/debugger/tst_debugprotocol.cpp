@@ -1,0 +1,227 @@
+// The debugger line protocol as pure functions: a recorded answer stream of the real qmt fed
+// in chunks of every size, each answer form with its edge cases, and the command line in both
+// path styles.
+#include "debugger/debugprotocol.h"
+
+#include <QFile>
+#include <QtTest>
+
+using namespace DebugProtocol;
+
+namespace {
+
+QByteArray Transcript()
+{
+    QFile f(QStringLiteral(QV_TEST_DATA_DIR "/transcript.txt"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TstDebugProtocol : public QObject {
+    Q_OBJECT
+private slots:
+    void chunkedReads_data();
+    void chunkedReads();
+    void lastPartialLine();
+    void findLocation_data();
+    void findLocation();
+    void readVariables_data();
+    void readVariables();
+    void lineNumbers_data();
+    void lineNumbers();
+    void messagesAndPrompt();
+    void transcriptAnswers();
+    void commandLine_data();
+    void commandLine();
+};
+
+void TstDebugProtocol::chunkedReads_data()
+{
+    QTest::addColumn<int>("chunk");
+    for (int size : {1, 2, 3, 7, 13, 64, 100000})
+        QTest::addRow("%d bytes", size) << size;
+}
+
+void TstDebugProtocol::chunkedReads()
+{
+    // However the reads cut the stream, the lines come out whole and in order.
+    QFETCH(int, chunk);
+    const QByteArray all = Transcript();
+    QVERIFY(all.size() > 200);
+    QByteArray carry;
+    const QStringList whole = SplitRead(all, false, carry);
+    QStringList lines;
+    for (qsizetype at = 0; at < all.size(); at += chunk) {
+        const bool more = at + chunk < all.size();
+        lines += SplitRead(all.mid(at, chunk), more, carry);
+    }
+    QCOMPARE(lines, whole);
+    QVERIFY(carry.isEmpty());
+    QVERIFY(whole.contains(QStringLiteral("Location: /site/inc.php:5")));
+}
+
+void TstDebugProtocol::lastPartialLine()
+{
+    QByteArray carry;
+    // Carriage returns vanish; an unterminated end is a line when nothing more waits.
+    QCOMPARE(SplitRead("a\r\nb\rc\nrest", false, carry),
+             QStringList({"a", "bc", "rest"}));
+    QCOMPARE(SplitRead("a\nhal", true, carry), QStringList({"a"}));
+    QCOMPARE(carry, QByteArray("hal"));
+    QCOMPARE(SplitRead("f line\n", false, carry), QStringList({"half line"}));
+    QCOMPARE(SplitRead("", false, carry), QStringList());
+}
+
+void TstDebugProtocol::findLocation_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QStringList>("rest");
+    QTest::newRow("later of two wins")
+        << QStringList{"Location: /a.php:3", "x", "Location: /b.php:9"} << true << "/b.php" << 9
+        << QStringList{"Location: /a.php:3", "x"};
+    QTest::newRow("no program") << QStringList{"Location: #f:0"} << true << "#f" << 0
+                                << QStringList{};
+    QTest::newRow("minus signs") << QStringList{"Location: C:/site/a.php:-1"} << true
+                                 << "C:/site/a.php" << 1 << QStringList{};
+    QTest::newRow("trailing empty lines") << QStringList{"Location: /a.php:4", "", ""} << true
+                                          << "/a.php" << 4 << QStringList{"", ""};
+    QTest::newRow("colon in the path") << QStringList{"Location: /x:y/a.php:12"} << true
+                                       << "/x:y/a.php" << 12 << QStringList{};
+    QTest::newRow("garbage") << QStringList{"Location:", "Location: a.php:x", "location: a:1",
+                                            "\x01\x02 Location: /a.php:1"}
+                             << false << "" << 0
+                             << QStringList{"Location:", "Location: a.php:x", "location: a:1",
+                                            "\x01\x02 Location: /a.php:1"};
+    QTest::newRow("none") << QStringList{} << false << "" << 0 << QStringList{};
+}
+
+void TstDebugProtocol::findLocation()
+{
+    QFETCH(QStringList, lines);
+    const TLocation loc = FindLocation(lines);
+    QTEST(loc.found, "found");
+    QTEST(loc.file, "file");
+    QTEST(loc.line, "line");
+    QTEST(lines, "rest");
+}
+
+void TstDebugProtocol::readVariables_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("flat"); // name, value, name, value...
+    QTest::newRow("example") << QStringList{"VAR:$count", "5", "VAR:$name", "Bob"}
+                             << QStringList{"$count", "5", "$name", "Bob"};
+    QTest::newRow("value over lines") << QStringList{"VAR:$a", "[1,", " 2]"}
+                                      << QStringList{"$a", "[1, 2]"};
+    QTest::newRow("text before the first") << QStringList{"junk", "VAR:$a", "1"}
+                                           << QStringList{"$a", "junk1"};
+    QTest::newRow("later replaces") << QStringList{"VAR:$a", "1", "VAR:$b", "2", "VAR:$a", "3"}
+                                    << QStringList{"$a", "3", "$b", "2"};
+    QTest::newRow("empty value") << QStringList{"VAR:$a", "VAR:$b", "x"}
+                                 << QStringList{"$a", "", "$b", "x"};
+    QTest::newRow("VAR: too short") << QStringList{"VAR", "VAR:$a", "1"}
+                                    << QStringList{"$a", "VAR1"};
+    QTest::newRow("nothing") << QStringList{"garbage", "more"} << QStringList{};
+}
+
+void TstDebugProtocol::readVariables()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, flat);
+    QStringList got;
+    for (const auto &[name, value] : ReadVariables(lines))
+        got << name << value;
+    QCOMPARE(got, flat);
+}
+
+void TstDebugProtocol::lineNumbers_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QList<int>>("numbers");
+    QTest::newRow("example") << QStringList{"(3 4 7 12)"} << QList<int>{3, 4, 7, 12};
+    QTest::newRow("no parentheses") << QStringList{"3 4 7"} << QList<int>{};
+    QTest::newRow("not closed") << QStringList{"(3 4"} << QList<int>{};
+    QTest::newRow("empty") << QStringList{"()"} << QList<int>{};
+    QTest::newRow("not a number") << QStringList{"(3 x  5)"} << QList<int>{3, 0, 5};
+    QTest::newRow("first pair only") << QStringList{"note (1 2)", "(9)"} << QList<int>{1, 2};
+}
+
+void TstDebugProtocol::lineNumbers()
+{
+    QFETCH(QStringList, lines);
+    QTEST(LineNumbers(lines), "numbers");
+}
+
+void TstDebugProtocol::messagesAndPrompt()
+{
+    QCOMPARE(MessageLines({"Error: x", "error lower", "Warning: y", "WARNINGS", "Err", "Warn",
+                           "  Error", "Note"}),
+             QStringList({"Error: x", "error lower", "Warning: y", "WARNINGS"}));
+    QVERIFY(IsBarePrompt({"(pdb)"}));
+    QVERIFY(IsBarePrompt({"", "  (pdb) "}));
+    QVERIFY(!IsBarePrompt({"r=5", "(pdb)"}));
+    QVERIFY(!IsBarePrompt({}));
+}
+
+void TstDebugProtocol::transcriptAnswers()
+{
+    // The recorded answers, read the way the driver reads each kind.
+    QByteArray carry;
+    QStringList lines = SplitRead(Transcript(), false, carry);
+    QCOMPARE(MessageLines(lines).size(), 1);
+    const qsizetype info = lines.indexOf(QStringLiteral("(5 6 11 12)"));
+    QVERIFY(info > 0);
+    QCOMPARE(LineNumbers(lines.mid(info, 1)), QList<int>({5, 6, 11, 12}));
+    const qsizetype vars = lines.indexOf(QStringLiteral("VAR:$argv"));
+    QVERIFY(vars > 0);
+    const TVariableTable table = ReadVariables(lines.mid(vars, 10));
+    QCOMPARE(table.size(), 5);
+    QCOMPARE(table.at(3).first, QStringLiteral("$list"));
+    QCOMPARE(table.at(3).second, QStringLiteral("[0 => 'one', 1 => 'two', 2 => ['deep' => true]]"));
+    const TLocation last = FindLocation(lines);
+    QCOMPARE(last.file, QStringLiteral("#f"));
+    QCOMPARE(FindLocation(lines).file, QStringLiteral("/site/main.php"));
+}
+
+void TstDebugProtocol::commandLine_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QString>("exe");
+    QTest::addColumn<QString>("web");
+    QTest::addColumn<QString>("items");
+    QTest::addColumn<QString>("config");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("args");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("windows example")
+        << int(TPathStyle::Windows) << "C:\\tools\\qmt.exe" << "" << "-I \"C:\\lib\" -5"
+        << "C:\\tools\\qmt.conf" << "C:\\site\\main.php" << "a b"
+        << "C:\\tools\\qmt.exe -I \"C:\\lib\" -5  -c \"C:\\tools\\qmt.conf\" -d 0 -g main.php -- a b";
+    QTest::newRow("posix, web, no project")
+        << int(TPathStyle::Posix) << "/opt/qmt" << " --GET \"id=5\"" << "" << "" << "/s/a b.php"
+        << "" << "/opt/qmt --GET \"id=5\" -c \"\" -d 0 -g a b.php";
+    QTest::newRow("posix with items")
+        << int(TPathStyle::Posix) << "/opt/qmt" << "" << "-I \"/lib\"" << "/etc/qmt.conf"
+        << "/s/main.php" << "x" << "/opt/qmt -I \"/lib\"  -c \"/etc/qmt.conf\" -d 0 -g main.php -- x";
+}
+
+void TstDebugProtocol::commandLine()
+{
+    QFETCH(int, style);
+    QFETCH(QString, exe);
+    QFETCH(QString, web);
+    QFETCH(QString, items);
+    QFETCH(QString, config);
+    QFETCH(QString, file);
+    QFETCH(QString, args);
+    QTEST(CommandLine(exe, web, items, config, file, args, TPathStyle(style)), "expected");
+    QCOMPARE(ProjectItems({"-I", "\"/lib\""}, true), QStringLiteral("-I \"/lib\" -5"));
+    QCOMPARE(ProjectItems({}, false), QString());
+}
+
+QTEST_GUILESS_MAIN(TstDebugProtocol)
+#include "tst_debugprotocol.moc"

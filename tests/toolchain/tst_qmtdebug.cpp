@@ -1,0 +1,137 @@
+// qmt's debug mode: how it reads phpdbg's answers (frames, stops, messages) and the start
+// file it has PHP run, checked by running that file with the PHP command line.
+#include "qmtdebug.h"
+#include "qmtenv.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TstQmtDebug : public QObject {
+    Q_OBJECT
+private slots:
+    void frames()
+    {
+        const QList<TPhpdbgFrame> f = ParsePhpdbgFrames(
+            "frame #0: add(a=2, b=3) at /x/inc.php:4\n"
+            "frame #1: require(\"/x/main.php\") at /x/main.php:5\n"
+            "noise frame #2: y at /z.php:1\n"
+            "frame #3: {main} at /tmp/q-1/start.php:12");
+        QCOMPARE(f.size(), 3);
+        QCOMPARE(f.at(0).function, QString("add(a=2, b=3)"));
+        QCOMPARE(f.at(0).file, QString("/x/inc.php"));
+        QCOMPARE(f.at(0).line, 4);
+        QCOMPARE(f.at(2).file, QString("/tmp/q-1/start.php"));
+        QVERIFY(ParsePhpdbgFrames("[Not executing!]").isEmpty());
+    }
+
+    void stops_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("ended");
+        QTest::addColumn<bool>("breakpoint");
+        QTest::addColumn<bool>("interrupted");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("breakpoint") << "[Breakpoint #0 at /a.php:5, hits: 1]\n>00005: x\n"
+                                    << false << true << false << QStringList{};
+        QTest::newRow("added is no stop") << "[Breakpoint #0 added at /a.php:5]"
+                                          << false << false << false << QStringList{};
+        QTest::newRow("end") << "r=5\n[Script ended normally]\n" << true << false << false
+                             << QStringList{};
+        QTest::newRow("sigint") << "\n[Program received signal SIGINT]\n>00004: while" << false
+                                << false << true << QStringList{};
+        QTest::newRow("php messages")
+            << "[PHP Warning:  Undefined variable $q in /a.php on line 3]\n"
+               "[PHP Fatal error:  boom in /a.php on line 4]\n"
+               "[Uncaught Exception in /a.php on line 2: boom]\n"
+            << false << false << false
+            << QStringList{"Warning: Warning: Undefined variable $q in /a.php on line 3",
+                           "Error: Fatal error: boom in /a.php on line 4",
+                           "Error: Uncaught Exception in /a.php on line 2: boom"};
+    }
+    void stops()
+    {
+        QFETCH(QString, answer);
+        const TPhpdbgStop s = ParsePhpdbgStop(answer);
+        QTEST(s.ended, "ended");
+        QTEST(s.breakpoint, "breakpoint");
+        QTEST(s.interrupted, "interrupted");
+        QTEST(s.messages, "messages");
+    }
+
+    void fileLine()
+    {
+        QString file;
+        int line = 0;
+        QVERIFY(SplitFileLine("/a b/c:d.php:12", &file, &line));
+        QCOMPARE(file, QString("/a b/c:d.php"));
+        QCOMPARE(line, 12);
+        for (const char *bad : {"/a.php", "/a.php:0", "/a.php:x", ":3", ""})
+            QVERIFY2(!SplitFileLine(bad, &file, &line), bad);
+    }
+
+    void startFileRunsTheProgram()
+    {
+        // The start file, run by plain PHP: output through the given file, $argv as asked,
+        // values shown readably, and the debugged file required.
+        const QString php = FindPhpCli();
+        if (php.isEmpty())
+            QSKIP("no PHP command line interpreter");
+        QTemporaryDir dir;
+        const QString main = dir.filePath("it's main.php");
+        QFile m(main);
+        QVERIFY(m.open(QIODevice::WriteOnly));
+        m.write("<?php\n$o = new ArrayObject([1]); $deep = [[[[1]]]];\n"
+                "echo json_encode($argv), \"\\n\", __qmt_show(\"a'b\\n\"), \"\\n\",\n"
+                "  __qmt_show([1, 'k' => null, 'd' => $deep]), \"\\n\",\n"
+                "  __qmt_locals(['x' => 1.5, '_GET' => [], '__qmt_out' => 1]);\n");
+        m.close();
+        const QString out = dir.filePath("out.txt");
+        QFile w(dir.filePath("start.php"));
+        QVERIFY(w.open(QIODevice::WriteOnly));
+        w.write(DebugWrapperSource(main, out, {"a b", "c"}, {}, {}).toUtf8());
+        w.close();
+        QProcess p;
+        p.start(php, {w.fileName()});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.readAllStandardOutput(), QByteArray()); // all of it went to the file
+        QFile o(out);
+        QVERIFY(o.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(o.readAll()).split('\n');
+        QCOMPARE(lines.value(0), QString("[\"%1\",\"a b\",\"c\"]")
+                                     .arg(QString(main).replace("/", "\\/")));
+        QCOMPARE(lines.value(1), QString("'a\\'b\\n'"));
+        QCOMPARE(lines.value(2), QString("[0 => 1, 'k' => null, 'd' => [0 => [0 => [...]]]]"));
+        QCOMPARE(lines.value(3), QString("VAR:$x"));
+        QCOMPARE(lines.value(4), QString("1.5"));
+        QCOMPARE(lines.size(), 6); // nothing of the skipped names
+    }
+
+    void startFileMakesTheWebRequest()
+    {
+        const QString php = FindPhpCli();
+        if (php.isEmpty())
+            QSKIP("no PHP command line interpreter");
+        QTemporaryDir dir;
+        const QString main = dir.filePath("page.php");
+        QFile m(main);
+        QVERIFY(m.open(QIODevice::WriteOnly));
+        m.write("<?php echo $_GET['id'], '|', $_POST['name'], '|', count($_REQUEST), '|',\n"
+                "  isset($argv) ? 'argv' : 'no argv', '|', $_SERVER['SCRIPT_FILENAME'];\n");
+        m.close();
+        const QString out = dir.filePath("out.txt");
+        QFile w(dir.filePath("start.php"));
+        QVERIFY(w.open(QIODevice::WriteOnly));
+        w.write(DebugWrapperSource(main, out, {"ignored"}, {"id=5&x"}, {"name=Bob Smith"}).toUtf8());
+        w.close();
+        QProcess p;
+        p.start(php, {w.fileName()});
+        QVERIFY(p.waitForFinished(30000));
+        QFile o(out);
+        QVERIFY(o.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(o.readAll()), "5&x|Bob Smith|2|no argv|" + main);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstQmtDebug)
+#include "tst_qmtdebug.moc"

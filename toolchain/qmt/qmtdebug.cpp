@@ -1,0 +1,789 @@
+// qmt -g: the IDE's debugger protocol over phpdbg. phpdbg runs in a process group of its own
+// so that only qmt decides when a break (SIGINT) reaches it: while the program runs, never
+// while phpdbg waits at its prompt. The program's output goes through a FIFO, so that it never
+// mixes with what phpdbg prints.
+#include "qmtdebug.h"
+
+#include "qmtproject.h"
+#include "qmtrun.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+int g_sigPipe[2] = {-1, -1};
+
+void OnSigInt(int)
+{
+    const char c = 'i';
+    [[maybe_unused]] const ssize_t n = write(g_sigPipe[1], &c, 1);
+}
+
+QString PhpLiteral(const QString &s)
+{
+    QString e = s;
+    e.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+    return QLatin1Char('\'') + e + QLatin1Char('\'');
+}
+
+QString PhpArray(const QStringList &items)
+{
+    QStringList parts;
+    for (const QString &i : items)
+        parts << PhpLiteral(i);
+    return QLatin1Char('[') + parts.join(QLatin1String(", ")) + QLatin1Char(']');
+}
+
+// Lines holding code, from PHP's tokenizer: every line with a token that is not layout,
+// a comment, a brace or a declaration.
+const char *LineInfoScript = R"PHP(
+$src = @file_get_contents($argv[1]);
+if ($src === false) { echo "()\n"; exit(0); }
+$skipFirst = [T_FUNCTION, T_CLASS, T_INTERFACE, T_TRAIT, T_ABSTRACT, T_FINAL, T_NAMESPACE,
+  T_DECLARE, T_PUBLIC, T_PRIVATE, T_PROTECTED, T_VAR, T_ELSE, T_TRY, T_FINALLY, T_DO,
+  T_INLINE_HTML, T_CLOSE_TAG, T_OPEN_TAG, T_CONST, T_USE];
+if (defined('T_ENUM')) $skipFirst[] = T_ENUM;
+if (defined('T_READONLY')) $skipFirst[] = T_READONLY;
+if (defined('T_ATTRIBUTE')) $skipFirst[] = T_ATTRIBUTE;
+$layout = [T_WHITESPACE, T_COMMENT, T_DOC_COMMENT, T_OPEN_TAG];
+$first = []; $line = 1;
+foreach (token_get_all($src) as $t) {
+  if (is_array($t)) { [$id, $text, $line] = $t; } else { $id = 0; $text = $t; }
+  if (is_array($t) && in_array($id, $layout, true)) { $line += substr_count($text, "\n"); continue; }
+  if (!is_array($t) && in_array($text, ['{', '}', '(', ')', ';', ','], true)) continue;
+  if (!isset($first[$line])) $first[$line] = $id === T_STATIC ? T_FUNCTION : $id;
+  if (is_array($t)) $line += substr_count($text, "\n");
+}
+$lines = [];
+foreach ($first as $l => $id) if (!in_array($id, $skipFirst, true)) $lines[] = $l;
+echo '(' . implode(' ', $lines) . ")\n";
+)PHP";
+
+class TPhpDbg {
+public:
+    TPhpDbg(QString phpdbg, QStringList items, QString wrapper, QString fifo,
+            QStringList env)
+        : m_phpdbg(std::move(phpdbg)), m_items(std::move(items)), m_wrapper(std::move(wrapper)),
+          m_fifo(std::move(fifo)), m_env(std::move(env))
+    {
+    }
+    ~TPhpDbg() { Stop(); }
+
+    bool Start();
+    void Stop();
+    bool Alive() const { return m_pid > 0; }
+    // Sends one command and returns phpdbg's answer up to its next prompt. A command that
+    // runs the program has no time limit and may be broken into with SIGINT; others give
+    // up after a while. False when phpdbg died or hung (it is then stopped).
+    bool Command(const QString &command, bool runs, QString *answer);
+    // Moves program output waiting in the FIFO to standard output.
+    void PumpProgramOutput();
+
+private:
+    bool ReadToPrompt(bool runs, int limitMs, QString *answer);
+
+    QString m_phpdbg;
+    QStringList m_items;
+    QString m_wrapper;
+    QString m_fifo;
+    QStringList m_env;
+    pid_t m_pid = -1;
+    int m_in = -1;
+    int m_out = -1;
+    int m_fifoFd = -1;
+};
+
+bool TPhpDbg::Start()
+{
+    Stop();
+    if (m_fifoFd < 0) {
+        // Opened for reading and writing, so it never reports an end between two runs.
+        m_fifoFd = open(QFile::encodeName(m_fifo).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (m_fifoFd < 0)
+            return false;
+    }
+    int toChild[2];
+    int fromChild[2];
+    if (pipe2(toChild, O_CLOEXEC) != 0)
+        return false;
+    if (pipe2(fromChild, O_CLOEXEC) != 0) {
+        close(toChild[0]);
+        close(toChild[1]);
+        return false;
+    }
+    QList<QByteArray> argStore{QFile::encodeName(m_phpdbg), "-q", "-b"};
+    for (const QString &i : m_items)
+        argStore << i.toLocal8Bit();
+    argStore << "-e" << QFile::encodeName(m_wrapper);
+    std::vector<char *> argv;
+    for (QByteArray &a : argStore)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    QList<QByteArray> envStore;
+    for (const QString &e : m_env)
+        envStore << e.toLocal8Bit();
+    std::vector<char *> envp;
+    for (QByteArray &e : envStore)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    char **env = m_env.isEmpty() ? environ : envp.data();
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Its own process group, so a break meant for qmt does not reach it; and it ends
+        // with qmt, however qmt ends.
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
+        signal(SIGINT, SIG_DFL);
+        signal(SIGPIPE, SIG_DFL);
+        dup2(toChild[0], 0);
+        dup2(fromChild[1], 1);
+        dup2(fromChild[1], 2);
+        execve(argv[0], argv.data(), env);
+        _exit(127);
+    }
+    const int rc = pid > 0 ? 0 : -1;
+    close(toChild[0]);
+    close(fromChild[1]);
+    if (rc != 0) {
+        close(toChild[1]);
+        close(fromChild[0]);
+        return false;
+    }
+    m_pid = pid;
+    m_in = toChild[1];
+    m_out = fromChild[0];
+    fcntl(m_out, F_SETFL, fcntl(m_out, F_GETFL) | O_NONBLOCK);
+    QString banner;
+    return ReadToPrompt(false, 15000, &banner);
+}
+
+void TPhpDbg::Stop()
+{
+    if (m_pid > 0) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+    if (m_in >= 0)
+        close(m_in);
+    if (m_out >= 0)
+        close(m_out);
+    m_in = m_out = -1;
+    PumpProgramOutput();
+}
+
+void TPhpDbg::PumpProgramOutput()
+{
+    if (m_fifoFd < 0)
+        return;
+    char buf[8192];
+    for (;;) {
+        const ssize_t n = read(m_fifoFd, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        std::cout.write(buf, n);
+    }
+    std::cout.flush();
+}
+
+bool TPhpDbg::Command(const QString &command, bool runs, QString *answer)
+{
+    if (m_pid <= 0)
+        return false;
+    if (runs) {
+        // A break that came while nothing ran is stale.
+        char c[64];
+        while (read(g_sigPipe[0], c, sizeof c) > 0) {
+        }
+    }
+    const QByteArray line = command.toLocal8Bit() + '\n';
+    if (write(m_in, line.constData(), size_t(line.size())) != line.size()) {
+        Stop();
+        return false;
+    }
+    return ReadToPrompt(runs, runs ? -1 : 10000, answer);
+}
+
+bool TPhpDbg::ReadToPrompt(bool runs, int limitMs, QString *answer)
+{
+    static const QByteArray prompt("prompt> ");
+    QByteArray got;
+    QElapsedTimer clock;
+    clock.start();
+    bool broke = false;
+    for (;;) {
+        pollfd fds[3] = {{m_out, POLLIN, 0}, {m_fifoFd, POLLIN, 0}, {g_sigPipe[0], POLLIN, 0}};
+        const int n = poll(fds, 3, 200);
+        if (n < 0 && errno != EINTR)
+            break;
+        if (fds[1].revents & POLLIN)
+            PumpProgramOutput();
+        if (fds[2].revents & POLLIN) {
+            char c[64];
+            [[maybe_unused]] const ssize_t r = read(g_sigPipe[0], c, sizeof c);
+            // A break only reaches a running program; phpdbg at its prompt would hang on it.
+            if (runs)
+                kill(m_pid, SIGINT);
+        }
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            char buf[16384];
+            const ssize_t r = read(m_out, buf, sizeof buf);
+            if (r == 0 || (r < 0 && errno != EAGAIN && errno != EINTR)) {
+                *answer = QString::fromLocal8Bit(got);
+                Stop();
+                return false;
+            }
+            if (r > 0)
+                got.append(buf, r);
+            if (got.endsWith(prompt)) {
+                got.chop(prompt.size());
+                PumpProgramOutput();
+                *answer = QString::fromLocal8Bit(got);
+                return true;
+            }
+        }
+        if (limitMs >= 0 && clock.elapsed() > limitMs) {
+            // A hanging evaluation is broken into once, then phpdbg is given up.
+            if (!broke) {
+                kill(m_pid, SIGINT);
+                broke = true;
+                limitMs += 3000;
+                continue;
+            }
+            *answer = QString::fromLocal8Bit(got);
+            Stop();
+            return false;
+        }
+    }
+    Stop();
+    return false;
+}
+
+// The protocol side: commands of the IDE and their answers.
+class TDebugServer {
+public:
+    TDebugServer(TPhpDbg &dbg, QString mainFile, QString wrapper, QString phpCli)
+        : m_dbg(dbg), m_main(std::move(mainFile)), m_wrapper(std::move(wrapper)),
+          m_phpCli(std::move(phpCli))
+    {
+    }
+    // Handles one command line; false after quit.
+    bool Handle(const QString &line);
+
+private:
+    void Answer(const QStringList &lines);
+    QStringList Location();
+    QStringList Execute(const QString &word);
+    QStringList StartProgram(bool stopAtFirstLine);
+    QStringList Finish(const QString &answer, bool ok);
+    QList<TPhpdbgFrame> Frames();
+    QStringList Restart(const QString &why);
+    bool InWrapper(const TPhpdbgFrame &f) const { return f.file == m_wrapper; }
+    QStringList Breakpoint(const QString &arg, bool set);
+    QStringList LineInfo(const QString &file);
+    // Whether a step may stop on the line: lines without code (a function's head with its
+    // typed parameters) are stepped past.
+    bool StopsOn(const TPhpdbgFrame &f);
+    QStringList Evaluate(const QString &code);
+
+    TPhpDbg &m_dbg;
+    QString m_main;
+    QString m_wrapper;
+    QString m_phpCli;
+    bool m_executing = false;
+    QMap<QString, int> m_breakpoints; // "file:line" -> phpdbg's number
+    QMap<QString, QString> m_lineInfo; // file -> "(n n n)"
+};
+
+void TDebugServer::Answer(const QStringList &lines)
+{
+    // Output first, then the answer in one write, then the prompt: the IDE reads the answer
+    // and then whatever the program printed.
+    m_dbg.PumpProgramOutput();
+    QByteArray text;
+    for (const QString &l : lines)
+        text += l.toLocal8Bit() + '\n';
+    if (text.isEmpty())
+        text = "\n";
+    // One read of the IDE takes up to 16000 bytes; a longer answer is cut at a line end.
+    if (text.size() > 15000) {
+        text.truncate(text.lastIndexOf('\n', 14900) + 1);
+        text += "...\n";
+    }
+    [[maybe_unused]] const ssize_t n = write(2, text.constData(), size_t(text.size()));
+    std::cout << "(pdb)" << std::endl;
+}
+
+QList<TPhpdbgFrame> TDebugServer::Frames()
+{
+    QString answer;
+    if (!m_dbg.Command(QStringLiteral("back"), false, &answer))
+        return {};
+    return ParsePhpdbgFrames(answer);
+}
+
+QStringList TDebugServer::Restart(const QString &why)
+{
+    m_executing = false;
+    QStringList lines;
+    if (!why.isEmpty())
+        lines << QStringLiteral("Error: ") + why;
+    if (!m_dbg.Start()) {
+        lines << QStringLiteral("Error: phpdbg could not be started again");
+    } else {
+        const QMap<QString, int> old = m_breakpoints;
+        m_breakpoints.clear();
+        for (auto it = old.begin(); it != old.end(); ++it)
+            Breakpoint(it.key(), true);
+    }
+    lines << QStringLiteral("Location: #f:0");
+    return lines;
+}
+
+QStringList TDebugServer::Finish(const QString &answer, bool ok)
+{
+    if (!ok)
+        return Restart(QStringLiteral("the PHP debugger ended unexpectedly"));
+    const TPhpdbgStop stop = ParsePhpdbgStop(answer);
+    QStringList lines = stop.messages;
+    if (stop.ended) {
+        m_executing = false;
+        lines << QStringLiteral("Location: #f:0");
+        return lines;
+    }
+    lines += Location();
+    return lines;
+}
+
+QStringList TDebugServer::Location()
+{
+    for (const TPhpdbgFrame &f : Frames())
+        if (!InWrapper(f))
+            return {QStringLiteral("Location: %1:%2").arg(f.file).arg(f.line)};
+    return {QStringLiteral("Location: #f:0")};
+}
+
+QStringList TDebugServer::StartProgram(bool stopAtFirstLine)
+{
+    QString answer;
+    m_executing = true;
+    if (!stopAtFirstLine) {
+        const bool ok = m_dbg.Command(QStringLiteral("run"), true, &answer);
+        return Finish(answer, ok);
+    }
+    // An opcode breakpoint on every statement finds the first line of the program; the
+    // statements of the wrapper are passed over.
+    QString added;
+    if (!m_dbg.Command(QStringLiteral("break ZEND_EXT_STMT"), false, &added))
+        return Restart(QStringLiteral("the PHP debugger ended unexpectedly"));
+    static const QRegularExpression idRe(QStringLiteral("#(\\d+)"));
+    const QString id = idRe.match(added).captured(1);
+    bool ok = m_dbg.Command(QStringLiteral("run"), true, &answer);
+    for (int guard = 0; ok && guard < 200; ++guard) {
+        if (ParsePhpdbgStop(answer).ended)
+            break;
+        const QList<TPhpdbgFrame> frames = Frames();
+        if (frames.isEmpty() || !InWrapper(frames.first()))
+            break;
+        ok = m_dbg.Command(QStringLiteral("continue"), true, &answer);
+    }
+    if (ok && !id.isEmpty()) {
+        QString ignored;
+        m_dbg.Command(QStringLiteral("break del ") + id, false, &ignored);
+    }
+    return Finish(answer, ok);
+}
+
+QStringList TDebugServer::Execute(const QString &word)
+{
+    const bool step = word == QLatin1String("step");
+    const bool next = word == QLatin1String("next");
+    if (!m_executing)
+        return StartProgram(step || next);
+    QString answer;
+    if (!step && !next) {
+        const bool ok = m_dbg.Command(QStringLiteral("continue"), true, &answer);
+        return Finish(answer, ok);
+    }
+    // phpdbg's step enters calls; stepping over leaves deeper frames again with "leave".
+    // Frames of the wrapper (its output handler) are always passed through.
+    int depth0 = 0;
+    if (next) {
+        for (const TPhpdbgFrame &f : Frames())
+            depth0 += InWrapper(f) ? 0 : 1;
+    }
+    QString cmd = QStringLiteral("step");
+    for (int guard = 0; guard < 10000; ++guard) {
+        const bool ok = m_dbg.Command(cmd, true, &answer);
+        const TPhpdbgStop stop = ParsePhpdbgStop(answer);
+        if (!ok || stop.ended || stop.interrupted || (stop.breakpoint && guard > 0))
+            return Finish(answer, ok);
+        const QList<TPhpdbgFrame> frames = Frames();
+        if (frames.isEmpty())
+            return Finish(answer, ok);
+        if (InWrapper(frames.first())) {
+            cmd = QStringLiteral("step");
+            continue;
+        }
+        int depth = 0;
+        for (const TPhpdbgFrame &f : frames)
+            depth += InWrapper(f) ? 0 : 1;
+        if (next && depth > depth0) {
+            cmd = stop.leaveStop ? QStringLiteral("step") : QStringLiteral("leave");
+            continue;
+        }
+        if (!stop.breakpoint && !StopsOn(frames.first())) {
+            cmd = QStringLiteral("step");
+            continue;
+        }
+        QStringList lines = stop.messages;
+        lines << QStringLiteral("Location: %1:%2").arg(frames.first().file).arg(frames.first().line);
+        return lines;
+    }
+    return Finish(answer, true);
+}
+
+QStringList TDebugServer::Breakpoint(const QString &arg, bool set)
+{
+    QString file;
+    int line = 0;
+    if (!SplitFileLine(arg, &file, &line))
+        return {QStringLiteral("Warning: not a file and line: ") + arg};
+    file = QDir::cleanPath(QDir::current().absoluteFilePath(file));
+    const QString key = file + QLatin1Char(':') + QString::number(line);
+    QString answer;
+    if (set) {
+        if (m_breakpoints.contains(key))
+            return {QStringLiteral("Breakpoint at ") + key};
+        if (!m_dbg.Command(QStringLiteral("break ") + key, false, &answer))
+            return Restart(QStringLiteral("the PHP debugger ended unexpectedly"));
+        static const QRegularExpression idRe(QStringLiteral("Breakpoint #(\\d+)"));
+        const QRegularExpressionMatch m = idRe.match(answer);
+        if (!m.hasMatch())
+            return {QStringLiteral("Warning: no breakpoint at ") + key};
+        m_breakpoints.insert(key, m.captured(1).toInt());
+        return {QStringLiteral("Breakpoint at ") + key};
+    }
+    if (!m_breakpoints.contains(key))
+        return {QStringLiteral("No breakpoint at ") + key};
+    m_dbg.Command(QStringLiteral("break del %1").arg(m_breakpoints.take(key)), false, &answer);
+    return {QStringLiteral("Cleared breakpoint at ") + key};
+}
+
+bool TDebugServer::StopsOn(const TPhpdbgFrame &f)
+{
+    if (!m_lineInfo.contains(f.file))
+        m_lineInfo.insert(f.file, LineInfo(f.file).value(0));
+    const QString text = m_lineInfo.value(f.file);
+    if (text.size() <= 2)
+        return true; // nothing known: stop anywhere
+    const QStringList lines = text.mid(1, text.size() - 2).split(QLatin1Char(' '));
+    return lines.contains(QString::number(f.line));
+}
+
+QStringList TDebugServer::LineInfo(const QString &file)
+{
+    const QString path = QDir::cleanPath(QDir::current().absoluteFilePath(file));
+    const TCaptured r = RunCaptured(m_phpCli, {QStringLiteral("-r"),
+                                               QString::fromLatin1(LineInfoScript), path});
+    const QString text = QString::fromLocal8Bit(r.out).trimmed();
+    if (!r.started || !text.startsWith(QLatin1Char('(')))
+        return {QStringLiteral("()")};
+    return {text};
+}
+
+QStringList TDebugServer::Evaluate(const QString &code)
+{
+    if (!m_executing)
+        return {QStringLiteral("(no program is running)")};
+    QString answer;
+    if (!m_dbg.Command(QStringLiteral("ev ") + code, false, &answer))
+        return Restart(QStringLiteral("the evaluation did not end"));
+    QStringList lines = answer.split(QLatin1Char('\n'));
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+bool TDebugServer::Handle(const QString &input)
+{
+    const QString line = input.trimmed();
+    if (line.isEmpty())
+        return true;
+    const QString word = line.section(QLatin1Char(' '), 0, 0);
+    const QString rest = line.section(QLatin1Char(' '), 1).trimmed();
+    if (word == QLatin1String("quit"))
+        return false;
+    if (!m_dbg.Alive() && word != QLatin1String("reset")) {
+        Answer(Restart(QStringLiteral("the PHP debugger is not running")));
+        return true;
+    }
+    if (word == QLatin1String("slavemode")) {
+        Answer({QStringLiteral("slavemode: debugging ") + m_main});
+    } else if (word == QLatin1String("break")) {
+        Answer(Breakpoint(rest, true));
+    } else if (word == QLatin1String("clear")) {
+        Answer(Breakpoint(rest, false));
+    } else if (word == QLatin1String("clearall")) {
+        const QStringList keys = m_breakpoints.keys();
+        for (const QString &k : keys)
+            Breakpoint(k, false);
+        Answer({QStringLiteral("Cleared all breakpoints")});
+    } else if (word == QLatin1String("lineinfo")) {
+        Answer(LineInfo(rest));
+    } else if (word == QLatin1String("run") || word == QLatin1String("continue")
+               || word == QLatin1String("next") || word == QLatin1String("step")) {
+        Answer(Execute(word));
+    } else if (word == QLatin1String("locals")) {
+        Answer(m_executing ? Evaluate(QStringLiteral("__qmt_locals(get_defined_vars());"))
+                           : QStringList());
+    } else if (word == QLatin1String("backtrace")) {
+        QStringList lines;
+        if (m_executing) {
+            for (const TPhpdbgFrame &f : Frames()) {
+                if (InWrapper(f))
+                    continue;
+                const QString fn = f.function.startsWith(QLatin1String("require"))
+                                       ? QStringLiteral("{main}")
+                                       : f.function;
+                lines << QStringLiteral("%1:%2 %3").arg(f.file).arg(f.line).arg(fn);
+            }
+        }
+        Answer(lines);
+    } else if (word == QLatin1String("reset")) {
+        Answer(Restart(QString()));
+    } else {
+        Answer(Evaluate(QStringLiteral("__qmt_show(") + line + QStringLiteral(");")));
+    }
+    return true;
+}
+
+} // namespace
+
+QString FindPhpDbg()
+{
+    const QString env = qEnvironmentVariable("QMT_PHPDBG");
+    if (!env.isEmpty())
+        return QFileInfo(env).isExecutable() ? env : QString();
+    for (const char *name : {"phpdbg8.2", "phpdbg"}) {
+        const QString p = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!p.isEmpty())
+            return p;
+    }
+    return {};
+}
+
+QList<TPhpdbgFrame> ParsePhpdbgFrames(const QString &text)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^frame #\\d+: (.*) at (.+):(\\d+)$"),
+        QRegularExpression::MultilineOption);
+    QList<TPhpdbgFrame> frames;
+    auto it = re.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        frames.append({m.captured(1), m.captured(2), m.captured(3).toInt()});
+    }
+    return frames;
+}
+
+TPhpdbgStop ParsePhpdbgStop(const QString &answer)
+{
+    TPhpdbgStop stop;
+    static const QRegularExpression phpMsg(
+        QStringLiteral("^\\[PHP (Fatal error|Parse error|Warning|Notice|Deprecated):\\s*(.*)\\]$"));
+    static const QRegularExpression uncaught(QStringLiteral("^\\[(Uncaught .*)\\]$"));
+    for (const QString &raw : answer.split(QLatin1Char('\n'))) {
+        const QString l = raw.trimmed();
+        if (l.startsWith(QLatin1String("[Script ended normally]"))
+            || l.startsWith(QLatin1String("[Not running]"))
+            || l.startsWith(QLatin1String("[Not executing")))
+            stop.ended = true;
+        else if (l.startsWith(QLatin1String("[Breakpoint #")) && l.contains(QLatin1String(" at "))
+                 && !l.contains(QLatin1String(" added at ")))
+            stop.breakpoint = true;
+        else if (l.startsWith(QLatin1String("[Program received signal")))
+            stop.interrupted = true;
+        else if (l.startsWith(QLatin1String("[Breaking for leave")))
+            stop.leaveStop = true;
+        if (const QRegularExpressionMatch m = phpMsg.match(l); m.hasMatch()) {
+            const bool error = m.captured(1).endsWith(QLatin1String("error"));
+            stop.messages << (error ? QStringLiteral("Error: ") : QStringLiteral("Warning: "))
+                                 + m.captured(1) + QStringLiteral(": ") + m.captured(2);
+        } else if (const QRegularExpressionMatch u = uncaught.match(l); u.hasMatch()) {
+            stop.messages << QStringLiteral("Error: ") + u.captured(1);
+        }
+    }
+    return stop;
+}
+
+bool SplitFileLine(const QString &text, QString *file, int *line)
+{
+    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return false;
+    bool ok = false;
+    *line = text.mid(colon + 1).trimmed().toInt(&ok);
+    *file = text.left(colon).trimmed();
+    return ok && *line > 0 && !file->isEmpty();
+}
+
+QString DebugWrapperSource(const QString &mainFile, const QString &outputPath,
+                           const QStringList &programArgs, const QStringList &getRows,
+                           const QStringList &postRows)
+{
+    QString s = QStringLiteral("<?php\n");
+    // Values shown readably on one line, nested values cut at three levels.
+    s += QStringLiteral(
+        "function __qmt_show($v, $d = 0) {\n"
+        "  if (is_string($v)) { $t = strlen($v) > 200 ? substr($v, 0, 200) . '...' : $v;\n"
+        "    return \"'\" . addcslashes($t, \"\\\\'\\n\\r\\t\\0\") . \"'\"; }\n"
+        "  if (is_null($v)) return 'null';\n"
+        "  if (is_bool($v)) return $v ? 'true' : 'false';\n"
+        "  if (is_int($v) || is_float($v)) return var_export($v, true);\n"
+        "  $isObj = is_object($v);\n"
+        "  $items = $isObj ? (array)$v : (is_array($v) ? $v : null);\n"
+        "  if ($items === null) return gettype($v);\n"
+        "  $head = $isObj ? get_class($v) . ' {' : '[';\n"
+        "  $tail = $isObj ? '}' : ']';\n"
+        "  if ($d >= 3) return $head . (count($items) ? '...' : '') . $tail;\n"
+        "  $parts = []; $n = 0;\n"
+        "  foreach ($items as $k => $x) {\n"
+        "    if (++$n > 50) { $parts[] = '...'; break; }\n"
+        "    if ($isObj) $k = preg_replace('/^\\0.*\\0/', '', (string)$k);\n"
+        "    $parts[] = ($isObj ? $k : var_export($k, true)) . ' => ' . __qmt_show($x, $d + 1);\n"
+        "  }\n"
+        "  return $head . implode(', ', $parts) . $tail;\n"
+        "}\n"
+        "function __qmt_locals($vars) {\n"
+        "  $skip = ['GLOBALS', '_GET', '_POST', '_COOKIE', '_FILES', '_SERVER', '_ENV',\n"
+        "           '_REQUEST', '_SESSION'];\n"
+        "  $s = '';\n"
+        "  foreach ($vars as $k => $v) {\n"
+        "    if (in_array($k, $skip, true) || strncmp($k, '__qmt', 5) === 0) continue;\n"
+        "    $s .= 'VAR:$' . $k . \"\\n\" . __qmt_show($v) . \"\\n\";\n"
+        "  }\n"
+        "  return $s;\n"
+        "}\n");
+    s += QStringLiteral("$__qmt_out = fopen(%1, 'w');\n").arg(PhpLiteral(outputPath));
+    s += QStringLiteral("ob_start(function ($b) use ($__qmt_out) { fwrite($__qmt_out, $b); "
+                        "return ''; }, 1);\n");
+    if (getRows.isEmpty() && postRows.isEmpty()) {
+        s += QStringLiteral("$argv = $_SERVER['argv'] = %1;\n$argc = $_SERVER['argc'] = %2;\n")
+                 .arg(PhpArray(QStringList{mainFile} + programArgs))
+                 .arg(programArgs.size() + 1);
+    } else {
+        // A web request as a CGI server makes it: the rows become $_GET and $_POST.
+        s += QStringLiteral("unset($argv, $argc, $_SERVER['argv'], $_SERVER['argc']);\n"
+                            "$_SERVER = array_merge($_SERVER, getenv());\n"
+                            "parse_str(%1, $_GET);\nparse_str(%2, $_POST);\n"
+                            "$_REQUEST = array_merge($_GET, $_POST);\n")
+                 .arg(PhpLiteral(QString::fromLatin1(FormEncode(getRows))),
+                      PhpLiteral(QString::fromLatin1(FormEncode(postRows))));
+    }
+    s += QStringLiteral("$_SERVER['SCRIPT_FILENAME'] = $_SERVER['PHP_SELF'] = %1;\n"
+                        "unset($__qmt_out);\n"
+                        "require %1;\n")
+             .arg(PhpLiteral(mainFile));
+    return s;
+}
+
+int RunDebug(const TQmtArgs &args, const TQmtConfig &config)
+{
+    const QString mainFile = QDir::cleanPath(QDir::current().absoluteFilePath(args.debugFile));
+    if (!QFileInfo(mainFile).isFile()) {
+        PrintErr(QStringLiteral("Error: cannot open %1").arg(mainFile));
+        return 2;
+    }
+    const QString phpdbg = FindPhpDbg();
+    const QString phpCli = FindPhpCli();
+    if (phpdbg.isEmpty() || phpCli.isEmpty()) {
+        PrintErr(QStringLiteral("Error: phpdbg was not found (install php8.2-phpdbg or set "
+                                "QMT_PHPDBG)"));
+        return 127;
+    }
+    // Scratch directories of debug runs that were killed are swept away; each names its pid.
+    const QDir temp(QDir::tempPath());
+    for (const QString &name : temp.entryList({QStringLiteral("qmtdebug-*-*")}, QDir::Dirs)) {
+        const qint64 pid = name.section(QLatin1Char('-'), 1, 1).toLongLong();
+        if (pid > 0 && kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            QDir(temp.filePath(name)).removeRecursively();
+    }
+    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/qmtdebug-%1-XXXXXX")
+                                                 .arg(QCoreApplication::applicationPid()));
+    if (!scratch.isValid())
+        return 2;
+    const QString fifo = scratch.filePath(QStringLiteral("output"));
+    const QString wrapper = scratch.filePath(QStringLiteral("start.php"));
+    if (mkfifo(QFile::encodeName(fifo).constData(), 0600) != 0) {
+        PrintErr(QStringLiteral("Error: cannot make %1").arg(fifo));
+        return 2;
+    }
+    QFile w(wrapper);
+    if (!w.open(QIODevice::WriteOnly)
+        || w.write(DebugWrapperSource(mainFile, fifo, args.programArgs + args.sources,
+                                      args.getRows, args.postRows)
+                       .toUtf8())
+               < 0)
+        return 2;
+    w.close();
+
+    const TQmtSearch search = ResolveSearch(args, config, nullptr);
+    QStringList items = PhpIniItems(config.ini);
+    const QStringList run = PhpRunItems(phpCli, TQmtConfig{}, search);
+    items += run.mid(PhpDiagnosticItems().size()); // include_path; phpdbg reports errors itself
+    QStringList env;
+    if (!args.getRows.isEmpty() || !args.postRows.isEmpty())
+        env = CgiEnvironment(QProcessEnvironment::systemEnvironment(), mainFile, args.getRows,
+                             args.postRows)
+                  .toStringList();
+
+    if (pipe2(g_sigPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return 2;
+    struct sigaction sa = {};
+    sa.sa_handler = OnSigInt;
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    TPhpDbg dbg(phpdbg, items, wrapper, fifo, env);
+    if (!dbg.Start()) {
+        PrintErr(QStringLiteral("Error: phpdbg could not be started"));
+        return 2;
+    }
+    TDebugServer server(dbg, mainFile, wrapper, phpCli);
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (!server.Handle(QString::fromLocal8Bit(line.data(), qsizetype(line.size()))))
+            break;
+    }
+    dbg.Stop();
+    return 0;
+}

@@ -1,0 +1,44 @@
+// The debug mode of the qmt stand-in (-g FILE): it speaks the IDE's debugger line protocol on
+// its standard streams (commands in, answers on standard error, the program's output and the
+// prompt on standard output) and drives PHP's own debugger, phpdbg, underneath.
+#pragma once
+
+#include "qmtargs.h"
+#include "qmtenv.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// phpdbg: QMT_PHPDBG when set, else phpdbg8.2 or phpdbg on PATH. Empty when missing.
+QString FindPhpDbg();
+
+// One frame of phpdbg's "back" answer: "frame #0: add(a=2, b=3) at /x/inc.php:4".
+struct TPhpdbgFrame {
+    QString function;
+    QString file;
+    int line = 0;
+};
+QList<TPhpdbgFrame> ParsePhpdbgFrames(const QString &text);
+
+// What an answer of phpdbg to a command that runs the program says about the stop.
+struct TPhpdbgStop {
+    bool ended = false;       // the script ended (or was not running)
+    bool breakpoint = false;  // a breakpoint was hit
+    bool interrupted = false; // SIGINT stopped it
+    bool leaveStop = false;   // "leave" stopped at the end of a frame
+    QStringList messages;     // "Error: ..." / "Warning: ..." lines for the IDE
+};
+TPhpdbgStop ParsePhpdbgStop(const QString &answer);
+
+// The PHP program phpdbg runs in place of the debugged file: it sends the program's output
+// to outputPath, sets $argv or the CGI request, defines the helpers that show values, and
+// then requires mainFile.
+QString DebugWrapperSource(const QString &mainFile, const QString &outputPath,
+                           const QStringList &programArgs, const QStringList &getRows,
+                           const QStringList &postRows);
+
+// "break" and "clear" arguments: FILE:LINE split at the last colon; false when malformed.
+bool SplitFileLine(const QString &text, QString *file, int *line);
+
+int RunDebug(const TQmtArgs &args, const TQmtConfig &config);
