@@ -6,6 +6,9 @@
 #include "argform.h"
 #include "buildlexer.h"
 #include "projecttree.h"
+#include "workspace.h"
+#include "project/ui/addtreeform.h"
+#include "project/ui/projectpropsform.h"
 #include "projerrorform.h"
 #include "common/userdialogs.h"
 #include "driver/fesystem.h"
@@ -228,6 +231,12 @@ void TMainForm::FormCreate()
     m_splash = new TSplashForm(this);
     m_tipForm = new TTipForm(this);
     m_about = new TAboutForm(this);
+    m_propsForm = new TProjectPropsForm(m_project, m_config, this);
+    m_addTreeForm = new TAddTreeForm(this);
+    m_propsForm->addTreeForm = m_addTreeForm;
+    m_propsForm->DialogRunner = [this](QDialog *d) { return RunDialog(d); };
+    m_workspace = new TWorkspace(*this);
+    m_workspace->Connect();
 
     // Action update rules run when idle; a short timer stands in for the idle event.
     m_idleTimer = new QTimer(this);

@@ -39,6 +39,10 @@ class TprojErrorForm;
 class TBuildLexer;
 class TProjectTree;
 class QDialog;
+class TProjectPropsForm;
+class TAddTreeForm;
+class TFrontEndOptionsForm;
+class TWorkspace;
 
 // Tip names of the tips table.
 namespace Tips {
@@ -148,6 +152,11 @@ public:
     void actPFilesAddExecute();
     void editorPageChange(int index);
     void browseProjectFolder();
+    void editProjectProperties();
+    TProjectPropsForm *propsForm() const { return m_propsForm; }
+    TAddTreeForm *addTreeForm() const { return m_addTreeForm; }
+    TFrontEndOptionsForm *optionsForm() const { return m_optionsForm; }
+    TWorkspace *workspace() const { return m_workspace; }
     // Opens files in order, as when they are dropped on an editor.
     void SynDropFiles(QObject *sender, const QStringList &files);
 
@@ -283,6 +292,12 @@ private:
     TSplashForm *m_splash = nullptr;
     TTipForm *m_tipForm = nullptr;
     TAboutForm *m_about = nullptr;
+    TProjectPropsForm *m_propsForm = nullptr;
+    TAddTreeForm *m_addTreeForm = nullptr;
+    TFrontEndOptionsForm *m_optionsForm = nullptr;
+    TWorkspace *m_workspace = nullptr;
+    // Shows the project properties dialog on a page; true when it closed with OK.
+    bool runPropsForm(int page, bool newProjectMode);
     QTimer *m_idleTimer = nullptr;
     bool m_destroyed = false;
 };

@@ -1,11 +1,11 @@
 // The project commands as the commands module reaches them, their enabling rules, and the
 // hooks that the tags, debugger and workspace features fill.
 #include "mainform.h"
+#include "workspace.h"
 
 #include "common/userdialogs.h"
 #include "project/projectprop.h"
 #include "settings/feconfig.h"
-#include "settings/ui/windowplacement.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -112,8 +112,7 @@ void TMainForm::Build()
 
 void TMainForm::ShowProperties()
 {
-    // Until the full properties dialog exists, its most needed page: adding files.
-    actPFilesAddExecute();
+    editProjectProperties();
 }
 
 void TMainForm::NewProject()
@@ -169,16 +168,14 @@ void TMainForm::endDebugSession()
     }
 }
 
-void TMainForm::loadWorkSpace() {}
+void TMainForm::loadWorkSpace()
+{
+    m_workspace->loadWorkSpace();
+}
 
 void TMainForm::saveWorkSpace()
 {
-    // The main window's placement is kept whatever else the workspace keeps.
-    try {
-        SaveWindowPlacement(*m_config, QStringLiteral("Main"), this);
-    } catch (const Exception &e) {
-        ShowError(e.message());
-    }
+    m_workspace->saveWorkSpace();
 }
 
 void TMainForm::RunGladeOn(const QString &file)
