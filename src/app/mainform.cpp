@@ -9,6 +9,7 @@
 #include "workspace.h"
 #include "project/ui/addtreeform.h"
 #include "project/ui/projectpropsform.h"
+#include "settings/ui/frontendoptionsform.h"
 #include "projerrorform.h"
 #include "common/userdialogs.h"
 #include "driver/fesystem.h"
@@ -235,6 +236,11 @@ void TMainForm::FormCreate()
     m_addTreeForm = new TAddTreeForm(this);
     m_propsForm->addTreeForm = m_addTreeForm;
     m_propsForm->DialogRunner = [this](QDialog *d) { return RunDialog(d); };
+    m_optionsForm = new TFrontEndOptionsForm(m_config, this);
+    m_optionsForm->VersionQuery = [this](const QString &exe) {
+        return m_feSystem->GetCompilerVersion(exe);
+    };
+    m_optionsForm->AssociateExtensions = AssociateFileTypes;
     m_workspace = new TWorkspace(*this);
     m_workspace->Connect();
 

@@ -8,6 +8,7 @@
 #include "editor/commandsmodule.h"
 #include "progresspanel.h"
 #include "project/projectprop.h"
+#include "settings/ui/frontendoptionsform.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -261,12 +262,12 @@ void TMainForm::updateActions()
     actFileCloseAll->setEnabled(hasEditors);
     actEditGoToLine->setEnabled(AppSlots::ActiveEditor != nullptr);
     actFileRun->setEnabled(!busy && AppSlots::ActiveEditor != nullptr);
-    // The debugger, the options dialogs and the web commands come with their own windows.
+    // The debugger, the editor options dialog and the web commands come with their own windows.
     for (QAction *a : {actDebugRun, actDebugStepOver, actDebugStepInto, actDebugRunToCursor,
                        actDebugPause, actDebugReset, actDebugToggleBreakpoint,
                        actDebugClearFileBreakpoints, actDebugClearAllBreakpoints,
                        actDebugProcessWatcher, actDebugLocalVars, actDebugBreakpoints,
-                       actDebugCallStack, actToolsIDEOptions, actToolsEditorOptions,
+                       actDebugCallStack, actToolsEditorOptions,
                        actHelpOnlineManual, actHelpSupportRequest, actHelpCheckVersion})
         a->setEnabled(false);
     for (QAction *item : projectRecentItems)
@@ -296,6 +297,7 @@ QString CaretPanelText(int line, int column)
 
 void TMainForm::toolsIDEOptions()
 {
+    RunDialog(m_optionsForm);
     if (m_config->tagsEnabled) {
         projectNavPage->setTabEnabled(1, true);
         projectNavPage->setTabEnabled(2, true);
