@@ -2,6 +2,7 @@
 // through the properties dialog, built with the qmt stand-in, and back with its editors at
 // their lines after a restart; loose editors; the recent submenus.
 #include "mainformfixture.h"
+#include "app/argform.h"
 #include "app/panelines.h"
 #include "app/workspace.h"
 #include "common/inifile.h"
@@ -11,6 +12,7 @@
 #include "project/ui/projectpropsform.h"
 
 #include <QButtonGroup>
+#include <QDirIterator>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -100,6 +102,8 @@ private slots:
     void looseEditorsComeBack();
     void recentFiles();
     void recentProjects();
+    void examplesOpenBuildAndRun_data();
+    void examplesOpenBuildAndRun();
 };
 
 void TestWorkspace::newProjectBuildQuitAndComeBack()
@@ -311,6 +315,63 @@ void TestWorkspace::recentProjects()
     w.projectRecentItems.first()->trigger();
     QCOMPARE(f.Messages(), QStringList{"Unable to open project: " + f.root.File("gone.qvdb")});
     QCOMPARE(w.commands()->RecentProjectCount(), 0);
+}
+
+void TestWorkspace::examplesOpenBuildAndRun_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("args");
+    QTest::addColumn<QStringList>("getRows");
+    QTest::addColumn<QStringList>("postRows");
+    QTest::addColumn<QStringList>("expected"); // lines the program's output must hold
+    QTest::newRow("console program") << "hello_console" << "ann bob" << QStringList{}
+                                     << QStringList{}
+                                     << QStringList{"Hello, Ann!", "Hello, Bob!", "3 words"};
+    QTest::newRow("CGI form") << "web_form" << "" << QStringList{"name=Ann"}
+                              << QStringList{"message=Hi there"}
+                              << QStringList{"<p>GET name: Ann</p>",
+                                             "<p>POST message: Hi there</p>"};
+}
+
+void TestWorkspace::examplesOpenBuildAndRun()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, args);
+    QFETCH(QStringList, getRows);
+    QFETCH(QStringList, postRows);
+    QFETCH(QStringList, expected);
+    TRuns f;
+    // A copy, so building leaves the source tree alone and the project proves it can move.
+    const QString from =
+        QDir::cleanPath(QStringLiteral(QV_TEST_DATA_DIR "/../../../examples/") + name);
+    const QString to = f.root.File(name);
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = to + file.mid(from.size());
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QVERIFY(QFile::copy(file, target));
+    }
+    f.form->doOpenProject(to + "/" + name + ".qvdb");
+    TProjectProp *p = f.form->project();
+    QVERIFY(p->isOpen);
+    QCOMPARE(QDir(p->projectDirectory).absolutePath(), to);
+    QVERIFY2(f.Messages().isEmpty(), qPrintable(f.Messages().join('|')));
+    f.form->buildProject();
+    const QStringList build = f.form->buildLines()->Lines();
+    QCOMPARE(build.last(), QString("Build Complete"));
+    QCOMPARE(f.form->highlightedBuildLine, -1);
+    QVERIFY2(p->OutputExists(), qPrintable(build.join('\n')));
+    f.form->argForm()->SetGetRows(getRows);
+    f.form->argForm()->SetPostRows(postRows);
+    f.form->argForm()->SetCurrentArgs(args);
+    if (getRows.isEmpty())
+        f.form->runProjectBinary();
+    else
+        f.form->interpretMainFile();
+    const QStringList out = f.form->outputLines()->Lines();
+    for (const QString &line : expected)
+        QVERIFY2(out.contains(line), qPrintable(out.join('\n')));
 }
 
 QTEST_MAIN(TestWorkspace)
