@@ -14,7 +14,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-namespace {
+namespace
+{
 
 struct TStepGaps : IMainWindowDispatch {
     void DispatchText(const TTextMessage &m) override

@@ -8,7 +8,8 @@
 #include <QFile>
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 struct TExample {
     const char *name;

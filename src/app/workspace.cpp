@@ -19,7 +19,8 @@
 #include <QFileInfo>
 #include <QMenu>
 
-namespace {
+namespace
+{
 
 const QString SectionProject = QStringLiteral("project");
 const QString SectionEditors = QStringLiteral("editors");
@@ -153,8 +154,7 @@ void TWorkspace::OnOpenMRUFile(int index)
 
 void TWorkspace::mProjectClick()
 {
-    m_form.projectRecentMenu->menuAction()->setEnabled(
-        m_form.commands()->RecentProjectCount() > 0);
+    m_form.projectRecentMenu->menuAction()->setEnabled(m_form.commands()->RecentProjectCount() > 0);
 }
 
 void TWorkspace::mRecentProjClick()

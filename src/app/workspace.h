@@ -10,7 +10,8 @@
 class TMainForm;
 class QWidget;
 
-class TWorkspace : public QObject {
+class TWorkspace : public QObject
+{
     Q_OBJECT
 public:
     static constexpr const char *FileName = "qmtWS.ini";

@@ -21,8 +21,8 @@ QString QtFileFilter(const QString &windowsFilter)
         description = description.trimmed();
         if (description.isEmpty())
             description = patterns.join(QLatin1Char(' '));
-        out << description + QStringLiteral(" (") + patterns.join(QLatin1Char(' '))
-                   + QLatin1Char(')');
+        out << description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                   QLatin1Char(')');
     }
     return out.join(QStringLiteral(";;"));
 }

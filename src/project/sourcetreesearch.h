@@ -8,7 +8,8 @@
 #include <QStringList>
 #include <functional>
 
-class TSourceTreeSearch {
+class TSourceTreeSearch
+{
 public:
     // The extension text split at every comma and the blanks after it.
     static QStringList SplitExtensions(const QString &text);

@@ -1,19 +1,19 @@
 // The workspace across two runs of the main window, offscreen with real files: a project made
 // through the properties dialog, built with the qmt stand-in, and back with its editors at
 // their lines after a restart; loose editors; the recent submenus.
-#include "mainformfixture.h"
 #include "app/argform.h"
 #include "app/panelines.h"
 #include "app/workspace.h"
 #include "common/inifile.h"
 #include "editor/commandsmodule.h"
+#include "mainformfixture.h"
 #include "project/projectprop.h"
 #include "project/ui/addtreeform.h"
 #include "project/ui/projectpropsform.h"
 
 #include <QButtonGroup>
-#include <QDirIterator>
 #include <QComboBox>
+#include <QDirIterator>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -21,7 +21,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-namespace {
+namespace
+{
 
 const QString Qmt = QStringLiteral(QV_BIN_DIR "/qmt");
 
@@ -94,7 +95,8 @@ void Write(const QString &path, const QByteArray &text)
 
 } // namespace
 
-class TestWorkspace : public QObject {
+class TestWorkspace : public QObject
+{
     Q_OBJECT
 private slots:
     void newProjectBuildQuitAndComeBack();
@@ -111,8 +113,9 @@ void TestWorkspace::newProjectBuildQuitAndComeBack()
     TRuns f;
     const QString work = f.root.File("work");
     const QString dir = work + "/e2e";
-    Write(dir + "/main.php", "<?php\nrequire __DIR__ . '/src/helper.inc';\nrequire 'banner.php';\n"
-                             "require 'greet.php';\necho banner(), ' ', greet(helper()), \"\\n\";\n");
+    Write(dir + "/main.php",
+          "<?php\nrequire __DIR__ . '/src/helper.inc';\nrequire 'banner.php';\n"
+          "require 'greet.php';\necho banner(), ' ', greet(helper()), \"\\n\";\n");
     Write(dir + "/src/helper.inc", "<?php\nfunction helper() {\n  return 'e2e';\n}\n");
     Write(f.root.File("shared/banner.php"), "<?php\nfunction banner() { return 'banner'; }\n");
     Write(f.root.File("greetsrc/greet.php"), "<?php\nfunction greet($n) { return \"hi $n\"; }\n");
@@ -249,8 +252,8 @@ void TestWorkspace::looseEditorsComeBack()
     f.Restart([&] {
         QFile::remove(paths.first());
         WriteAll(f.root.File("qmtWS.ini"),
-                 ("[project]\nconfig=" + f.root.File("gone/gone.qvdb") + "\n[editors]\n"
-                  + paths.first() + "=\n" + paths.last() + "=\n")
+                 ("[project]\nconfig=" + f.root.File("gone/gone.qvdb") + "\n[editors]\n" +
+                  paths.first() + "=\n" + paths.last() + "=\n")
                      .toUtf8());
     });
     QVERIFY(!f.form->project()->isOpen);
@@ -324,11 +327,11 @@ void TestWorkspace::examplesOpenBuildAndRun_data()
     QTest::addColumn<QStringList>("getRows");
     QTest::addColumn<QStringList>("postRows");
     QTest::addColumn<QStringList>("expected"); // lines the program's output must hold
-    QTest::newRow("console program") << "hello_console" << "ann bob" << QStringList{}
-                                     << QStringList{}
+    QTest::newRow("console program") << "hello_console"
+                                     << "ann bob" << QStringList{} << QStringList{}
                                      << QStringList{"Hello, Ann!", "Hello, Bob!", "3 words"};
-    QTest::newRow("CGI form") << "web_form" << "" << QStringList{"name=Ann"}
-                              << QStringList{"message=Hi there"}
+    QTest::newRow("CGI form") << "web_form"
+                              << "" << QStringList{"name=Ann"} << QStringList{"message=Hi there"}
                               << QStringList{"<p>GET name: Ann</p>",
                                              "<p>POST message: Hi there</p>"};
 }

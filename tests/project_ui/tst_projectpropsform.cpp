@@ -21,7 +21,8 @@
 #include <QtTest>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 struct TFixture {
     TTestRoot root;
@@ -83,7 +84,8 @@ QString Str(const char *s)
 
 } // namespace
 
-class TestProjectPropsForm : public QObject {
+class TestProjectPropsForm : public QObject
+{
     Q_OBJECT
 private slots:
     void newProjectThroughTheDialog();
@@ -180,18 +182,30 @@ void TestProjectPropsForm::okChecksKeepTheDialogOpen_data()
     QTest::addColumn<int>("answer");   // to the create-directory question
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("focus");
-    QTest::newRow("no type") << -1 << "p" << "p" << "p/p.qvdb" << 0 << Str(TProjectPropsForm::MsgNoType)
+    QTest::newRow("no type") << -1 << "p"
+                             << "p"
+                             << "p/p.qvdb" << 0 << Str(TProjectPropsForm::MsgNoType)
                              << "cbProjectType";
-    QTest::newRow("blank in name") << 0 << "my app" << "p" << "p/p.qvdb" << 0
-                                   << Str(TProjectPropsForm::MsgBadName) << "edProjectName";
-    QTest::newRow("dot in name") << 0 << "a.b" << "p" << "p/p.qvdb" << 0
-                                 << Str(TProjectPropsForm::MsgBadName) << "edProjectName";
-    QTest::newRow("empty name") << 0 << "" << "p" << "p/p.qvdb" << 0
-                                << Str(TProjectPropsForm::MsgBadName) << "edProjectName";
-    QTest::newRow("missing dir, not created") << 0 << "p" << "-" << "p/p.qvdb" << int(mrNo)
-                                              << Str(TProjectPropsForm::MsgCreateDir) << "edProjectDir";
-    QTest::newRow("file in a missing dir") << 0 << "p" << "p" << "nowhere/p.qvdb" << 0
-                                           << Str(TProjectPropsForm::MsgBadFile) << "edProjectFile";
+    QTest::newRow("blank in name")
+        << 0 << "my app"
+        << "p"
+        << "p/p.qvdb" << 0 << Str(TProjectPropsForm::MsgBadName) << "edProjectName";
+    QTest::newRow("dot in name") << 0 << "a.b"
+                                 << "p"
+                                 << "p/p.qvdb" << 0 << Str(TProjectPropsForm::MsgBadName)
+                                 << "edProjectName";
+    QTest::newRow("empty name") << 0 << ""
+                                << "p"
+                                << "p/p.qvdb" << 0 << Str(TProjectPropsForm::MsgBadName)
+                                << "edProjectName";
+    QTest::newRow("missing dir, not created")
+        << 0 << "p"
+        << "-"
+        << "p/p.qvdb" << int(mrNo) << Str(TProjectPropsForm::MsgCreateDir) << "edProjectDir";
+    QTest::newRow("file in a missing dir")
+        << 0 << "p"
+        << "p"
+        << "nowhere/p.qvdb" << 0 << Str(TProjectPropsForm::MsgBadFile) << "edProjectFile";
 }
 
 void TestProjectPropsForm::okChecksKeepTheDialogOpen()
@@ -359,18 +373,34 @@ void TestProjectPropsForm::fieldRules_data()
     QTest::addColumn<QString>("installAfter");
     QTest::addColumn<QStringList>("messages");
     const QString bad = Str(TProjectPropsForm::MsgInstallIsProjectDir);
-    QTest::newRow("file gets .qvdb") << "file" << "@/x" << "@/x.qvdb" << "" << QStringList{};
-    QTest::newRow("zpf gets .qvdb too") << "file" << "@/x.zpf" << "@/x.zpf.qvdb" << ""
-                                        << QStringList{};
-    QTest::newRow("upper case is not .qvdb") << "file" << "@/x.QVDB" << "@/x.QVDB.qvdb" << ""
-                                             << QStringList{};
-    QTest::newRow("qvdb stays") << "file" << "@/x.qvdb" << "@/x.qvdb" << "" << QStringList{};
-    QTest::newRow("directory moves the file") << "dir" << "@/other" << "@/other/proj.qvdb" << ""
-                                              << QStringList{};
-    QTest::newRow("install equals project dir") << "install" << "@/proj/" << "" << ""
-                                                << QStringList{bad};
-    QTest::newRow("install elsewhere") << "install" << "@/inst" << "" << "@/inst"
-                                       << QStringList{};
+    QTest::newRow("file gets .qvdb") << "file"
+                                     << "@/x"
+                                     << "@/x.qvdb"
+                                     << "" << QStringList{};
+    QTest::newRow("zpf gets .qvdb too") << "file"
+                                        << "@/x.zpf"
+                                        << "@/x.zpf.qvdb"
+                                        << "" << QStringList{};
+    QTest::newRow("upper case is not .qvdb") << "file"
+                                             << "@/x.QVDB"
+                                             << "@/x.QVDB.qvdb"
+                                             << "" << QStringList{};
+    QTest::newRow("qvdb stays") << "file"
+                                << "@/x.qvdb"
+                                << "@/x.qvdb"
+                                << "" << QStringList{};
+    QTest::newRow("directory moves the file") << "dir"
+                                              << "@/other"
+                                              << "@/other/proj.qvdb"
+                                              << "" << QStringList{};
+    QTest::newRow("install equals project dir") << "install"
+                                                << "@/proj/"
+                                                << ""
+                                                << "" << QStringList{bad};
+    QTest::newRow("install elsewhere") << "install"
+                                       << "@/inst"
+                                       << ""
+                                       << "@/inst" << QStringList{};
 }
 
 void TestProjectPropsForm::fieldRules()
@@ -511,8 +541,8 @@ void TestProjectPropsForm::treeSearch()
     QFETCH(QStringList, added);
     TTestRoot root;
     const QString base = root.File("tree");
-    for (const char *name : {"a.php", "b.inc", "sub/c.php3", "d.php.bak", "MAIN.PHP",
-                             ".hidden.php", ".git/x.php", "e.pxp"}) {
+    for (const char *name : {"a.php", "b.inc", "sub/c.php3", "d.php.bak", "MAIN.PHP", ".hidden.php",
+                             ".git/x.php", "e.pxp"}) {
         QDir().mkpath(QFileInfo(base + "/" + name).absolutePath());
         WriteAll(base + "/" + name, "");
     }
@@ -530,8 +560,8 @@ void TestProjectPropsForm::treeSearchSkipsLoopsAndUnreadableDirectories()
     const QString base = root.File("tree");
     QDir().mkpath(base + "/a/b");
     WriteAll(base + "/a/b/x.php", "");
-    QVERIFY(QFile::link(base + "/a", base + "/a/b/up"));   // a loop
-    QVERIFY(QFile::link(base + "/a/b", base + "/again"));  // a second road to one place
+    QVERIFY(QFile::link(base + "/a", base + "/a/b/up"));  // a loop
+    QVERIFY(QFile::link(base + "/a/b", base + "/again")); // a second road to one place
     QStringList target;
     TSourceTreeSearch search(target, base, {"php"});
     QVERIFY(search.Search(base));
@@ -553,8 +583,8 @@ void TestProjectPropsForm::treeSearchSkipsLoopsAndUnreadableDirectories()
     QStringList more;
     TSourceTreeSearch locked(more, base, {"php"});
     QVERIFY(locked.Search(base));
-    QFile::setPermissions(base + "/locked", QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                | QFileDevice::ExeOwner);
+    QFile::setPermissions(base + "/locked",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QCOMPARE(more.size(), 1);
     QVERIFY(!more.first().contains("locked"));
 }

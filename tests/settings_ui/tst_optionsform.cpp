@@ -17,7 +17,8 @@
 #include <QTableWidget>
 #include <QtTest>
 
-namespace {
+namespace
+{
 
 struct TFixture {
     TTestRoot root;
@@ -86,7 +87,8 @@ struct TFixture {
 
 } // namespace
 
-class TestOptionsForm : public QObject {
+class TestOptionsForm : public QObject
+{
     Q_OBJECT
 private slots:
     void okWritesBothFilesKeepingTheRest();

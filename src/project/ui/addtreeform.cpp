@@ -62,8 +62,8 @@ void TAddTreeForm::SetStartDirectory(const QString &dir)
 
 void TAddTreeForm::bBrowseClick()
 {
-    const QString dir = UserDialogs().SelectDirectory(QStringLiteral("Select Directory"),
-                                                      edStartDir->text());
+    const QString dir =
+        UserDialogs().SelectDirectory(QStringLiteral("Select Directory"), edStartDir->text());
     if (!dir.isEmpty())
         edStartDir->setText(dir);
 }

@@ -10,7 +10,8 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-class TAddTreeForm : public QDialog {
+class TAddTreeForm : public QDialog
+{
     Q_OBJECT
 public:
     static constexpr const char *DefaultExtensions = "php, php3, php4, phtml, inc";

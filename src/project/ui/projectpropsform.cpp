@@ -20,7 +20,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 QPushButton *Button(const QString &caption, QWidget *parent, const QString &accessible = {})
 {
@@ -122,8 +123,10 @@ QWidget *TProjectPropsForm::CreateOptionsPage()
         QRegularExpression(QStringLiteral("[-a-zA-Z0-9_]*")), edProjectName));
     edProjectDir = Edit("edProjectDir", QStringLiteral("Project Directory"), page);
     edProjectFile = Edit("edProjectFile", QStringLiteral("Project File"), page);
-    bBrowseDir = Button(QStringLiteral("Browse..."), page, QStringLiteral("Browse for the project directory"));
-    bBrowseFile = Button(QStringLiteral("Browse..."), page, QStringLiteral("Browse for the project file"));
+    bBrowseDir = Button(QStringLiteral("Browse..."), page,
+                        QStringLiteral("Browse for the project directory"));
+    bBrowseFile =
+        Button(QStringLiteral("Browse..."), page, QStringLiteral("Browse for the project file"));
     cbProjectType = new QComboBox(page);
     cbProjectType->setObjectName(QStringLiteral("cbProjectType"));
     cbProjectType->setAccessibleName(QStringLiteral("Project Type"));
@@ -154,13 +157,15 @@ QWidget *TProjectPropsForm::CreateOptionsPage()
     edLaunchURL->hide();
     cbExtraDebug = new QCheckBox(QStringLiteral("Generate Extra Debug Output"), page);
     cbExtraDebug->hide();
-    cbOverrideLibs = new QCheckBox(QStringLiteral("Override Global Library List (XXX not in use)"), page);
+    cbOverrideLibs =
+        new QCheckBox(QStringLiteral("Override Global Library List (XXX not in use)"), page);
     cbOverrideLibs->hide();
 
     auto *install = new QGroupBox(page);
     auto *installGrid = new QGridLayout(install);
     edInstallPath = Edit("edInstallPath", QStringLiteral("Install Path"), page);
-    bBrowseInstall = Button(QStringLiteral("Browse..."), page, QStringLiteral("Browse for the install path"));
+    bBrowseInstall =
+        Button(QStringLiteral("Browse..."), page, QStringLiteral("Browse for the install path"));
     EditRow(installGrid, 0, QStringLiteral("Install Path"), edInstallPath, bBrowseInstall);
 
     auto *layout = new QVBoxLayout(page);
@@ -247,9 +252,9 @@ QWidget *TProjectPropsForm::CreateCompilerPage()
         }
         return box;
     };
-    QGroupBox *buildType = radioGroup(QStringLiteral(" Build Type "),
-                                      {QStringLiteral("Development"), QStringLiteral("Optimized")},
-                                      rgBuildType);
+    QGroupBox *buildType =
+        radioGroup(QStringLiteral(" Build Type "),
+                   {QStringLiteral("Development"), QStringLiteral("Optimized")}, rgBuildType);
     QGroupBox *lang = radioGroup(QStringLiteral("Language Compatibility"),
                                  {QStringLiteral("PHP 4"), QStringLiteral("PHP 5")}, rgLangCompat);
     auto *row = new QHBoxLayout;
@@ -288,22 +293,24 @@ QWidget *TProjectPropsForm::CreateSearchPathsPage()
     QGroupBox *include = pathGroup(QStringLiteral("Runtime Include Path "), "lbIncludeDirs",
                                    QStringLiteral("Runtime include path"), lbIncludeDirs,
                                    bAddInclude, bRemoveInclude);
-    QGroupBox *library = pathGroup(QStringLiteral(" Library Search Path "), "lbLibDirs",
-                                   QStringLiteral("Library search path"), lbLibDirs, bAddLibDir,
-                                   bRemoveLibDir);
+    QGroupBox *library =
+        pathGroup(QStringLiteral(" Library Search Path "), "lbLibDirs",
+                  QStringLiteral("Library search path"), lbLibDirs, bAddLibDir, bRemoveLibDir);
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(text);
     layout->addWidget(include);
     layout->addWidget(library);
 
     const auto addDir = [this](QListWidget *list) {
-        const QString dir = UserDialogs().SelectDirectory(QStringLiteral("Select Directory"), QString());
+        const QString dir =
+            UserDialogs().SelectDirectory(QStringLiteral("Select Directory"), QString());
         if (!dir.isEmpty())
             list->addItem(dir);
     };
     connect(bAddInclude, &QPushButton::clicked, this, [=, this] { addDir(lbIncludeDirs); });
     connect(bAddLibDir, &QPushButton::clicked, this, [=, this] { addDir(lbLibDirs); });
-    connect(bRemoveInclude, &QPushButton::clicked, this, [this] { DeleteSelectedItems(lbIncludeDirs); });
+    connect(bRemoveInclude, &QPushButton::clicked, this,
+            [this] { DeleteSelectedItems(lbIncludeDirs); });
     connect(bRemoveLibDir, &QPushButton::clicked, this, [this] { DeleteSelectedItems(lbLibDirs); });
     return page;
 }
@@ -314,7 +321,8 @@ QWidget *TProjectPropsForm::CreateLibrariesPage()
     auto *group = new QGroupBox(QStringLiteral(" Project Specific Library Use "), page);
     lbAvailableLibs = List("lbAvailableLibs", QStringLiteral("Available Libraries"), group, true);
     lbUsedLibs = List("lbUsedLibs", QStringLiteral("Libraries Used By Project"), group, true);
-    bRefreshLibs = Button(QStringLiteral("Refresh"), group, QStringLiteral("Refresh available libraries"));
+    bRefreshLibs =
+        Button(QStringLiteral("Refresh"), group, QStringLiteral("Refresh available libraries"));
     bAddLib = Button(QStringLiteral("Add >>"), group, QStringLiteral("Add library"));
     bRemoveLib = Button(QStringLiteral("<< Remove"), group, QStringLiteral("Remove library"));
     auto *left = new QVBoxLayout;
@@ -349,8 +357,8 @@ QWidget *TProjectPropsForm::CreateAmbleportPage()
     auto *group = new QGroupBox(QStringLiteral(" Ambleport Options "), page);
     edServerPort = Edit("edServerPort", QStringLiteral("Server Port"), group);
     edServerPort->setText(QStringLiteral("8080"));
-    edServerPort->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edServerPort));
+    edServerPort->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]*")), edServerPort));
     auto *grid = new QGridLayout(group);
     EditRow(grid, 0, QStringLiteral("Server Port"), edServerPort, nullptr);
     auto *layout = new QVBoxLayout(page);
@@ -362,11 +370,12 @@ QWidget *TProjectPropsForm::CreateAmbleportPage()
 QWidget *TProjectPropsForm::CreateRequiredPage()
 {
     auto *page = new QWidget;
-    auto *group = new QGroupBox(QStringLiteral(" This project depends on the following projects: "),
-                                page);
+    auto *group =
+        new QGroupBox(QStringLiteral(" This project depends on the following projects: "), page);
     lbLinkedProjects = List("lbLinkedProjects", QStringLiteral("Required projects"), group, false);
     bAddLinked = Button(QStringLiteral("Add..."), group, QStringLiteral("Add a required project"));
-    bRemoveLinked = Button(QStringLiteral("Remove"), group, QStringLiteral("Remove the required project"));
+    bRemoveLinked =
+        Button(QStringLiteral("Remove"), group, QStringLiteral("Remove the required project"));
     auto *side = new QVBoxLayout;
     side->addWidget(bAddLinked);
     side->addWidget(bRemoveLinked);

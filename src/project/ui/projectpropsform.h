@@ -21,7 +21,8 @@ class TAddTreeForm;
 class TFEConfig;
 class TProjectProp;
 
-class TProjectPropsForm : public QDialog {
+class TProjectPropsForm : public QDialog
+{
     Q_OBJECT
 public:
     // The texts the dialog shows.
@@ -41,8 +42,15 @@ public:
     // The type names in the order of the type codes.
     static QStringList ProjectTypeNames();
     enum Page {
-        pgOptions, pgFiles, pgCompiler, pgLibraryCreation, pgWeb, pgSearchPaths, pgLibraries,
-        pgAmbleport, pgRequired
+        pgOptions,
+        pgFiles,
+        pgCompiler,
+        pgLibraryCreation,
+        pgWeb,
+        pgSearchPaths,
+        pgLibraries,
+        pgAmbleport,
+        pgRequired
     };
 
     TProjectPropsForm(TProjectProp *project, TFEConfig *config, QWidget *parent = nullptr);

@@ -26,7 +26,8 @@
 #include <QShowEvent>
 #include <QTabWidget>
 
-namespace {
+namespace
+{
 
 void SetList(QListWidget *list, const QStringList &items)
 {
@@ -83,10 +84,10 @@ void TProjectPropsForm::LoadControls()
     cbLinkStatic->setChecked(m_project->linkStatic);
     cbProfile->setChecked(m_project->profile);
     cbOverrideLibs->setChecked(m_project->overrideDefaultLibs);
-    cbProjectType->setCurrentIndex(
-        m_project->projectType >= 0 && m_project->projectType < cbProjectType->count()
-            ? m_project->projectType
-            : -1);
+    cbProjectType->setCurrentIndex(m_project->projectType >= 0 &&
+                                           m_project->projectType < cbProjectType->count()
+                                       ? m_project->projectType
+                                       : -1);
     CheckIndex(rgBuildType, m_project->btype);
     CheckIndex(rgLangCompat, m_project->langCompat);
     edInstallPath->setText(m_project->installPath);
@@ -179,8 +180,8 @@ void TProjectPropsForm::DirExit()
     edProjectDir->setModified(false);
     if (!dirTracking)
         return;
-    edProjectFile->setText(IncludeTrailingDelimiter(edProjectDir->text())
-                           + QFileInfo(edProjectFile->text()).fileName());
+    edProjectFile->setText(IncludeTrailingDelimiter(edProjectDir->text()) +
+                           QFileInfo(edProjectFile->text()).fileName());
     dirTracking = false;
 }
 
@@ -197,11 +198,11 @@ void TProjectPropsForm::FileExit()
 void TProjectPropsForm::InstallPathExit()
 {
     const QString install = edInstallPath->text();
-    if (install.isEmpty()
-        || TrimTrailingBackslashes(edProjectDir->text()) != TrimTrailingBackslashes(install))
+    if (install.isEmpty() ||
+        TrimTrailingBackslashes(edProjectDir->text()) != TrimTrailingBackslashes(install))
         return;
-    UserDialogs().MessageBox(TMsgKind::Error, QString(), QString::fromLatin1(MsgInstallIsProjectDir),
-                             mbOK, mrOK);
+    UserDialogs().MessageBox(TMsgKind::Error, QString(),
+                             QString::fromLatin1(MsgInstallIsProjectDir), mbOK, mrOK);
     edInstallPath->clear();
     edInstallPath->setFocus();
 }
@@ -266,9 +267,9 @@ void TProjectPropsForm::bLoadIconClick()
 {
     TFileDialogRequest request;
     request.caption = QStringLiteral("Load Icon");
-    request.directory = edProjectDir->text().isEmpty() ? (m_config ? m_config->defaultProjectDir
-                                                                    : QString())
-                                                       : edProjectDir->text();
+    request.directory = edProjectDir->text().isEmpty()
+                            ? (m_config ? m_config->defaultProjectDir : QString())
+                            : edProjectDir->text();
     request.filter = QtFileFilter(QStringLiteral("Icon Files (*.ico)|*.ico"));
     const QStringList files = UserDialogs().OpenFileNames(request);
     if (files.isEmpty())
@@ -292,8 +293,9 @@ void TProjectPropsForm::RebuildMainFileList()
     cbMainFile->clear();
     cbMainFile->addItems(names);
     cbMainFile->setCurrentIndex(
-        selected.isEmpty() ? -1
-                           : cbMainFile->findText(selected, Qt::MatchExactly | Qt::MatchCaseSensitive));
+        selected.isEmpty()
+            ? -1
+            : cbMainFile->findText(selected, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
 void TProjectPropsForm::UpdateFileCount()
@@ -356,8 +358,7 @@ void TProjectPropsForm::bResetMainClick()
 void TProjectPropsForm::bTagProjectClick()
 {
     if (UserDialogs().MessageBox(TMsgKind::Information, QString(),
-                                 QString::fromLatin1(MsgTagProject), mbYesNo, mrNo)
-        != mrYes)
+                                 QString::fromLatin1(MsgTagProject), mbYesNo, mrNo) != mrYes)
         return;
     // A file list saved here must still count as changed when OK follows.
     filesChanged = saveToProjectProp() || filesChanged;
@@ -419,8 +420,7 @@ void TProjectPropsForm::bOKClick()
         pageControl->setCurrentIndex(pgOptions);
         edProjectDir->setFocus();
         if (UserDialogs().MessageBox(TMsgKind::Information, QString(),
-                                     QString::fromLatin1(MsgCreateDir), mbYesNo, mrNo)
-            != mrYes)
+                                     QString::fromLatin1(MsgCreateDir), mbYesNo, mrNo) != mrYes)
             return;
         if (!dir.isEmpty())
             QDir().mkpath(dir);
@@ -449,9 +449,9 @@ bool TProjectPropsForm::saveToProjectProp()
     }
     const int type = cbProjectType->currentIndex();
     const int btype = rgBuildType->checkedId();
-    if (cbLinkStatic->isChecked() != m_project->linkStatic
-        || cbProfile->isChecked() != m_project->profile || type != m_project->projectType
-        || btype != m_project->btype)
+    if (cbLinkStatic->isChecked() != m_project->linkStatic ||
+        cbProfile->isChecked() != m_project->profile || type != m_project->projectType ||
+        btype != m_project->btype)
         m_project->forceRebuild = true;
     m_project->linkStatic = cbLinkStatic->isChecked();
     m_project->profile = cbProfile->isChecked();

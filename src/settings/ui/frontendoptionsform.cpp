@@ -26,7 +26,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 QPushButton *Button(const QString &caption, const QString &accessible, QWidget *parent)
 {
@@ -157,7 +158,8 @@ QWidget *TFrontEndOptionsForm::CreateGeneralPage()
     layout->addWidget(conf);
     layout->addWidget(options);
     layout->addStretch();
-    connect(bBrowseProjectDir, &QPushButton::clicked, this, [this] { BrowseDirectory(edProjectDir); });
+    connect(bBrowseProjectDir, &QPushButton::clicked, this,
+            [this] { BrowseDirectory(edProjectDir); });
     connect(bBrowseConfig, &QPushButton::clicked, this, [this] {
         BrowseFile(edConfigFile, QStringLiteral("QMT Config File (*.conf)|*.conf"));
         ConfigFileExit();
@@ -171,12 +173,12 @@ QWidget *TFrontEndOptionsForm::CreateCompilerPage()
     auto *programs = new QGroupBox(QStringLiteral("Compiler Programs"), page);
     edCompiler = Edit("edCompiler", QStringLiteral("Compiler"), programs);
     edTagger = Edit("edTagger", QStringLiteral("Tagger"), programs);
-    bBrowseCompiler = Button(QStringLiteral("Browse..."), QStringLiteral("Browse for the compiler"),
-                             programs);
-    bBrowseTagger = Button(QStringLiteral("Browse..."), QStringLiteral("Browse for the tagger"),
-                           programs);
-    bTestSettings = Button(QStringLiteral("Test Settings"), QStringLiteral("Test Settings"),
-                           programs);
+    bBrowseCompiler =
+        Button(QStringLiteral("Browse..."), QStringLiteral("Browse for the compiler"), programs);
+    bBrowseTagger =
+        Button(QStringLiteral("Browse..."), QStringLiteral("Browse for the tagger"), programs);
+    bTestSettings =
+        Button(QStringLiteral("Test Settings"), QStringLiteral("Test Settings"), programs);
     auto *g = new QGridLayout(programs);
     g->addWidget(new QLabel(QStringLiteral("Compiler")), 0, 0);
     g->addWidget(edCompiler, 0, 1);
@@ -220,15 +222,15 @@ QWidget *TFrontEndOptionsForm::CreateExtensionsPage()
     bAddXML = Button(QStringLiteral("Add"), QStringLiteral("Add an XML extension"), page);
     bRemoveXML = Button(QStringLiteral("Remove"), QStringLiteral("Remove the XML extension"), page);
     bAddHTML = Button(QStringLiteral("Add"), QStringLiteral("Add an HTML extension"), page);
-    bRemoveHTML = Button(QStringLiteral("Remove"), QStringLiteral("Remove the HTML extension"),
-                         page);
+    bRemoveHTML =
+        Button(QStringLiteral("Remove"), QStringLiteral("Remove the HTML extension"), page);
     auto *layout = new QHBoxLayout(page);
     layout->addWidget(ListGroup(QStringLiteral("PHP Extensions"), lbPHPExt,
                                 {bAddPHP, bRemovePHP, bAssociate, bDisassociate}, page));
-    layout->addWidget(ListGroup(QStringLiteral("XML Extensions"), lbXMLExt, {bAddXML, bRemoveXML},
-                                page));
-    layout->addWidget(ListGroup(QStringLiteral("HTML Extensions"), lbHTMLExt,
-                                {bAddHTML, bRemoveHTML}, page));
+    layout->addWidget(
+        ListGroup(QStringLiteral("XML Extensions"), lbXMLExt, {bAddXML, bRemoveXML}, page));
+    layout->addWidget(
+        ListGroup(QStringLiteral("HTML Extensions"), lbHTMLExt, {bAddHTML, bRemoveHTML}, page));
     const auto wire = [this](QPushButton *add, QPushButton *remove, QListWidget *list) {
         connect(add, &QPushButton::clicked, this, [this, list] { AddExtension(list); });
         connect(remove, &QPushButton::clicked, this, [this, list] { RemoveExtension(list); });
@@ -246,28 +248,28 @@ QWidget *TFrontEndOptionsForm::CreatePathsPage()
     auto *page = new QWidget;
     auto *group = new QGroupBox(QStringLiteral("Paths"), page);
     edHome = Edit("edHome", QStringLiteral("Home"), group);
-    bBrowseHome = Button(QStringLiteral("Browse..."), QStringLiteral("Browse for the home directory"),
-                         group);
+    bBrowseHome =
+        Button(QStringLiteral("Browse..."), QStringLiteral("Browse for the home directory"), group);
     lbInclude = List(QStringLiteral("Include paths"), group);
     lbLibrary = List(QStringLiteral("Library paths"), group);
     for (QListWidget *l : {lbInclude, lbLibrary})
         l->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     bAddInclude = Button(QStringLiteral("Add..."), QStringLiteral("Add an include path"), group);
-    bRemoveInclude = Button(QStringLiteral("Remove"), QStringLiteral("Remove the include path"),
-                            group);
+    bRemoveInclude =
+        Button(QStringLiteral("Remove"), QStringLiteral("Remove the include path"), group);
     bAddLibrary = Button(QStringLiteral("Add..."), QStringLiteral("Add a library path"), group);
-    bRemoveLibrary = Button(QStringLiteral("Remove"), QStringLiteral("Remove the library path"),
-                            group);
+    bRemoveLibrary =
+        Button(QStringLiteral("Remove"), QStringLiteral("Remove the library path"), group);
     auto *home = new QHBoxLayout;
     home->addWidget(new QLabel(QStringLiteral("Home")));
     home->addWidget(edHome, 1);
     home->addWidget(bBrowseHome);
     auto *v = new QVBoxLayout(group);
     v->addLayout(home);
-    v->addWidget(ListGroup(QStringLiteral("Include"), lbInclude, {bAddInclude, bRemoveInclude},
-                           group));
-    v->addWidget(ListGroup(QStringLiteral("Library"), lbLibrary, {bAddLibrary, bRemoveLibrary},
-                           group));
+    v->addWidget(
+        ListGroup(QStringLiteral("Include"), lbInclude, {bAddInclude, bRemoveInclude}, group));
+    v->addWidget(
+        ListGroup(QStringLiteral("Library"), lbLibrary, {bAddLibrary, bRemoveLibrary}, group));
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(group);
     connect(bBrowseHome, &QPushButton::clicked, this, [this] { BrowseDirectory(edHome); });
@@ -280,8 +282,10 @@ QWidget *TFrontEndOptionsForm::CreatePathsPage()
     };
     connect(bAddInclude, &QPushButton::clicked, this, [=, this] { addDir(lbInclude); });
     connect(bAddLibrary, &QPushButton::clicked, this, [=, this] { addDir(lbLibrary); });
-    connect(bRemoveInclude, &QPushButton::clicked, this, [this] { DeleteSelectedItems(lbInclude); });
-    connect(bRemoveLibrary, &QPushButton::clicked, this, [this] { DeleteSelectedItems(lbLibrary); });
+    connect(bRemoveInclude, &QPushButton::clicked, this,
+            [this] { DeleteSelectedItems(lbInclude); });
+    connect(bRemoveLibrary, &QPushButton::clicked, this,
+            [this] { DeleteSelectedItems(lbLibrary); });
     return page;
 }
 
@@ -359,8 +363,8 @@ void TFrontEndOptionsForm::BrowseFile(QLineEdit *edit, const QString &filter)
 
 void TFrontEndOptionsForm::BrowseDirectory(QLineEdit *edit)
 {
-    const QString dir = UserDialogs().SelectDirectory(QStringLiteral("Select Directory"),
-                                                      edit->text());
+    const QString dir =
+        UserDialogs().SelectDirectory(QStringLiteral("Select Directory"), edit->text());
     if (!dir.isEmpty())
         edit->setText(dir);
 }
@@ -459,10 +463,9 @@ void TFrontEndOptionsForm::ConfigFileExit()
     const QString text = edConfigFile->text();
     if (text == m_config->qmtConfigFile || !QFileInfo(text).isFile())
         return;
-    if (!m_config->qmtConfigFile.isEmpty()
-        && UserDialogs().MessageBox(TMsgKind::Warning, QString(),
-                                    QString::fromLatin1(MsgNewConfigFile), mbYesNo, mrNo)
-               != mrYes) {
+    if (!m_config->qmtConfigFile.isEmpty() &&
+        UserDialogs().MessageBox(TMsgKind::Warning, QString(),
+                                 QString::fromLatin1(MsgNewConfigFile), mbYesNo, mrNo) != mrYes) {
         edConfigFile->setText(m_config->qmtConfigFile);
         return;
     }
@@ -497,8 +500,8 @@ void TFrontEndOptionsForm::AddExtension(QListWidget *list)
 {
     QString answer;
     if (!UserDialogs().InputBox(QStringLiteral("New Extension"),
-                                QStringLiteral("Enter New Extension"), answer)
-        || answer.isEmpty())
+                                QStringLiteral("Enter New Extension"), answer) ||
+        answer.isEmpty())
         return;
     extensionsChanged = true;
     if (answer.startsWith(QLatin1Char('.')))
@@ -518,8 +521,7 @@ void TFrontEndOptionsForm::AssociateClick(bool associate)
 {
     const char *question = associate ? MsgAssociate : MsgDisassociate;
     if (UserDialogs().MessageBox(TMsgKind::Warning, QString(), QString::fromLatin1(question),
-                                 mbYesCancel, mrCancel)
-        != mrYes)
+                                 mbYesCancel, mrCancel) != mrYes)
         return;
     if (AssociateExtensions)
         AssociateExtensions(Texts(lbPHPExt), associate);

@@ -17,7 +17,8 @@ class QTableWidget;
 class QTabWidget;
 class TFEConfig;
 
-class TFrontEndOptionsForm : public QDialog {
+class TFrontEndOptionsForm : public QDialog
+{
     Q_OBJECT
 public:
     static constexpr const char *MsgEditorsNotAffected =
@@ -50,8 +51,8 @@ public:
 
     QTabWidget *pageControl;
     QLineEdit *edProjectDir, *edConfigFile, *edCompiler, *edTagger, *edHome;
-    QPushButton *bBrowseProjectDir, *bBrowseConfig, *bBrowseCompiler, *bBrowseTagger,
-        *bBrowseHome, *bTestSettings;
+    QPushButton *bBrowseProjectDir, *bBrowseConfig, *bBrowseCompiler, *bBrowseTagger, *bBrowseHome,
+        *bTestSettings;
     QCheckBox *cbSplash, *cbBackups, *cbWorkspace, *cbTagging, *cbDebugging;
     QSpinBox *seDebugLevel;
     QListWidget *lbPHPExt, *lbXMLExt, *lbHTMLExt;
@@ -60,8 +61,7 @@ public:
     QListWidget *lbInclude, *lbLibrary;
     QPushButton *bAddInclude, *bRemoveInclude, *bAddLibrary, *bRemoveLibrary;
     QListWidget *lbAvailLibs, *lbDefaultLibs, *lbAvailWebLibs, *lbWebLibs;
-    QPushButton *bRefreshLibs, *bAddLib, *bRemoveLib, *bRefreshWebLibs, *bAddWebLib,
-        *bRemoveWebLib;
+    QPushButton *bRefreshLibs, *bAddLib, *bRemoveLib, *bRefreshWebLibs, *bAddWebLib, *bRemoveWebLib;
     QTableWidget *gridIni;
     QPushButton *bNewOption, *bRemoveOption;
     QPushButton *bOK, *bCancel;
@@ -83,9 +83,8 @@ private:
     QWidget *CreateCompilerPage();
     QWidget *CreateExtensionsPage();
     QWidget *CreatePathsPage();
-    QWidget *CreateLibraryPage(const QString &title, QListWidget *&available,
-                               QListWidget *&chosen, QPushButton *&refresh, QPushButton *&add,
-                               QPushButton *&remove);
+    QWidget *CreateLibraryPage(const QString &title, QListWidget *&available, QListWidget *&chosen,
+                               QPushButton *&refresh, QPushButton *&add, QPushButton *&remove);
     QWidget *CreateIniPage();
     void BrowseFile(QLineEdit *edit, const QString &filter);
     void BrowseDirectory(QLineEdit *edit);
