@@ -104,6 +104,7 @@ private slots:
     void looseEditorsComeBack();
     void recentFiles();
     void recentProjects();
+    void propertiesChangesReachTheWindow();
     void examplesOpenBuildAndRun_data();
     void examplesOpenBuildAndRun();
 };
@@ -318,6 +319,48 @@ void TestWorkspace::recentProjects()
     w.projectRecentItems.first()->trigger();
     QCOMPARE(f.Messages(), QStringList{"Unable to open project: " + f.root.File("gone.qvdb")});
     QCOMPARE(w.commands()->RecentProjectCount(), 0);
+}
+
+void TestWorkspace::propertiesChangesReachTheWindow()
+{
+    TRuns f;
+    const QString dir = f.root.File("work/p");
+    Write(dir + "/main.php", "<?php\necho 1;\n");
+    Write(dir + "/extra.php", "<?php\n");
+    {
+        TProjectProp p;
+        p.projectName = "p";
+        p.projectDirectory = dir;
+        p.projectType = ptConsole;
+        p.SetProjectFileName(dir + "/p.qvdb");
+        p.AddFile(dir + "/main.php", true, false);
+        p.AddFile(dir + "/extra.php", true, false);
+        p.mainFile = "main.php";
+        QVERIFY(p.SaveProject(false));
+    }
+    f.form->doOpenProject(dir + "/p.qvdb");
+    f.form->buildProject();
+    QVERIFY(f.form->project()->OutputExists());
+    QCOMPARE(f.form->projectFileTree->topLevelItem(0)->childCount(), 2);
+    TProjectPropsForm *props = f.form->propsForm();
+    f.form->DialogRunner = [&](QDialog *d) {
+        d->show();
+        const auto extra = props->lbFiles->findItems("extra.php", Qt::MatchExactly);
+        if (extra.size() == 1)
+            extra.first()->setSelected(true);
+        props->bRemoveFiles->click();
+        props->cbMainFile->setCurrentIndex(props->cbMainFile->findText("main.php"));
+        props->rgBuildType->button(1)->setChecked(true);
+        props->bOK->click();
+        return d->result();
+    };
+    f.form->updateActions();
+    QVERIFY(f.form->commands()->actProjectProp->isEnabled());
+    f.form->commands()->actProjectProp->trigger();
+    // The tree follows the file list, and the changed build type cleaned the old program.
+    QCOMPARE(f.form->projectFileTree->topLevelItem(0)->childCount(), 1);
+    QVERIFY(!f.form->project()->OutputExists());
+    QCOMPARE(f.form->project()->btype, 1);
 }
 
 void TestWorkspace::examplesOpenBuildAndRun_data()
