@@ -1,15 +1,14 @@
 // Entry point of Quorvant Compiler Studio: one copy per installed executable, then the main
 // window and its message loop.
 #include "editor/editorfactory.h"
+#include "guardedapplication.h"
 #include "mainform.h"
 #include "qtuserdialogs.h"
 #include "singleinstance.h"
 
-#include <QApplication>
-
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    TGuardedApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(AppTitle));
     QApplication::setOrganizationName(QStringLiteral("Quorvant"));
 
@@ -21,7 +20,7 @@ int main(int argc, char *argv[])
     SetUserDialogs(&dialogs);
     TEditorFactory::Install();
     int result = 0;
-    {
+    try {
         TMainForm form(QApplication::arguments());
         dialogs.SetParent(&form);
         instance.OnRaiseRequested = [&form] {
@@ -34,6 +33,12 @@ int main(int argc, char *argv[])
         form.show();
         result = QApplication::exec();
         instance.OnRaiseRequested = nullptr;
+    } catch (...) {
+        // Whatever failed outside the loop is said, and the instance name is still released.
+        instance.OnRaiseRequested = nullptr;
+        dialogs.SetParent(nullptr);
+        ReportCurrentException();
+        result = 1;
     }
     AppSlots::ClearAll();
     SetUserDialogs(nullptr);

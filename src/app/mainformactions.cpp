@@ -2,6 +2,8 @@
 // together with the commands module's shared actions, and the update rules run when idle.
 #include "mainform.h"
 
+#include "projecttree.h"
+
 #include "aboutform.h"
 #include <QLabel>
 #include "common/userdialogs.h"
@@ -16,6 +18,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QToolButton>
 
 namespace {
@@ -272,6 +275,16 @@ void TMainForm::updateActions()
         a->setEnabled(false);
     for (QAction *item : projectRecentItems)
         item->setEnabled(!busy);
+    // The tree pop-up: file commands need a selected file node, adding needs a project.
+    const QTreeWidgetItem *node = projectFileTree->currentItem();
+    const bool fileNode = ProjectOpen() && node && node->isSelected()
+                          && !TProjectTree::PathOf(node).isEmpty();
+    for (QAction *a : {actPFilesOpen, actPFilesRemove, actPFilesSetMain})
+        a->setEnabled(fileNode);
+    actPFilesAdd->setEnabled(ProjectOpen() && !busy);
+    const bool hasNodes = projectFileTree->topLevelItemCount() > 0;
+    actPFilesExpandAll->setEnabled(hasNodes);
+    actPFilesCollapseAll->setEnabled(hasNodes);
     updateStatusPanels();
 }
 

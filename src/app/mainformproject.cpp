@@ -3,6 +3,9 @@
 #include "mainform.h"
 #include "workspace.h"
 
+#include "completioncommands.h"
+#include "tagnavigators.h"
+
 #include "common/userdialogs.h"
 #include "project/projectprop.h"
 #include "settings/feconfig.h"
@@ -70,14 +73,14 @@ bool TMainForm::CanDeploy()
     return false;
 }
 
-bool TMainForm::CanFindDeclaration(QAction *)
+bool TMainForm::CanFindDeclaration(QAction *action)
 {
-    return false; // completion and lookup come with the tag store
+    return m_completion && m_completion->findDeclarationUpdate(action);
 }
 
-bool TMainForm::CanTopicSearch(QAction *)
+bool TMainForm::CanTopicSearch(QAction *action)
 {
-    return false;
+    return m_completion && m_completion->topicSearchUpdate(action);
 }
 
 bool TMainForm::CanBrowseFolder()
@@ -142,7 +145,10 @@ void TMainForm::OpenProject()
     openProject();
 }
 
-void TMainForm::FindDeclaration() {}
+void TMainForm::FindDeclaration()
+{
+    m_completion->findDeclarationExecute();
+}
 
 void TMainForm::TopicSearch() {}
 
@@ -151,11 +157,23 @@ void TMainForm::BrowseFolder()
     browseProjectFolder();
 }
 
-// Hooks of features that arrive later: tags of open files, the symbol browser, the debugger
-// and the workspace. They are called at the right moments already.
-void TMainForm::maintainTags() {}
-void TMainForm::showActiveEditorTags() {}
-void TMainForm::maintainProjectTags() {}
+void TMainForm::maintainTags()
+{
+    m_tagNavigators->maintainTags();
+}
+
+void TMainForm::showActiveEditorTags()
+{
+    m_tagNavigators->showActiveEditorTags();
+}
+
+void TMainForm::maintainProjectTags()
+{
+    m_tagNavigators->maintainProjectTags();
+}
+
+// Hooks of features that arrive later: the debugger and the workspace. They are called at the
+// right moments already.
 void TMainForm::ensureDebugSession() {}
 void TMainForm::showDebugProcessWatcher() {}
 

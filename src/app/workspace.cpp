@@ -71,7 +71,7 @@ void TWorkspace::saveWorkSpace()
         SaveWindowPlacement(config, QStringLiteral("LocalVars"), m_localVars);
         SaveWindowPlacement(config, QStringLiteral("CallStack"), m_callStack);
     } catch (const Exception &e) {
-        ShowError(e.message());
+        ReportFailure ? ReportFailure(e.message()) : ShowError(e.message());
     }
     if (!config.saveWorkspace)
         return;
@@ -103,7 +103,7 @@ void TWorkspace::saveWorkSpace()
     try {
         ini.UpdateFile();
     } catch (const Exception &e) {
-        ShowError(e.message());
+        ReportFailure ? ReportFailure(e.message()) : ShowError(e.message());
     }
 }
 

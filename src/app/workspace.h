@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 
 class TMainForm;
 class QWidget;
@@ -22,6 +23,8 @@ public:
     // The debug windows whose placements travel with the workspace (null while none exist).
     void SetDebugWindows(QWidget *localVars, QWidget *callStack);
     QString WorkspaceFile() const;
+    // Where a failure to save goes (a message box when unset).
+    std::function<void(const QString &)> ReportFailure;
 
     void saveWorkSpace();
     void loadWorkSpace();

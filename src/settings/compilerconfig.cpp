@@ -2,6 +2,7 @@
 // with semicolon comments. The IDE reads it into TFEConfig and writes it anew from there.
 #include "feconfig.h"
 
+#include "common/bytetext.h"
 #include "common/exceptions.h"
 #include "common/fileio.h"
 #include "common/strutils.h"
@@ -185,18 +186,16 @@ void TFEConfig::WriteCompilerConfig()
     QString text = CompilerConfigText();
     QFile old(qmtConfigFile);
     if (old.exists() && old.open(QIODevice::ReadOnly))
-        text = MergeConfigText(QString::fromUtf8(old.readAll()), text);
-    FileIO::WriteFileAtomic(qmtConfigFile, text.toUtf8());
+        text = MergeConfigText(ByteText::Decode(old.readAll()), text);
+    FileIO::WriteFileAtomic(qmtConfigFile, ByteText::Encode(text));
 }
 
 void TFEConfig::ReadCompilerConfig()
 {
-    if (qmtConfigFile.isEmpty() || !QFileInfo(qmtConfigFile).isFile())
+    QByteArray bytes;
+    if (!FileIO::ReadRegularFile(qmtConfigFile, bytes))
         return;
-    QFile f(qmtConfigFile);
-    if (!f.open(QIODevice::ReadOnly))
-        return;
-    QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    QStringList lines = ByteText::Decode(bytes).split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     for (QString &l : lines) {
