@@ -13,6 +13,10 @@
 #include "argform.h"
 #include "buildlexer.h"
 #include "projecttree.h"
+#include "workspace.h"
+#include "project/ui/addtreeform.h"
+#include "project/ui/projectpropsform.h"
+#include "settings/ui/frontendoptionsform.h"
 #include "projerrorform.h"
 #include "common/userdialogs.h"
 #include "driver/fesystem.h"
@@ -247,6 +251,18 @@ void TMainForm::FormCreate()
     m_tipForm = new TTipForm(this);
     m_about = new TAboutForm(this);
     m_debug = new TDebugCommands(*this);
+    m_propsForm = new TProjectPropsForm(m_project, m_config, this);
+    m_addTreeForm = new TAddTreeForm(this);
+    m_propsForm->addTreeForm = m_addTreeForm;
+    m_propsForm->DialogRunner = [this](QDialog *d) { return RunDialog(d); };
+    m_optionsForm = new TFrontEndOptionsForm(m_config, this);
+    m_optionsForm->VersionQuery = [this](const QString &exe) {
+        return m_feSystem->GetCompilerVersion(exe);
+    };
+    m_optionsForm->AssociateExtensions = AssociateFileTypes;
+    m_workspace = new TWorkspace(*this);
+    m_workspace->ReportFailure = [this](const QString &text) { reportSaveFailure(text); };
+    m_workspace->Connect();
 
     // Action update rules run when idle; a short timer stands in for the idle event.
     m_idleTimer = new QTimer(this);

@@ -40,6 +40,10 @@ class TBuildLexer;
 class TProjectTree;
 class TDebugCommands;
 class QDialog;
+class TProjectPropsForm;
+class TAddTreeForm;
+class TFrontEndOptionsForm;
+class TWorkspace;
 class TAppTagging;
 class TCompletionCommands;
 class TTagNavigators;
@@ -152,6 +156,11 @@ public:
     void actPFilesAddExecute();
     void editorPageChange(int index);
     void browseProjectFolder();
+    void editProjectProperties();
+    TProjectPropsForm *propsForm() const { return m_propsForm; }
+    TAddTreeForm *addTreeForm() const { return m_addTreeForm; }
+    TFrontEndOptionsForm *optionsForm() const { return m_optionsForm; }
+    TWorkspace *workspace() const { return m_workspace; }
     // Opens files in order, as when they are dropped on an editor.
     void SynDropFiles(QObject *sender, const QStringList &files);
 
@@ -306,6 +315,12 @@ private:
     TTipForm *m_tipForm = nullptr;
     TAboutForm *m_about = nullptr;
     TDebugCommands *m_debug = nullptr;
+    TProjectPropsForm *m_propsForm = nullptr;
+    TAddTreeForm *m_addTreeForm = nullptr;
+    TFrontEndOptionsForm *m_optionsForm = nullptr;
+    TWorkspace *m_workspace = nullptr;
+    // Shows the project properties dialog on a page; true when it closed with OK.
+    bool runPropsForm(int page, bool newProjectMode);
     QTimer *m_idleTimer = nullptr;
     bool m_destroyed = false;
     // Shutting down: failures to save are gathered and said once.

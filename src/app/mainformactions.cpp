@@ -12,6 +12,7 @@
 #include "editor/commandsmodule.h"
 #include "progresspanel.h"
 #include "project/projectprop.h"
+#include "settings/ui/frontendoptionsform.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -268,9 +269,8 @@ void TMainForm::updateActions()
     actFileRun->setEnabled(!busy && HasNamedActiveEditor());
     if (m_debug)
         m_debug->UpdateActions();
-    // The IDE options dialog and the web commands come with their own windows.
-    for (QAction *a : {actToolsIDEOptions,
-                       actHelpOnlineManual, actHelpSupportRequest, actHelpCheckVersion})
+    // The web commands come with their own windows.
+    for (QAction *a : {actHelpOnlineManual, actHelpSupportRequest, actHelpCheckVersion})
         a->setEnabled(false);
     for (QAction *item : projectRecentItems)
         item->setEnabled(!busy);
@@ -309,6 +309,7 @@ QString CaretPanelText(int line, int column)
 
 void TMainForm::toolsIDEOptions()
 {
+    RunDialog(m_optionsForm);
     if (m_config->tagsEnabled) {
         projectNavPage->setTabEnabled(1, true);
         projectNavPage->setTabEnabled(2, true);
