@@ -1,6 +1,8 @@
 // The process-wide file-type registry slot.
 #include "filetypes.h"
 
+#include "driver/fesystem.h"
+
 namespace {
 IFileTypeRegistry *g_registry = nullptr;
 } // namespace
@@ -13,4 +15,14 @@ IFileTypeRegistry *FileTypeRegistry()
 void SetFileTypeRegistry(IFileTypeRegistry *registry)
 {
     g_registry = registry;
+}
+
+bool TDesktopFileTypes::RegisterFileType(const QString &extension)
+{
+    return TFESystem::RegisterFileType(extension);
+}
+
+bool TDesktopFileTypes::UnregisterFileType(const QString &extension)
+{
+    return TFESystem::UnregisterFileType(extension);
 }

@@ -1,5 +1,6 @@
-// Associating the project file extensions with the launcher, so the desktop opens projects in
-// the IDE. The desktop integration fills this in; until it does, start-up registers nothing.
+// Associating file extensions with the launcher, so the desktop opens projects and sources in
+// the IDE. Start-up registers the project extensions through the installed registry, the
+// options dialog any extension on request; without a registry installed nothing is written.
 #pragma once
 
 #include <QString>
@@ -9,8 +10,17 @@ public:
     virtual ~IFileTypeRegistry() = default;
     // extension without its dot; true when the association was written.
     virtual bool RegisterFileType(const QString &extension) = 0;
+    // true when an association was there and is removed.
+    virtual bool UnregisterFileType(const QString &extension) = 0;
 };
 
 // The installed registry (not owned); null while none is.
 IFileTypeRegistry *FileTypeRegistry();
 void SetFileTypeRegistry(IFileTypeRegistry *registry);
+
+// The user's desktop (shared MIME info and desktop entries pointing at the launcher).
+class TDesktopFileTypes : public IFileTypeRegistry {
+public:
+    bool RegisterFileType(const QString &extension) override;
+    bool UnregisterFileType(const QString &extension) override;
+};

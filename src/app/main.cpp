@@ -1,11 +1,13 @@
 // Entry point of Quorvant Compiler Studio: one copy per installed executable, then the main
 // window and its message loop.
 #include "editor/editorfactory.h"
+#include "filetypes.h"
 #include "mainform.h"
 #include "qtuserdialogs.h"
 #include "singleinstance.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char *argv[])
 {
@@ -19,6 +21,8 @@ int main(int argc, char *argv[])
 
     TQtUserDialogs dialogs;
     SetUserDialogs(&dialogs);
+    TDesktopFileTypes fileTypes;
+    SetFileTypeRegistry(&fileTypes);
     TEditorFactory::Install();
     int result = 0;
     {
@@ -31,11 +35,21 @@ int main(int argc, char *argv[])
             form.raise();
             form.activateWindow();
         };
+        // Files from the launcher open as command-line files do, once the socket's handler
+        // has returned (opening may ask questions).
+        instance.OnOpenRequested = [&form](const QString &file) {
+            QTimer::singleShot(0, &form, [&form, file] {
+                if (!form.busy)
+                    form.CmdLineOpenFiles({file});
+            });
+        };
         form.show();
         result = QApplication::exec();
         instance.OnRaiseRequested = nullptr;
+        instance.OnOpenRequested = nullptr;
     }
     AppSlots::ClearAll();
+    SetFileTypeRegistry(nullptr);
     SetUserDialogs(nullptr);
     return result;
 }

@@ -2,6 +2,8 @@
 // closing and destruction.
 #include "mainform.h"
 
+#include "deploycommands.h"
+
 #include "aboutform.h"
 #include "argform.h"
 #include "buildlexer.h"
@@ -194,6 +196,7 @@ void TMainForm::FormCreate()
     if (auto *factory = dynamic_cast<TEditorFactory *>(AppSlots::EditorFactory.get())) {
         factory->SetConfig(m_config);
         factory->SetProject(m_project);
+        factory->SetHelpLookup([](const QString &word) { TFESystem::ShowHelp(word); });
     }
     findDeclSymbol.clear();
     findDeclIndex = -1;
@@ -205,6 +208,8 @@ void TMainForm::FormCreate()
     m_feSystem->OutputLines = m_outputLines;
     m_feSystem->BuildLines = m_buildLines;
     m_feSystem->BuildMemo = buildMemo;
+    m_deploy = new TDeployCommands(this);
+    m_deploy->EditProjectProperties = [this](const QString &) { ShowProperties(); };
     AppSlots::ProjectCommands = this;
     SetMainWindowDispatch(this);
     updateCaption();

@@ -2,6 +2,8 @@
 // together with the commands module's shared actions, and the update rules run when idle.
 #include "mainform.h"
 
+#include "deploycommands.h"
+
 #include "aboutform.h"
 #include <QLabel>
 #include "common/userdialogs.h"
@@ -94,6 +96,16 @@ void TMainForm::CreateActions()
     actHelpOnlineManual = make("Online Manual", "", {}, nullptr);
     actHelpSupportRequest = make("Quorvant Support Request...", "", {}, nullptr);
     actHelpCheckVersion = make("Check for new version", "", {}, nullptr);
+    // The deploy and web commands live in their own class, made after the actions.
+    const auto route = [this](QAction *a, void (TDeployCommands::*handler)()) {
+        connect(a, &QAction::triggered, this, [this, handler] {
+            if (m_deploy)
+                (m_deploy->*handler)();
+        });
+    };
+    route(actHelpOnlineManual, &TDeployCommands::CompilerManualClick);
+    route(actHelpSupportRequest, &TDeployCommands::supportRequestClick);
+    route(actHelpCheckVersion, &TDeployCommands::upgradeCheckItemClick);
     actHelpAbout = make("&About", "", {}, nullptr);
     connect(actHelpAbout, &QAction::triggered, this, [this] {
         m_about->adjustSize();
@@ -261,13 +273,12 @@ void TMainForm::updateActions()
     actFileCloseAll->setEnabled(hasEditors);
     actEditGoToLine->setEnabled(AppSlots::ActiveEditor != nullptr);
     actFileRun->setEnabled(!busy && AppSlots::ActiveEditor != nullptr);
-    // The debugger, the options dialogs and the web commands come with their own windows.
+    // The debugger and the options dialogs come with their own windows.
     for (QAction *a : {actDebugRun, actDebugStepOver, actDebugStepInto, actDebugRunToCursor,
                        actDebugPause, actDebugReset, actDebugToggleBreakpoint,
                        actDebugClearFileBreakpoints, actDebugClearAllBreakpoints,
                        actDebugProcessWatcher, actDebugLocalVars, actDebugBreakpoints,
-                       actDebugCallStack, actToolsIDEOptions, actToolsEditorOptions,
-                       actHelpOnlineManual, actHelpSupportRequest, actHelpCheckVersion})
+                       actDebugCallStack, actToolsIDEOptions, actToolsEditorOptions})
         a->setEnabled(false);
     for (QAction *item : projectRecentItems)
         item->setEnabled(!busy);

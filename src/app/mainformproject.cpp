@@ -2,6 +2,9 @@
 // hooks that the tags, debugger and workspace features fill.
 #include "mainform.h"
 
+#include "deploycommands.h"
+#include "driver/fesystem.h"
+
 #include "common/userdialogs.h"
 #include "project/projectprop.h"
 #include "settings/feconfig.h"
@@ -66,8 +69,7 @@ bool TMainForm::CanSetProgramArgs()
 
 bool TMainForm::CanDeploy()
 {
-    // Deployment comes with its own dialog; until then the rule alone is not enough.
-    return false;
+    return m_deploy && m_deploy->CanDeploy();
 }
 
 bool TMainForm::CanFindDeclaration(QAction *)
@@ -121,7 +123,10 @@ void TMainForm::NewProject()
     newProject();
 }
 
-void TMainForm::Deploy() {}
+void TMainForm::Deploy()
+{
+    m_deploy->installProject();
+}
 
 void TMainForm::RunProgram()
 {
@@ -145,7 +150,10 @@ void TMainForm::OpenProject()
 
 void TMainForm::FindDeclaration() {}
 
-void TMainForm::TopicSearch() {}
+void TMainForm::TopicSearch()
+{
+    m_deploy->TopicSearch();
+}
 
 void TMainForm::BrowseFolder()
 {
@@ -183,8 +191,6 @@ void TMainForm::saveWorkSpace()
 
 void TMainForm::RunGladeOn(const QString &file)
 {
-    const QString glade = QStandardPaths::findExecutable(QStringLiteral("glade"));
-    if (glade.isEmpty() || !QProcess::startDetached(glade, file.isEmpty() ? QStringList()
-                                                                          : QStringList{file}))
+    if (!m_feSystem || !m_feSystem->RunGlade(file))
         ShowError(QStringLiteral("The Glade binary could not be found"));
 }

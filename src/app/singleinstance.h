@@ -25,11 +25,18 @@ public:
 
     // Called in the registered copy when a later copy asks it to come forward.
     std::function<void()> OnRaiseRequested;
+    // Called in the registered copy for each file the launcher hands over (before the raise).
+    std::function<void(const QString &file)> OnOpenRequested;
+
+    // The launcher's side: hands the files to the copy running from executablePath and asks
+    // it to come forward. False when no copy answers.
+    static bool HandOver(const QString &executablePath, const QStringList &files);
 
     static QString NameFor(const QString &executablePath);
 
 private:
     void AcceptConnections();
+    void HandleRequest(const QByteArray &line);
 
     QString m_name;
     QLocalServer *m_server = nullptr;
