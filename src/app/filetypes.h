@@ -10,8 +10,13 @@ public:
     virtual ~IFileTypeRegistry() = default;
     // extension without its dot; true when the association was written.
     virtual bool RegisterFileType(const QString &extension) = 0;
-    // true when an association was there and is removed.
-    virtual bool UnregisterFileType(const QString &extension) = 0;
+    // true when an association was there and is removed (a registry that writes nothing has
+    // nothing to remove).
+    virtual bool UnregisterFileType(const QString &extension)
+    {
+        (void)extension;
+        return false;
+    }
 };
 
 // The installed registry (not owned); null while none is.

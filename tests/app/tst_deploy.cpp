@@ -8,6 +8,9 @@
 #include "app/tipform.h"
 #include "driver/fesystem.h"
 #include "editor/commandsmodule.h"
+#include "editor/editor.h"
+#include "editor/editorform.h"
+#include "editor/syneditor.h"
 #include "project/projectprop.h"
 
 #include <QDesktopServices>
@@ -310,6 +313,25 @@ private slots:
         QCOMPARE(f.opened.urls[2], base + "home/index.php?pageID=compiler&ugCheck=1&ver=" + AppVersion());
         // The help page keeps the keyword as typed, blanks included.
         QCOMPARE(TFESystem::HelpAddress("array map"), base + "help.php?k=array map");
+    }
+
+    void helpForTheWordAtTheCaret()
+    {
+        TFixture f;
+        WriteAll(f.root.File("a.php"), "<?php\n$x = array_map($f, $y);\n");
+        f.form->openOrActivateFile(f.root.File("a.php"));
+        auto *editor = dynamic_cast<TEditor *>(AppSlots::ActiveEditor.get());
+        QVERIFY(editor && editor->Window());
+        TSynEditor *syn = editor->Window()->SynEditor;
+        syn->setCursorPosition(1, 8); // inside array_map
+        QTest::keyClick(syn, Qt::Key_F1);
+        f.form->TopicSearch();
+        const QString page = TFESystem::WebSite() + "help.php?k=array_map";
+        QCOMPARE(f.opened.urls, (QStringList{page, page}));
+        syn->setCursorPosition(0, 0);
+        syn->setText(QString());
+        QTest::keyClick(syn, Qt::Key_F1); // no word: nothing opens
+        QCOMPARE(f.opened.urls.size(), 2);
     }
 };
 
