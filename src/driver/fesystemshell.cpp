@@ -272,7 +272,8 @@ bool TFESystem::RegisterFileType(const QString &extension)
         return false;
     const bool defaulted = UpdateDefaults(type, DesktopId(extension), QString());
     if (packageChanged)
-        RunRefreshTool(QStringLiteral("update-mime-database"), DataHome() + QStringLiteral("/mime"));
+        RunRefreshTool(QStringLiteral("update-mime-database"),
+                       DataHome() + QStringLiteral("/mime"));
     if (entryChanged)
         RunRefreshTool(QStringLiteral("update-desktop-database"),
                        DataHome() + QStringLiteral("/applications"));
@@ -290,7 +291,8 @@ bool TFESystem::UnregisterFileType(const QString &extension)
     const bool hadEntry = QFile::exists(DesktopFile(extension));
     const bool removed = hadEntry && QFile::remove(DesktopFile(extension));
     if (hadPackage)
-        RunRefreshTool(QStringLiteral("update-mime-database"), DataHome() + QStringLiteral("/mime"));
+        RunRefreshTool(QStringLiteral("update-mime-database"),
+                       DataHome() + QStringLiteral("/mime"));
     if (removed)
         RunRefreshTool(QStringLiteral("update-desktop-database"),
                        DataHome() + QStringLiteral("/applications"));
@@ -305,8 +307,8 @@ bool TFESystem::RunGlade(const QString &fileName)
     QString directory;
     if (m_project && m_project->isOpen && QFileInfo(m_project->projectDirectory).isDir())
         directory = m_project->projectDirectory;
-    return QProcess::startDetached(glade, fileName.isEmpty() ? QStringList() : QStringList{fileName},
-                                   directory);
+    const QStringList args = fileName.isEmpty() ? QStringList() : QStringList{fileName};
+    return QProcess::startDetached(glade, args, directory);
 }
 
 QString TFESystem::MakeTempFileName(const QString &extension)

@@ -39,7 +39,10 @@ public:
     }
     QStringList urls;
 public slots:
-    void open(const QUrl &url) { urls.append(url.isLocalFile() ? url.toLocalFile() : url.toString()); }
+    void open(const QUrl &url)
+    {
+        urls.append(url.isLocalFile() ? url.toLocalFile() : url.toString());
+    }
 };
 
 struct TFixture : TMainFormFixture {
@@ -210,7 +213,8 @@ private slots:
             f.dialogs.QueueAnswer(TMsgResult(answer));
         f.deploy().installProject();
         QVERIFY(f.dialogs.Count() >= 1);
-        QVERIFY2(f.dialogs.Texts().last().startsWith(message), qPrintable(f.dialogs.Texts().last()));
+        const QString shown = f.dialogs.Texts().last();
+        QVERIFY2(shown.startsWith(message), qPrintable(shown));
         QCOMPARE(propertiesShown, install.isEmpty() ? 1 : 0);
         QCOMPARE(page, install.isEmpty() ? QString("Project Options") : QString());
         QCOMPARE(QFileInfo(install).isDir(), created);
@@ -288,7 +292,8 @@ private slots:
         QTest::addColumn<QString>("site"); // qmtFE.ini's webSite; empty for the default
         QTest::addColumn<QString>("base");
         QTest::newRow("default site") << "" << "https://www.quorvant.example/";
-        QTest::newRow("own site, no slash") << "http://intranet.local/qv" << "http://intranet.local/qv/";
+        QTest::newRow("own site, no slash")
+            << "http://intranet.local/qv" << "http://intranet.local/qv/";
     }
 
     void webCommands()
@@ -306,11 +311,12 @@ private slots:
         }
         QCOMPARE(f.opened.urls.size(), 3);
         QCOMPARE(f.opened.urls[0], base + "p/manual/viewManual.php?prIDX=2");
-        QVERIFY(QRegularExpression("^" + QRegularExpression::escape(base)
-                                   + "home/index\\.php\\?pageID=qvSupport&rID=root&cT=[0-9a-f]{32}$")
-                    .match(f.opened.urls[1])
-                    .hasMatch());
-        QCOMPARE(f.opened.urls[2], base + "home/index.php?pageID=compiler&ugCheck=1&ver=" + AppVersion());
+        const QRegularExpression support(
+            "^" + QRegularExpression::escape(base)
+            + "home/index\\.php\\?pageID=qvSupport&rID=root&cT=[0-9a-f]{32}$");
+        QVERIFY(support.match(f.opened.urls[1]).hasMatch());
+        QCOMPARE(f.opened.urls[2],
+                 base + "home/index.php?pageID=compiler&ugCheck=1&ver=" + AppVersion());
         // The help page keeps the keyword as typed, blanks included.
         QCOMPARE(TFESystem::HelpAddress("array map"), base + "help.php?k=array map");
     }

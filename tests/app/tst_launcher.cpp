@@ -189,7 +189,8 @@ private slots:
         QVERIFY(display.WaitForWindow("Quorvant Compiler Studio"));
         const QString entry = desktop.filePath("data/applications/quorvant-studio-qvdb.desktop");
         QVERIFY(QFileInfo::exists(entry));
-        QVERIFY(QFileInfo::exists(desktop.filePath("data/applications/quorvant-studio-zpf.desktop")));
+        QVERIFY(QFileInfo::exists(
+            desktop.filePath("data/applications/quorvant-studio-zpf.desktop")));
 
         // The file manager's part: run the entry's Exec line with the file.
         auto doubleClick = [&] {
@@ -200,7 +201,8 @@ private slots:
                 gio.start("gio", {"launch", entry, db});
             } else {
                 QSettings e(entry, QSettings::IniFormat);
-                QStringList argv = QProcess::splitCommand(e.value("Desktop Entry/Exec").toString());
+                const QString exec = e.value("Desktop Entry/Exec").toString();
+                QStringList argv = QProcess::splitCommand(exec);
                 argv.replaceInStrings("%f", db);
                 gio.start(argv.takeFirst(), argv);
             }

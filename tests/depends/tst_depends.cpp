@@ -251,7 +251,8 @@ private slots:
             QSKIP("ldd is not available");
         QVERIFY(ldd.waitForFinished(30000));
         QSet<QString> expected;
-        for (const QString &line : QString::fromLocal8Bit(ldd.readAllStandardOutput()).split('\n')) {
+        const QString listing = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+        for (const QString &line : listing.split('\n')) {
             const int arrow = line.indexOf(" => ");
             if (arrow < 0)
                 continue;

@@ -39,7 +39,10 @@ struct TScratchDesktop {
         out.sort();
         return out;
     }
-    QString Read(const QString &rel) const { return QString::fromUtf8(ReadAll(dir.filePath(rel))); }
+    QString Read(const QString &rel) const
+    {
+        return QString::fromUtf8(ReadAll(dir.filePath(rel)));
+    }
 };
 
 void MakeExecutable(const QString &path, const QByteArray &text)
@@ -149,9 +152,10 @@ private slots:
                 QVERIFY(Gio({"info", "-a", "standard::content-type", files.filePath("p.qvdb")})
                             .contains("application/x-quorvant-studio-qvdb"));
             }
-            QVERIFY(Gio({"mime", "application/x-quorvant-studio-qvdb"})
-                        .contains("Default application for “application/x-quorvant-studio-qvdb”: "
-                                  "quorvant-studio-qvdb.desktop"));
+            const QString answer = Gio({"mime", "application/x-quorvant-studio-qvdb"});
+            QVERIFY2(answer.contains("Default application for “application/x-quorvant-studio-qvdb”"
+                                     ": quorvant-studio-qvdb.desktop"),
+                     qPrintable(answer));
         }
 
         QVERIFY(TFESystem::UnregisterFileType("qvdb"));
@@ -200,7 +204,8 @@ private slots:
         const QString a = TFESystem::MakeTempFileName(".html");
         const QString b = TFESystem::MakeTempFileName(".html");
         for (const QString &name : {a, b}) {
-            QCOMPARE(QFileInfo(name).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+            QCOMPARE(QFileInfo(name).absolutePath(),
+                     QFileInfo(QDir::tempPath()).absoluteFilePath());
             QVERIFY(QFileInfo(name).fileName().startsWith("~zorl"));
             QVERIFY(name.endsWith(".html"));
             QVERIFY(!QFileInfo::exists(name));
@@ -228,7 +233,8 @@ private slots:
             QVERIFY(fe.RunGlade(file));
             QTRY_VERIFY_WITH_TIMEOUT(ReadAll(log).count('\n') == 2, 10000);
             const QStringList lines = QString::fromUtf8(ReadAll(log)).split('\n');
-            QCOMPARE(QFileInfo(lines[0]).canonicalFilePath(), QFileInfo(project.path()).canonicalFilePath());
+            QCOMPARE(QFileInfo(lines[0]).canonicalFilePath(),
+                     QFileInfo(project.path()).canonicalFilePath());
             QCOMPARE(lines[1], file.isEmpty() ? QString("0:") : "1:" + file);
         }
     }

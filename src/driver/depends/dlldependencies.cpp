@@ -30,7 +30,8 @@ public:
             || m_file.size() > std::numeric_limits<int>::max())
             return;
         if (uchar *p = m_file.map(0, m_file.size()))
-            m_data = QByteArray::fromRawData(reinterpret_cast<const char *>(p), int(m_file.size()));
+            m_data = QByteArray::fromRawData(reinterpret_cast<const char *>(p),
+                                             int(m_file.size()));
     }
     const QByteArray &data() const { return m_data; }
 
