@@ -1,7 +1,9 @@
-// Saving and reopening a project of 10,000 files in its database: the first save writes every
-// file row, a reopen reads them all back. Goals: save under 0.5 s, reopen under 0.3 s.
+// Saving and reopening projects in their databases: the first save writes every file row, a
+// reopen reads them all back. Goals: save 10,000 files under 0.5 s, reopen them under 0.3 s;
+// a project of 100,000 files, as a database or as a .zpf file, opens in under 2 s.
 #include "project/projectprop.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -49,7 +51,27 @@ void BM_ReopenProject(benchmark::State &state)
             state.SkipWithError("reopen failed");
     }
 }
-BENCHMARK(BM_ReopenProject)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReopenProject)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_OpenLegacyProject(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString zpf = dir.path() + QStringLiteral("/big.zpf");
+    {
+        QByteArray text = "[base]\nprojectName=big\nprojectType=1\n[files]\n";
+        for (int i = 0; i < state.range(0); ++i)
+            text += QStringLiteral("src/module%1/file%2.php=0\n").arg(i % 97).arg(i).toUtf8();
+        QFile f(zpf);
+        if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+            state.SkipWithError("cannot write the .zpf file");
+    }
+    for (auto _ : state) {
+        TProjectProp p;
+        if (!p.OpenProject(zpf) || p.files.Count() != state.range(0))
+            state.SkipWithError("open failed");
+    }
+}
+BENCHMARK(BM_OpenLegacyProject)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

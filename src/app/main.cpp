@@ -2,16 +2,16 @@
 // window and its message loop.
 #include "editor/editorfactory.h"
 #include "filetypes.h"
+#include "guardedapplication.h"
 #include "mainform.h"
 #include "qtuserdialogs.h"
 #include "singleinstance.h"
 
-#include <QApplication>
 #include <QTimer>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    TGuardedApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(AppTitle));
     QApplication::setOrganizationName(QStringLiteral("Quorvant"));
 
@@ -25,7 +25,7 @@ int main(int argc, char *argv[])
     SetFileTypeRegistry(&fileTypes);
     TEditorFactory::Install();
     int result = 0;
-    {
+    try {
         TMainForm form(QApplication::arguments());
         dialogs.SetParent(&form);
         instance.OnRaiseRequested = [&form] {
@@ -47,6 +47,13 @@ int main(int argc, char *argv[])
         result = QApplication::exec();
         instance.OnRaiseRequested = nullptr;
         instance.OnOpenRequested = nullptr;
+    } catch (...) {
+        // Whatever failed outside the loop is said, and the instance name is still released.
+        instance.OnRaiseRequested = nullptr;
+        instance.OnOpenRequested = nullptr;
+        dialogs.SetParent(nullptr);
+        ReportCurrentException();
+        result = 1;
     }
     AppSlots::ClearAll();
     SetFileTypeRegistry(nullptr);

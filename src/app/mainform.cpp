@@ -3,6 +3,10 @@
 #include "mainform.h"
 
 #include "deploycommands.h"
+#include "apptagging.h"
+#include "completioncommands.h"
+#include "tags/ui/tagbrowser.h"
+#include "tagnavigators.h"
 
 #include "aboutform.h"
 #include "argform.h"
@@ -14,6 +18,7 @@
 #include "editor/commandsmodule.h"
 #include "editor/editorfactory.h"
 #include "filetypes.h"
+#include "guardedapplication.h"
 #include "panelines.h"
 #include "progresspanel.h"
 #include "project/projectprop.h"
@@ -73,7 +78,7 @@ void TMainForm::CreateLayout()
     tagTree = new QTreeWidget;
     tagTree->setObjectName(QStringLiteral("tagTree"));
     tagTree->setHeaderHidden(true);
-    projectTagTree = new QTreeWidget;
+    projectTagTree = new TTagBrowser;
     projectTagTree->setObjectName(QStringLiteral("projectTagTree"));
     projectTagTree->setHeaderHidden(true);
     projectNavPage->addTab(projectFileTree, QStringLiteral("Project"));
@@ -193,11 +198,17 @@ void TMainForm::FormCreate()
     m_project->OnFilesChanged = [this] { fileListChangeEvent(); };
     m_project->OnMainFileChanged = [this](const QString &old) { mainFileChangeEvent(old); };
     m_commands->SetProject(m_project);
+    m_tagging = new TAppTagging(m_config);
+    m_tagging->AttachProject(m_project);
     if (auto *factory = dynamic_cast<TEditorFactory *>(AppSlots::EditorFactory.get())) {
         factory->SetConfig(m_config);
         factory->SetProject(m_project);
         factory->SetHelpLookup([](const QString &word) { TFESystem::ShowHelp(word); });
+        factory->SetTagging(m_tagging);
     }
+    m_completion = new TCompletionCommands(this);
+    m_tagNavigators = new TTagNavigators(this, m_completion, tagTree,
+                                         static_cast<TTagBrowser *>(projectTagTree));
     findDeclSymbol.clear();
     findDeclIndex = -1;
     m_pathNodes = new TObjectHash<QTreeWidgetItem>(false);
@@ -244,9 +255,7 @@ void TMainForm::FormCreate()
 
 void TMainForm::loadSystemTags()
 {
-    // The extension tags come with the tag store; until then the folder is only looked at.
-    const QDir tagsDir(GetInstallRoot() + QStringLiteral("tags"));
-    m_systemTagFiles = tagsDir.entryList({QStringLiteral("*.tag")}, QDir::Files);
+    m_systemTagFiles = m_tagNavigators->loadSystemTags(GetInstallRoot());
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *e)
@@ -302,10 +311,42 @@ void TMainForm::ApplicationEventsActivate()
     }
 }
 
+namespace {
+
+// Why a command-line argument opens nothing when it names no regular file; empty otherwise
+// (and for a missing file of no kind the IDE opens, which is ignored as any other argument).
+QString WhyNotOpened(const QString &arg, bool openable)
+{
+    const QFileInfo fi(arg);
+    QString reason;
+    if (fi.isSymLink() && !fi.exists())
+        reason = QStringLiteral("it is a link to \"%1\", which does not exist")
+                     .arg(fi.symLinkTarget());
+    else if (fi.isDir())
+        reason = QStringLiteral("it is a folder, not a file");
+    else if (fi.exists() && !fi.isFile())
+        reason = QStringLiteral("it is not a regular file (a pipe, socket or device)");
+    else if (!fi.exists() && openable)
+        reason = QStringLiteral("no such file");
+    return reason.isEmpty() ? reason
+                            : QStringLiteral("Cannot open \"%1\": %2.").arg(arg, reason);
+}
+
+} // namespace
+
 void TMainForm::CmdLineOpenFiles(const QStringList &args)
 {
     for (const QString &arg : args) {
-        if (HasExtensionInList(arg, m_config->phpExtensions)) {
+        if (arg.startsWith(QLatin1String("--")))
+            continue;
+        const bool source = HasExtensionInList(arg, m_config->phpExtensions);
+        const QString refusal =
+            WhyNotOpened(arg, source || TProjectProp::ProjectKindOf(arg) != pkNone);
+        if (!refusal.isEmpty()) {
+            ShowError(refusal);
+            continue;
+        }
+        if (source) {
             openOrActivateFile(arg);
             continue;
         }
@@ -375,6 +416,24 @@ void TMainForm::updateCaption()
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
+    // A running tool is stopped through the abort path first; the window closes once the
+    // runner has seen it end, so no wait is left behind a closed window.
+    if (busy) {
+        event->ignore();
+        if (!m_closeWhenIdle) {
+            const TMsgResult answer = UserDialogs().MessageBox(
+                TMsgKind::Warning, QString(),
+                QStringLiteral("A tool is still running.\r\nStop it and close %1?")
+                    .arg(QString::fromLatin1(AppTitle)),
+                mbYesNo, mrNo);
+            if (answer != mrYes)
+                return;
+            m_closeWhenIdle = true;
+        }
+        abortButtonClick();
+        return;
+    }
+    m_closeWhenIdle = false;
     if (FormCloseQuery())
         event->accept();
     else
@@ -395,6 +454,7 @@ bool TMainForm::FormCloseQuery()
     }
     if (AppSlots::EditorFactory && !AppSlots::EditorFactory->CanCloseAll())
         return false;
+    m_closing = true;
     saveWorkSpace();
     if (m_project->isOpen)
         m_project->SaveProject(false);
@@ -408,23 +468,40 @@ void TMainForm::FormDestroy()
     if (m_destroyed)
         return;
     m_destroyed = true;
+    m_closing = true;
+    // Each step runs whatever the one before it did; what failed is said once at the end.
+    const auto attempt = [this](const auto &step) {
+        try {
+            step();
+        } catch (...) {
+            m_shutdownFailures.append(CurrentExceptionText());
+        }
+    };
     if (m_idleTimer)
         m_idleTimer->stop();
-    if (AppSlots::EditorFactory)
-        AppSlots::EditorFactory->DiscardAll();
+    attempt([] {
+        if (AppSlots::EditorFactory)
+            AppSlots::EditorFactory->DiscardAll();
+    });
     if (AppSlots::ProjectCommands == this)
         AppSlots::ProjectCommands = nullptr;
     if (MainWindowDispatch() == this)
         SetMainWindowDispatch(nullptr);
-    if (m_project->isOpen)
-        m_project->CloseProject();
-    const QList<int> outputSizes = outputSplitter->sizes();
-    m_config->outputPageHeight = outputSizes.value(1);
-    m_config->projectNavWidth = navSplitter->sizes().value(0);
-    m_config->SaveSettings();
+    attempt([this] {
+        if (m_project->isOpen)
+            m_project->CloseProject();
+    });
+    attempt([this] {
+        const QList<int> outputSizes = outputSplitter->sizes();
+        m_config->outputPageHeight = outputSizes.value(1);
+        m_config->projectNavWidth = navSplitter->sizes().value(0);
+        m_config->SaveSettings();
+    });
+    reportShutdownFailures();
     if (auto *factory = dynamic_cast<TEditorFactory *>(AppSlots::EditorFactory.get())) {
         factory->SetConfig(nullptr);
         factory->SetProject(nullptr);
+        factory->SetTagging(nullptr);
     }
     tips.Clear();
     delete m_project;
@@ -442,5 +519,30 @@ void TMainForm::FormDestroy()
     m_pathNodes = nullptr;
     delete m_commands;
     m_commands = nullptr;
+    delete m_tagging;
+    m_tagging = nullptr;
     AppSlots::Debugger.reset();
+}
+
+void TMainForm::reportSaveFailure(const QString &text)
+{
+    if (m_closing)
+        m_shutdownFailures.append(text);
+    else
+        ShowError(text);
+}
+
+void TMainForm::reportShutdownFailures()
+{
+    m_shutdownFailures.removeDuplicates();
+    if (m_shutdownFailures.isEmpty())
+        return;
+    const QString text = QStringLiteral("Some settings could not be saved:\r\n\r\n")
+                         + m_shutdownFailures.join(QStringLiteral("\r\n"));
+    m_shutdownFailures.clear();
+    try {
+        ShowError(text);
+    } catch (...) {
+        // Nothing may leave a destructor.
+    }
 }

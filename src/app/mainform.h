@@ -40,6 +40,9 @@ class TprojErrorForm;
 class TBuildLexer;
 class TProjectTree;
 class QDialog;
+class TAppTagging;
+class TCompletionCommands;
+class TTagNavigators;
 
 // Tip names of the tips table.
 namespace Tips {
@@ -177,6 +180,9 @@ public:
     TPaneLines *buildLines() const { return m_buildLines; }
     TPaneLines *outputLines() const { return m_outputLines; }
     TProjectTree *projectTree() const { return m_projectTree.get(); }
+    // Completion and lookup, and the two tag pages of the navigator.
+    TCompletionCommands *completion() const { return m_completion; }
+    TTagNavigators *tagNavigators() const { return m_tagNavigators; }
     // Runs a modal dialog; tests replace it to answer without a modal loop.
     std::function<int(QDialog *)> DialogRunner;
     int RunDialog(QDialog *dialog);
@@ -267,6 +273,8 @@ private:
     bool closeOpenProjectFirst(const QString &question);
     void CreatePopupMenus();
     void AskSaveAndKeepPage();
+    void reportSaveFailure(const QString &text);
+    void reportShutdownFailures();
     QStringList m_args;
     TArgForm *m_argForm = nullptr;
     TprojErrorForm *m_projErrorForm = nullptr;
@@ -275,6 +283,9 @@ private:
     QMenu *m_treeMenu = nullptr;
     QMenu *m_outputMenu = nullptr;
     QStringList m_systemTagFiles;
+    TAppTagging *m_tagging = nullptr;
+    TCompletionCommands *m_completion = nullptr;
+    TTagNavigators *m_tagNavigators = nullptr;
     TCommandsDataModule *m_commands = nullptr;
     TFEConfig *m_config = nullptr;
     TProjectProp *m_project = nullptr;
@@ -288,4 +299,9 @@ private:
     TAboutForm *m_about = nullptr;
     QTimer *m_idleTimer = nullptr;
     bool m_destroyed = false;
+    // Shutting down: failures to save are gathered and said once.
+    bool m_closing = false;
+    QStringList m_shutdownFailures;
+    // The window was asked to close while a tool ran; it closes once the tool has stopped.
+    bool m_closeWhenIdle = false;
 };

@@ -3,6 +3,7 @@
 #include "mainform.h"
 
 #include "deploycommands.h"
+#include "projecttree.h"
 
 #include "aboutform.h"
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QToolButton>
 
 namespace {
@@ -282,6 +284,16 @@ void TMainForm::updateActions()
         a->setEnabled(false);
     for (QAction *item : projectRecentItems)
         item->setEnabled(!busy);
+    // The tree pop-up: file commands need a selected file node, adding needs a project.
+    const QTreeWidgetItem *node = projectFileTree->currentItem();
+    const bool fileNode = ProjectOpen() && node && node->isSelected()
+                          && !TProjectTree::PathOf(node).isEmpty();
+    for (QAction *a : {actPFilesOpen, actPFilesRemove, actPFilesSetMain})
+        a->setEnabled(fileNode);
+    actPFilesAdd->setEnabled(ProjectOpen() && !busy);
+    const bool hasNodes = projectFileTree->topLevelItemCount() > 0;
+    actPFilesExpandAll->setEnabled(hasNodes);
+    actPFilesCollapseAll->setEnabled(hasNodes);
     updateStatusPanels();
 }
 

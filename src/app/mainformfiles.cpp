@@ -2,6 +2,9 @@
 // saving and closing projects, and the project tree with its pop-up menu.
 #include "mainform.h"
 
+#include "completioncommands.h"
+#include "tagnavigators.h"
+
 #include "argform.h"
 #include "common/userdialogs.h"
 #include "editor/commandsmodule.h"
@@ -36,6 +39,8 @@ IEditorPtr TMainForm::DoCreateEditor()
     IEditorPtr editor = AppSlots::EditorFactory->CreateEditor(editorPage);
     if (editor)
         editorPage->show();
+    if (editor && m_completion)
+        m_completion->Attach(editor->GetEditControl());
     return editor;
 }
 
@@ -304,6 +309,7 @@ void TMainForm::closeProject()
     if (AppSlots::Debugger)
         AppSlots::Debugger.reset();
     m_argForm->Clear();
+    m_tagNavigators->removeProjectTags(m_project->projectName);
     m_project->CloseProject();
     maintainProjectFiles();
     updateCaption();
@@ -422,6 +428,8 @@ void TMainForm::actPFilesSetMainExecute()
 
 void TMainForm::actPFilesAddExecute()
 {
+    if (!m_project->isOpen)
+        return; // a file added now would land in the next project opened
     // Until the project properties dialog exists, files are added through the open dialog.
     TFileDialogRequest request;
     request.caption = QStringLiteral("Add To Project");

@@ -1,6 +1,8 @@
 // What the main window does with the notifications other parts send it.
 #include "mainform.h"
 
+#include "tagnavigators.h"
+
 #include "common/userdialogs.h"
 #include "progresspanel.h"
 #include "panelines.h"
@@ -9,6 +11,7 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -22,7 +25,7 @@ void TMainForm::DispatchText(const TTextMessage &m)
     case WM_PROGRESSSTOP: WMProgressStop(); break;
     case WM_BUILDMESSAGE: WMBuildMessage(m); break;
     case WM_BUILDCLEAR: outputAreaClear(); break;
-    case WM_SAVETAGSOPEN: break; // the symbol browser keeps no expanded classes yet
+    case WM_SAVETAGSOPEN: m_tagNavigators->saveTagsOpen(); break;
     case WM_OUTPUTMESSAGE: WMOutputMessage(m); break;
     case WM_STATUSMESSAGE: setStatusMessage(m.Text); break;
     default: break;
@@ -88,6 +91,8 @@ void TMainForm::WMProgressStop()
     }
     progressPanel->SetPosition(progressPosition, false);
     statusBar()->repaint();
+    if (m_closeWhenIdle)
+        QTimer::singleShot(0, this, &QWidget::close);
 }
 
 void TMainForm::WMBuildMessage(const TTextMessage &m)

@@ -2,8 +2,10 @@
 // hooks that the tags, debugger and workspace features fill.
 #include "mainform.h"
 
+#include "completioncommands.h"
 #include "deploycommands.h"
 #include "driver/fesystem.h"
+#include "tagnavigators.h"
 
 #include "common/userdialogs.h"
 #include "project/projectprop.h"
@@ -72,14 +74,14 @@ bool TMainForm::CanDeploy()
     return m_deploy && m_deploy->CanDeploy();
 }
 
-bool TMainForm::CanFindDeclaration(QAction *)
+bool TMainForm::CanFindDeclaration(QAction *action)
 {
-    return false; // completion and lookup come with the tag store
+    return m_completion && m_completion->findDeclarationUpdate(action);
 }
 
-bool TMainForm::CanTopicSearch(QAction *)
+bool TMainForm::CanTopicSearch(QAction *action)
 {
-    return false;
+    return m_completion && m_completion->topicSearchUpdate(action);
 }
 
 bool TMainForm::CanBrowseFolder()
@@ -148,7 +150,10 @@ void TMainForm::OpenProject()
     openProject();
 }
 
-void TMainForm::FindDeclaration() {}
+void TMainForm::FindDeclaration()
+{
+    m_completion->findDeclarationExecute();
+}
 
 void TMainForm::TopicSearch()
 {
@@ -160,11 +165,23 @@ void TMainForm::BrowseFolder()
     browseProjectFolder();
 }
 
-// Hooks of features that arrive later: tags of open files, the symbol browser, the debugger
-// and the workspace. They are called at the right moments already.
-void TMainForm::maintainTags() {}
-void TMainForm::showActiveEditorTags() {}
-void TMainForm::maintainProjectTags() {}
+void TMainForm::maintainTags()
+{
+    m_tagNavigators->maintainTags();
+}
+
+void TMainForm::showActiveEditorTags()
+{
+    m_tagNavigators->showActiveEditorTags();
+}
+
+void TMainForm::maintainProjectTags()
+{
+    m_tagNavigators->maintainProjectTags();
+}
+
+// Hooks of features that arrive later: the debugger and the workspace. They are called at the
+// right moments already.
 void TMainForm::ensureDebugSession() {}
 void TMainForm::showDebugProcessWatcher() {}
 
@@ -185,7 +202,7 @@ void TMainForm::saveWorkSpace()
     try {
         SaveWindowPlacement(*m_config, QStringLiteral("Main"), this);
     } catch (const Exception &e) {
-        ShowError(e.message());
+        reportSaveFailure(e.message());
     }
 }
 

@@ -25,7 +25,8 @@ QMessageBox::Icon IconOf(TMsgKind kind)
 TMsgResult TQtUserDialogs::MessageBox(TMsgKind kind, const QString &caption, const QString &text,
                                       int buttons, TMsgResult defaultButton)
 {
-    QMessageBox box(IconOf(kind), caption.isEmpty() ? DefaultCaption(kind) : caption, text,
+    QMessageBox box(IconOf(kind), caption.isEmpty() ? DefaultCaption(kind) : caption,
+                    ElideMessageText(text),
                     QMessageBox::NoButton, m_parent);
     struct Choice {
         int bit;

@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace FileIO {
 
 void WriteFileAtomic(const QString &path, const QByteArray &data)
@@ -33,6 +37,30 @@ QByteArray ReadFile(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
     return f.readAll();
+}
+
+bool ReadRegularFile(const QString &path, QByteArray &data, qint64 limit)
+{
+    data.clear();
+    if (path.isEmpty())
+        return false;
+    // Opened without blocking, then looked at: opening a FIFO for reading would otherwise
+    // wait for a writer that may never come.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    data = limit >= 0 ? f.read(limit) : f.readAll();
+    return true;
 }
 
 } // namespace FileIO

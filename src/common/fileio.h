@@ -11,5 +11,9 @@ namespace FileIO {
 void WriteFileAtomic(const QString &path, const QByteArray &data);
 // Raises EFileError "Cannot open file \"<path>\". <reason>" when the file cannot be read.
 QByteArray ReadFile(const QString &path);
+// Reads a settings-like file only when it is a regular file (after following links): a FIFO,
+// device or directory is refused without blocking. At most limit bytes when limit >= 0.
+// False when there is no such regular file or it cannot be read.
+bool ReadRegularFile(const QString &path, QByteArray &data, qint64 limit = -1);
 
 } // namespace FileIO

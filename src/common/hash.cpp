@@ -29,13 +29,7 @@ void THash::CheckKey(const QString &key)
 THash::Slot THash::Find(const QString &key) const
 {
     CheckKey(key);
-    const int bucket = BucketOf(key);
-    const auto &keys = m_keys[bucket];
-    for (int i = 0; i < static_cast<int>(keys.size()); ++i) {
-        if (keys[i] == key)
-            return {bucket, i};
-    }
-    return {};
+    return m_index.value(key);
 }
 
 THash::Slot THash::FindOrThrow(const QString &key) const
@@ -53,7 +47,9 @@ THash::Slot THash::AddKey(const QString &key)
     ValueAppended(bucket);
     ++m_count;
     m_modified = true;
-    return {bucket, static_cast<int>(m_keys[bucket].size()) - 1};
+    const Slot slot{bucket, static_cast<int>(m_keys[bucket].size()) - 1};
+    m_index.insert(key, slot);
+    return slot;
 }
 
 bool THash::Exists(const QString &key) const
@@ -66,8 +62,10 @@ void THash::Delete(const QString &key)
     const Slot s = FindOrThrow(key);
     auto &keys = m_keys[s.bucket];
     const int last = static_cast<int>(keys.size()) - 1;
+    m_index.remove(key);
     if (s.index != last) {
         keys[s.index] = keys[last];
+        m_index[keys[s.index]] = s;
         ValueMoved(s.bucket, last, s.index);
     }
     keys.pop_back();
@@ -80,6 +78,7 @@ void THash::Clear()
 {
     for (auto &b : m_keys)
         b.clear();
+    m_index.clear();
     ValuesCleared();
     if (m_count > 0)
         m_modified = true;

@@ -1,11 +1,13 @@
 // Fixed-size hash tables from text keys to values. Their iteration order is part of the
 // program's observable behaviour (which error file opens first, the order rows are written),
-// so the table never grows and the bucket function and deletion rule are fixed.
+// so the table never grows and the bucket function and deletion rule are fixed. An index from
+// key to slot sits beside the buckets so that a lookup costs the same however full they are.
 #pragma once
 
 #include "exceptions.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -58,6 +60,7 @@ protected:
 
 private:
     std::array<std::vector<QString>, BucketCount> m_keys;
+    QHash<QString, Slot> m_index;
     int m_count = 0;
     int m_iterBucket = 0;
     int m_iterIndex = -1;

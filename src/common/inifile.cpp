@@ -1,30 +1,79 @@
 // In-memory INI file.
 #include "inifile.h"
 
+#include "bytetext.h"
 #include "exceptions.h"
 #include "fileio.h"
 
-#include <QFile>
+namespace {
 
-TIniFile::TIniFile(const QString &fileName) : m_fileName(fileName)
+QString Folded(const QString &name)
+{
+    return name.toCaseFolded();
+}
+
+} // namespace
+
+TIniFile::TIniFile(const QString &fileName, Qt::CaseSensitivity keyCase)
+    : m_fileName(fileName), m_keyCase(keyCase)
 {
     Load();
 }
 
 void TIniFile::Load()
 {
-    QFile f(m_fileName);
-    if (m_fileName.isEmpty() || !f.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    if (!FileIO::ReadRegularFile(m_fileName, bytes)) {
         SetText(QString());
         return;
     }
-    SetText(QString::fromUtf8(f.readAll()));
+    SetText(ByteText::Decode(bytes));
+}
+
+QString TIniFile::KeyOf(const QString &key) const
+{
+    return m_keyCase == Qt::CaseInsensitive ? Folded(key) : key;
+}
+
+TIniFile::Section &TIniFile::AddSection(const QString &name)
+{
+    m_sections.push_back({name, {}, {}});
+    m_sectionIndex.insert(Folded(name), qsizetype(m_sections.size()) - 1);
+    return m_sections.back();
+}
+
+void TIniFile::AppendLine(Section &s, const Line &line)
+{
+    s.lines.push_back(line);
+    // The first of duplicate keys is the one read and written, as a scan from the top finds.
+    if (line.key.isEmpty())
+        return;
+    const QString key = KeyOf(line.key);
+    if (!s.keyIndex.contains(key))
+        s.keyIndex.insert(key, qsizetype(s.lines.size()) - 1);
+}
+
+void TIniFile::ReindexKeys(Section &s) const
+{
+    s.keyIndex.clear();
+    for (qsizetype i = qsizetype(s.lines.size()) - 1; i >= 0; --i) {
+        if (!s.lines[i].key.isEmpty())
+            s.keyIndex.insert(KeyOf(s.lines[i].key), i);
+    }
+}
+
+void TIniFile::ReindexSections()
+{
+    m_sectionIndex.clear();
+    for (qsizetype i = qsizetype(m_sections.size()) - 1; i >= 0; --i)
+        m_sectionIndex.insert(Folded(m_sections[i].name), i);
 }
 
 void TIniFile::SetText(const QString &text)
 {
     m_preamble.clear();
     m_sections.clear();
+    m_sectionIndex.clear();
     Section *current = nullptr;
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (QString raw : lines) {
@@ -36,10 +85,8 @@ void TIniFile::SetText(const QString &text)
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
             const QString name = line.mid(1, line.size() - 2).trimmed();
             current = FindSection(name);
-            if (!current) {
-                m_sections.push_back({name, {}});
-                current = &m_sections.back();
-            }
+            if (!current)
+                current = &AddSection(name);
             continue;
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
@@ -50,11 +97,11 @@ void TIniFile::SetText(const QString &text)
             continue;
         }
         if (comment)
-            current->lines.push_back({QString(), line});
+            AppendLine(*current, {QString(), line});
         else if (eq < 0)
-            current->lines.push_back({line, QString()});
+            AppendLine(*current, {line, QString()});
         else
-            current->lines.push_back({line.left(eq).trimmed(), line.mid(eq + 1).trimmed()});
+            AppendLine(*current, {line.left(eq).trimmed(), line.mid(eq + 1).trimmed()});
     }
 }
 
@@ -83,11 +130,8 @@ QString TIniFile::Text() const
 
 TIniFile::Section *TIniFile::FindSection(const QString &name)
 {
-    for (Section &s : m_sections) {
-        if (s.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &s;
-    }
-    return nullptr;
+    const auto it = m_sectionIndex.constFind(Folded(name));
+    return it == m_sectionIndex.cend() ? nullptr : &m_sections[*it];
 }
 
 const TIniFile::Section *TIniFile::FindSection(const QString &name) const
@@ -95,13 +139,12 @@ const TIniFile::Section *TIniFile::FindSection(const QString &name) const
     return const_cast<TIniFile *>(this)->FindSection(name);
 }
 
-const TIniFile::Line *TIniFile::FindKey(const Section &s, const QString &key)
+const TIniFile::Line *TIniFile::FindKey(const Section &s, const QString &key) const
 {
-    for (const Line &l : s.lines) {
-        if (!l.key.isEmpty() && l.key.compare(key, Qt::CaseInsensitive) == 0)
-            return &l;
-    }
-    return nullptr;
+    if (key.isEmpty())
+        return nullptr;
+    const auto it = s.keyIndex.constFind(KeyOf(key));
+    return it == s.keyIndex.cend() ? nullptr : &s.lines[*it];
 }
 
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &def) const
@@ -139,10 +182,8 @@ bool TIniFile::ReadBool(const QString &section, const QString &key, bool def) co
 void TIniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
     Section *s = FindSection(section);
-    if (!s) {
-        m_sections.push_back({section, {}});
-        s = &m_sections.back();
-    }
+    if (!s)
+        s = &AddSection(section);
     // A value cannot span lines in this format: keep the file well-formed.
     QString v = value;
     v.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -150,7 +191,7 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
         l->value = v;
         return;
     }
-    s->lines.push_back({key, v});
+    AppendLine(*s, {key, v});
 }
 
 void TIniFile::WriteInteger(const QString &section, const QString &key, int value)
@@ -208,34 +249,32 @@ bool TIniFile::ValueExists(const QString &section, const QString &key) const
 
 void TIniFile::EraseSection(const QString &section)
 {
-    for (auto it = m_sections.begin(); it != m_sections.end(); ++it) {
-        if (it->name.compare(section, Qt::CaseInsensitive) == 0) {
-            m_sections.erase(it);
-            return;
-        }
-    }
+    const auto it = m_sectionIndex.constFind(Folded(section));
+    if (it == m_sectionIndex.cend())
+        return;
+    m_sections.erase(m_sections.begin() + *it);
+    ReindexSections();
 }
 
 void TIniFile::ClearSection(const QString &section)
 {
-    if (Section *s = FindSection(section))
+    if (Section *s = FindSection(section)) {
         s->lines.clear();
+        s->keyIndex.clear();
+    }
 }
 
 void TIniFile::DeleteKey(const QString &section, const QString &key)
 {
     Section *s = FindSection(section);
-    if (!s)
+    const Line *l = s ? FindKey(*s, key) : nullptr;
+    if (!l)
         return;
-    for (auto it = s->lines.begin(); it != s->lines.end(); ++it) {
-        if (!it->key.isEmpty() && it->key.compare(key, Qt::CaseInsensitive) == 0) {
-            s->lines.erase(it);
-            return;
-        }
-    }
+    s->lines.erase(s->lines.begin() + (l - s->lines.data()));
+    ReindexKeys(*s);
 }
 
 void TIniFile::UpdateFile() const
 {
-    FileIO::WriteFileAtomic(m_fileName, Text().toUtf8());
+    FileIO::WriteFileAtomic(m_fileName, ByteText::Encode(Text()));
 }

@@ -1,8 +1,11 @@
 // INI files held wholly in memory: sections and keys match without regard to case, the file
 // is written only at explicit flushes, and whatever the program does not write (other
-// sections, other keys, comments) survives in its original order.
+// sections, other keys, comments) survives in its original order. Sections and keys are
+// indexed, so a lookup or write costs the same however long the file; bytes that are not
+// UTF-8 come back unchanged when the file is written.
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -10,8 +13,9 @@
 class TIniFile {
 public:
     TIniFile() = default;
-    // Loads fileName; a missing or unreadable file reads as empty.
-    explicit TIniFile(const QString &fileName);
+    // Loads fileName; a missing or unreadable file, or one that is not a regular file, reads
+    // as empty.
+    explicit TIniFile(const QString &fileName, Qt::CaseSensitivity keyCase = Qt::CaseInsensitive);
 
     const QString &FileName() const { return m_fileName; }
     void SetFileName(const QString &fileName) { m_fileName = fileName; }
@@ -48,12 +52,20 @@ private:
     struct Section {
         QString name;
         std::vector<Line> lines;
+        QHash<QString, qsizetype> keyIndex; // folded key -> its first line
     };
     Section *FindSection(const QString &name);
     const Section *FindSection(const QString &name) const;
-    static const Line *FindKey(const Section &s, const QString &key);
+    Section &AddSection(const QString &name);
+    const Line *FindKey(const Section &s, const QString &key) const;
+    void AppendLine(Section &s, const Line &line);
+    void ReindexKeys(Section &s) const;
+    void ReindexSections();
+    QString KeyOf(const QString &key) const;
 
     QString m_fileName;
+    Qt::CaseSensitivity m_keyCase = Qt::CaseInsensitive;
+    QHash<QString, qsizetype> m_sectionIndex; // folded section name -> position
     QStringList m_preamble; // comment lines before the first section
     std::vector<Section> m_sections;
 };

@@ -11,7 +11,7 @@ public:
                           TMsgResult defaultButton) override
     {
         const QString title = caption.isEmpty() ? DefaultCaption(kind) : caption;
-        std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+        std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(ElideMessageText(text)));
         if (defaultButton != mrNone)
             return defaultButton;
         if (buttons & mbOK)
@@ -53,6 +53,28 @@ QString DefaultCaption(TMsgKind kind)
         return QStringLiteral("Confirm");
     }
     return {};
+}
+
+QString ElideMessageText(const QString &text)
+{
+    if (text.size() <= MaxMessageLine)
+        return text;
+    // Lines end at "\r\n" or "\n"; the separators are kept as they were.
+    QStringList lines = text.split(QLatin1Char('\n'));
+    const qsizetype total = lines.size();
+    if (total > MaxMessageLines)
+        lines.resize(MaxMessageLines - 1);
+    constexpr int Head = MaxMessageLine * 3 / 5;
+    constexpr int Tail = MaxMessageLine - Head - 1;
+    for (QString &line : lines) {
+        if (line.size() > MaxMessageLine)
+            line = line.left(Head) + QChar(0x2026) + line.right(Tail);
+    }
+    if (total > MaxMessageLines)
+        lines.append(QStringLiteral("%1 (%2 more lines)")
+                         .arg(QChar(0x2026))
+                         .arg(total - MaxMessageLines + 1));
+    return lines.join(QLatin1Char('\n'));
 }
 
 void ShowError(const QString &text)

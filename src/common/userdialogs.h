@@ -51,6 +51,13 @@ void SetUserDialogs(IUserDialogs *dialogs);
 
 QString DefaultCaption(TMsgKind kind);
 
+// The text as a message box shows it: a line longer than MaxMessageLine characters keeps its
+// start and end around an ellipsis, and past MaxMessageLines lines the rest is counted, so
+// that no name, however long, can stall the box's text layout.
+inline constexpr int MaxMessageLine = 260;
+inline constexpr int MaxMessageLines = 40;
+QString ElideMessageText(const QString &text);
+
 // Shorthands for the common cases.
 void ShowError(const QString &text);
 void ShowWarning(const QString &text);

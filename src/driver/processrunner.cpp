@@ -59,11 +59,26 @@ void WaitOnePass(QProcess &process, bool pumpEvents)
     }
     QEventLoop loop;
     QTimer timer;
+    bool woken = false;
     timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    const auto wake = [&] {
+        woken = true;
+        loop.quit();
+    };
+    QObject::connect(&timer, &QTimer::timeout, &loop, wake);
+    QObject::connect(&process, &QProcess::finished, &loop, wake);
+    QElapsedTimer elapsed;
+    elapsed.start();
     timer.start(PassMilliseconds);
     loop.exec();
+    if (woken)
+        return;
+    // The loop would not run: the application has been asked to quit, and a local loop
+    // returns at once from then on. Nobody is left to read the tool's output, so the tool is
+    // stopped, and the rest of the pass is a blocking wait, never a spin.
+    if (g_running == &process)
+        AbortRunningProcess();
+    process.waitForFinished(qMax<qint64>(1, PassMilliseconds - elapsed.elapsed()));
 }
 
 bool HasPending(QProcess &process)

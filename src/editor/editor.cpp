@@ -240,7 +240,7 @@ void TEditor::OpenFile(const QString &fileName, const QString &baseDir, bool rea
         const bool readOnlyOnDisk = ReadOnlyOnDisk(m_filePath);
         ed->suppressLineNotifications = true;
         try {
-            m_encoding = TextFile::Load(ed, m_filePath);
+            m_encoding = TextFile::Load(ed, m_filePath, &m_longLines);
         } catch (const EFileError &) {
             // An unreadable file is shown empty and read-only, so that a save cannot replace
             // it with nothing.
@@ -250,8 +250,9 @@ void TEditor::OpenFile(const QString &fileName, const QString &baseDir, bool rea
         }
         ed->suppressLineNotifications = false;
         UpdateCaption();
-        if (readOnlyOnDisk || readOnly)
+        if (readOnlyOnDisk || readOnly || m_longLines)
             ed->setReadOnly(true);
+        AnnounceLongLines();
         m_window->SynEditorStatusChange(TEditorForm::scAll);
         needsTagging = true;
         TagFromDisk();
@@ -298,10 +299,24 @@ void TEditor::Save()
     AfterSave();
 }
 
+void TEditor::AnnounceLongLines()
+{
+    if (m_longLines) {
+        SendMainWindow(WM_STATUSMESSAGE, QString::fromLatin1(EditorText::LongLinesOpened)
+                                             .arg(QFileInfo(m_filePath).fileName())
+                                             .arg(TextFile::LongLineLimit));
+    }
+}
+
 bool TEditor::WriteFile()
 {
     if (!m_window)
         return false;
+    if (m_longLines) {
+        // The breaks shown are not the file's: writing them would change it.
+        ShowError(QString::fromLatin1(EditorText::LongLinesNoSave).arg(m_filePath));
+        return false;
+    }
     TFEConfig *cfg = Config();
     // The backup is a copy: the file itself stays in place until the new text has been written
     // completely, so a failed write leaves it (and its permissions) as they were.
@@ -328,6 +343,8 @@ bool TEditor::WriteFile()
 
 bool TEditor::DoSaveAs()
 {
+    if (m_longLines)
+        return WriteFile(); // refuses, and says why
     QString name = m_fileName.isEmpty() ? QString() : GetFilePath();
     if (!CommandsDataModule || !CommandsDataModule->PromptSaveFileName(name, m_highlighter))
         return false;
@@ -470,10 +487,13 @@ void TEditor::Reload()
     ed->suppressLineNotifications = true;
     ed->ClearAllContent();
     try {
-        m_encoding = TextFile::Load(ed, m_filePath);
+        m_encoding = TextFile::Load(ed, m_filePath, &m_longLines);
     } catch (const EFileError &e) {
         ShowError(e.message());
     }
+    if (m_longLines)
+        ed->setReadOnly(true);
+    AnnounceLongLines();
     ed->suppressLineNotifications = false;
     needsTagging = true;
     TagFromDisk();
@@ -523,6 +543,8 @@ QString TEditor::GetModeText()
 {
     if (!m_window)
         return {};
+    if (m_longLines)
+        return QString::fromLatin1(EditorText::LongLines);
     if (m_window->SynEditor->isReadOnly())
         return QString::fromLatin1(EditorText::ReadOnly);
     return QString::fromLatin1(m_window->SynEditor->overwriteMode() ? EditorText::Overwrite
@@ -618,8 +640,8 @@ void TEditor::Repaint()
 // --- IFileCommands ----------------------------------------------------------------------------
 
 bool TEditor::CanClose() { return HasWindow(); }
-bool TEditor::CanSave() { return IsModified() || m_fileName.isEmpty(); }
-bool TEditor::CanSaveAs() { return HasWindow(); }
+bool TEditor::CanSave() { return !m_longLines && (IsModified() || m_fileName.isEmpty()); }
+bool TEditor::CanSaveAs() { return HasWindow() && !m_longLines; }
 
 void TEditor::SaveAs()
 {

@@ -23,6 +23,12 @@ class THighlighter;
 namespace EditorText {
 inline constexpr const char *Untitled = "Untitled";
 inline constexpr const char *ReadOnly = "Read Only";
+inline constexpr const char *LongLines = "Long Lines";
+inline constexpr const char *LongLinesOpened =
+    "%1: lines over %2 characters are shown split, read-only";
+inline constexpr const char *LongLinesNoSave =
+    "%1 has lines too long to edit here; they are shown split and cannot be saved from this "
+    "editor.";
 inline constexpr const char *Insert = "Insert";
 inline constexpr const char *Overwrite = "Overwrite";
 inline constexpr const char *AskSave =
@@ -145,6 +151,7 @@ private:
     void TagFromDisk();
     void ReportTagError(TErrorTable &errors, bool gotoLine);
     void RememberFileTime();
+    void AnnounceLongLines();
     bool IsMainFile() const;
 
     QPointer<TEditorFactory> m_factory;
@@ -158,6 +165,7 @@ private:
     int m_untitledNumber = -1;
     bool m_forceSaveAs = false;
     bool m_savedReadOnly = false;
+    bool m_longLines = false; // the text shown has breaks the file does not have
     TTagManager *m_ownTags = nullptr;
     bool m_tagging = false;
     qint64 m_fileTime = -1; // milliseconds since the epoch

@@ -189,11 +189,52 @@ void SetDocumentBytes(QsciScintilla *editor, const QByteArray &bytes, bool utf8)
         editor->SendScintilla(QsciScintillaBase::SCI_SETREADONLY, 1L);
 }
 
-TTextEncoding Load(QsciScintilla *editor, const QString &path)
+QByteArray SplitLongLines(const QByteArray &bytes, qsizetype limit, bool utf8, bool &split)
+{
+    split = false;
+    const char *d = bytes.constData();
+    const qsizetype n = bytes.size();
+    // A quick pass: most files have no long line and are returned as they are.
+    qsizetype start = 0;
+    bool any = false;
+    while (start < n) {
+        const void *lf = std::memchr(d + start, '\n', size_t(n - start));
+        const qsizetype end = lf ? static_cast<const char *>(lf) - d : n;
+        if (end - start > limit) {
+            any = true;
+            break;
+        }
+        start = end + 1;
+    }
+    if (!any)
+        return bytes;
+    QByteArray out;
+    out.reserve(n + n / limit + 1);
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = d[i];
+        const bool continuation = utf8 && (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+        if (c != '\n' && run >= limit && !continuation) {
+            out.append('\n');
+            run = 0;
+            split = true;
+        }
+        out.append(c);
+        run = c == '\n' ? 0 : run + 1;
+    }
+    return out;
+}
+
+TTextEncoding Load(QsciScintilla *editor, const QString &path, bool *splitLongLines)
 {
     const QByteArray bytes = FileIO::ReadFile(path);
     const TTextEncoding encoding = Detect(bytes);
-    SetDocumentBytes(editor, ToDocument(bytes, encoding), encoding != TTextEncoding::EightBit);
+    const bool utf8 = encoding != TTextEncoding::EightBit;
+    bool split = false;
+    const QByteArray document = ToDocument(bytes, encoding);
+    SetDocumentBytes(editor, SplitLongLines(document, LongLineLimit, utf8, split), utf8);
+    if (splitLongLines)
+        *splitLongLines = split;
     return encoding;
 }
 

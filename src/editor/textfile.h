@@ -37,9 +37,19 @@ QByteArray DocumentBytes(QsciScintilla *editor);
 // line endings; clears the undo history and the modified flag.
 void SetDocumentBytes(QsciScintilla *editor, const QByteArray &bytes, bool utf8);
 
-// Loads a file into the control and returns how it is to be written back. Raises EFileError
-// when the file cannot be read.
-TTextEncoding Load(QsciScintilla *editor, const QString &path);
+// The longest line the control is given whole. Laying out a line costs time in proportion to
+// its length at every repaint, so a file with longer lines (a megabyte of minified data on
+// one line) would freeze the window.
+inline constexpr qsizetype LongLineLimit = 65536;
+// The bytes with a line feed inserted wherever a line would pass limit bytes (never inside a
+// UTF-8 sequence when utf8); split tells whether any was inserted.
+QByteArray SplitLongLines(const QByteArray &bytes, qsizetype limit, bool utf8, bool &split);
+
+// Loads a file into the control and returns how it is to be written back. Lines longer than
+// LongLineLimit are shown split (splitLongLines, when given, tells whether that happened; the
+// text shown is then not the file's and must not be saved). Raises EFileError when the file
+// cannot be read.
+TTextEncoding Load(QsciScintilla *editor, const QString &path, bool *splitLongLines = nullptr);
 // Writes the control's text through a temporary file renamed over the target. Raises
 // EFileError (and leaves any existing file as it was) when that fails.
 void Save(QsciScintilla *editor, const QString &path, TTextEncoding encoding);

@@ -189,8 +189,12 @@ void TProjectProp::WriteResourceScript()
     const QString iconPath = icon.isEmpty() ? QString() : FullPath(icon);
     if (FileExists(iconPath)) {
         const QString shortPath = ShortPathName(iconPath);
-        if (shortPath.isEmpty())
-            return; // a path the resource compiler would choke on: no script
+        if (shortPath.isEmpty()) {
+            // A path the resource compiler would choke on: no script, and no old one either,
+            // or the build would embed the previous icon.
+            DeleteIfExists(ResourceFileName());
+            return;
+        }
         QString escaped = shortPath;
         escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
         try {
@@ -206,7 +210,8 @@ void TProjectProp::WriteResourceScript()
 
 bool TProjectProp::WriteMakeFile()
 {
-    TIniFile ini(MakeFileName());
+    // File and directory names are keys here, and on this system A.php and a.php are two files.
+    TIniFile ini(MakeFileName(), Qt::CaseSensitive);
     const QString base = QStringLiteral("base");
     ini.WriteString(base, QStringLiteral("projectName"), projectName);
     ini.WriteString(base, QStringLiteral("mainFile"), mainFile);

@@ -6,6 +6,7 @@
 #include "common/userdialogs.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -23,8 +24,29 @@ const char *const SchemaStatements[] = {
     "CREATE TABLE IF NOT EXISTS projectLibs ( libName TEXT, PRIMARY KEY(libName) )",
 };
 
-const char *const RequiredTables[] = {"projectData", "projectFiles", "projectArgs",
-                                      "projectDirs", "projectLinks", "projectLibs"};
+// Every table with the columns it must start with: rows are read by column position.
+struct TRequiredTable {
+    const char *name;
+    const char *columns;
+};
+const TRequiredTable RequiredTables[] = {
+    {"projectData", "pKey stringVal intVal"},
+    {"projectFiles", "fileName fileType includeInBuild openInWorkspace lastLineNumber"},
+    {"projectArgs", "argData argType"},
+    {"projectDirs", "dirName dirType"},
+    {"projectLinks", "projectDB"},
+    {"projectLibs", "libName"},
+};
+
+QStringList ColumnsOf(TSqliteDb &db, const QString &table)
+{
+    TSqliteStmt st(db, QStringLiteral("SELECT name FROM pragma_table_info(?1) ORDER BY cid"));
+    st.Bind(1, table);
+    QStringList names;
+    while (st.Step())
+        names << st.ColumnText(0);
+    return names;
+}
 
 constexpr int FormatVersion = 1;
 
@@ -58,10 +80,12 @@ public:
     }
     void Commit()
     {
+        // Closed only once COMMIT went through: a failed COMMIT leaves SQLite inside the
+        // transaction, and the destructor must still roll it back.
+        if (m_depth == 1)
+            m_db.Exec(QStringLiteral("COMMIT;"));
         --m_depth;
         m_open = false;
-        if (m_depth == 0)
-            m_db.Exec(QStringLiteral("COMMIT;"));
     }
 
 private:
@@ -133,12 +157,21 @@ void TProjectProp::ExecFileStatement(const QString &sql, const QString &name, in
     st.Run();
 }
 
-bool TProjectProp::ValidateSchema(QString &missing)
+bool TProjectProp::ValidateSchema(QString &problem)
 {
-    for (const char *t : RequiredTables) {
-        if (!database.TableExists(QString::fromLatin1(t))) {
-            missing = QString::fromLatin1(t);
+    for (const TRequiredTable &t : RequiredTables) {
+        const QString name = QString::fromLatin1(t.name);
+        if (!database.TableExists(name)) {
+            problem = QStringLiteral("no table %1").arg(name);
             return false;
+        }
+        const QStringList want = QString::fromLatin1(t.columns).split(QLatin1Char(' '));
+        const QStringList have = ColumnsOf(database, name);
+        for (int i = 0; i < want.size(); ++i) {
+            if (have.value(i).compare(want[i], Qt::CaseInsensitive) != 0) {
+                problem = QStringLiteral("table %1 has no column %2").arg(name, want[i]);
+                return false;
+            }
         }
     }
     return true;
@@ -169,9 +202,9 @@ bool TProjectProp::LoadDatabase(const QString &path)
                                        "Quorvant Studio and cannot be opened"));
         }
         // Checked before anything is written, so a foreign file is never changed.
-        QString missing;
-        if (!ValidateSchema(missing))
-            return dbError(QStringLiteral("it is not a project database (no table %1)").arg(missing));
+        QString problem;
+        if (!ValidateSchema(problem))
+            return dbError(QStringLiteral("it is not a project database (%1)").arg(problem));
         if (version < FormatVersion)
             database.SetUserVersion(FormatVersion);
 
@@ -416,12 +449,67 @@ bool TProjectProp::WriteProjectData(bool retag)
     return true;
 }
 
+bool TProjectProp::ChooseConversionTarget(QString &target)
+{
+    // The database is named after the project, so the name must be a plain file name: a
+    // path in it would write outside the project directory, an empty one a hidden file.
+    QString name = projectName;
+    while (!IsValidName(name)) {
+        QString answer = IsValidName(name.trimmed()) ? name.trimmed() : QString();
+        if (!UserDialogs().InputBox(
+                QStringLiteral("Convert Project"),
+                QStringLiteral("The project name \"%1\" cannot name the new project file.\r\n"
+                               "Enter a name of letters, digits, \"-\" and \"_\":")
+                    .arg(name),
+                answer)) {
+            ShowError(QString::fromLatin1(ProjectText::ConvertFailed));
+            return false;
+        }
+        name = answer.trimmed();
+    }
+    target = Dir() + name + QStringLiteral(".qvdb");
+    const QFileInfo existing(target);
+    if (existing.isFile() || existing.isSymLink()) {
+        int version = 0;
+        try {
+            TSqliteDb db;
+            db.Open(target, TSqliteDb::ReadOnly);
+            version = db.UserVersion();
+        } catch (const ESqliteError &) {
+            version = 0; // not a project database: replacing it is the user's call
+        }
+        if (version > FormatVersion) {
+            ShowError(QString::fromLatin1(ProjectText::NewerFormat) + QStringLiteral(": ")
+                      + target + QStringLiteral("\r\n")
+                      + QString::fromLatin1(ProjectText::ConvertFailed));
+            return false;
+        }
+        const TMsgResult answer = UserDialogs().MessageBox(
+            TMsgKind::Confirmation, QString(),
+            QStringLiteral("The project file \"%1\" already exists.\r\nReplace it with the "
+                           "converted project?")
+                .arg(target),
+            mbYesNo, mrNo);
+        // Replaced, not merged: the old tables would otherwise survive under the new rows.
+        if (answer != mrYes || !QFile::remove(target)) {
+            ShowError(QString::fromLatin1(ProjectText::ConvertFailed));
+            return false;
+        }
+    }
+    projectName = name;
+    return true;
+}
+
 bool TProjectProp::SaveProject(bool retag)
 {
     bool converted = false;
     if (fileKind == pkLegacy) {
-        databaseFileName =
-            IncludeTrailingDelimiter(projectDirectory) + projectName + QStringLiteral(".qvdb");
+        QString target;
+        if (!ChooseConversionTarget(target)) {
+            fileKind = pkLegacy;
+            return false;
+        }
+        databaseFileName = target;
         if (!CreateDatabase()) {
             fileKind = pkLegacy;
             ShowError(QStringLiteral("Unable to convert project file! Changes will be lost."));

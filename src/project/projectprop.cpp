@@ -97,7 +97,7 @@ void TProjectProp::SetProjectFileName(const QString &path)
 
 bool TProjectProp::IsProgramType() const
 {
-    return projectType == ptConsole || projectType == ptGtk || projectType == ptCGI;
+    return TypeNeedsMainFile(projectType);
 }
 
 bool TProjectProp::CanDebug() const
@@ -124,6 +124,8 @@ bool TProjectProp::OpenProject(const QString &path)
 {
     if (!QFileInfo(path).isFile())
         return false;
+    // Nothing of an earlier project, nor anything added while none was open, carries over.
+    ResetState();
     fileKind = ProjectKindOf(path);
     bool loaded = false;
     if (fileKind == pkLegacy)
@@ -144,7 +146,13 @@ bool TProjectProp::CloseProject()
 {
     if (isOpen && !GetProjectFileName().isEmpty() && m_config)
         m_config->RecentProjects().Add(GetProjectFileName());
-    if (databaseOpen)
+    ResetState();
+    return true;
+}
+
+void TProjectProp::ResetState()
+{
+    if (databaseOpen || database.IsOpen())
         database.Close();
     isOpen = databaseOpen = linkStatic = profile = overrideDefaultLibs = false;
     showLocalVars = showCallStack = forceRebuild = false;
@@ -168,7 +176,7 @@ bool TProjectProp::CloseProject()
     if (projectTags)
         projectTags->Clear();
     m_transactionDepth = 0;
-    return true;
+    m_writeFailureShown = false;
 }
 
 QString TProjectProp::AddFile(const QString &name, bool includeInBuild, bool notify)
@@ -181,13 +189,20 @@ QString TProjectProp::AddFile(const QString &name, bool includeInBuild, bool not
                 .arg(name),
             mbOK, mrOK);
     }
-    auto *file = new TSourceFile;
+    auto file = std::make_unique<TSourceFile>();
     file->includeInBuild = includeInBuild ? 1 : 0;
     file->fileType = FileTypeOf(rel);
     file->lastLineNumber = 0;
-    files.SetValue(rel, file);
-    if (fileKind == pkDatabase && databaseOpen)
-        WriteFileRow(rel, *file);
+    // The row first: memory and database never disagree about which files there are.
+    if (fileKind == pkDatabase && databaseOpen) {
+        try {
+            WriteFileRow(rel, *file);
+        } catch (const ESqliteError &e) {
+            ReportWriteFailure(e, true);
+            return {};
+        }
+    }
+    files.SetValue(rel, file.release());
     if (mainFile.isEmpty() && HasOutputBinary() && HasExtensionInList(rel, Extensions(ftPHP))
         && files.Count() == 1)
         mainFile = rel;
@@ -200,6 +215,13 @@ QString TProjectProp::RemoveFile(const QString &name, bool notify)
 {
     if (!HasFile(name))
         return {};
+    if (fileKind == pkDatabase && databaseOpen) {
+        try {
+            ExecFileStatement(QStringLiteral("DELETE FROM projectFiles WHERE fileName=?1"), name);
+        } catch (const ESqliteError &) {
+            return {}; // the file stays, in memory as in the database; the caller says so
+        }
+    }
     if (name == mainFile) {
         const QString old = mainFile;
         mainFile.clear();
@@ -209,8 +231,6 @@ QString TProjectProp::RemoveFile(const QString &name, bool notify)
     files.Delete(name);
     if (openFiles.Exists(name))
         openFiles.Delete(name);
-    if (fileKind == pkDatabase && databaseOpen)
-        ExecFileStatement(QStringLiteral("DELETE FROM projectFiles WHERE fileName=?1"), name);
     if (notify && OnFilesChanged)
         OnFilesChanged();
     return name;
@@ -299,10 +319,22 @@ void TProjectProp::SetFileLine(const QString &name, int line)
         return;
     f->lastLineNumber = line;
     if (fileKind == pkDatabase && databaseOpen) {
-        ExecFileStatement(
-            QStringLiteral("UPDATE projectFiles SET lastLineNumber=?2 WHERE fileName=?1"), rel,
-            line);
+        try {
+            ExecFileStatement(
+                QStringLiteral("UPDATE projectFiles SET lastLineNumber=?2 WHERE fileName=?1"), rel,
+                line);
+        } catch (const ESqliteError &e) {
+            ReportWriteFailure(e, false);
+        }
     }
+}
+
+void TProjectProp::ReportWriteFailure(const ESqliteError &e, bool always)
+{
+    if (!always && m_writeFailureShown)
+        return;
+    m_writeFailureShown = true;
+    ShowError(QString::fromLatin1(ProjectText::WriteFailed).arg(databaseFileName, e.message()));
 }
 
 void TProjectProp::ClearOpenFiles()

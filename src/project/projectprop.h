@@ -82,7 +82,9 @@ public:
     bool ResolveLinkedProjects();
 
     // Files.
+    // The relative name added; empty (after an error box) when the database refused the row.
     QString AddFile(const QString &name, bool includeInBuild, bool notify);
+    // The name removed; empty when it is not in the project or the database refused.
     QString RemoveFile(const QString &name, bool notify);
     bool SetMainFile(const QString &name);
     bool SyncFileList(const QStringList &list);
@@ -188,14 +190,22 @@ private:
     void WriteIntKey(const QString &key, int value);
     void WriteFileRow(const QString &name, const TSourceFile &file);
     void ExecFileStatement(const QString &sql, const QString &name, int value = 0);
-    bool ValidateSchema(QString &missing);
+    bool ValidateSchema(QString &problem);
+    // The database a legacy project converts into: a plain name in the project directory,
+    // never a newer project's file, another only when the user agrees to replace it.
+    bool ChooseConversionTarget(QString &target);
     bool TagRefreshOnOpen();
+    // Every field back to the closed state (CloseProject without the recent-projects entry).
+    void ResetState();
+    // Reports a failed incremental write of the file table.
+    void ReportWriteFailure(const ESqliteError &e, bool always);
     QString Dir() const; // projectDirectory with its trailing delimiter
 
     TFEConfig *m_config;
     TNoTaggingRun m_noTool;
     ITaggingRun *m_taggingRun = &m_noTool;
     int m_transactionDepth = 0; // nesting of the writes that share one transaction
+    bool m_writeFailureShown = false; // line-number writes say a failure once per project
 };
 
 // A name read from a project database or a .zpf file in this system's form: both "\" and "/"

@@ -9,3 +9,10 @@ enum TProjectType : int {
     ptMicroWeb = 4,
     ptCGI = 5,
 };
+
+// Programs that start from a main file; libraries and web applications served by a web server
+// (FastCGI, built-in server) can do without one.
+inline bool TypeNeedsMainFile(int type)
+{
+    return type == ptConsole || type == ptGtk || type == ptCGI;
+}

@@ -2,6 +2,7 @@
 // with semicolon comments. The IDE reads it into TFEConfig and writes it anew from there.
 #include "feconfig.h"
 
+#include "common/bytetext.h"
 #include "common/exceptions.h"
 #include "common/fileio.h"
 #include "common/strutils.h"
@@ -99,17 +100,15 @@ void TFEConfig::WriteCompilerConfig()
 {
     if (qmtConfigFile.isEmpty())
         return;
-    FileIO::WriteFileAtomic(qmtConfigFile, CompilerConfigText().toUtf8());
+    FileIO::WriteFileAtomic(qmtConfigFile, ByteText::Encode(CompilerConfigText()));
 }
 
 void TFEConfig::ReadCompilerConfig()
 {
-    if (qmtConfigFile.isEmpty() || !QFileInfo(qmtConfigFile).isFile())
+    QByteArray bytes;
+    if (!FileIO::ReadRegularFile(qmtConfigFile, bytes))
         return;
-    QFile f(qmtConfigFile);
-    if (!f.open(QIODevice::ReadOnly))
-        return;
-    QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    QStringList lines = ByteText::Decode(bytes).split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     for (QString &l : lines) {

@@ -52,12 +52,11 @@ TReadResult Decode(const QByteArray &data, TKeyBindings &bindings)
 
 TReadResult Read(const QString &path, TKeyBindings &bindings)
 {
-    QFile f(path);
-    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
-        return TReadResult::Missing;
     // Never read more than the largest sound file could hold.
     const qint64 limit = 4 + qint64(MaxRecords) * RecordSize;
-    const QByteArray data = f.read(limit + 1);
+    QByteArray data;
+    if (!FileIO::ReadRegularFile(path, data, limit + 1))
+        return TReadResult::Missing;
     if (data.size() > limit) {
         // Oversized: still sound if the header's count fits in what was read.
         return Decode(data.left(limit), bindings);

@@ -331,12 +331,17 @@ private slots:
         TSynEditor *syn = editor->Window()->SynEditor;
         syn->setCursorPosition(1, 8); // inside array_map
         QTest::keyClick(syn, Qt::Key_F1);
-        f.form->TopicSearch();
+        f.form->updateActions();
+        QAction *topic = f.form->commands()->actTopicSearch;
+        QVERIFY(topic->isEnabled());
+        QCOMPARE(topic->text(), QString("Lookup 'array_map' in manual..."));
+        topic->trigger();
         const QString page = TFESystem::WebSite() + "help.php?k=array_map";
         QCOMPARE(f.opened.urls, (QStringList{page, page}));
-        syn->setCursorPosition(0, 0);
         syn->setText(QString());
         QTest::keyClick(syn, Qt::Key_F1); // no word: nothing opens
+        f.form->updateActions();
+        QVERIFY(!topic->isEnabled());
         QCOMPARE(f.opened.urls.size(), 2);
     }
 };

@@ -28,6 +28,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 // The items of a menu as "caption\tshortcut", separators as "-".
@@ -337,6 +339,75 @@ private slots:
         QVERIFY(f.form->project()->isOpen);
         QCOMPARE(f.form->project()->projectName, QString("b"));
         QVERIFY(f.dialogs.Texts().isEmpty());
+    }
+
+    // A name that opens nothing says why instead of being dropped in silence.
+    void commandLineNamesNoRegularFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder") << "dir" << "it is a folder, not a file";
+        QTest::newRow("fifo") << "fifo" << "it is not a regular file";
+        QTest::newRow("dangling link") << "dangling" << "which does not exist";
+        QTest::newRow("missing source") << "missing" << "no such file";
+    }
+    void commandLineNamesNoRegularFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        TTestRoot scratch;
+        const QString path = scratch.File(kind == "dir" ? "folder.php" : "x.php");
+        if (kind == "dir")
+            QVERIFY(QDir().mkpath(path));
+        else if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == "dangling")
+            QVERIFY(QFile::link(scratch.File("gone.php"), path));
+        const QString good = scratch.File("good.php");
+        WriteAll(good, "<?php\n");
+        TFixture f({"quorvant-studio", path, good});
+        f.form->config()->phpExtensions = {"php", "inc"};
+        f.Start();
+        QCOMPARE(f.dialogs.Count(), 1);
+        QCOMPARE(f.dialogs.Log().first().kind, TMsgKind::Error);
+        QVERIFY2(f.dialogs.Texts().first().startsWith("Cannot open \"" + path + "\": "),
+                 qPrintable(f.dialogs.Texts().first()));
+        QVERIFY(f.dialogs.Texts().first().contains(reason));
+        // The names after it still open.
+        QCOMPARE(f.factory->GetEditorCount(), 1);
+        QCOMPARE(f.factory->GetEditor(0)->GetFilePath(), good);
+    }
+
+    // Settings that cannot be written: the window still closes and says so once.
+    void shutdownSurvivesUnsavableSettings_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("settings file is a folder") << "qmtFE.ini" << "dir";
+        QTest::newRow("key bindings file is a folder") << "qmtKS.ini" << "dir";
+        QTest::newRow("settings file is a dangling link") << "qmtFE.ini" << "dangling";
+    }
+    void shutdownSurvivesUnsavableSettings()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        TFixture f;
+        f.Start();
+        const QString path = f.root.File(name);
+        QFile::remove(path);
+        if (kind == "dir")
+            QVERIFY(QDir().mkpath(path));
+        else
+            QVERIFY(QFile::link(f.root.File("gone/nowhere.ini"), path));
+        f.dialogs.ClearLog();
+        QVERIFY(f.form->close());
+        f.form.reset(); // before: EFileError out of the destructor, std::terminate
+        const QStringList texts = f.dialogs.Texts();
+        QCOMPARE(texts.size(), 1);
+        QCOMPARE(f.dialogs.Log().first().kind, TMsgKind::Error);
+        QVERIFY2(texts.first().startsWith("Some settings could not be saved:"),
+                 qPrintable(texts.first()));
+        QVERIFY(texts.first().contains(name));
     }
 
     void closeQueryAsksAboutModifiedEditors()

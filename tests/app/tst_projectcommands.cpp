@@ -11,6 +11,7 @@
 #include "editor/editor.h"
 #include "editor/editorfactory.h"
 #include "project/projectprop.h"
+#include "driver/processrunner.h"
 #include "scripteddialogs.h"
 #include "settings/feconfig.h"
 #include "testroot.h"
@@ -210,6 +211,49 @@ private slots:
         QCOMPARE(f.Build().last(), QString("Build Complete"));
     }
 
+    // Closing while a tool runs asks first; stopping goes through the abort path and the
+    // window closes once the runner has seen the tool end.
+    void closingWhileAToolRuns_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("stop and close") << true;
+        QTest::newRow("keep running") << false;
+    }
+    void closingWhileAToolRuns()
+    {
+        QFETCH(bool, stop);
+        TFixture f;
+        const QString db = f.Project("slow", {{"main.php", "<?php\n"}});
+        f.form->doOpenProject(db);
+        f.form->config()->qmtBinary = QV_FAKE_TOOL;
+        const QString script = f.root.File("script.txt");
+        WriteAll(script, "outln started\nsleep -1\n");
+        qputenv("QV_FAKE_SCRIPT", script.toLocal8Bit());
+        f.dialogs.ClearLog();
+        f.dialogs.QueueAnswer(stop ? mrYes : mrNo);
+        bool closedAtOnce = true;
+        QTimer::singleShot(300, f.form.get(), [&] {
+            closedAtOnce = f.form->close();
+            if (!stop)
+                QTimer::singleShot(300, f.form.get(), [&] { f.form->abortButtonClick(); });
+        });
+        QElapsedTimer clock;
+        clock.start();
+        f.form->buildProject();
+        qunsetenv("QV_FAKE_SCRIPT");
+        QVERIFY(clock.elapsed() < 10000);
+        QVERIFY(!closedAtOnce); // never while the tool still ran
+        QCOMPARE(f.dialogs.Count(), 1);
+        QVERIFY(f.dialogs.Texts().first().startsWith("A tool is still running."));
+        QCOMPARE(f.Build().last(), QString("Build Complete"));
+        QVERIFY(RunningProcess() == nullptr);
+        if (stop)
+            QTRY_VERIFY(!f.form->isVisible());
+        else
+            QTest::qWait(100);
+        QCOMPARE(f.form->isVisible(), !stop);
+    }
+
     void buildNeedsAMainFile()
     {
         TFixture f;
@@ -350,6 +394,61 @@ private slots:
         f.form->actPFilesRemoveExecute();
         QVERIFY(!f.form->project()->HasFile("sub/x.php"));
         QCOMPARE(f.factory->GetEditorCount(), 0);
+    }
+
+    // The tree pop-up's enabling rules.
+    void treePopUpRules_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("fileCommands");
+        QTest::addColumn<bool>("add");
+        QTest::newRow("no project") << "none" << false << false;
+        QTest::newRow("nothing selected") << "open" << false << true;
+        QTest::newRow("folder selected") << "folder" << false << true;
+        QTest::newRow("file selected") << "file" << true << true;
+    }
+    void treePopUpRules()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, fileCommands);
+        QFETCH(bool, add);
+        TFixture f;
+        const QString db = f.Project("t", {{"main.php", "<?php\n"}, {"sub/x.php", "<?php\n"}});
+        QTreeWidget *tree = f.form->projectFileTree;
+        if (state != "none")
+            f.form->doOpenProject(db);
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            const QString path = TProjectTree::PathOf(*it);
+            if ((state == "file" && path == "sub/x.php")
+                || (state == "folder" && path.isEmpty() && (*it)->parent()))
+                tree->setCurrentItem(*it);
+        }
+        if (state == "open")
+            tree->setCurrentItem(nullptr);
+        f.form->updateActions();
+        for (QAction *a : {f.form->actPFilesOpen, f.form->actPFilesRemove,
+                           f.form->actPFilesSetMain})
+            QCOMPARE(a->isEnabled(), fileCommands);
+        QCOMPARE(f.form->actPFilesAdd->isEnabled(), add);
+    }
+
+    // A file "added" with no project open must not land in the next project opened.
+    void addWithoutAProjectReachesNoProject()
+    {
+        TFixture f;
+        const QString db = f.Project("t", {{"main.php", "<?php\n"}});
+        const QString stray = f.root.File("stray.php");
+        WriteAll(stray, "<?php\n");
+        f.dialogs.QueueFiles({stray});
+        f.form->updateActions();
+        f.form->actPFilesAdd->trigger();
+        f.form->actPFilesAddExecute();
+        f.form->doOpenProject(db);
+        QCOMPARE(f.form->project()->files.Keys(), QStringList{"main.php"});
+        QStringList shown;
+        for (QTreeWidgetItemIterator it(f.form->projectFileTree); *it; ++it)
+            shown << (*it)->text(0);
+        QVERIFY2(!shown.contains("stray.php"), qPrintable(shown.join(',')));
     }
 
     void cgiOutputShowsAsHtml()

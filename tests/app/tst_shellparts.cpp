@@ -1,17 +1,23 @@
 // The shell's smaller parts without the main window: the project tree, the web arguments of
-// the program-arguments dialog, the Build pane's colours and its line sink.
+// the program-arguments dialog, the Build pane's colours and its line sink, and the guard
+// that keeps an exception from ending the event loop.
 #include "app/argform.h"
+#include "app/guardedapplication.h"
 #include "app/buildlexer.h"
 #include "app/panelines.h"
 #include "app/progresspanel.h"
 #include "app/projecttree.h"
+#include "common/exceptions.h"
 #include "project/projectprop.h"
+#include "scripteddialogs.h"
 #include "testroot.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <stdexcept>
 
 namespace {
 
@@ -163,7 +169,63 @@ private slots:
         QCOMPARE(*std::max_element(seen.begin(), seen.end()), 46);
         QCOMPARE(*std::min_element(seen.begin(), seen.end()), -2);
     }
+
+    // Whatever the loop dispatches (timers, queued calls, input) may throw: the text goes to
+    // an error box and the loop goes on.
+    void exceptionsReachingTheLoopAreShown_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("thrown");
+        QTest::addColumn<QString>("shown");
+        for (const char *route : {"timer", "queued", "key"}) {
+            QTest::newRow(qPrintable(QString(route) + " / program error"))
+                << route << "program" << "Key \"x\" not found";
+            QTest::newRow(qPrintable(QString(route) + " / library error"))
+                << route << "std" << "vector too long";
+            QTest::newRow(qPrintable(QString(route) + " / anything"))
+                << route << "int" << "An unexpected error occurred.";
+        }
+    }
+    void exceptionsReachingTheLoopAreShown()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, thrown);
+        QFETCH(QString, shown);
+        QVERIFY(dynamic_cast<TGuardedApplication *>(qApp));
+        TScriptedDialogs dialogs;
+        const auto raise = [thrown] {
+            if (thrown == "program")
+                throw EHashFindError("Key \"x\" not found");
+            if (thrown == "std")
+                throw std::length_error("vector too long");
+            throw 42;
+        };
+        struct TThrowingWidget : QWidget {
+            std::function<void()> onKey;
+            void keyPressEvent(QKeyEvent *) override { onKey(); }
+        } widget;
+        widget.onKey = raise;
+        if (route == "timer")
+            QTimer::singleShot(0, qApp, raise);
+        else if (route == "queued")
+            QMetaObject::invokeMethod(qApp, raise, Qt::QueuedConnection);
+        else
+            QTest::keyClick(&widget, Qt::Key_A);
+        bool loopWentOn = false;
+        QTimer::singleShot(20, qApp, [&] { loopWentOn = true; });
+        QTRY_VERIFY(loopWentOn);
+        QCOMPARE(dialogs.Texts(), QStringList{shown});
+        QCOMPARE(dialogs.Log().first().kind, TMsgKind::Error);
+    }
 };
 
-QTEST_MAIN(TestShellParts)
+// The suite runs under the application object the IDE itself uses.
+int main(int argc, char *argv[])
+{
+    TGuardedApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestShellParts suite;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&suite, argc, argv);
+}
 #include "tst_shellparts.moc"

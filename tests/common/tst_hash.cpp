@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 // Written independently of the table's code: 64-bit arithmetic masked to 32 bits.
@@ -212,6 +214,58 @@ private slots:
         for (int i = 0; i < 20000; i += 997)
             QCOMPARE(h.Value(QString::number(i)), i);
         QCOMPARE(Iterate(h).size(), 20000);
+    }
+
+    // The lookup index beside the buckets must follow every move the deletion rule makes:
+    // checked against a plain model of the buckets through a long mix of changes.
+    void lookupsAgreeWithTheBucketsThroughChanges()
+    {
+        TIntegerHash h;
+        std::vector<std::vector<std::pair<QString, int>>> model(THash::BucketCount);
+        quint32 seed = 12345;
+        const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+        for (int step = 0; step < 30000; ++step) {
+            const QString key = QStringLiteral("k%1").arg((next() >> 8) % 3000);
+            auto &bucket = model[THash::BucketOf(key)];
+            const auto it = std::find_if(bucket.begin(), bucket.end(),
+                                         [&](const auto &e) { return e.first == key; });
+            if ((next() >> 8) % 3 == 0) {
+                if (it == bucket.end()) {
+                    QVERIFY_THROWS_EXCEPTION(EHashFindError, h.Delete(key));
+                    continue;
+                }
+                h.Delete(key);
+                *it = bucket.back(); // the bucket's last key fills the hole
+                bucket.pop_back();
+            } else {
+                h.SetValue(key, step);
+                if (it == bucket.end())
+                    bucket.emplace_back(key, step);
+                else
+                    it->second = step;
+            }
+            if (step % 5000 == 0) {
+                h.Clear();
+                for (auto &b : model)
+                    b.clear();
+            }
+        }
+        QStringList order;
+        int count = 0;
+        for (const auto &bucket : model) {
+            for (const auto &[key, value] : bucket) {
+                order << key;
+                QCOMPARE(h.Value(key), value);
+                ++count;
+            }
+        }
+        QCOMPARE(h.Count(), count);
+        QCOMPARE(h.Keys(), order);
+        QCOMPARE(Iterate(h), order);
+        for (int i = 0; i < 3000; ++i) {
+            const QString key = QStringLiteral("k%1").arg(i);
+            QCOMPARE(h.Exists(key), order.contains(key));
+        }
     }
 };
 

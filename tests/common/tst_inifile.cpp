@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
+
 class TestIniFile : public QObject {
     Q_OBJECT
 private slots:
@@ -113,6 +115,115 @@ private slots:
         ini.WriteString("s", "k", "v");
         QVERIFY_THROWS_EXCEPTION(EFileError, ini.UpdateFile());
         QCOMPARE(ReadAll(root.File("blocker")), QByteArray("x"));
+    }
+
+    // The index must answer exactly as a scan from the top: first of duplicate names wins,
+    // names fold their case, and deleting or erasing moves the answer to the next one.
+    void lookupsFollowTheFileOrder_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("edit"); // "", "delete", "erase"
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("expected");
+        const QString dup = "[S]\nk=first\nK=second\n[s]\nk=third\nx=4\n[T]\nk=t\n";
+        QTest::newRow("first of duplicates") << dup << "" << "s" << "K" << "first";
+        QTest::newRow("merged section") << dup << "" << "S" << "x" << "4";
+        QTest::newRow("delete uncovers the next") << dup << "delete" << "s" << "k" << "second";
+        QTest::newRow("erase reindexes the rest") << dup << "erase" << "t" << "K" << "t";
+        QTest::newRow("erased is gone") << dup << "erase" << "S" << "x" << "-";
+        QTest::newRow("comment is no key") << "[a]\n;k=1\nk=2\n" << "" << "a" << ";k" << "-";
+        QTest::newRow("non-ASCII case") << "[Ünï]\nÄpfel=1\n" << "" << "üNÏ" << "äpfel" << "1";
+    }
+    void lookupsFollowTheFileOrder()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, edit);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        TIniFile ini;
+        ini.SetText(text);
+        if (edit == "delete")
+            ini.DeleteKey(section, key);
+        else if (edit == "erase")
+            ini.EraseSection("s");
+        QCOMPARE(ini.ReadString(section, key, "-"), expected);
+        // A write lands on the line the read found.
+        if (expected != "-") {
+            ini.WriteString(section, key, "w");
+            QCOMPARE(ini.Text().count("=w\n"), 1);
+            QCOMPARE(ini.ReadString(section, key, "-"), QString("w"));
+        }
+    }
+
+    void caseSensitiveKeys()
+    {
+        TIniFile ini(QString(), Qt::CaseSensitive);
+        ini.WriteString("files", "A.php", "0");
+        ini.WriteString("files", "a.php", "1");
+        ini.WriteString("FILES", "a.php", "2");
+        QCOMPARE(ini.ReadSection("files"), (QStringList{"A.php", "a.php"}));
+        QCOMPARE(ini.ReadString("files", "A.php", ""), QString("0"));
+        QCOMPARE(ini.ReadString("files", "a.php", ""), QString("2"));
+        QCOMPARE(ini.ReadString("files", "A.PHP", "-"), QString("-"));
+    }
+
+    // Bytes that are not UTF-8 (a name in another encoding) survive a load and a save.
+    void foreignBytesRoundTrip_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("latin-1 name") << QByteArray("[MRU]\nMRUFile1=/p/caf\xE9.php\n\n");
+        QTest::newRow("lone continuation") << QByteArray("[s]\nk=\x80\xBF\n\n");
+        QTest::newRow("truncated sequence") << QByteArray("[s]\nk=\xE2\x82\n\n");
+        QTest::newRow("overlong slash") << QByteArray("[s]\nk=\xC0\xAF\n\n");
+        QTest::newRow("encoded surrogate") << QByteArray("[s]\nk=\xED\xB3\xA9\n\n");
+        QTest::newRow("private use stand-in itself")
+            << QByteArray("[s]\nk=\xF4\x8F\xBE\x80\xF4\x8F\xBF\xBF\n\n");
+        QTest::newRow("byte in a key") << QByteArray("[\xFFsec]\nk\xFE=v\n\n");
+        QTest::newRow("valid UTF-8 too") << QByteArray("[s]\nk=\xE2\x82\xAC \xF0\x9F\x98\x80\n\n");
+    }
+    void foreignBytesRoundTrip()
+    {
+        QFETCH(QByteArray, bytes);
+        TTestRoot root;
+        const QString path = root.File("qmtFE.ini");
+        WriteAll(path, bytes);
+        TIniFile ini(path);
+        ini.UpdateFile();
+        QCOMPARE(ReadAll(path), bytes);
+        // A value read and written back is the same value.
+        const QString section = ini.ReadSections().value(0);
+        const QString key = ini.ReadSection(section).value(0);
+        ini.WriteString(section, key, ini.ReadString(section, key, ""));
+        ini.UpdateFile();
+        QCOMPARE(ReadAll(path), bytes);
+    }
+
+    // Only regular files are read: a FIFO would block the start for ever.
+    void onlyRegularFilesAreRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo") << "fifo";
+        QTest::newRow("directory") << "dir";
+        QTest::newRow("dangling link") << "dangling";
+        QTest::newRow("link to a file") << "link";
+    }
+    void onlyRegularFilesAreRead()
+    {
+        QFETCH(QString, kind);
+        TTestRoot root;
+        const QString path = root.File("qmtFE.ini");
+        WriteAll(root.File("real.ini"), "[s]\nk=v\n");
+        if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == "dir")
+            QVERIFY(QDir().mkpath(path));
+        else
+            QVERIFY(QFile::link(kind == "link" ? root.File("real.ini") : root.File("gone.ini"),
+                                path));
+        const TIniFile ini(path); // returns at once
+        QCOMPARE(ini.ReadString("s", "k", "-"), QString(kind == "link" ? "v" : "-"));
     }
 
     void binaryGarbageDoesNotCrash()

@@ -3,6 +3,7 @@
 #include "common/strutils.h"
 #include "common/textlist.h"
 #include "common/timestamps.h"
+#include "common/userdialogs.h"
 
 #include <QtTest>
 
@@ -131,6 +132,36 @@ private slots:
         QCOMPARE(TimeStamps::SecondsBetween(t, t.addMSecs(2999)), qint64(2));
         QCOMPARE(TimeStamps::SecondsBetween(t.addMSecs(2999), t), qint64(2));
         QVERIFY(!TimeStamps::FileTime("/nonexistent/file").isValid());
+    }
+
+    // Message texts keep their start and end; no line is long enough to stall a layout.
+    void messageTextsAreElided_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("maxLength");
+        QTest::addColumn<bool>("unchanged");
+        const QString name = "/p/" + QString("x").repeated(3 * 1024 * 1024) + "/end.php";
+        QTest::newRow("short") << "Unable to open project: a.qvdb" << 40 << true;
+        QTest::newRow("exactly the limit") << QString("y").repeated(MaxMessageLine)
+                                           << MaxMessageLine << true;
+        QTest::newRow("3 MB name") << "missing:\r\n" + name + "\r\n" << 300 << false;
+        QTest::newRow("many lines") << QString("line\r\n").repeated(5000) << 400 << false;
+    }
+    void messageTextsAreElided()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, maxLength);
+        QFETCH(bool, unchanged);
+        const QString shown = ElideMessageText(text);
+        QVERIFY2(shown.size() <= maxLength, qPrintable(QString::number(shown.size())));
+        QCOMPARE(shown == text, unchanged);
+        QVERIFY(shown.startsWith(text.left(8)));
+        for (const QString &line : shown.split('\n'))
+            QVERIFY(line.size() <= MaxMessageLine);
+        if (!unchanged && text.contains("end.php"))
+            QVERIFY(shown.contains(QChar(0x2026)) && shown.contains("x/end.php"));
+        if (text.count('\n') > MaxMessageLines)
+            QVERIFY(shown.contains("more lines"));
     }
 };
 

@@ -8,6 +8,8 @@
 
 #include <QtTest>
 
+#include <ctime>
+
 namespace {
 
 struct TRun {
@@ -193,6 +195,29 @@ private slots:
         QCOMPARE(dispatch.texts.last().Msg, WM_PROGRESSSTOP);
         QVERIFY(RunningProcess() == nullptr);
         AbortRunningProcess(); // nothing running: nothing happens
+    }
+
+    // Once the application has been asked to quit, a local event loop returns at once; the
+    // runner must still wait without spinning, and a tool that never ends is stopped.
+    void noSpinOnceQuitWasRequested()
+    {
+        TRecordingDispatch dispatch;
+        QCoreApplication::exit(0);
+        const std::clock_t cpuBefore = std::clock();
+        QElapsedTimer clock;
+        clock.start();
+        TRun r;
+        Run(r, "outln before\nsleep -1\n", {}, true);
+        const double cpuSeconds = double(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+        const qint64 wall = clock.elapsed();
+        // A completed exec() clears the quit request for the tests that follow.
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
+        QVERIFY2(wall < 10000, qPrintable(QString::number(wall)));
+        QVERIFY2(cpuSeconds < 1.0, qPrintable(QString::number(cpuSeconds)));
+        QCOMPARE(r.result, 1);
+        QCOMPARE(dispatch.texts.last().Msg, WM_PROGRESSSTOP);
+        QVERIFY(RunningProcess() == nullptr);
     }
 
     void missingBinaries_data()

@@ -5,6 +5,7 @@
 #include "editor/editorfactory.h"
 #include "editor/editorform.h"
 #include "editor/editortabsheet.h"
+#include "editor/textfile.h"
 
 #include "recordingdispatch.h"
 #include "scripteddialogs.h"
@@ -94,6 +95,8 @@ private slots:
     void failedSaveKeepsFileAndModifiedState_data();
     void failedSaveKeepsFileAndModifiedState();
     void readOnlyFileOpensReadOnly();
+    void veryLongLinesOpenSplitAndReadOnly_data();
+    void veryLongLinesOpenSplitAndReadOnly();
     void backupKeepsTextBeforeFirstSave();
     void reloadQuestion();
     void declinedReloadAsksAgainAfterSave();
@@ -258,6 +261,39 @@ void TstEditor::readOnlyFileOpensReadOnly()
     QCoreApplication::processEvents();
     QVERIFY(!e->IsModified());
     QVERIFY(!Doc(e)->CanSave());
+}
+
+// A file of one enormous line opens at once: shown in pieces the control can lay out, never
+// saved from there, and the status bar says why.
+void TstEditor::veryLongLinesOpenSplitAndReadOnly_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("8 MB of ASCII") << QByteArray("x=1;").repeated(2 * 1024 * 1024);
+    QTest::newRow("3 MB with accents") << QByteArray("caf\xC3\xA9 ").repeated(500 * 1024);
+}
+
+void TstEditor::veryLongLinesOpenSplitAndReadOnly()
+{
+    QFETCH(QByteArray, line);
+    const QString path = FilePath(QStringLiteral("one-line.js"));
+    WriteAll(path, line);
+    m_dispatch->texts.clear();
+    IEditorPtr e = Open(path);
+    QsciScintilla *ed = Form(e)->SynEditor;
+    long longest = 0;
+    for (int i = 0; i < ed->lines(); ++i)
+        longest = qMax(longest, ed->SendScintilla(QsciScintillaBase::SCI_LINELENGTH, long(i)));
+    // A piece may end with the rest of a multi-byte character, and its line feed.
+    QVERIFY2(longest <= TextFile::LongLineLimit + 4, qPrintable(QString::number(longest)));
+    QByteArray joined = TextFile::DocumentBytes(ed);
+    joined.replace('\n', QByteArray());
+    QCOMPARE(joined, line); // nothing lost, only breaks added
+    QVERIFY(ed->isReadOnly());
+    QCOMPARE(e->GetModeText(), QStringLiteral("Long Lines"));
+    QVERIFY(!Doc(e)->CanSave() && !Doc(e)->CanSaveAs());
+    QCOMPARE(m_dispatch->CountOf(WM_STATUSMESSAGE), 1);
+    QVERIFY(m_dispatch->texts.last().Text.contains(QStringLiteral("shown split")));
+    QCOMPARE(ReadAll(path), line);
 }
 
 void TstEditor::backupKeepsTextBeforeFirstSave()

@@ -24,6 +24,8 @@ private slots:
     void newLinesFollowFileLineEnds_data();
     void newLinesFollowFileLineEnds();
     void failedSaveKeepsFile();
+    void longLinesAreSplitForDisplay_data();
+    void longLinesAreSplitForDisplay();
 
 private:
     QTemporaryDir m_dir;
@@ -167,6 +169,34 @@ void TstTextFile::failedSaveKeepsFile()
     QVERIFY(QDir().mkpath(dirPath));
     QVERIFY_THROWS_EXCEPTION(EFileError, TextFile::Save(&ed, dirPath, TTextEncoding::Utf8));
     QVERIFY(QFileInfo(dirPath).isDir());
+}
+
+void TstTextFile::longLinesAreSplitForDisplay_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("utf8");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::newRow("short lines") << QByteArray("abc\nde\n") << true << QByteArray("abc\nde\n");
+    QTest::newRow("exactly the limit") << QByteArray("abcd\nx") << true << QByteArray("abcd\nx");
+    QTest::newRow("one over") << QByteArray("abcde\n") << true << QByteArray("abcd\ne\n");
+    QTest::newRow("many pieces") << QByteArray("abcdefghij") << true
+                                 << QByteArray("abcd\nefgh\nij");
+    QTest::newRow("CR LF line") << QByteArray("abcdef\r\nx") << true
+                                << QByteArray("abcd\nef\r\nx");
+    QTest::newRow("no cut inside a character")
+        << QByteArray("abc\xC3\xA9" "fg") << true << QByteArray("abc\xC3\xA9\nfg");
+    QTest::newRow("8-bit cuts anywhere")
+        << QByteArray("abc\xC3\xA9" "fg") << false << QByteArray("abc\xC3\n\xA9" "fg");
+}
+
+void TstTextFile::longLinesAreSplitForDisplay()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, utf8);
+    QFETCH(QByteArray, shown);
+    bool split = true;
+    QCOMPARE(TextFile::SplitLongLines(bytes, 4, utf8, split), shown);
+    QCOMPARE(split, shown != bytes);
 }
 
 QTEST_MAIN(TstTextFile)

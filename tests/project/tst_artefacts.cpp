@@ -201,6 +201,16 @@ private slots:
         QCOMPARE(copied, (QStringList{"libutil_s.a", "libutil_s.dll", "libutil_u.a",
                                       "libutil_u.dll", "util-make-lib_s.scm",
                                       "util-make-lib_u.scm", "util.heap", "util.sch"}));
+        // Copies keep the source's permissions: an installed library or program stays usable.
+        const QString dll = p.LibraryFileNames().first();
+        const auto exec = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                          | QFile::ReadGroup | QFile::ExeGroup;
+        QVERIFY(QFile::setPermissions(dll, exec));
+        QVERIFY(p.InstallLibrary());
+        const QString installed = p.installPath + "/" + QFileInfo(dll).fileName();
+        QCOMPARE(QFileInfo(installed).permissions() & ~(QFile::ReadUser | QFile::WriteUser
+                                                         | QFile::ExeUser),
+                 exec);
         p.projectType = ptConsole;
         QVERIFY(!p.InstallLibrary());
     }
@@ -235,6 +245,16 @@ private slots:
         QCOMPARE(ini.ReadSection("includeDirs"), QStringList{"/inc"});
         QVERIFY(ini.ReadSection("libDirs").isEmpty());
 
+        // Names that differ only in letter case are different files and directories here.
+        p.AddFile(p.projectDirectory + "/Main.php", true, false);
+        p.includeDirs = {"/opt/Inc", "/opt/inc"};
+        QVERIFY(p.WriteMakeFile());
+        const TIniFile cased(p.MakeFileName(), Qt::CaseSensitive);
+        files = cased.ReadSection("files");
+        files.sort();
+        QCOMPARE(files, (QStringList{"Main.php", "main.php", "page.html"}));
+        QCOMPARE(cased.ReadSection("includeDirs"), (QStringList{"/opt/Inc", "/opt/inc"}));
+
         // An unwritable place: false, and the project is unaffected.
         p.projectDirectory = root.File("no/such/dir");
         QVERIFY(!p.WriteMakeFile());
@@ -254,10 +274,11 @@ private slots:
                  "1 ICON \"" + (p.projectDirectory + "/app.ico").toUtf8() + "\"\n");
         QCOMPARE(p.ShortResourceFileName(), p.ResourceFileName());
 
-        // An icon path with a blank has no short form here: no script.
+        // An icon path with a blank has no short form here: no script, and the one written
+        // for the previous icon goes too.
         Touch(p.projectDirectory + "/my icon.ico");
         p.icon = p.projectDirectory + "/my icon.ico";
-        QFile::remove(p.ResourceFileName());
+        QVERIFY(QFileInfo::exists(p.ResourceFileName()));
         QVERIFY(p.SaveProject(false));
         QVERIFY(!QFileInfo::exists(p.ResourceFileName()));
 
@@ -306,10 +327,12 @@ private slots:
         p.SetTagStore(std::make_unique<TRecordingStore>(&log));
         p.SetTaggingRun(&run);
         QVERIFY(p.OpenProject(db));
+        // The first clear is the fresh start every open makes.
         if (retagged)
-            QCOMPARE(log, (QStringList{"clear", "run:p.qvmak", "clear", "load:p.tags@p"}));
+            QCOMPARE(log, (QStringList{"clear", "clear", "run:p.qvmak", "clear",
+                                       "load:p.tags@p"}));
         else
-            QCOMPARE(log, (QStringList{"clear", "load:p.tags@p"}));
+            QCOMPARE(log, (QStringList{"clear", "clear", "load:p.tags@p"}));
         QVERIFY(dialogs.Texts().isEmpty());
     }
 

@@ -155,6 +155,75 @@ private slots:
         QVERIFY(dialogs.Texts().contains("Unable to convert project file! Changes will be lost."));
     }
 
+    // Where the converted database goes: only a plain name in the project directory, never
+    // over a newer project's file, over an older one only when the user agrees.
+    void conversionTarget_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("existingVersion"); // -1: no database there
+        QTest::addColumn<int>("answer");          // to "replace?"
+        QTest::addColumn<QString>("input");       // to "which name?"; empty cancels
+        QTest::addColumn<QString>("created");     // the database the save writes, or empty
+        QTest::newRow("plain name") << "p" << -1 << int(mrNone) << "" << "p.qvdb";
+        QTest::newRow("newer database") << "p" << 2 << int(mrYes) << "" << "";
+        QTest::newRow("older, kept") << "p" << 1 << int(mrNo) << "" << "";
+        QTest::newRow("older, replaced") << "p" << 1 << int(mrYes) << "" << "p.qvdb";
+        QTest::newRow("path in the name") << "../outside/evil" << -1 << int(mrNone) << "good"
+                                          << "good.qvdb";
+        QTest::newRow("empty name, cancelled") << "" << -1 << int(mrNone) << "" << "";
+        QTest::newRow("blanks, renamed") << "  " << -1 << int(mrNone) << "x_1" << "x_1.qvdb";
+    }
+    void conversionTarget()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, existingVersion);
+        QFETCH(int, answer);
+        QFETCH(QString, input);
+        QFETCH(QString, created);
+        TTestRoot root;
+        TScriptedDialogs dialogs;
+        TFEConfig config;
+        SetUpConfig(config);
+        QDir(root.Path()).mkpath("p");
+        QDir(root.Path()).mkpath("outside");
+        const QString dir = root.File("p");
+        const QString zpf = dir + "/p.zpf";
+        WriteAll(zpf, "[base]\nprojectName=" + name.toUtf8() + "\n[files]\na.php=0\n");
+        const QString old = dir + "/p.qvdb";
+        if (existingVersion >= 0) {
+            TProjectProp other(&config);
+            MakeProject(other, root, "p", "p", {"old.php"});
+            QVERIFY(other.SaveProject(false));
+            other.database.SetUserVersion(existingVersion);
+            other.CloseProject();
+            SetAge(old, 600); // older than the .zpf: opening loads the .zpf without asking
+        }
+        const QByteArray before = existingVersion >= 0 ? ReadAll(old) : QByteArray();
+        TProjectProp p(&config);
+        QVERIFY(p.OpenProject(zpf));
+        QCOMPARE(p.fileKind, int(pkLegacy));
+        if (answer != mrNone)
+            dialogs.QueueAnswer(TMsgResult(answer));
+        if (!input.isEmpty())
+            dialogs.QueueInput(input);
+        QCOMPARE(p.SaveProject(false), !created.isEmpty());
+        QCOMPARE(p.fileKind, int(created.isEmpty() ? pkLegacy : pkDatabase));
+        QVERIFY(QDir(root.File("outside")).isEmpty());
+        QVERIFY(!QFile::exists(dir + "/.qvdb"));
+        if (created.isEmpty()) {
+            QVERIFY(dialogs.Texts().last().contains("Unable to convert project file!"));
+            if (existingVersion >= 0)
+                QCOMPARE(ReadAll(old), before);
+            else
+                QCOMPARE(QDir(dir).entryList({"*.qvdb"}, QDir::Files), QStringList());
+            return;
+        }
+        QCOMPARE(p.databaseFileName, dir + "/" + created);
+        QCOMPARE(Query(p.databaseFileName, "SELECT fileName FROM projectFiles"),
+                 QStringList{"a.php"});
+        QCOMPARE(dialogs.Log().last().kind, TMsgKind::Information);
+    }
+
     void choosesBetweenLegacyAndNewerDatabase_data()
     {
         QTest::addColumn<int>("legacyAge");

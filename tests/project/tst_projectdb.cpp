@@ -176,6 +176,8 @@ private slots:
         QTest::newRow("empty sqlite") << "empty";
         QTest::newRow("lacks a table") << "lacks";
         QTest::newRow("zero bytes") << "zero";
+        QTest::newRow("foreign file table") << "foreignFiles";
+        QTest::newRow("foreign data table") << "foreignData";
     }
     void unsoundFilesAreRefusedUntouched()
     {
@@ -206,6 +208,12 @@ private slots:
             TSqliteDb raw;
             raw.Open(db);
             raw.Exec("DROP TABLE projectLinks;");
+        } else if (kind == "foreignFiles" || kind == "foreignData") {
+            const QString table = kind == "foreignFiles" ? "projectFiles" : "projectData";
+            TSqliteDb raw;
+            raw.Open(db);
+            raw.Exec(QString("DROP TABLE %1; CREATE TABLE %1(x); INSERT INTO %1 VALUES('a');")
+                         .arg(table));
         } else {
             WriteAll(db, QByteArray());
         }
@@ -253,12 +261,133 @@ private slots:
                  QStringList{"p"});
         QCOMPARE(Query(db, "SELECT argData FROM projectArgs"), QStringList{"first"});
         QCOMPARE(Query(db, "SELECT projectDB FROM projectLinks"), QStringList{"/first/link.qvdb"});
-        QVERIFY(p.isOpen || !p.isOpen); // memory keeps the user's values for another try
-        QCOMPARE(p.projectName, QString("renamed"));
+        QCOMPARE(p.projectName, QString("renamed")); // memory keeps the values for another try
         // The connection is still usable: removing the trigger lets the next save through.
         p.database.Exec("DROP TRIGGER fail;");
         QVERIFY(p.SaveProject(false));
         QCOMPARE(Query(db, "SELECT projectDB FROM projectLinks"), QStringList{"/second/link.qvdb"});
+    }
+
+    // Another program holding the database: each write fails alone, says why, and memory
+    // stays what the database holds.
+    void writesRefusedByALockedDatabase_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::newRow("add") << "add";
+        QTest::newRow("remove") << "remove";
+        QTest::newRow("line") << "line";
+    }
+    void writesRefusedByALockedDatabase()
+    {
+        QFETCH(QString, op);
+        TTestRoot root;
+        TScriptedDialogs dialogs;
+        TFEConfig config;
+        SetUpConfig(config);
+        TProjectProp p(&config);
+        const QString db = MakeProject(p, root, "p", "p", {"a.php", "b.php"});
+        QVERIFY(p.SaveProject(false));
+        p.MarkOpen();
+        const QStringList rowsBefore = Query(db, "SELECT * FROM projectFiles ORDER BY fileName");
+        TSqliteDb other;
+        other.Open(db);
+        other.Exec("BEGIN EXCLUSIVE;");
+        if (op == "add") {
+            QCOMPARE(p.AddFile(p.projectDirectory + "/c.php", true, false), QString());
+            QVERIFY(!p.HasFile("c.php"));
+            QCOMPARE(dialogs.Count(), 1);
+        } else if (op == "remove") {
+            QCOMPARE(p.RemoveFile("b.php", false), QString());
+            QVERIFY(p.HasFile("b.php"));
+        } else {
+            p.SetFileLine(p.projectDirectory + "/a.php", 7);
+            p.SetFileLine(p.projectDirectory + "/b.php", 9);
+            QCOMPARE(p.GetFileLine("a.php"), 7); // kept in memory for the next full save
+            QCOMPARE(dialogs.Count(), 1);        // said once, not once per editor
+        }
+        if (dialogs.Count() > 0) {
+            QCOMPARE(dialogs.Log().first().kind, TMsgKind::Error);
+            QVERIFY2(dialogs.Texts().first().contains("database is locked"),
+                     qPrintable(dialogs.Texts().first()));
+        }
+        other.Exec("ROLLBACK;");
+        QCOMPARE(Query(db, "SELECT * FROM projectFiles ORDER BY fileName"), rowsBefore);
+        // Once the other program lets go, the same write goes through.
+        if (op == "add")
+            QCOMPARE(p.AddFile(p.projectDirectory + "/c.php", true, false), QString("c.php"));
+        else if (op == "remove")
+            QCOMPARE(p.RemoveFile("b.php", false), QString("b.php"));
+        else
+            p.SetFileLine(p.projectDirectory + "/a.php", 7);
+        QVERIFY(Query(db, "SELECT * FROM projectFiles ORDER BY fileName") != rowsBefore);
+    }
+
+    void failedCommitIsRolledBack()
+    {
+        TTestRoot root;
+        TScriptedDialogs dialogs;
+        TFEConfig config;
+        SetUpConfig(config);
+        TProjectProp p(&config);
+        const QString db = MakeProject(p, root, "p", "p", {"a.php"});
+        QVERIFY(p.SaveProject(false));
+        p.MarkOpen();
+        {
+            // A reader in the middle of its transaction: COMMIT cannot take the file.
+            TSqliteDb reader;
+            reader.Open(db);
+            reader.Exec("BEGIN;");
+            TSqliteStmt read(reader, "SELECT count(*) FROM projectData");
+            QVERIFY(read.Step());
+            p.projectName = "renamed";
+            QVERIFY(!p.SaveProject(false));
+            QCOMPARE(dialogs.Texts(), QStringList{"Unable to save project! Changes will be lost."});
+        }
+        // The connection is out of the failed transaction: later saves and writes persist.
+        dialogs.ClearLog();
+        QVERIFY(p.SaveProject(false));
+        QCOMPARE(dialogs.Count(), 0);
+        QVERIFY(!p.AddFile(p.projectDirectory + "/b.php", true, false).isEmpty());
+        p.CloseProject();
+        QCOMPARE(Query(db, "SELECT stringVal FROM projectData WHERE pKey='projectName'"),
+                 QStringList{"renamed"});
+        QCOMPARE(Query(db, "SELECT fileName FROM projectFiles ORDER BY fileName"),
+                 (QStringList{"a.php", "b.php"}));
+    }
+
+    // Whatever the object held before, an opened project has exactly its own files.
+    void openingStartsFromAnEmptyProject_data()
+    {
+        QTest::addColumn<bool>("strayWhileClosed");
+        QTest::newRow("file added while no project was open") << true;
+        QTest::newRow("another project still loaded") << false;
+    }
+    void openingStartsFromAnEmptyProject()
+    {
+        QFETCH(bool, strayWhileClosed);
+        TTestRoot root;
+        TScriptedDialogs dialogs;
+        TFEConfig config;
+        SetUpConfig(config);
+        QString db;
+        {
+            TProjectProp maker(&config);
+            db = MakeProject(maker, root, "p", "p", {"a.php"});
+            QVERIFY(maker.SaveProject(false));
+        }
+        TProjectProp p(&config);
+        if (strayWhileClosed) {
+            p.AddFile(root.File("stray.php"), true, false);
+        } else {
+            MakeProject(p, root, "q", "q", {"q1.php", "q2.php"});
+            p.clargs = {"old"};
+            QVERIFY(p.SaveProject(false));
+            p.MarkOpen();
+        }
+        QVERIFY(p.OpenProject(db));
+        QCOMPARE(p.files.Keys(), QStringList{"a.php"});
+        QVERIFY(p.clargs.isEmpty());
+        QCOMPARE(p.projectName, QString("p"));
     }
 
     void fileOperations()

@@ -42,6 +42,7 @@ private slots:
     void debugLevelForms();
     void missingOrUnnamedFile();
     void unwritableFile();
+    void foreignBytesRoundTrip();
 };
 
 void TestCompilerConfig::writesTheDocumentedExample()
@@ -331,6 +332,25 @@ void TestCompilerConfig::unwritableFile()
     TFEConfig c;
     c.qmtConfigFile = root.File("plain/qmt.conf");
     QVERIFY_THROWS_EXCEPTION(EFileError, c.WriteCompilerConfig());
+}
+
+
+// Paths in another encoding than UTF-8 are written back byte for byte.
+void TestCompilerConfig::foreignBytesRoundTrip()
+{
+    TTestRoot root;
+    TFEConfig c;
+    c.qmtConfigFile = root.File("qmt.conf");
+    WriteAll(c.qmtConfigFile, "(home \"/opt/caf\xE9\")\r\n(include \"/inc/\xFF\xFE\" \"/b\")\r\n"
+                              "(ini\r\n    (title \"na\xEFve\")\r\n)\r\n");
+    c.ReadCompilerConfig();
+    QCOMPARE(c.includePaths.size(), 2);
+    c.WriteCompilerConfig();
+    const QByteArray written = ReadAll(c.qmtConfigFile);
+    QVERIFY2(written.contains("(home \"/opt/caf\xE9\")"), written.constData());
+    QVERIFY(written.contains("\"/inc/\xFF\xFE\" \"/b\""));
+    QVERIFY(written.contains("na\xEFve"));
+    QVERIFY(!written.contains("\xEF\xBF\xBD")); // no replacement character anywhere
 }
 
 QTEST_GUILESS_MAIN(TestCompilerConfig)

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QtTest>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -69,6 +71,9 @@ private slots:
     void readOnlyDirectory();
     void failingKeysFileEndsTheSave();
     void destructorFlushes();
+    void foreignBytesInRecentLists();
+    void specialFilesDoNotBlockTheStart_data();
+    void specialFilesDoNotBlockTheStart();
 };
 
 void TestFEConfig::firstStartWritesEveryKeyWithItsDefault()
@@ -635,6 +640,52 @@ void TestFEConfig::destructorFlushes()
         config.settingsFile.WriteString("Extra", "k", "v");
     }
     QCOMPARE(TIniFile(root.File("qmtFE.ini")).ReadString("Extra", "k", ""), QString("v"));
+}
+
+// A recent entry in another encoding than UTF-8 comes back as the same bytes.
+void TestFEConfig::foreignBytesInRecentLists()
+{
+    TTestRoot root;
+    WriteAll(root.File("qmtFE.ini"), "[MRUFiles]\nMRUFile1=/p/caf\xE9.php\n");
+    {
+        TFEConfig config;
+        config.LoadSettings();
+        QCOMPARE(config.RecentFiles().Count(), 1);
+        config.SaveSettings();
+    }
+    const QByteArray written = ReadAll(root.File("qmtFE.ini"));
+    QVERIFY2(written.contains("MRUFile1=/p/caf\xE9.php\n"), written.constData());
+    QVERIFY(!written.contains("\xEF\xBF\xBD"));
+}
+
+// Settings files that are no regular files read as missing, at once.
+void TestFEConfig::specialFilesDoNotBlockTheStart_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO settings") << "qmtFE.ini" << "fifo";
+    QTest::newRow("FIFO key bindings") << "qmtKS.ini" << "fifo";
+    QTest::newRow("dangling link settings") << "qmtFE.ini" << "dangling";
+}
+
+void TestFEConfig::specialFilesDoNotBlockTheStart()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    TTestRoot root;
+    const QString path = root.File(name);
+    if (kind == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(root.File("gone/nowhere.ini"), path));
+    TFEConfig config;
+    config.LoadSettings(); // before: blocked for ever in open() on the FIFO
+    QCOMPARE(config.editorOptions.TabWidth, 4);
+    if (kind == "fifo") {
+        // The first save puts a regular file in its place.
+        QVERIFY(config.loadErrors.isEmpty());
+        QVERIFY(QFileInfo(path).isFile());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFEConfig)

@@ -1,126 +1,16 @@
 // The qmt stand-in against the IDE: its command lines (joined and split as the IDE's process
 // runner does), the project makefile the IDE writes, real PHP runs, and the message forms
 // checked with the IDE's own recogniser.
-#include "driver/feutils/feutils.h"
-#include "driver/processrunner.h"
-#include "project/projectprop.h"
 #include "qmtargs.h"
 #include "qmtmessages.h"
 #include "qmtrun.h"
-#include "settings/feconfig.h"
-#include "testroot.h"
+#include "qmtstream.h"
+#include "qmttest.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QtTest>
 
-namespace {
-
-const QString Qmt = QStringLiteral(QV_BIN_DIR "/qmt");
-
-QString Quoted(const QString &s) { return '"' + s + '"'; }
-
-struct TRun {
-    int exitCode = -1;
-    QStringList out;
-    QStringList err;
-};
-
-QStringList Lines(const QByteArray &bytes)
-{
-    QStringList lines = QString::fromUtf8(bytes).split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
-// A program started directly, to see its exit code.
-TRun Start(const QString &program, const QStringList &args, const QString &dir,
-           const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
-{
-    QProcess p;
-    p.setWorkingDirectory(dir);
-    p.setProcessEnvironment(env);
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start(program, args);
-    TRun r;
-    if (!p.waitForStarted(-1) || !p.waitForFinished(60000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    r.out = Lines(p.readAllStandardOutput());
-    r.err = Lines(p.readAllStandardError());
-    return r;
-}
-
-// qmt started the way the IDE starts it: items joined with blanks, run in dir, the echoed
-// command line dropped from the error lines.
-TRun ThroughRunner(const QStringList &items, const QString &dir)
-{
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(dir);
-    TStringListSink out;
-    TStringListSink err;
-    RunProcess(items, Qmt, &out, &err, QStringLiteral("test"), false);
-    QDir::setCurrent(previous);
-    TRun r;
-    r.out = out.lines;
-    r.err = err.lines.mid(1);
-    return r;
-}
-
-QList<TErrorLineMatch> Recognised(const QStringList &lines)
-{
-    QList<TErrorLineMatch> found;
-    for (const QString &l : lines)
-        if (MatchErrorLine(l).matched)
-            found << MatchErrorLine(l);
-    return found;
-}
-
-void Write(const QString &path, const QByteArray &text)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    WriteAll(path, text);
-}
-
-// A project saved through the project model, so the makefile is the one the IDE writes.
-QString MakeProject(const QString &dir, const QString &name, int type, const QString &mainFile,
-                    const QMap<QString, QByteArray> &files, const QStringList &includeDirs = {})
-{
-    TFEConfig config;
-    config.phpExtensions = {"php", "inc"};
-    config.htmlExtensions = {"htm", "html"};
-    config.xmlExtensions = {"xml"};
-    TProjectProp p(&config);
-    QDir().mkpath(dir);
-    p.projectDirectory = dir;
-    p.projectName = name;
-    p.projectType = type;
-    p.microWebPort = "8080";
-    for (auto it = files.begin(); it != files.end(); ++it) {
-        Write(dir + '/' + it.key(), it.value());
-        p.AddFile(dir + '/' + it.key(), true, false);
-    }
-    p.mainFile = mainFile;
-    p.includeDirs = includeDirs;
-    p.MarkOpen();
-    if (!p.WriteMakeFile())
-        return QString();
-    return p.MakeFileName();
-}
-
-QString PhpVersionHere()
-{
-    QProcess p;
-    p.start("php", {"-r", "echo PHP_VERSION;"});
-    p.waitForFinished(-1);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-} // namespace
+#include <sys/resource.h>
 
 class TestQmt : public QObject {
     Q_OBJECT
@@ -199,35 +89,116 @@ private slots:
         QCOMPARE(a.makeFile, QString("/p/a.qvmak"));
     }
 
-    void runtimeLinesAreRecognised_data()
+    // pattern -1: PHP's own form, unchanged and not taken for an error.
+    void diagnosticLines_data()
     {
         QTest::addColumn<QString>("php");
+        QTest::addColumn<int>("pattern");
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("line");
-        QTest::newRow("log form") << "PHP Warning:  Undefined variable $x in /p/a.php on line 4"
-                                  << "/p/a.php" << 4;
-        QTest::newRow("display form") << "Notice: Only variables in /p/b c.php on line 12"
-                                      << "/p/b c.php" << 12;
+        QTest::newRow("fatal, log form")
+            << "PHP Fatal error:  Allowed memory exhausted in /p/a.php on line 4" << 1
+            << "/p/a.php" << 4;
+        QTest::newRow("parse error, display form")
+            << "Parse error: syntax error in /p/b c.php on line 12" << 1 << "/p/b c.php" << 12;
         QTest::newRow("uncaught") << "PHP Fatal error:  Uncaught Exception: no in /p/a.php:9"
-                                  << "/p/a.php" << 9;
+                                  << 1 << "/p/a.php" << 9;
         QTest::newRow("message naming another place")
             << "PHP Fatal error:  Cannot redeclare f() (previously declared in /p/x.php:2) in "
-               "/p/y.php on line 3" << "/p/y.php" << 3;
+               "/p/y.php on line 3" << 1 << "/p/y.php" << 3;
         QTest::newRow("message that looks like a compiler line")
-            << "PHP Warning:  bad value /q/z.php:77: oops -- see in /p/a.php on line 5"
-            << "/p/a.php" << 5;
+            << "PHP Fatal error:  bad value /q/z.php:77: oops -- see in /p/a.php on line 5"
+            << 1 << "/p/a.php" << 5;
         QTest::newRow("message with its own on-line text")
-            << "PHP Warning:  failed on line 8: x in /p/a.php on line 6" << "/p/a.php" << 6;
+            << "PHP Recoverable fatal error:  failed on line 8: x in /p/a.php on line 6" << 1
+            << "/p/a.php" << 6;
+        QTest::newRow("warning, log form")
+            << "PHP Warning:  Undefined variable $x in /p/a.php on line 4" << -1 << "" << 0;
+        QTest::newRow("notice, display form")
+            << "Notice: Only variables should be assigned in /p/b.php on line 12" << -1 << ""
+            << 0;
+        QTest::newRow("deprecation") << "PHP Deprecated:  Creation of dynamic property A::$b "
+                                        "is deprecated in /p/a.php on line 7" << -1 << "" << 0;
+        QTest::newRow("program output") << "my own output: 5" << -1 << "" << 0;
     }
 
-    void runtimeLinesAreRecognised()
+    void diagnosticLines()
     {
         QFETCH(QString, php);
-        const TErrorLineMatch m = MatchErrorLine(RewriteRuntimeLine(php));
-        QVERIFY2(m.matched, qPrintable(RewriteRuntimeLine(php)));
-        QCOMPARE(m.pattern, 1);
+        QFETCH(int, pattern);
+        const QString out = RewriteRuntimeLine(php);
+        const TErrorLineMatch m = MatchErrorLine(out);
+        if (pattern < 0) {
+            QCOMPARE(out, php);
+            QVERIFY(!m.matched);
+            return;
+        }
+        QVERIFY2(m.matched, qPrintable(out));
+        QCOMPARE(m.pattern, pattern);
         QTEST(m.file, "file");
         QTEST(int(m.line), "line");
+    }
+
+    void warningsThatLookLikeErrorsStayHarmless()
+    {
+        const QStringList risky{
+            "PHP Warning:  bad value /q/z.php:77: oops -- see in /p/a.php on line 5",
+            "Warning: Runtime error in file /q on line 3: x in /p/a.php on line 5",
+            "PHP Notice:  Error: in /q line 4: z in /p/a.php on line 5"};
+        for (const QString &l : risky) {
+            const QString out = RewriteRuntimeLine(l);
+            QVERIFY2(!MatchErrorLine(out).matched, qPrintable(out));
+            QVERIFY(out.startsWith(l.left(8)));
+        }
+    }
+
+    // A line of any length follows one rule: fed in odd pieces and far past the held head, it
+    // comes out as the same line whole would.
+    void longLinesFollowTheSameRule_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<int>("recognised"); // -1: the program's words, passed unchanged
+        QTest::newRow("fatal error") << QByteArray("PHP Fatal error:  big ")
+                                     << QByteArray(" end in /p/a b.php on line 77") << 1;
+        QTest::newRow("uncaught") << QByteArray("PHP Fatal error:  Uncaught Exception: ")
+                                  << QByteArray(" in /p/a.php:9") << 1;
+        QTest::newRow("warning") << QByteArray("PHP Warning:  big ")
+                                 << QByteArray(" in /p/a.php on line 3") << 0;
+        QTest::newRow("program output") << QByteArray("plain ") << QByteArray(" text:12: --")
+                                        << -1;
+        QTest::newRow("fatal without a place")
+            << QByteArray("Fatal error: ") << QByteArray(" and nothing else") << 0;
+    }
+
+    void longLinesFollowTheSameRule()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, tail);
+        // Key sequences of the recogniser scattered over the message, some across pieces.
+        QByteArray body;
+        for (int i = 0; body.size() < 3 * TDiagnosticStream::HeadLimit; ++i)
+            body += QByteArray(4000 + i % 7, 'x') + " /q/r.php:12: on line 4: Error: in -- ";
+        for (const QByteArray &line : {head + "short" + tail, head + body + tail}) {
+            QByteArray streamed;
+            TDiagnosticStream stream([&](const QByteArray &b) { streamed += b; });
+            for (qsizetype i = 0; i < line.size(); i += 4093)
+                stream.Feed(line.mid(i, 4093));
+            stream.Feed("\r\nnext line\n");
+            stream.Finish();
+            QCOMPARE(streamed, TDiagnosticStream::RewriteLine(line) + "\nnext line\n");
+            const QString first = QString::fromUtf8(streamed.left(streamed.indexOf('\n')));
+            const TErrorLineMatch m = MatchErrorLine(first);
+            QFETCH(int, recognised);
+            if (recognised < 0) {
+                QCOMPARE(streamed, line + "\nnext line\n");
+                continue;
+            }
+            QCOMPARE(m.matched, recognised == 1);
+            if (m.matched)
+                QVERIFY2(m.file.startsWith("/p/a") && m.line == tail.split(' ').last()
+                             .split(':').last().toInt(), qPrintable(m.file));
+        }
     }
 
     void compilerLinesReadBack_data()
@@ -395,15 +366,39 @@ private slots:
         const TRun r = Start(Qmt, {"-v", "-f", file}, root.File("r"));
         QCOMPARE(r.exitCode, 255); // PHP's own code for a fatal error
         QCOMPARE(r.out, QStringList{"before"});
+        // The warning keeps PHP's own form; only the uncaught exception is an error.
+        QVERIFY(r.err.contains("PHP Warning:  Undefined variable $nothing in " + file
+                               + " on line 3"));
         const QList<TErrorLineMatch> found = Recognised(r.err);
-        QCOMPARE(found.size(), 2);
+        QCOMPARE(found.size(), 1);
         QCOMPARE(found[0].pattern, 1);
         QCOMPARE(found[0].file, file);
-        QCOMPARE(found[0].line, 3);
-        QVERIFY(found[0].message.contains("nothing"));
-        QCOMPARE(found[1].file, file);
-        QCOMPARE(found[1].line, 5);
+        QCOMPARE(found[0].line, 5);
+        QVERIFY(found[0].message.contains("stop"));
         QVERIFY(r.err.contains("own text"));
+    }
+
+    // 50 MB of standard error without a line feed streams through qmt; a 3 MB fatal error
+    // still comes out in the runtime error form at its place.
+    void longStandardErrorStreams()
+    {
+        TTestRoot root;
+        const QString file = root.File("s/long.php");
+        Write(file, "<?php\nfor ($i = 0; $i < 50; ++$i) fwrite(STDERR, str_repeat('x', 1 << 20));\n"
+                    "fwrite(STDERR, \"\\n\");\n"
+                    "trigger_error(str_repeat('y', 3 << 20), E_USER_ERROR);\n");
+        const TRun r = Start(Qmt, {"-f", file}, root.File("s"));
+        QCOMPARE(r.exitCode, 255);
+        QCOMPARE(r.err.size(), 2);
+        QCOMPARE(r.err[0].size(), 50 << 20);
+        QCOMPARE(r.err[0].count('x'), 50 << 20);
+        QVERIFY(r.err[1].startsWith("Runtime error in file " + file + " on line 4: "));
+        QCOMPARE(r.err[1].count('y'), 3 << 20);
+        // qmt and PHP are the children this suite waited for; none held the line whole
+        // several times over.
+        rusage usage{};
+        QCOMPARE(getrusage(RUSAGE_CHILDREN, &usage), 0);
+        QVERIFY2(usage.ru_maxrss < 120 * 1024, qPrintable(QString::number(usage.ru_maxrss)));
     }
 
     void builtProgramReportsRuntimeErrors()

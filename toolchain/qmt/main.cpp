@@ -33,6 +33,7 @@ int main(int argc, char *argv[])
         return RunExec(args);
     case TQmtMode::Debug:
         PrintErr(QStringLiteral("qmt: the debug mode (-g) is not available in this stand-in"));
+        RemoveFailedBuildOutputs(args);
         return 2;
     default:
         break;
@@ -43,6 +44,12 @@ int main(int argc, char *argv[])
         LoadQmtConfig(args.configFile, QCoreApplication::applicationDirPath());
     for (const QString &w : config.warnings)
         PrintErr(HarmlessLine(QStringLiteral("qmt: warning: ") + w));
+    if (!config.error.isEmpty()) {
+        PrintErr(OtherErrorLine(config.file, config.errorLine, config.error));
+        if (args.mode == TQmtMode::Build)
+            RemoveFailedBuildOutputs(args);
+        return 2;
+    }
     if (args.mode == TQmtMode::Interpret)
         return RunInterpret(args, config);
     return RunBuild(args, config, QCoreApplication::applicationFilePath());

@@ -2,7 +2,9 @@
 // the compiler form; progress goes to standard output; nothing on success looks like an error.
 #include "qmtbuild.h"
 
+#include "qmtcheck.h"
 #include "qmtmessages.h"
+#include "qmtpool.h"
 
 #include "common/exceptions.h"
 #include "common/fileio.h"
@@ -40,50 +42,6 @@ QString TypeName(int type)
     }
 }
 
-struct TCheckResult {
-    bool ok = true;
-    QStringList errors;   // compiler-form lines
-    QStringList warnings; // harmless lines
-};
-
-// PHP's syntax check of one file. Only the first error of a file is reported: PHP stops there.
-TCheckResult CheckFile(const QString &phpCli, const QString &file)
-{
-    TCheckResult r;
-    QStringList args = PhpDiagnosticItems();
-    args << QStringLiteral("-d") << QStringLiteral("error_reporting=-1") << QStringLiteral("-l")
-         << file;
-    const TCaptured c = RunCaptured(phpCli, args);
-    if (!c.started) {
-        r.ok = false;
-        r.warnings << QStringLiteral("qmt: cannot start %1").arg(phpCli);
-        return r;
-    }
-    const QStringList lines = QString::fromUtf8(c.err).split(QLatin1Char('\n'));
-    for (const QString &line : lines) {
-        const TPhpMessage m = ParsePhpMessage(line);
-        if (!m.matched)
-            continue;
-        // PHP names the file as it was given, which is the absolute path passed above.
-        const QString where = m.file.isEmpty() ? file : m.file;
-        if (IsErrorKind(m.kind)) {
-            if (r.errors.isEmpty())
-                r.errors << CompilerErrorLine(where, m.line, m.message);
-        } else {
-            r.warnings << HarmlessLine(QStringLiteral("qmt: %1 in %2, line %3: %4")
-                                           .arg(m.kind.toLower(), where).arg(m.line)
-                                           .arg(m.message));
-        }
-    }
-    if (c.exitCode != 0 && r.errors.isEmpty()) {
-        // PHP failed without a diagnostic (unreadable file, broken installation).
-        const QString text = QString::fromUtf8(c.err + c.out).simplified();
-        r.warnings << HarmlessLine(QStringLiteral("qmt: cannot check %1: %2").arg(file, text));
-    }
-    r.ok = c.exitCode == 0 && r.errors.isEmpty();
-    return r;
-}
-
 bool WriteExecutable(const QString &path, const QByteArray &data, QString *error)
 {
     try {
@@ -93,9 +51,12 @@ bool WriteExecutable(const QString &path, const QByteArray &data, QString *error
         return false;
     }
     QFile f(path);
-    return f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup
-                            | QFileDevice::ExeOther | QFileDevice::ReadGroup
-                            | QFileDevice::ReadOther);
+    if (f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup
+                         | QFileDevice::ExeOther | QFileDevice::ReadGroup
+                         | QFileDevice::ReadOther))
+        return true;
+    *error = QStringLiteral("cannot make %1 executable").arg(path);
+    return false;
 }
 
 // An output left from an earlier build must not pass for the result of a failed one.
@@ -175,22 +136,30 @@ QString ProgramScript(const TProgramRecipe &recipe)
             s << QStringLiteral("if [ -n \"${REQUEST_METHOD:-}\" ]; then");
         }
         s << QStringLiteral("    # Started by a web server: the request is in the environment.")
-          << QStringLiteral("    SCRIPT_FILENAME=$main; export SCRIPT_FILENAME")
+          << (p.mainFile.isEmpty()
+                  ? QStringLiteral("    # No main file: the server's SCRIPT_FILENAME decides.")
+                  : QStringLiteral("    SCRIPT_FILENAME=$main; export SCRIPT_FILENAME"))
           << QStringLiteral("    REDIRECT_STATUS=${REDIRECT_STATUS:-200}; export REDIRECT_STATUS")
           << QStringLiteral("    set -- \"$php\" %1").arg(items)
-          << QStringLiteral("else")
-          << QStringLiteral("    set -- \"$php\" -q %1 -f \"$main\" -- \"$@\"").arg(items)
-          << QStringLiteral("fi");
+          << QStringLiteral("else");
+        if (p.mainFile.isEmpty())
+            s << QStringLiteral("    echo \"%1 has no main file: it runs from a web server\" >&2")
+                     .arg(p.name)
+              << QStringLiteral("    exit 2");
+        else
+            s << QStringLiteral("    set -- \"$php\" -q %1 -f \"$main\" -- \"$@\"").arg(items);
+        s << QStringLiteral("fi");
         break;
     case ptMicroWeb: {
         bool ok = false;
         const int port = p.microWebPort.toInt(&ok);
         phpVar(recipe.phpCli, "php");
-        s << QStringLiteral("# Serves the project directory on this port; the main file routes "
-                            "every request.")
-          << QStringLiteral("set -- \"$php\" %1 -S 127.0.0.1:%2 -t %3 %4")
+        s << QStringLiteral("# Serves the project directory on this port; the main file, when "
+                            "there is one, routes every request.")
+          << QStringLiteral("set -- \"$php\" %1 -S 127.0.0.1:%2 -t %3%4")
                  .arg(items).arg(ok && port > 0 && port < 65536 ? port : 8080)
-                 .arg(ShellQuote(p.directory), main);
+                 .arg(ShellQuote(p.directory),
+                      p.mainFile.isEmpty() ? QString() : QLatin1Char(' ') + main);
         break;
     }
     default:
@@ -205,6 +174,31 @@ QString ProgramScript(const TProgramRecipe &recipe)
     return s.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
+QStringList FailedBuildOutputs(const TQmtArgs &args)
+{
+    if (!args.outputFile.isEmpty())
+        return {QDir::cleanPath(QDir::current().absoluteFilePath(args.outputFile))};
+    if (!args.makeFile.isEmpty()) {
+        TQmtProject project;
+        QString error;
+        if (ReadProjectMakeFile(args.makeFile, {}, project, &error))
+            return project.type == ptLibrary ? QStringList() : QStringList{OutputFileName(project)};
+        // Unreadable: the makefile is named after the project, whatever its type.
+        const QFileInfo mak(QDir::current().absoluteFilePath(args.makeFile));
+        const QString base = mak.absoluteDir().filePath(mak.completeBaseName());
+        return {base + QStringLiteral(".exe"), base + QStringLiteral(".fcgi")};
+    }
+    if (!args.sources.isEmpty())
+        return {OutputFileName(SingleFileProject(args.sources))};
+    return {};
+}
+
+void RemoveFailedBuildOutputs(const TQmtArgs &args)
+{
+    for (const QString &output : FailedBuildOutputs(args))
+        RemoveStaleOutput(output);
+}
+
 int RunBuild(const TQmtArgs &args, const TQmtConfig &config, const QString &qmtPath)
 {
     TQmtProject project;
@@ -212,6 +206,7 @@ int RunBuild(const TQmtArgs &args, const TQmtConfig &config, const QString &qmtP
         QString error;
         if (!ReadProjectMakeFile(args.makeFile, config.phpExtensions, project, &error)) {
             PrintErr(HarmlessLine(QStringLiteral("qmt: ") + error));
+            RemoveFailedBuildOutputs(args);
             return 2;
         }
     } else if (!args.sources.isEmpty()) {
@@ -220,46 +215,61 @@ int RunBuild(const TQmtArgs &args, const TQmtConfig &config, const QString &qmtP
         PrintErr(QmtUsage());
         return 2;
     }
-    const QString phpCli = FindPhpCli();
-    if (phpCli.isEmpty()) {
-        PrintErr(QStringLiteral("qmt: PHP was not found (install php8.2-cli or set QMT_PHP)"));
-        return 2;
-    }
     const QString output = project.type == ptLibrary ? QString()
                            : args.outputFile.isEmpty()
                                ? OutputFileName(project)
                                : QDir::cleanPath(QDir::current().absoluteFilePath(args.outputFile));
+    auto fail = [&](int code) {
+        if (!output.isEmpty())
+            RemoveStaleOutput(output);
+        return code;
+    };
+    const QString phpCli = FindPhpCli();
+    if (phpCli.isEmpty()) {
+        PrintErr(QStringLiteral("qmt: PHP was not found (install php8.2-cli or set QMT_PHP)"));
+        return fail(2);
+    }
     if (args.verbose)
         PrintOut(HarmlessLine(QStringLiteral("qmt: building %1 %2 in %3")
                                   .arg(TypeName(project.type), project.name, project.directory)));
 
     int errors = 0;
+    QStringList checkable;
     for (const QString &file : project.phpFiles) {
-        if (!QFileInfo(file).isFile()) {
-            PrintErr(HarmlessLine(QStringLiteral("qmt: source file %1 is missing").arg(file)));
-            ++errors;
+        const QString problem = SourceFileProblem(file);
+        if (problem.isEmpty()) {
+            checkable << file;
             continue;
         }
+        PrintErr(HarmlessLine(QStringLiteral("qmt: ") + problem));
+        ++errors;
+    }
+    TCheckPool pool(phpCli, DefaultCheckWorkers());
+    pool.Check(checkable, [&](qsizetype i, const TCheckResult &r) {
         if (args.verbose)
             PrintOut(HarmlessLine(QStringLiteral("Checking %1")
-                                      .arg(QDir(project.directory).relativeFilePath(file))));
-        const TCheckResult r = CheckFile(phpCli, file);
+                                      .arg(QDir(project.directory)
+                                               .relativeFilePath(checkable.at(i)))));
         for (const QString &w : r.warnings)
             PrintErr(w);
         for (const QString &e : r.errors)
             PrintErr(e);
         if (!r.ok)
             ++errors;
-    }
-    if (project.type != ptLibrary && project.mainFile.isEmpty()) {
+    });
+    if (args.verbose && !checkable.isEmpty())
+        PrintOut(HarmlessLine(QStringLiteral("qmt: checked %1 file(s): %2 PHP worker(s) "
+                                             "started, %3 file(s) judged alone")
+                                  .arg(checkable.size()).arg(pool.WorkersStarted())
+                                  .arg(pool.FilesJudgedAlone())));
+    const bool noMain = TypeNeedsMainFile(project.type) && project.mainFile.isEmpty();
+    if (noMain)
         PrintErr(QStringLiteral("qmt: the project has no main file"));
-        ++errors;
-    }
-    if (errors > 0) {
-        if (!output.isEmpty())
-            RemoveStaleOutput(output);
-        PrintErr(QStringLiteral("qmt: build failed, %1 file(s) with errors").arg(errors));
-        return 1;
+    if (errors > 0 || noMain) {
+        PrintErr(errors > 0
+                     ? QStringLiteral("qmt: build failed, %1 file(s) with errors").arg(errors)
+                     : QStringLiteral("qmt: build failed"));
+        return fail(1);
     }
 
     const TQmtSearch search = ResolveSearch(args, config, &project);
@@ -277,7 +287,7 @@ int RunBuild(const TQmtArgs &args, const TQmtConfig &config, const QString &qmtP
     QString error;
     if (!WriteExecutable(output, ProgramScript(recipe).toUtf8(), &error)) {
         PrintErr(HarmlessLine(QStringLiteral("qmt: ") + error));
-        return 1;
+        return fail(1);
     }
     if (args.verbose)
         PrintOut(HarmlessLine(QStringLiteral("Wrote %1").arg(output)));

@@ -24,6 +24,10 @@ QString ProgramScript(const TProgramRecipe &recipe);
 // old output only when it carries it.
 inline constexpr const char *ProgramMarker = "# qmt-output:";
 
+// Removes the programs a build with these arguments would have written, when they carry the
+// marker: for a build that stops before it can even read its project.
+void RemoveFailedBuildOutputs(const TQmtArgs &args);
+
 // Returns the exit code: 0 built, 1 errors in the sources or nothing could be written,
 // 2 unusable input (no makefile, no PHP).
 int RunBuild(const TQmtArgs &args, const TQmtConfig &config, const QString &qmtPath);

@@ -1,9 +1,12 @@
 // PHP discovery, the compiler configuration, and child processes for the qmt stand-in.
 #include "qmtenv.h"
 
+#include "qmtstream.h"
+
 #include "settings/feconfig.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -43,6 +46,11 @@ void WriteLine(FILE *stream, const QString &text)
 
 } // namespace
 
+void EndWithQmt(QProcess &p)
+{
+    p.setChildProcessModifier(DieWithParent);
+}
+
 QString FindPhpCli()
 {
     return FindFirst("QMT_PHP", {QStringLiteral("php8.2"), QStringLiteral("php")});
@@ -81,10 +89,28 @@ TQmtConfig LoadQmtConfig(const QString &explicitFile, const QString &programDir)
     }
     if (file.isEmpty())
         return result;
-    if (!QFileInfo(file).isFile()) {
-        result.warnings << QStringLiteral("configuration file %1 not found; ignored").arg(file);
+    result.file = file;
+    const QFileInfo info(file);
+    QFile f(file);
+    if (info.isDir()) {
+        result.error = QStringLiteral("the configuration file is a directory");
         return result;
     }
+    if (!info.exists()) {
+        result.error = QStringLiteral("the configuration file does not exist");
+        return result;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        result.error = QStringLiteral("the configuration file cannot be read");
+        return result;
+    }
+    QString what;
+    result.errorLine = UnbalancedConfigLine(f.readAll(), &what);
+    if (result.errorLine > 0) {
+        result.error = what;
+        return result;
+    }
+    result.errorLine = 1;
     TFEConfig config;
     config.qmtConfigFile = file;
     try {
@@ -94,7 +120,6 @@ TQmtConfig LoadQmtConfig(const QString &explicitFile, const QString &programDir)
         result.warnings << QStringLiteral("configuration file %1: %2")
                                .arg(file, QString::fromUtf8(e.what()));
     }
-    result.file = file;
     auto nonEmpty = [](QStringList l) {
         l.removeAll(QString());
         return l;
@@ -106,6 +131,45 @@ TQmtConfig LoadQmtConfig(const QString &explicitFile, const QString &programDir)
     for (const QString &key : config.iniSettings.Keys())
         result.ini.append({key, config.iniSettings.Value(key)});
     return result;
+}
+
+qint32 UnbalancedConfigLine(const QByteArray &text, QString *what)
+{
+    qint32 line = 1;
+    QList<qint32> open; // lines of the "(" not yet closed
+    bool quoted = false;
+    bool comment = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (c == '\n' || c == '\r') {
+            if (c == '\n' || i + 1 >= text.size() || text.at(i + 1) != '\n')
+                ++line;
+            quoted = comment = false;
+        } else if (comment) {
+            continue;
+        } else if (quoted) {
+            if (c == '\\')
+                ++i; // a doubled backslash, or an escaped quote
+            else if (c == '"')
+                quoted = false;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ';') {
+            comment = true;
+        } else if (c == '(') {
+            open.append(line);
+        } else if (c == ')') {
+            if (open.isEmpty()) {
+                *what = QStringLiteral("unbalanced parentheses: this \")\" closes nothing");
+                return line;
+            }
+            open.removeLast();
+        }
+    }
+    if (open.isEmpty())
+        return 0;
+    *what = QStringLiteral("unbalanced parentheses: the \"(\" on this line is never closed");
+    return open.first();
 }
 
 QStringList PhpIniItems(const QList<QPair<QString, QString>> &ini)
@@ -205,27 +269,47 @@ int RunForwarded(const TChildRun &run)
             std::fflush(stdout);
         }
     };
+    auto writeErr = [](const QByteArray &bytes) {
+        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+        std::fflush(stderr);
+    };
+    TDiagnosticStream diagnostics(writeErr);
     auto drain = [&](bool last) {
         drainOut(last);
-        carry += p.readAllStandardError();
-        qsizetype nl;
-        while ((nl = carry.indexOf('\n')) >= 0) {
-            QByteArray bytes = carry.left(nl);
-            carry.remove(0, nl + 1);
-            if (bytes.endsWith('\r'))
-                bytes.chop(1);
-            const QString line = QString::fromUtf8(bytes);
-            PrintErr(run.errorLine ? run.errorLine(line) : line);
+        // Read in blocks so that a long line never sits whole in memory.
+        while (p.bytesAvailable() > 0) {
+            const QByteArray block = p.read(TDiagnosticStream::HeadLimit);
+            if (run.rewriteDiagnostics) {
+                diagnostics.Feed(block);
+                continue;
+            }
+            if (!run.errorLine) {
+                writeErr(block);
+                continue;
+            }
+            carry += block;
+            qsizetype nl;
+            while ((nl = carry.indexOf('\n')) >= 0) {
+                QByteArray bytes = carry.left(nl);
+                carry.remove(0, nl + 1);
+                if (bytes.endsWith('\r'))
+                    bytes.chop(1);
+                PrintErr(run.errorLine(QString::fromUtf8(bytes)));
+            }
         }
-        if (last && !carry.isEmpty()) {
-            const QString line = QString::fromUtf8(carry);
-            PrintErr(run.errorLine ? run.errorLine(line) : line);
-            carry.clear();
-        }
+        if (!last)
+            return;
+        if (run.rewriteDiagnostics)
+            diagnostics.Finish();
+        else if (!carry.isEmpty())
+            PrintErr(run.errorLine ? run.errorLine(QString::fromUtf8(carry))
+                                   : QString::fromUtf8(carry));
     };
-    // waitForFinished also answers false for a child that has already ended.
-    while (p.state() != QProcess::NotRunning && !p.waitForFinished(100))
+    while (p.state() != QProcess::NotRunning) {
+        if (!p.waitForReadyRead(100) && p.state() != QProcess::NotRunning)
+            p.waitForFinished(10);
         drain(false);
+    }
     drain(true);
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : 128 + SIGKILL;
 }

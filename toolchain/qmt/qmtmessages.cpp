@@ -3,6 +3,8 @@
 // recogniser read a different file or line, the message is defused until it reads right.
 #include "qmtmessages.h"
 
+#include "qmtstream.h"
+
 #include "driver/feutils/feutils.h"
 
 #include <QRegularExpression>
@@ -37,10 +39,12 @@ QString Defuse(QString message)
 QString Compose(int pattern, const QString &file, qint32 line, const QString &message)
 {
     auto form = [&](const QString &msg) {
-        return pattern == 0
-                   ? QStringLiteral("%1:%2: %3 -- near line %2").arg(file).arg(line).arg(msg)
-                   : QStringLiteral("Runtime error in file %1 on line %2: %3")
-                         .arg(file).arg(line).arg(msg);
+        if (pattern == 0)
+            return QStringLiteral("%1:%2: %3 -- near line %2").arg(file).arg(line).arg(msg);
+        if (pattern == 1)
+            return QStringLiteral("Runtime error in file %1 on line %2: %3")
+                .arg(file).arg(line).arg(msg);
+        return QStringLiteral("Error: in %1 line %2: %3").arg(file).arg(line).arg(msg);
     };
     const QString msg = message.trimmed().isEmpty() ? QStringLiteral("error") : message.trimmed();
     QString text = form(msg);
@@ -93,15 +97,14 @@ QString RuntimeErrorLine(const QString &file, qint32 line, const QString &messag
     return Compose(1, file, line, message);
 }
 
+QString OtherErrorLine(const QString &file, qint32 line, const QString &message)
+{
+    return Compose(2, file, line, message);
+}
+
 QString RewriteRuntimeLine(const QString &line)
 {
-    const TPhpMessage m = ParsePhpMessage(line);
-    if (!m.matched)
-        return line; // the program's own words pass unchanged
-    const QString text =
-        RuntimeErrorLine(m.file, m.line, m.kind + QStringLiteral(": ") + m.message);
-    // A file name the recogniser cannot read back stays in PHP's own words.
-    return ReadsBack(text, m.file, m.line, 1) ? text : HarmlessLine(line);
+    return QString::fromUtf8(TDiagnosticStream::RewriteLine(line.toUtf8()));
 }
 
 QString HarmlessLine(const QString &text)

@@ -23,8 +23,12 @@ bool IsErrorKind(const QString &kind);
 QString CompilerErrorLine(const QString &file, qint32 line, const QString &message);
 // "Runtime error in file FILE on line LINE: MSG", the runtime error form.
 QString RuntimeErrorLine(const QString &file, qint32 line, const QString &message);
-// A PHP stderr line in the runtime error form when it is a PHP diagnostic; any other line
-// (the program's own output) is returned unchanged.
+// "Error: in FILE line LINE: MSG", the form of the compiler's other errors (its own input).
+QString OtherErrorLine(const QString &file, qint32 line, const QString &message);
+// A PHP stderr line as qmt passes it on: a fatal error or an uncaught exception in the
+// runtime error form; a warning, notice or deprecation in PHP's own form, with whatever the
+// IDE would take for an error place taken apart; any other line (the program's own output)
+// unchanged.
 QString RewriteRuntimeLine(const QString &line);
 // The text changed, if need be, so that the IDE's recogniser does not match it: progress,
 // warnings and notes must never be mistaken for errors.

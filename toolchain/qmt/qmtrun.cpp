@@ -95,7 +95,7 @@ int RunInterpret(const TQmtArgs &args, const TQmtConfig &config)
 
     TChildRun run;
     run.program = php;
-    run.errorLine = RewriteRuntimeLine;
+    run.rewriteDiagnostics = true;
     const QStringList items = PhpRunItems(phpCli, config, search);
     if (!web) {
         run.args = items + QStringList{QStringLiteral("-f"), file, QStringLiteral("--")}
@@ -124,6 +124,6 @@ int RunExec(const TQmtArgs &args)
     run.program = args.execCommand.first();
     run.args = args.execCommand.mid(1);
     run.forwardInput = true;
-    run.errorLine = RewriteRuntimeLine;
+    run.rewriteDiagnostics = true;
     return RunForwarded(run);
 }

@@ -215,6 +215,8 @@ bool CopyFileContents(const QString &source, const QString &destination)
         return true;
     try {
         FileIO::WriteFileAtomic(destination, in.readAll());
+        // An installed program must stay executable.
+        QFile::setPermissions(destination, in.permissions());
     } catch (const Exception &) {
         // Copies are best effort: callers check the destination when it matters.
     }

@@ -1,0 +1,466 @@
+// Completion, parameter hints and Find Declaration on the editing control's lists.
+#include "completioncommands.h"
+
+#include "apptagging.h"
+#include "editor/commandsmodule.h"
+#include "mainform.h"
+#include "project/projectprop.h"
+#include "settings/feconfig.h"
+
+#include <Qsci/qsciscintilla.h>
+#include <QAction>
+#include <QKeyEvent>
+#include <QPalette>
+
+namespace {
+
+constexpr char ListSeparator = '\n';
+constexpr char ImageSeparator = '\x1d';
+
+QString Plain(QString display)
+{
+    display.remove(QLatin1String(BoldOn));
+    display.remove(QLatin1String(BoldOff));
+    return display;
+}
+
+// The image of an item: method, property or class.
+int ImageOf(const TPropPair &item)
+{
+    if (item.display.contains(QLatin1String(BoldOn)))
+        return 4;
+    return item.insert.endsWith(QLatin1Char(' ')) ? 2 : 6;
+}
+
+} // namespace
+
+TCompletionCommands::TCompletionCommands(TMainForm *form) : QObject(form), m_form(form)
+{
+    m_proposalTimer.setSingleShot(true);
+    m_proposalTimer.setInterval(TimerMs);
+    m_paramTimer.setSingleShot(true);
+    m_paramTimer.setInterval(TimerMs);
+    connect(&m_proposalTimer, &QTimer::timeout, this, [this] {
+        if (m_timerTarget && m_timerTarget == ActiveControl())
+            ActivateProposal();
+    });
+    connect(&m_paramTimer, &QTimer::timeout, this, [this] {
+        if (m_timerTarget && m_timerTarget == ActiveControl())
+            ActivateParamHint();
+    });
+}
+
+TTagManager *TCompletionCommands::CurrentStore() const
+{
+    TProjectProp *project = m_form->project();
+    if (project && project->isOpen)
+        return TAppTagging::ProjectStore(project);
+    return AppSlots::ActiveEditor ? AppSlots::ActiveEditor->GetOwnTags() : nullptr;
+}
+
+QsciScintilla *TCompletionCommands::ActiveControl() const
+{
+    return AppSlots::ActiveEditor ? AppSlots::ActiveEditor->GetEditControl() : nullptr;
+}
+
+void TCompletionCommands::Attach(QsciScintilla *control)
+{
+    if (!control)
+        return;
+    control->installEventFilter(this);
+    const QList<QIcon> images = m_form->commands()->TagImages();
+    for (int i = 0; i < images.size(); ++i)
+        control->registerImage(i, images[i].pixmap(16, 16));
+    // The list is ours: the item order we give, any separator the texts cannot hold.
+    control->SendScintilla(QsciScintillaBase::SCI_AUTOCSETORDER, 2L /* custom */);
+    control->SendScintilla(QsciScintillaBase::SCI_AUTOCSETIGNORECASE, 1L);
+    control->SendScintilla(QsciScintillaBase::SCI_CALLTIPSETBACK,
+                           control->palette().color(QPalette::ToolTipBase));
+    connect(control, &QsciScintilla::SCN_CHARADDED, this,
+            [this, control](int ch) { CharAdded(control, ch); });
+    connect(control, &QsciScintilla::userListActivated, this,
+            [this, control](int id, const QString &text) {
+                if (id == ListId)
+                    InsertChosen(control, text);
+            });
+    connect(control, &QsciScintillaBase::SCN_AUTOCCANCELLED, this,
+            [this] { phpCompleteProposalCancelled(); });
+    connect(control, &QsciScintillaBase::SCN_AUTOCSELECTIONCHANGE, this,
+            [this, control](const char *, int, int) {
+                phpCompleteProposalChange(
+                    int(control->SendScintilla(QsciScintillaBase::SCI_AUTOCGETCURRENT)));
+            });
+    connect(control, &QsciScintillaBase::SCN_UPDATEUI, this, [this, control](int) {
+        if (!paramCompletionFunction.isEmpty() && control == ActiveControl()
+            && !control->SendScintilla(QsciScintillaBase::SCI_CALLTIPACTIVE))
+            paramCompletionClose();
+    });
+}
+
+void TCompletionCommands::CharAdded(QsciScintilla *control, int ch)
+{
+    if (ch == '>' || ch == ':' || ch == ' ') {
+        m_timerTarget = control;
+        m_proposalTimer.start();
+    } else if (ch == '(') {
+        m_timerTarget = control;
+        m_paramTimer.start();
+    } else if (control->SendScintilla(QsciScintillaBase::SCI_CALLTIPACTIVE)) {
+        // The hint follows the caret: a new parameter is emphasised, a closed call ends it.
+        ActivateParamHint();
+    }
+}
+
+QString TCompletionCommands::LineText(QsciScintilla *control, int line)
+{
+    QString text = control->text(line);
+    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
+    return text;
+}
+
+int TCompletionCommands::CaretColumn(QsciScintilla *control)
+{
+    const long pos = control->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    const long line = control->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, pos);
+    const long start = control->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
+    const QByteArray bytes = control->text(int(line)).toUtf8();
+    return int(QString::fromUtf8(bytes.left(int(pos - start))).size());
+}
+
+QString TCompletionCommands::WordAtCaret(QsciScintilla *control)
+{
+    const long pos = control->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    const long start = control->SendScintilla(QsciScintillaBase::SCI_WORDSTARTPOSITION, pos, 1L);
+    const long end = control->SendScintilla(QsciScintillaBase::SCI_WORDENDPOSITION, pos, 1L);
+    if (end <= start)
+        return QString();
+    QByteArray bytes(int(end - start) + 1, '\0');
+    control->SendScintilla(QsciScintillaBase::SCI_GETTEXTRANGE, start, end, bytes.data());
+    return QString::fromUtf8(bytes.constData());
+}
+
+void TCompletionCommands::phpCompleteProposalExecute(bool &canExecute)
+{
+    canExecute = false;
+    const IEditorPtr editor = AppSlots::ActiveEditor;
+    QsciScintilla *control = editor ? editor->GetEditControl() : nullptr;
+    if (!control)
+        return;
+    const QPoint caret = editor->GetCaretPos();
+    const QString line = LineText(control, caret.y() - 1);
+    const int column = CaretColumn(control);
+    const TProposalContext context = DecideProposal(line, column);
+    if (!context.show)
+        return;
+    canExecute = true;
+    editor->TagText(caret.y(), false);
+    TTagManager *store = CurrentStore();
+    TSourceTag enclosing;
+    if (store && !editor->IsUntitled())
+        store->FindEnclosing(editor->GetFilePath(), caret.y(), enclosing);
+    // Beyond the member lists of old: a variable whose class the code declares lists that
+    // class's members.
+    if (completionClass.isEmpty() && context.op == QLatin1String("->") && store) {
+        QStringList lines;
+        for (int l = 0; l < control->lines(); ++l)
+            lines << LineText(control, l);
+        completionClass = InferVariableClass(lines, caret.y(), column, enclosing, context,
+                                             {store, &m_extTags});
+    }
+    list.Clear();
+    list.title = completionClass;
+    auto bothStores = [&](const std::function<void(const TTagManager &)> &fill) {
+        if (store)
+            fill(*store);
+        fill(m_extTags);
+    };
+    const bool inMethod = enclosing.Kind == tagMethod;
+    if (context.op == QLatin1String("new")) {
+        bothStores([&](const TTagManager &s) { s.FillClasses(list); });
+    } else if (context.op == QLatin1String("::")) {
+        QString cls = context.objectText;
+        if (cls == QLatin1String("parent"))
+            cls = inMethod ? enclosing.Scope : QString();
+        if (!cls.isEmpty()) {
+            list.title = cls;
+            bothStores([&](const TTagManager &s) { s.FillClassMembers(cls, list); });
+        }
+    } else if (inMethod && context.objectText == QLatin1String("this")) {
+        list.title = enclosing.Scope;
+        if (store)
+            store->FillClassMembers(enclosing.Scope, list);
+    } else {
+        if (enclosing.Kind != tagFunction && !inMethod)
+            m_form->maybeShowTip(QLatin1String(Tips::ClassPropose));
+        if (!completionClass.isEmpty())
+            bothStores([&](const TTagManager &s) { s.FillClassMembers(completionClass, list); });
+        else
+            bothStores([&](const TTagManager &s) { s.FillAllMembers(list); });
+    }
+}
+
+void TCompletionCommands::ActivateProposal()
+{
+    QsciScintilla *control = ActiveControl();
+    if (!control || control->isReadOnly())
+        return;
+    m_proposalTimer.stop();
+    bool canExecute = false;
+    phpCompleteProposalExecute(canExecute);
+    if (canExecute)
+        ShowList(control);
+}
+
+void TCompletionCommands::ShowList(QsciScintilla *control)
+{
+    QByteArray items;
+    for (const TPropPair &item : list.items) {
+        if (!items.isEmpty())
+            items += ListSeparator;
+        items += Plain(item.display).toUtf8() + ImageSeparator + QByteArray::number(ImageOf(item));
+    }
+    m_lastListText = QString::fromUtf8(items);
+    completionSelection = -1;
+    if (!list.title.isEmpty())
+        m_form->setStatusMessage(list.title);
+    if (items.isEmpty())
+        return;
+    control->SendScintilla(QsciScintillaBase::SCI_AUTOCSETSEPARATOR, long(ListSeparator));
+    control->SendScintilla(QsciScintillaBase::SCI_AUTOCSETTYPESEPARATOR, long(ImageSeparator));
+    control->SendScintilla(QsciScintillaBase::SCI_AUTOCSETMAXWIDTH, 0L);
+    control->SendScintilla(QsciScintillaBase::SCI_USERLISTSHOW, long(ListId), items.constData());
+}
+
+void TCompletionCommands::InsertChosen(QsciScintilla *control, const QString &display)
+{
+    QString insert;
+    for (const TPropPair &item : list.items)
+        if (Plain(item.display) == display) {
+            insert = item.insert;
+            break;
+        }
+    if (insert.isEmpty())
+        return;
+    // The chosen text replaces what was typed of the word since the operator.
+    const long pos = control->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    const long start = control->SendScintilla(QsciScintillaBase::SCI_WORDSTARTPOSITION, pos, 1L);
+    control->SendScintilla(QsciScintillaBase::SCI_SETSEL, start, pos);
+    control->SendScintilla(QsciScintillaBase::SCI_REPLACESEL, insert.toUtf8().constData());
+    phpCompleteProposalAfterCodeCompletion();
+}
+
+void TCompletionCommands::phpCompleteProposalOnKeyPress(QChar key)
+{
+    QsciScintilla *control = ActiveControl();
+    if (!control)
+        return;
+    if (key != QLatin1Char('`')) {
+        control->SendScintilla(QsciScintillaBase::SCI_REPLACESEL,
+                               QString(key).toUtf8().constData());
+        return;
+    }
+    // The backtick limits the list to the class of the selected row.
+    const int row = completionSelection >= 0
+        ? completionSelection
+        : int(control->SendScintilla(QsciScintillaBase::SCI_AUTOCGETCURRENT));
+    if (row < 0 || row >= list.items.size())
+        return;
+    const QString display = Plain(list.items[row].display);
+    const int sep = display.indexOf(QLatin1String("::"));
+    const QString cls = (sep >= 0 ? display.left(sep) : display).trimmed();
+    if (cls.isEmpty())
+        return;
+    control->SendScintilla(QsciScintillaBase::SCI_AUTOCCANCEL);
+    phpCompleteProposalCancelled();
+    completionClass = cls;
+    ActivateProposal();
+}
+
+void TCompletionCommands::phpCompleteProposalChange(int index)
+{
+    completionSelection = index;
+}
+
+void TCompletionCommands::phpCompleteProposalCancelled()
+{
+    completionClass.clear();
+}
+
+void TCompletionCommands::phpCompleteProposalAfterCodeCompletion()
+{
+    completionClass.clear();
+    if (AppSlots::ActiveEditor)
+        ActivateParamHint();
+}
+
+void TCompletionCommands::paramCompletionExecute(bool &canExecute)
+{
+    canExecute = false;
+    hintLines.clear();
+    const IEditorPtr editor = AppSlots::ActiveEditor;
+    QsciScintilla *control = editor ? editor->GetEditControl() : nullptr;
+    if (!control)
+        return;
+    const QPoint caret = editor->GetCaretPos();
+    const QString line = LineText(control, caret.y() - 1);
+    TTagManager *store = CurrentStore();
+    TTagResults found;
+    const TParamWalk walk = WalkToFunction(line, CaretColumn(control), [&](const QString &word) {
+        if (word != paramCompletionFunction)
+            editor->TagText(caret.y(), false);
+        store = CurrentStore();
+        found.clear();
+        if (!(store && store->Find(word, {tagFunction, tagMethod}, found) && !found.isEmpty())) {
+            found.clear();
+            if (!m_extTags.Find(word, {tagFunction, tagMethod}, found) || found.isEmpty())
+                return false;
+            store = &m_extTags;
+        }
+        paramCompletionFunction = word;
+        return true;
+    });
+    if (!walk.found)
+        return;
+    QList<TSourceTag> tags;
+    for (int pos : found)
+        tags << store->Tags(pos);
+    hintParamIndex = walk.paramIndex;
+    m_hintSeveral = tags.size() > 1;
+    hintLines = ParamHintLines(tags, hintParamIndex);
+    canExecute = !hintLines.isEmpty();
+}
+
+void TCompletionCommands::ActivateParamHint()
+{
+    QsciScintilla *control = ActiveControl();
+    if (!control)
+        return;
+    bool canExecute = false;
+    paramCompletionExecute(canExecute);
+    if (!canExecute) {
+        control->SendScintilla(QsciScintillaBase::SCI_CALLTIPCANCEL);
+        return;
+    }
+    const QString text = hintLines.join(QLatin1Char('\n'));
+    const long pos = control->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    control->SendScintilla(QsciScintillaBase::SCI_CALLTIPSHOW, pos, text.toUtf8().constData());
+    // The parameter at the caret is emphasised (the index the walk counted, before the extra
+    // one several candidates add).
+    const int index = m_hintSeveral ? hintParamIndex - 1 : hintParamIndex;
+    const QPair<int, int> span = ParamSpan(hintLines.first(), index);
+    if (span.second > 0) {
+        const QByteArray head = hintLines.first().left(span.first).toUtf8();
+        const QByteArray part = hintLines.first().mid(span.first, span.second).toUtf8();
+        control->SendScintilla(QsciScintillaBase::SCI_CALLTIPSETHLT, long(head.size()),
+                               long(head.size() + part.size()));
+    }
+}
+
+void TCompletionCommands::paramCompletionClose()
+{
+    paramCompletionFunction.clear();
+}
+
+bool TCompletionCommands::CompletionKeyDownHandler(QsciScintilla *control, QKeyEvent *event)
+{
+    if (control->isReadOnly() || event->key() != Qt::Key_Space)
+        return false;
+    const Qt::KeyboardModifiers mods =
+        event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier
+                              | Qt::MetaModifier);
+    if (mods == (Qt::ControlModifier | Qt::AltModifier)) {
+        ActivateProposal();
+        return true;
+    }
+    if (mods == Qt::ControlModifier) {
+        ActivateParamHint();
+        return true;
+    }
+    return false;
+}
+
+bool TCompletionCommands::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *control = qobject_cast<QsciScintilla *>(watched);
+    if (control && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (control->SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE)
+            && key->text() == QLatin1String("`")) {
+            phpCompleteProposalOnKeyPress(QLatin1Char('`'));
+            return true;
+        }
+        if (CompletionKeyDownHandler(control, key))
+            return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool TCompletionCommands::findDeclarationUpdate(QAction *action)
+{
+    QString &symbol = m_form->findDeclSymbol;
+    int &index = m_form->findDeclIndex;
+    if (action)
+        action->setText(index == -1 ? QStringLiteral("no symbol")
+                                    : QStringLiteral("Find Next '%1' ...").arg(symbol));
+    QsciScintilla *control = ActiveControl();
+    if (!control || !m_form->config() || !m_form->config()->tagsEnabled)
+        return false;
+    const QString word = WordAtCaret(control);
+    const long pos = control->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    const bool stillAtJump = m_jumpControl == control && m_jumpPosition == pos;
+    if (word.isEmpty() || stillAtJump || (word == symbol && index != -1))
+        return index != -1;
+    m_jumpControl = nullptr;
+    symbol = word;
+    index = -1;
+    m_declResults.clear();
+    TTagManager *project = TAppTagging::ProjectStore(m_form->project());
+    if (project && project->Find(symbol, {tagAny}, m_declResults) && !m_declResults.isEmpty()) {
+        index = 0;
+        if (action)
+            action->setText(QStringLiteral("Find '%1' ...").arg(symbol));
+        return true;
+    }
+    TTagResults ext;
+    if (m_extTags.Find(symbol, {tagAny}, ext)) {
+        if (action)
+            action->setText(symbol + QStringLiteral(" is a built in"));
+    } else if (action) {
+        action->setText(QStringLiteral("Symbol '%1' not in project").arg(symbol));
+    }
+    return false;
+}
+
+void TCompletionCommands::findDeclarationExecute()
+{
+    int &index = m_form->findDeclIndex;
+    TProjectProp *projectProp = m_form->project();
+    TTagManager *project = TAppTagging::ProjectStore(projectProp);
+    if (!AppSlots::ActiveEditor || !projectProp || !projectProp->isOpen || !project || index < 0
+        || m_declResults.isEmpty())
+        return;
+    if (index >= m_declResults.size())
+        index = 0;
+    const int pos = m_declResults[index];
+    if (!project->IsTag(pos))
+        return;
+    const TSourceTag tag = project->Tags(pos);
+    if (IEditorPtr editor = m_form->openOrActivateFile(tag.FileName)) {
+        editor->GotoLine(tag.Line);
+        ++index;
+        if (QsciScintilla *control = editor->GetEditControl()) {
+            m_jumpControl = control;
+            m_jumpPosition = control->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+        }
+    }
+}
+
+bool TCompletionCommands::topicSearchUpdate(QAction *action)
+{
+    QsciScintilla *control = ActiveControl();
+    const QString word = control ? WordAtCaret(control) : QString();
+    if (action && !word.isEmpty())
+        action->setText(QStringLiteral("Lookup '%1' in manual...").arg(word));
+    return !word.isEmpty();
+}

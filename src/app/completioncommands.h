@@ -1,0 +1,86 @@
+// PHP completion after "->", "::" and "new", the parameter hint after "(", Find Declaration
+// and Topic Search's caption. The main window owns one and attaches every editor to it; the
+// lists are the editing control's own completion list and call tip.
+#pragma once
+
+#include "common/editappintfs.h"
+#include "tags/completionrules.h"
+#include "tags/tagmanager.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+class QAction;
+class QKeyEvent;
+class QsciScintilla;
+class TMainForm;
+
+class TCompletionCommands : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int ListId = 7; // our completion list among the control's user lists
+    static constexpr int TimerMs = 700;
+
+    explicit TCompletionCommands(TMainForm *form);
+
+    TTagManager &ExtensionTags() { return m_extTags; }
+    TTagResults &DeclarationResults() { return m_declResults; }
+    // The project's store while a project is open, otherwise the active editor's own.
+    TTagManager *CurrentStore() const;
+
+    // Attaches the completion list and the parameter hint to an editor's control.
+    void Attach(QsciScintilla *control);
+
+    // The handlers of the two completion components.
+    void phpCompleteProposalExecute(bool &canExecute);
+    void phpCompleteProposalOnKeyPress(QChar key);
+    void phpCompleteProposalChange(int index);
+    void phpCompleteProposalCancelled();
+    void phpCompleteProposalAfterCodeCompletion();
+    void paramCompletionExecute(bool &canExecute);
+    void paramCompletionClose();
+    // True when the key activated a list (and is eaten).
+    bool CompletionKeyDownHandler(QsciScintilla *control, QKeyEvent *event);
+
+    // Shows the list or the hint for the active editor when the handler allows it.
+    void ActivateProposal();
+    void ActivateParamHint();
+
+    bool findDeclarationUpdate(QAction *action);
+    void findDeclarationExecute();
+    bool topicSearchUpdate(QAction *action);
+
+    // State, as the commands and the tests read it.
+    QString completionClass;
+    int completionSelection = -1;
+    QString paramCompletionFunction;
+    TCompletionList list;           // the items of the last list built
+    QStringList hintLines;          // the lines of the last hint
+    int hintParamIndex = 0;         // the emphasised parameter of the last hint
+    QString LastListText() const { return m_lastListText; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void ShowList(QsciScintilla *control);
+    void InsertChosen(QsciScintilla *control, const QString &display);
+    void CharAdded(QsciScintilla *control, int ch);
+    static QString LineText(QsciScintilla *control, int line);
+    static int CaretColumn(QsciScintilla *control);
+    static QString WordAtCaret(QsciScintilla *control);
+    QsciScintilla *ActiveControl() const;
+
+    TMainForm *m_form;
+    TTagManager m_extTags;
+    TTagResults m_declResults;
+    QTimer m_proposalTimer, m_paramTimer;
+    QPointer<QsciScintilla> m_timerTarget;
+    QString m_lastListText;
+    bool m_hintSeveral = false;
+    // Where the last Find Declaration left the caret: while it stays there, the symbol and the
+    // index survive, so that repeated use cycles through the declarations.
+    QPointer<QsciScintilla> m_jumpControl;
+    long m_jumpPosition = -1;
+};

@@ -1,0 +1,231 @@
+// The "File" and "Code" pages of the navigator.
+#include "tagnavigators.h"
+
+#include "apptagging.h"
+#include "common/editappintfs.h"
+#include "common/userdialogs.h"
+#include "completioncommands.h"
+#include "editor/commandsmodule.h"
+#include "mainform.h"
+#include "project/projectprop.h"
+#include "settings/feconfig.h"
+#include "tags/ui/tagbrowser.h"
+
+#include <Qsci/qsciscintilla.h>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QHash>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr const char *Extensions = "Extensions";
+
+QTreeWidgetItem *AddNode(QTreeWidget *tree, QTreeWidgetItem *parent, const QString &text,
+                         const QIcon &icon, int data)
+{
+    auto *node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
+    node->setText(0, text);
+    node->setIcon(0, icon);
+    node->setData(0, Qt::UserRole, data);
+    return node;
+}
+
+void ExpandAll(QTreeWidgetItem *item)
+{
+    item->setExpanded(true);
+    for (int i = 0; i < item->childCount(); ++i)
+        ExpandAll(item->child(i));
+}
+
+} // namespace
+
+TTagNavigators::TTagNavigators(TMainForm *form, TCompletionCommands *completion,
+                               QTreeWidget *tagTree, TTagBrowser *projectTagTree)
+    : QObject(form), m_form(form), m_completion(completion), m_tagTree(tagTree),
+      m_browser(projectTagTree)
+{
+    m_tagTree->setAccessibleName(QStringLiteral("Code navigator"));
+    m_browser->SetImages(m_form->commands()->TagImages());
+    connect(m_tagTree, &QTreeWidget::itemDoubleClicked, this, [this] { tagTreeDblClick(); });
+    connect(m_browser, &QTreeWidget::itemDoubleClicked, this,
+            [this] { projectTagTreeDblClick(); });
+}
+
+TTagManager *TTagNavigators::ProjectStore() const
+{
+    return TAppTagging::ProjectStore(m_form->project());
+}
+
+QStringList TTagNavigators::loadSystemTags(const QString &installRoot)
+{
+    TTagManager &ext = m_completion->ExtensionTags();
+    ext.Clear();
+    const QDir dir(installRoot + QStringLiteral("tags"));
+    const QStringList files = dir.entryList({QStringLiteral("*.tag")}, QDir::Files);
+    for (const QString &f : files)
+        ext.LoadTagFile(dir.filePath(f), QString());
+    m_browser->BuildStoreTree(ext, QLatin1String(Extensions), true);
+    return files;
+}
+
+void TTagNavigators::maintainTags()
+{
+    const TFEConfig *config = m_form->config();
+    if (!config || !config->tagsEnabled || !AppSlots::EditorFactory) {
+        m_tagTree->setEnabled(false);
+        return;
+    }
+    m_tagTree->setEnabled(true);
+    m_tagTree->setUpdatesEnabled(false);
+    m_tagTree->clear();
+    const TCommandsDataModule *images = m_form->commands();
+    QHash<QString, QTreeWidgetItem *> classes;
+    IEditorFactory &factory = *AppSlots::EditorFactory;
+    for (int e = 0; e < factory.GetEditorCount(); ++e) {
+        const IEditorPtr editor = factory.GetEditor(e);
+        const TTagManager *store = editor ? editor->GetOwnTags() : nullptr;
+        if (!store || store->Count() == 0)
+            continue;
+        const QString path = editor->GetFilePath();
+        QTreeWidgetItem *file = AddNode(m_tagTree, nullptr, editor->GetTitle(),
+                                        images->TagImage(5), e);
+        for (int i = 0; i < store->Count(); ++i) {
+            const TSourceTag &t = store->Tags(i);
+            if (t.Kind != tagClass)
+                continue;
+            const QString text = t.Scope.isEmpty() ? t.Name : t.Name + " (" + t.Scope + ")";
+            classes.insert(path + QStringLiteral("::") + t.Name,
+                           AddNode(m_tagTree, file, text, images->TagImage(6), i));
+        }
+        for (int i = 0; i < store->Count(); ++i) {
+            const TSourceTag &t = store->Tags(i);
+            if (t.Kind == tagFunction)
+                AddNode(m_tagTree, file, t.Name + t.Params, images->TagImage(3), i);
+            else if (t.Kind == tagDefine)
+                AddNode(m_tagTree, file, t.Name, images->TagImage(1), i);
+            else if (t.Kind == tagMethod || t.Kind == tagVariable)
+                if (QTreeWidgetItem *cls = classes.value(path + QStringLiteral("::") + t.Scope))
+                    AddNode(m_tagTree, cls, t.Kind == tagMethod ? t.Name + t.Params : t.Name,
+                            images->TagImage(t.Kind == tagMethod ? 4 : 2), i);
+        }
+    }
+    m_tagTree->setUpdatesEnabled(true);
+}
+
+void TTagNavigators::showActiveEditorTags()
+{
+    if (!AppSlots::ActiveEditor)
+        return;
+    const QString title = AppSlots::ActiveEditor->GetTitle();
+    for (QTreeWidgetItemIterator it(m_tagTree); *it; ++it) {
+        if ((*it)->text(0) != title)
+            continue;
+        m_tagTree->collapseAll();
+        ExpandAll(*it);
+        m_tagTree->setCurrentItem(*it);
+        return;
+    }
+}
+
+void TTagNavigators::maintainProjectTags()
+{
+    TProjectProp *project = m_form->project();
+    TTagManager *store = ProjectStore();
+    if (!project || !project->isOpen || !store || !m_form->config()
+        || !m_form->config()->tagsEnabled)
+        return;
+    m_browser->BuildStoreTree(*store, project->projectName, false);
+}
+
+void TTagNavigators::removeProjectTags(const QString &projectName)
+{
+    if (!projectName.isEmpty())
+        m_browser->RemoveStoreTree(projectName);
+}
+
+void TTagNavigators::saveTagsOpen()
+{
+    TProjectProp *project = m_form->project();
+    if (TTagManager *store = ProjectStore(); store && project && project->isOpen)
+        m_browser->SaveExpandedClasses(project->projectName, *store);
+}
+
+QString TTagNavigators::getFileFromNode(QTreeWidgetItem *node)
+{
+    QTreeWidgetItem *top = TTagBrowser::TopNode(node);
+    if (!top)
+        return QString();
+    const int index = TTagBrowser::NodeData(top);
+    if (AppSlots::EditorFactory && index >= 0
+        && index < AppSlots::EditorFactory->GetEditorCount())
+        return AppSlots::EditorFactory->GetEditor(index)->GetFilePath();
+    ShowInformation(QStringLiteral("invalid editor index"));
+    return top->text(0);
+}
+
+void TTagNavigators::tagTreeDblClick()
+{
+    QTreeWidgetItem *node = m_tagTree->currentItem();
+    if (!node)
+        return;
+    const IEditorPtr editor = m_form->openOrActivateFile(getFileFromNode(node));
+    if (!editor || !node->parent())
+        return;
+    const TTagManager *store = editor->GetOwnTags();
+    int pos = TTagBrowser::NodeData(node);
+    if (!store)
+        return;
+    if (editor->IsModified()) {
+        // The position may be stale: find the tag again by its key after re-tagging.
+        if (!store->IsTag(pos))
+            return;
+        const QString key = store->Tags(pos).Key;
+        editor->TagText(0, true);
+        maintainTags();
+        pos = store->IndexOfKey(key);
+        if (pos < 0)
+            return;
+    }
+    if (store->IsTag(pos))
+        editor->GotoLine(store->Tags(pos).Line);
+}
+
+void TTagNavigators::projectTagTreeDblClick()
+{
+    QTreeWidgetItem *node = m_browser->currentItem();
+    QTreeWidgetItem *top = TTagBrowser::TopNode(node);
+    if (!node || !top)
+        return;
+    const int pos = TTagBrowser::NodeData(node);
+    // Positions are positions of the store under the node's own top-level entry.
+    if (top->text(0) == QLatin1String(Extensions)) {
+        const TTagManager &ext = m_completion->ExtensionTags();
+        const IEditorPtr active = AppSlots::ActiveEditor;
+        if (!ext.IsTag(pos) || !active || !active->GetEditControl())
+            return;
+        QApplication::clipboard()->setText(ext.Tags(pos).Name);
+        active->GetEditControl()->replaceSelectedText(ext.Tags(pos).Name);
+        active->Activate();
+        return;
+    }
+    TTagManager *store = ProjectStore();
+    if (!store || !store->IsTag(pos))
+        return;
+    const TSourceTag tag = store->Tags(pos);
+    const IEditorPtr editor = m_form->openOrActivateFile(tag.FileName);
+    if (!editor)
+        return;
+    if (!editor->IsModified()) {
+        editor->GotoLine(tag.Line);
+        return;
+    }
+    saveTagsOpen();
+    editor->TagText(0, true);
+    maintainProjectTags();
+    const int again = store->IndexOfKey(tag.Key);
+    if (again >= 0)
+        editor->GotoLine(store->Tags(again).Line);
+}

@@ -1,0 +1,41 @@
+// The navigator's two tag pages: "File", the tags of the open editors, and "Code", the symbol
+// browser with the extension tags and the project's tags; the extension tags loaded at start;
+// and the double-clicks that jump to a definition.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+class TCompletionCommands;
+class TMainForm;
+class TTagBrowser;
+class TTagManager;
+
+class TTagNavigators : public QObject {
+    Q_OBJECT
+public:
+    TTagNavigators(TMainForm *form, TCompletionCommands *completion, QTreeWidget *tagTree,
+                   TTagBrowser *projectTagTree);
+
+    // Every "*.tag" file of the installation's tags folder into the extension store, shown
+    // under "Extensions". Returns the file names loaded, in order.
+    QStringList loadSystemTags(const QString &installRoot);
+    void maintainTags();
+    void showActiveEditorTags();
+    void maintainProjectTags();
+    void removeProjectTags(const QString &projectName);
+    void saveTagsOpen();
+    void tagTreeDblClick();
+    void projectTagTreeDblClick();
+    QString getFileFromNode(QTreeWidgetItem *node);
+
+private:
+    TTagManager *ProjectStore() const;
+
+    TMainForm *m_form;
+    TCompletionCommands *m_completion;
+    QTreeWidget *m_tagTree;
+    TTagBrowser *m_browser;
+};

@@ -1,0 +1,404 @@
+// The text rules of completion, parameter hints and variable classes.
+#include "completionrules.h"
+
+#include "driver/feutils/feutils.h"
+#include "tagmanager.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+bool IsWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+int PreviousWordStart(const QString &line, int caret)
+{
+    int p = qMin(caret, int(line.size()));
+    while (p > 0 && !IsWordChar(line[p - 1]))
+        --p;
+    while (p > 0 && IsWordChar(line[p - 1]))
+        --p;
+    return p;
+}
+
+TProposalContext DecideProposal(const QString &line, int caret)
+{
+    TProposalContext c;
+    caret = qMin(caret, int(line.size()));
+    if (line.size() < 2)
+        return c;
+    const QString before = line.mid(qMax(0, caret - 4), qMin(4, caret)).trimmed();
+    if (before.size() < 3)
+        return c;
+    if (before.endsWith(QLatin1String("->")))
+        c.op = QStringLiteral("->");
+    else if (before.endsWith(QLatin1String("::")))
+        c.op = QStringLiteral("::");
+    else if (before == QLatin1String("new"))
+        c.op = QStringLiteral("new");
+    else
+        return c;
+    if (c.op != QLatin1String("new")) {
+        // The operator ends at the last non-blank character before the caret.
+        int end = caret;
+        while (end > 0 && line[end - 1].isSpace())
+            --end;
+        const int opStart = end - 2;
+        const int start = PreviousWordStart(line, opStart);
+        if (start >= opStart)
+            return c;
+        c.objectText = line.mid(start, opStart - start);
+        if (c.objectText.isEmpty()
+            || (!c.objectText.endsWith(QLatin1Char(']')) && !IsValidIdentifier(c.objectText)))
+            return c;
+        c.objectIsVariable = start > 0 && line[start - 1] == QLatin1Char('$');
+        c.objectIsThisProperty = line.left(start).endsWith(QLatin1String("$this->"));
+    }
+    c.show = true;
+    return c;
+}
+
+TParamWalk WalkToFunction(const QString &line, int caret,
+                          const std::function<bool(const QString &)> &lookup)
+{
+    TParamWalk w;
+    int p = caret > int(line.size()) ? int(line.size()) - 1 : caret - 1;
+    while (p > 0 && !w.found) {
+        const QChar ch = line[p];
+        if (ch == QLatin1Char(',')) {
+            ++w.paramIndex;
+            --p;
+        } else if (ch == QLatin1Char(')')) {
+            int depth = 0;
+            while (p >= 0) {
+                if (line[p] == QLatin1Char(')'))
+                    ++depth;
+                else if (line[p] == QLatin1Char('(') && --depth == 0)
+                    break;
+                --p;
+            }
+            --p;
+        } else if (ch == QLatin1Char('(')) {
+            int start = p;
+            while (start > 0 && IsWordChar(line[start - 1]))
+                --start;
+            const QString word = line.mid(start, p - start);
+            if (word.isEmpty())
+                break;
+            if (lookup(word)) {
+                w.found = true;
+                w.word = word;
+            } else {
+                p = start - 1;
+            }
+        } else {
+            --p;
+        }
+    }
+    return w;
+}
+
+int ParamCount(const QString &params)
+{
+    return int(params.count(QLatin1Char(','))) + 1;
+}
+
+QStringList ParamHintLines(const QList<TSourceTag> &tags, int &paramIndex)
+{
+    const bool several = tags.size() > 1;
+    if (several)
+        ++paramIndex;
+    QStringList lines;
+    for (const TSourceTag &t : tags) {
+        if (several && ParamCount(t.Params) < paramIndex)
+            continue;
+        QString inner = t.Params;
+        if (inner.startsWith(QLatin1Char('(')))
+            inner.remove(0, 1);
+        if (inner.endsWith(QLatin1Char(')')))
+            inner.chop(1);
+        if (inner.isEmpty())
+            inner = QStringLiteral("*none*");
+        const QString line = several ? t.Scope + QStringLiteral(": ") + inner : inner;
+        if (!lines.contains(line))
+            lines.append(line);
+    }
+    return lines;
+}
+
+QPair<int, int> ParamSpan(const QString &line, int index)
+{
+    int start = 0;
+    const int colon = line.indexOf(QLatin1String(": "));
+    if (colon >= 0 && !line.left(colon).contains(QLatin1Char('$')))
+        start = colon + 2;
+    int depth = 0, piece = 0, pieceStart = start;
+    for (int i = start; i <= line.size(); ++i) {
+        const QChar c = i < line.size() ? line[i] : QLatin1Char(',');
+        if (c == QLatin1Char('(') || c == QLatin1Char('['))
+            ++depth;
+        else if (c == QLatin1Char(')') || c == QLatin1Char(']'))
+            --depth;
+        else if (c == QLatin1Char(',') && depth <= 0) {
+            if (piece == index) {
+                int a = pieceStart;
+                while (a < i && line[a].isSpace())
+                    ++a;
+                return {a, i - a};
+            }
+            ++piece;
+            pieceStart = i + 1;
+        }
+    }
+    return {0, 0};
+}
+
+namespace {
+
+const QSet<QString> &ScalarTypes()
+{
+    static const QSet<QString> types = {
+        "null", "false", "true", "int", "float", "string", "bool", "array", "iterable",
+        "callable", "void", "mixed", "object", "never", "resource", "integer", "boolean",
+        "double"};
+    return types;
+}
+
+QString ShortName(const QString &name)
+{
+    return name.mid(name.lastIndexOf(QLatin1Char('\\')) + 1);
+}
+
+QStringList Chain(const QList<const TTagManager *> &stores, const QString &cls)
+{
+    QStringList chain;
+    for (const TTagManager *s : stores) {
+        s->ClassChain(cls, chain);
+        if (!chain.isEmpty())
+            break;
+    }
+    if (chain.isEmpty())
+        chain << cls;
+    return chain;
+}
+
+bool InChain(const QStringList &chain, const QString &scope)
+{
+    for (const QString &c : chain)
+        if (c.compare(scope, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// The declared type of a member (method return type or property type) of cls or its
+// ancestors, as a class; or of a function when cls is empty.
+QString MemberType(const QList<const TTagManager *> &stores, const QString &cls,
+                   const QString &name, TTagKind kind)
+{
+    const QStringList chain = cls.isEmpty() ? QStringList() : Chain(stores, cls);
+    for (const TTagManager *s : stores) {
+        TTagResults found;
+        s->Find(name, {kind}, found);
+        for (int pos : found) {
+            const TSourceTag &t = s->Tags(pos);
+            if (!cls.isEmpty() && !InChain(chain, t.Scope))
+                continue;
+            if (!t.Type.isEmpty())
+                return ClassFromType(t.Type, cls.isEmpty() ? t.Scope : cls);
+        }
+    }
+    return QString();
+}
+
+class TInference {
+public:
+    TInference(const QStringList &lines, const TSourceTag &enclosing,
+               const QList<const TTagManager *> &stores)
+        : m_lines(lines), m_enclosing(enclosing), m_stores(stores) {}
+
+    QString OfThisProperty(const QString &property) const
+    {
+        if (m_enclosing.Kind != tagMethod || m_enclosing.Scope.isEmpty())
+            return QString();
+        return MemberType(m_stores, m_enclosing.Scope, property, tagVariable);
+    }
+
+    // The class of $name from the lines before (caretLine, caretColumn), nearest first.
+    QString OfVariable(const QString &name, int caretLine, int caretColumn, int depth) const
+    {
+        if (depth > 3)
+            return QString();
+        if (name == QLatin1String("this"))
+            return m_enclosing.Kind == tagMethod ? m_enclosing.Scope : QString();
+        const int first = IsDefinition() ? qMax(1, m_enclosing.Line) : 1;
+        const QString var = QLatin1String("\\$") + QRegularExpression::escape(name) + "\\b";
+        const QRegularExpression assign(var + QLatin1String("\\s*=(?!=)\\s*(.*)$"));
+        const QRegularExpression docVar(QLatin1String("@var\\s+(\\S+)\\s+") + var);
+        const QRegularExpression docVarBare(QLatin1String("^\\s*/\\*\\*?\\s*@var\\s+(\\S+)\\s*\\*/"));
+        for (int l = caretLine; l >= first; --l) {
+            QString text = m_lines.value(l - 1);
+            if (l == caretLine)
+                text = text.left(caretColumn);
+            // Several statements may share a line: the last assignment on it counts.
+            QRegularExpressionMatchIterator it = assign.globalMatch(text);
+            QString found;
+            bool any = false;
+            while (it.hasNext()) {
+                const QRegularExpressionMatch m = it.next();
+                any = true;
+                found = OfExpression(m.captured(1), l, depth);
+            }
+            if (any && !found.isEmpty())
+                return found;
+            const QRegularExpressionMatch doc = docVar.match(text);
+            if (doc.hasMatch())
+                return ClassFromType(doc.captured(1), m_enclosing.Scope);
+            if (any) {
+                // A doc comment right above an assignment we cannot read names its class.
+                const QString above = m_lines.value(l - 2);
+                QRegularExpressionMatch d = docVar.match(above);
+                if (!d.hasMatch())
+                    d = docVarBare.match(above);
+                if (d.hasMatch())
+                    return ClassFromType(d.captured(1), m_enclosing.Scope);
+                return QString();
+            }
+        }
+        return IsDefinition() ? OfParameter(name) : QString();
+    }
+
+private:
+    const QStringList &m_lines;
+    const TSourceTag &m_enclosing;
+    const QList<const TTagManager *> &m_stores;
+
+    bool IsDefinition() const
+    {
+        return m_enclosing.Kind == tagFunction || m_enclosing.Kind == tagMethod;
+    }
+
+    QString OfExpression(const QString &expr, int line, int depth) const
+    {
+        static const QRegularExpression newExpr(
+            QStringLiteral("^new\\s+(\\\\?[A-Za-z_][\\w\\\\]*)"));
+        static const QRegularExpression staticCall(
+            QStringLiteral("^(\\\\?[A-Za-z_][\\w\\\\]*)::(\\w+)\\s*\\("));
+        static const QRegularExpression memberCall(
+            QStringLiteral("^\\$(\\w+)\\s*(?:\\?->|->)\\s*(\\w+)\\s*(\\()?"));
+        static const QRegularExpression functionCall(
+            QStringLiteral("^(\\\\?[A-Za-z_][\\w\\\\]*)\\s*\\("));
+        static const QRegularExpression variable(QStringLiteral("^\\$(\\w+)\\s*;"));
+        QRegularExpressionMatch m = newExpr.match(expr);
+        if (m.hasMatch()) {
+            const QString cls = ShortName(m.captured(1));
+            if (cls == QLatin1String("self") || cls == QLatin1String("static"))
+                return m_enclosing.Scope;
+            return cls;
+        }
+        m = staticCall.match(expr);
+        if (m.hasMatch()) {
+            QString cls = ShortName(m.captured(1));
+            if (cls == QLatin1String("self") || cls == QLatin1String("static")
+                || cls == QLatin1String("parent"))
+                cls = m_enclosing.Scope;
+            return MemberType(m_stores, cls, m.captured(2), tagMethod);
+        }
+        m = memberCall.match(expr);
+        if (m.hasMatch()) {
+            const QString owner = OfVariable(m.captured(1), line - 1, INT_MAX, depth + 1);
+            if (m.captured(1) == QLatin1String("this") && m_enclosing.Kind != tagMethod)
+                return QString();
+            const QString cls = m.captured(1) == QLatin1String("this") ? m_enclosing.Scope
+                                                                        : owner;
+            if (cls.isEmpty())
+                return QString();
+            return MemberType(m_stores, cls, m.captured(2),
+                              m.captured(3).isEmpty() ? tagVariable : tagMethod);
+        }
+        m = functionCall.match(expr);
+        if (m.hasMatch())
+            return MemberType(m_stores, QString(), ShortName(m.captured(1)), tagFunction);
+        m = variable.match(expr);
+        if (m.hasMatch())
+            return OfVariable(m.captured(1), line - 1, INT_MAX, depth + 1);
+        return QString();
+    }
+
+    // A typed parameter in the signature, or an @param line of the doc comment above it.
+    QString OfParameter(const QString &name) const
+    {
+        const QString var = QLatin1String("\\$") + QRegularExpression::escape(name) + "\\b";
+        QString signature;
+        for (int l = m_enclosing.Line; l <= m_lines.size(); ++l) {
+            const QString text = m_lines.value(l - 1);
+            const int brace = text.indexOf(QLatin1Char('{'));
+            signature += QLatin1Char(' ') + (brace >= 0 ? text.left(brace) : text);
+            if (brace >= 0 || text.contains(QLatin1Char(';')))
+                break;
+        }
+        const QRegularExpression typed(QLatin1String("([?\\w\\\\|]+)\\s+&?(?:\\.\\.\\.)?") + var);
+        const QRegularExpressionMatch m = typed.match(signature);
+        if (m.hasMatch()) {
+            const QString cls = ClassFromType(m.captured(1), m_enclosing.Scope);
+            if (!cls.isEmpty())
+                return cls;
+        }
+        const QRegularExpression param(QLatin1String("@param\\s+(\\S+)\\s+") + var);
+        for (int l = m_enclosing.Line - 1; l >= 1; --l) {
+            const QString text = m_lines.value(l - 1).trimmed();
+            const bool docLine = text.startsWith(QLatin1Char('*')) || text.startsWith("/**")
+                || text.startsWith(QLatin1String("#[")) || text.isEmpty();
+            if (!docLine)
+                break;
+            const QRegularExpressionMatch p = param.match(text);
+            if (p.hasMatch())
+                return ClassFromType(p.captured(1), m_enclosing.Scope);
+            if (text.startsWith(QLatin1String("/**")))
+                break;
+        }
+        return QString();
+    }
+};
+
+} // namespace
+
+QString ClassFromType(const QString &type, const QString &selfClass)
+{
+    for (QString part : type.split(QLatin1Char('|'))) {
+        part = part.trimmed();
+        if (part.startsWith(QLatin1Char('?')))
+            part.remove(0, 1);
+        if (part.startsWith(QLatin1Char('(')) || part.endsWith(QLatin1String("[]")))
+            continue;
+        const QString lower = part.toLower();
+        if (lower == QLatin1String("self") || lower == QLatin1String("static")
+            || lower == QLatin1String("$this"))
+            return selfClass;
+        const QString shortName = ShortName(part);
+        if (shortName.isEmpty() || ScalarTypes().contains(lower) || !IsValidIdentifier(shortName))
+            continue;
+        return shortName;
+    }
+    return QString();
+}
+
+QString InferVariableClass(const QStringList &lines, int caretLine, int caretColumn,
+                           const TSourceTag &enclosing, const TProposalContext &context,
+                           const QList<const TTagManager *> &stores)
+{
+    if (context.op != QLatin1String("->") || !IsValidIdentifier(context.objectText))
+        return QString();
+    TInference inference(lines, enclosing, stores);
+    if (context.objectIsThisProperty)
+        return inference.OfThisProperty(context.objectText);
+    // $this-> has its own rule in the command.
+    if (!context.objectIsVariable || context.objectText == QLatin1String("this"))
+        return QString();
+    // The object text and its operator are not part of what was assigned before.
+    const QString line = lines.value(caretLine - 1);
+    const int objectStart = line.lastIndexOf(QLatin1Char('$') + context.objectText,
+                                             qMax(0, caretColumn - 1));
+    return inference.OfVariable(context.objectText, caretLine,
+                                objectStart >= 0 ? objectStart : caretColumn, 0);
+}

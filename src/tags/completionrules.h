@@ -1,0 +1,62 @@
+// The text rules behind completion and lookup, kept free of any window so tables of lines can
+// test them: which operator the caret follows and the object text before it, the walk back to
+// the function whose parameters a hint shows, the hint lines, and the class of a variable as
+// the enclosing function's code declares it.
+#pragma once
+
+#include "sourcetag.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TTagManager;
+
+struct TProposalContext {
+    bool show = false;
+    QString op;         // "->", "::" or "new"
+    QString objectText; // the text between the previous word's start and the operator
+    bool objectIsVariable = false;     // a "$" stands before the object text
+    bool objectIsThisProperty = false; // "$this->" stands before the object text
+};
+
+// Steps 2 to 5 of deciding on the member list; caret is the 0-based column of the caret.
+TProposalContext DecideProposal(const QString &line, int caret);
+
+// Where the previous word begins, seen from the caret: non-word characters, then word
+// characters, are skipped to the left.
+int PreviousWordStart(const QString &line, int caret);
+bool IsWordChar(QChar c);
+
+struct TParamWalk {
+    bool found = false;
+    QString word;
+    int paramIndex = 0;
+};
+
+// Walks left from the caret over commas and balanced groups to an opening parenthesis whose
+// word the lookup knows. The lookup is asked for each candidate word, nearest first.
+TParamWalk WalkToFunction(const QString &line, int caret,
+                          const std::function<bool(const QString &word)> &lookup);
+
+// The hint's lines for the tags found, in order; paramIndex is the walk's index and becomes
+// the emphasised one (one more when several tags were found).
+QStringList ParamHintLines(const QList<TSourceTag> &tags, int &paramIndex);
+// Number of parameters a Params text declares: its commas plus one.
+int ParamCount(const QString &params);
+// Start and length, in line, of the parameter at index (the text after any "Scope: " prefix),
+// for the emphasis; length 0 when there is no such parameter.
+QPair<int, int> ParamSpan(const QString &line, int index);
+
+// The class of a variable as far as the code before the caret tells it: an assignment of
+// "new X", of a call whose declared return type is a class, a typed parameter, a doc comment
+// ("@var X $v", "@param X $v"), or for "$this->p" the declared type of the property p. Empty
+// when it cannot be known. lines are the file's lines, caretLine and enclosing's lines are
+// 1-based, caretColumn is 0-based; stores are asked in order.
+QString InferVariableClass(const QStringList &lines, int caretLine, int caretColumn,
+                           const TSourceTag &enclosing, const TProposalContext &context,
+                           const QList<const TTagManager *> &stores);
+// The class a declared type names ("?Cart" and "Cart|null" give Cart; scalar types give
+// nothing); self and static give selfClass.
+QString ClassFromType(const QString &type, const QString &selfClass);

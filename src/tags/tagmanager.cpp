@@ -1,0 +1,315 @@
+// The tag store proper: blocks of records, free slots, the two indexes, the tag-file grammar.
+#include "tagmanager.h"
+
+#include "common/progressdialog.h"
+#include "common/userdialogs.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// Splits at TAB: empty fields between two TABs count, an empty rest after the last does not.
+QStringList SplitFields(QStringView text)
+{
+    QStringList fields;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('\t')) {
+            fields.append(text.mid(start, i - start).toString());
+            start = i + 1;
+        }
+    }
+    if (start < text.size())
+        fields.append(text.mid(start).toString());
+    return fields;
+}
+
+bool AllDigits(const QString &s)
+{
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+TTagKind KindOfLetter(const QString &letter)
+{
+    if (letter.size() != 1)
+        return tagNone;
+    switch (letter[0].unicode()) {
+    case 'd': return tagDefine;
+    case 'c': return tagClass;
+    case 'f': return tagFunction;
+    case 'm': return tagMethod;
+    case 'v': return tagVariable;
+    default: return tagNone;
+    }
+}
+
+void Tell(const QString &text)
+{
+    UserDialogs().MessageBox(TMsgKind::Information, QString(), text, mbOK, mrOK);
+}
+
+} // namespace
+
+bool TTagHash::Add(const QString &key, TTagNode node)
+{
+    if (m_chains.contains(key)) {
+        Tell(QStringLiteral("internal error: bad tag hash"));
+        return false;
+    }
+    m_chains.insert(key, {node});
+    return true;
+}
+
+std::vector<TTagNode> *TTagHash::Chain(const QString &key)
+{
+    auto it = m_chains.find(key);
+    return it == m_chains.end() ? nullptr : &it.value();
+}
+
+const std::vector<TTagNode> *TTagHash::Chain(const QString &key) const
+{
+    auto it = m_chains.constFind(key);
+    return it == m_chains.constEnd() ? nullptr : &it.value();
+}
+
+TTagManager::TTagManager()
+{
+    Clear();
+}
+
+void TTagManager::Check(bool condition, const char *what) const
+{
+    if (!condition)
+        throw ETagAssertion(QStringLiteral("Assertion failed in SourceTags: %1")
+                                .arg(QLatin1String(what)));
+}
+
+void TTagManager::Clear()
+{
+    m_tags.clear();
+    m_tags.resize(BlockSize);
+    m_count = 0;
+    m_freeSlots.clear();
+    m_nameIndex.Clear();
+    m_keyIndex.clear();
+    m_scopeIndex.clear();
+}
+
+QString TTagManager::NameKey(const QString &name)
+{
+    QString key = name.toUpper();
+    if (key.startsWith(QLatin1Char('$')))
+        key.remove(0, 1);
+    return key;
+}
+
+int TTagManager::AppendSlot()
+{
+    if (m_count >= int(m_tags.size()) - 1)
+        m_tags.resize(m_tags.size() + BlockSize);
+    return m_count++;
+}
+
+void TTagManager::LoadTagFile(const QString &fileName, const QString &baseDir)
+{
+    QFile file(fileName);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return;
+    QStringList lines;
+    for (const QByteArray &raw : file.readAll().split('\n'))
+        lines.append(QString::fromUtf8(raw));
+    // split() leaves one empty piece after a final line feed; it would be skipped anyway.
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    IProgressDialog *progress = ProgressDialog();
+    if (progress && lines.size() > ProgressThreshold && !progress->IsVisible()) {
+        progress->SetCaption(QStringLiteral("Loading project tags: %1 ...")
+                                 .arg(QFileInfo(fileName).fileName()));
+        progress->Show();
+    }
+    ParseTags(lines, baseDir, QString());
+    if (progress && progress->IsVisible())
+        progress->Hide();
+}
+
+void TTagManager::ParseTags(QStringList &lines, const QString &baseDir,
+                            const QString &forcedFileName)
+{
+    Check(forcedFileName.isEmpty() || !IsRelativePath(forcedFileName),
+          "forced file name must be absolute");
+    IProgressDialog *progress = ProgressDialog();
+    if (progress && lines.size() > ProgressThreshold && !progress->IsVisible()) {
+        progress->SetCaption(QStringLiteral("Loading project tags..."));
+        progress->Show();
+    }
+    const bool stepping = progress && progress->IsVisible();
+    if (stepping)
+        progress->SetRange(0, int(lines.size()));
+    const QString crlf = QStringLiteral("\r\n");
+    auto stop = [&](const QString &message) {
+        Tell(message);
+        Clear();
+        if (progress && progress->IsVisible())
+            progress->Hide();
+    };
+    for (int i = 0; i < lines.size(); ++i) {
+        if (stepping)
+            progress->StepIt();
+        QString &line = lines[i];
+        while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.isEmpty() || line.startsWith(QLatin1Char('!')))
+            continue;
+        const qsizetype marker = line.indexOf(QLatin1String(";\""));
+        if (marker < 0) {
+            stop(QStringLiteral("Invalid tag file format [0] on line %1").arg(i) + crlf + line);
+            return;
+        }
+        const QStringList main = SplitFields(QStringView(line).left(marker));
+        const QStringList ext = marker + 3 <= line.size()
+            ? SplitFields(QStringView(line).mid(marker + 3)) : QStringList();
+        if (main.size() != 3) {
+            QString msg = QStringLiteral("Invalid tag file format [1] on line %1:").arg(i) + crlf;
+            for (const QString &f : main)
+                msg += f + crlf;
+            Tell(msg);
+            continue;
+        }
+        TSourceTag &tag = m_tags[size_t(AppendSlot())];
+        tag = TSourceTag();
+        tag.Name = main[0];
+        if (!forcedFileName.isEmpty())
+            tag.FileName = forcedFileName;
+        else if (IsRelativePath(main[1]) && !baseDir.isEmpty())
+            tag.FileName = IncludeTrailingDelimiter(baseDir) + main[1];
+        else
+            tag.FileName = main[1];
+        tag.RelFileName = baseDir.isEmpty() ? tag.FileName : MakeRelativePath(tag.FileName, baseDir);
+        if (AllDigits(main[2]))
+            tag.Line = main[2].toInt();
+        tag.ParentIndex = -1;
+        if (ext.isEmpty()) {
+            stop(QStringLiteral("Invalid tag file format [2] on line %1 in %2")
+                     .arg(i).arg(tag.FileName));
+            return;
+        }
+        tag.Kind = KindOfLetter(ext[0]);
+        if (tag.Kind == tagNone) {
+            stop(QStringLiteral("Invalid tag file format [3] on line %1 in %2")
+                     .arg(i).arg(tag.FileName));
+            return;
+        }
+        tag.Params = QStringLiteral("()");
+        for (int f = 1; f < ext.size(); ++f) {
+            const QString &field = ext[f];
+            const qsizetype colon = field.indexOf(QLatin1Char(':'));
+            if (colon < 0)
+                continue;
+            const QStringView key = QStringView(field).left(colon);
+            const QString value = field.mid(colon + 1);
+            if (key == u"class" || key == u"inherits")
+                tag.Scope = value;
+            else if (key == u"parameters")
+                tag.Params = value;
+            else if (key == u"type")
+                tag.Type = value;
+            else if (key == u"end-line")
+                tag.EndLine = value.toInt(); // not a number: 0, as for no end line
+        }
+        tag.Key = tag.FileName + QStringLiteral("::") + tag.Scope + QStringLiteral("::")
+            + tag.Name;
+    }
+    RebuildIndex();
+    if (progress && progress->IsVisible())
+        progress->Hide();
+}
+
+void TTagManager::AddTag(const TSourceTag &tag)
+{
+    Check(!tag.FileName.isEmpty() && !IsRelativePath(tag.FileName),
+          "tag file name must be absolute");
+    int position;
+    if (!m_freeSlots.isEmpty())
+        position = m_freeSlots.dequeue();
+    else
+        position = AppendSlot();
+    m_tags[size_t(position)] = tag;
+}
+
+void TTagManager::RemoveTag(int position)
+{
+    if (position < 0 || position >= m_count)
+        return;
+    m_freeSlots.enqueue(position);
+    m_tags[size_t(position)] = TSourceTag();
+}
+
+void TTagManager::ReplaceFileTags(const QString &fileName, const TTagManager &source)
+{
+    Check(!fileName.isEmpty() && !IsRelativePath(fileName), "file name must be absolute");
+    for (int i = 0; i < m_count; ++i)
+        if (m_tags[size_t(i)].Kind != tagNone && m_tags[size_t(i)].FileName == fileName)
+            RemoveTag(i);
+    for (int i = 0; i < source.m_count; ++i)
+        AddTag(source.m_tags[size_t(i)]);
+    RebuildIndex();
+}
+
+void TTagManager::RebuildIndex()
+{
+    m_nameIndex.Clear();
+    m_keyIndex.clear();
+    m_scopeIndex.clear();
+    m_keyIndex.reserve(m_count);
+    for (int i = 0; i < m_count; ++i) {
+        const TSourceTag &tag = m_tags[size_t(i)];
+        if (tag.Kind == tagNone)
+            continue;
+        const QString key = NameKey(tag.Name);
+        if (!key.isEmpty()) {
+            if (std::vector<TTagNode> *chain = m_nameIndex.Chain(key))
+                chain->push_back({i, tag.Kind});
+            else
+                m_nameIndex.Add(key, {i, tag.Kind});
+        }
+        m_keyIndex.insert(tag.Key, i);
+        if ((tag.Kind == tagMethod || tag.Kind == tagVariable) && !tag.Scope.isEmpty())
+            m_scopeIndex[tag.Scope.toUpper()].push_back(i);
+    }
+    for (int i = 0; i < m_count; ++i) {
+        TSourceTag &tag = m_tags[size_t(i)];
+        if (tag.Kind == tagNone || tag.Scope.isEmpty())
+            continue;
+        TTagResults found;
+        Find(tag.Scope, {tagClass}, found);
+        tag.ParentIndex = found.isEmpty() ? -1 : found.first();
+    }
+}
+
+bool TTagManager::IsTag(int position) const
+{
+    return position >= 0 && position < m_count && m_tags[size_t(position)].Kind != tagNone
+        && m_tags[size_t(position)].Kind != tagAny;
+}
+
+int TTagManager::IndexOfKey(const QString &key) const
+{
+    return m_keyIndex.value(key, -1);
+}
+
+bool TTagManager::Find(const QString &name, TTagKinds kinds, TTagResults &results) const
+{
+    const std::vector<TTagNode> *chain = m_nameIndex.Chain(name.toUpper());
+    if (!chain)
+        return false;
+    for (const TTagNode &node : *chain)
+        if (kinds.Matches(node.kind))
+            results.append(node.position);
+    return true;
+}

@@ -1,0 +1,37 @@
+// The symbol browser: a tree of tag stores, one top-level entry per store, classes with their
+// methods and properties beneath them, functions and constants beside them. Every node keeps
+// its tag's position (or -1) so a double-click can open the definition, and the classes the
+// user had expanded are expanded again after a rebuild.
+#pragma once
+
+#include <QIcon>
+#include <QList>
+#include <QStringList>
+#include <QTreeWidget>
+
+class TTagManager;
+
+class TTagBrowser : public QTreeWidget {
+    Q_OBJECT
+public:
+    // Node images, as indexes into the tag image list.
+    enum { imgConstant = 1, imgVariable = 2, imgFunction = 3, imgMethod = 4, imgEditor = 5,
+           imgClass = 6, imgFile = 7 };
+
+    explicit TTagBrowser(QWidget *parent = nullptr);
+
+    void SetImages(const QList<QIcon> &images) { m_images = images; }
+    void BuildStoreTree(const TTagManager &store, const QString &caption, bool groupByFile);
+    void RemoveStoreTree(const QString &caption);
+    void SaveExpandedClasses(const QString &projectName, const TTagManager &projectStore);
+    const QStringList &ExpandedClasses() const { return m_expandedClasses; }
+
+    // The tag position a node carries (-1 for grouping nodes) and its top-level entry.
+    static int NodeData(const QTreeWidgetItem *item);
+    static QTreeWidgetItem *TopNode(QTreeWidgetItem *item);
+    QTreeWidgetItem *NewNode(QTreeWidgetItem *parent, const QString &text, int image, int data);
+
+private:
+    QList<QIcon> m_images;
+    QStringList m_expandedClasses;
+};

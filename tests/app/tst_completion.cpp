@@ -1,0 +1,361 @@
+// Completion, parameter hints, Find Declaration and the two tag pages, end to end: a real
+// project tagged by the real tags tool, real editors, keys typed into the editing control.
+#include "app/completioncommands.h"
+#include "app/tagnavigators.h"
+#include "common/progressdialog.h"
+#include "editor/commandsmodule.h"
+#include "mainformfixture.h"
+#include "project/projectprop.h"
+#include "settings/installroot.h"
+#include "tags/tagmanager.h"
+#include "tags/ui/tagbrowser.h"
+
+#include <Qsci/qsciscintilla.h>
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+class TProgressLog : public IProgressDialog {
+public:
+    void SetCaption(const QString &c) override { captions << c; }
+    void SetRange(int, int mx) override { maxima << mx; }
+    void StepIt() override { ++steps; }
+    int Position() const override { return steps; }
+    void Show() override { visible = true; }
+    void Hide() override { visible = false; }
+    bool IsVisible() const override { return visible; }
+    QStringList captions;
+    QList<int> maxima;
+    int steps = 0;
+    bool visible = false;
+};
+
+const QByteArray BasePhp = "<?php\nclass Base\n{\n    public $id;\n\n"
+                           "    public function save($force = false)\n    {\n    }\n}\n";
+const QByteArray CartPhp = "<?php\nclass Cart extends Base\n{\n    private int $count = 0;\n\n"
+                           "    public function addItem($id, $qty)\n    {\n\n    }\n\n"
+                           "    public function total(): float\n    {\n        return 0;\n"
+                           "    }\n}\n";
+const QByteArray OtherPhp = "<?php\nclass Other\n{\n    public function unrelated() {}\n}\n"
+                            "function helper($a, $b = 2)\n{\n}\n";
+const QByteArray MainPhp = "<?php\nfunction main()\n{\n\n}\nhelper(1);\n";
+const QByteArray AgainPhp = "<?php\n\nfunction helper($x)\n{\n}\n";
+
+struct TFixture : TMainFormFixture {
+    QString dir;
+    TFixture()
+    {
+        TFEConfig *c = form->config();
+        c->qmttagsBinary = QStringLiteral(QV_BIN_DIR "/qmttags");
+        c->tagsEnabled = true;
+        c->phpExtensions = {"php", "inc"};
+        // The extension tags the build generated, installed as an installer would.
+        QDir().mkpath(root.File("tags"));
+        QFile::copy(QStringLiteral(QV_BIN_DIR "/tags/php.tag"), root.File("tags/php.tag"));
+        form->tagNavigators()->loadSystemTags(GetInstallRoot());
+        Start();
+    }
+    QString Project(bool withSecondHelper = false)
+    {
+        TProjectProp p;
+        dir = root.File("shop");
+        QDir().mkpath(dir);
+        p.projectDirectory = dir;
+        p.projectName = "shop";
+        p.SetProjectFileName(dir + "/shop.qvdb");
+        QMap<QString, QByteArray> files{{"base.php", BasePhp}, {"cart.php", CartPhp},
+                                        {"other.php", OtherPhp}, {"main.php", MainPhp}};
+        if (withSecondHelper)
+            files.insert("again.php", AgainPhp);
+        for (auto it = files.begin(); it != files.end(); ++it) {
+            WriteAll(dir + "/" + it.key(), it.value());
+            p.AddFile(dir + "/" + it.key(), true, false);
+        }
+        p.SaveProject(false);
+        return p.databaseFileName;
+    }
+    TCompletionCommands *Completion() const { return form->completion(); }
+    TTagManager *Store() const { return static_cast<TTagManager *>(form->project()->projectTags.get()); }
+    // Opens a project file with the caret at the end of a line (1-based).
+    QsciScintilla *Edit(const QString &file, int line)
+    {
+        IEditorPtr e = form->openOrActivateFile(dir + "/" + file);
+        if (!e)
+            return nullptr;
+        QsciScintilla *c = e->GetEditControl();
+        c->setCursorPosition(line - 1, c->text(line - 1).trimmed().isEmpty()
+                                           ? 0 : int(c->text(line - 1).size()) - 1);
+        return c;
+    }
+    QStringList Items() const
+    {
+        return Completion()->LastListText().split('\n', Qt::SkipEmptyParts);
+    }
+};
+
+bool HasItem(const QStringList &items, const QString &start)
+{
+    for (const QString &i : items)
+        if (i.startsWith(start))
+            return true;
+    return false;
+}
+
+} // namespace
+
+class TestCompletion : public QObject {
+    Q_OBJECT
+private slots:
+    void openingTagsTheProjectWithProgress();
+    void memberLists_data();
+    void memberLists();
+    void choosingAMethodInsertsItAndShowsItsParameters();
+    void parameterHintOfALibraryFunction();
+    void findDeclarationCycles();
+    void filePageAndSavingRetags();
+    void symbolBrowserJumps();
+};
+
+void TestCompletion::openingTagsTheProjectWithProgress()
+{
+    TFixture f;
+    TProgressLog progress;
+    SetProgressDialog(&progress);
+    const QString db = f.Project();
+    QVERIFY(!QFileInfo::exists(f.dir + "/shop.tags"));
+    f.form->doOpenProject(db);
+    SetProgressDialog(nullptr);
+    QVERIFY(QFileInfo::exists(f.dir + "/shop.tags"));
+    QVERIFY(progress.captions.contains("Tagging project..."));
+    QVERIFY(progress.maxima.contains(5)); // four files announced, plus one
+    QVERIFY(!progress.visible);
+    TTagResults r;
+    QVERIFY(f.Store()->Find("Cart", {tagClass}, r));
+    QCOMPARE(f.Store()->Tags(r.first()).FileName, f.dir + "/cart.php");
+    QCOMPARE(f.Store()->Tags(r.first()).EndLine, 15);
+    // The Code page: the extension tags and the project's.
+    QTreeWidget *code = f.form->projectTagTree;
+    QStringList tops;
+    for (int i = 0; i < code->topLevelItemCount(); ++i)
+        tops << code->topLevelItem(i)->text(0);
+    QCOMPARE(tops, (QStringList{"Extensions", "shop"}));
+    QVERIFY(!code->findItems("Cart (Base)", Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
+    QVERIFY(!code->findItems("strlen(string $string)", Qt::MatchExactly | Qt::MatchRecursive)
+                 .isEmpty());
+    // Closing the project takes its entry away.
+    f.form->closeProject();
+    QCOMPARE(code->topLevelItemCount(), 1);
+}
+
+void TestCompletion::memberLists_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QStringList>("absent");
+
+    QTest::newRow("this in a method") << "cart.php" << 8 << "$this->" << "Cart"
+        << QStringList{"$count", "$id", "addItem($id, $qty)", "save($force = false)", "total()"}
+        << QStringList{"unrelated()", "Other::"};
+    QTest::newRow("variable of a new object") << "main.php" << 4
+        << "$cart = new Cart(); $cart->" << "Cart"
+        << QStringList{"addItem($id, $qty)", "save($force = false)"}
+        << QStringList{"unrelated()"};
+    QTest::newRow("new lists project and library classes") << "main.php" << 4 << "$x = new "
+        << "" << QStringList{"Base", "Cart", "Other", "DateTime", "ArrayObject"} << QStringList{};
+    QTest::newRow("unknown variable lists every member") << "main.php" << 4 << "$thing->" << ""
+        << QStringList{"Cart::addItem($id, $qty)", "Other::unrelated()", "Base::$id"}
+        << QStringList{};
+    QTest::newRow("static members of a library class") << "main.php" << 4 << "DateTime::"
+        << "DateTime" << QStringList{"format(string $format)", "createFromFormat("}
+        << QStringList{"addItem("};
+    QTest::newRow("parent outside a method") << "main.php" << 4 << "parent::" << ""
+        << QStringList{} << QStringList{"save("};
+}
+
+void TestCompletion::memberLists()
+{
+    QFETCH(QString, file);
+    QFETCH(int, line);
+    QFETCH(QString, typed);
+    QFETCH(QString, title);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, absent);
+    TFixture f;
+    f.form->doOpenProject(f.Project());
+    QsciScintilla *c = f.Edit(file, line);
+    QVERIFY(c);
+    QTest::keyClicks(c, typed);
+    // The list comes by itself after the pause.
+    QTRY_VERIFY_WITH_TIMEOUT(!f.Completion()->LastListText().isEmpty() || present.isEmpty(),
+                             5000);
+    if (present.isEmpty()) {
+        QTest::qWait(TCompletionCommands::TimerMs + 300);
+        QVERIFY(f.Completion()->list.items.isEmpty());
+        return;
+    }
+    QVERIFY(c->SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE));
+    QCOMPARE(f.Completion()->list.title, title);
+    const QStringList items = f.Items();
+    for (const QString &p : present)
+        QVERIFY2(HasItem(items, p), qPrintable(p + " missing in " + items.join(" | ")));
+    for (const QString &a : absent)
+        QVERIFY2(!HasItem(items, a), qPrintable(a + " present"));
+    // Project symbols come before the library's.
+    if (present.contains("DateTime"))
+        QVERIFY(items.indexOf(QRegularExpression("^Cart\\b.*")) < items.indexOf(QRegularExpression("^DateTime\\b.*")));
+}
+
+void TestCompletion::choosingAMethodInsertsItAndShowsItsParameters()
+{
+    TFixture f;
+    f.form->doOpenProject(f.Project());
+    QsciScintilla *c = f.Edit("cart.php", 8);
+    QTest::keyClicks(c, "$this->");
+    f.Completion()->ActivateProposal();
+    QVERIFY(c->SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE));
+    QTest::keyClicks(c, "add"); // the list follows what is typed
+    QTest::keyClick(c, Qt::Key_Return);
+    QCOMPARE(c->text(7).trimmed(), QStringLiteral("$this->addItem("));
+    QVERIFY(f.Completion()->completionClass.isEmpty());
+    QCOMPARE(f.Completion()->hintLines, QStringList{"$id, $qty"});
+    QVERIFY(c->SendScintilla(QsciScintillaBase::SCI_CALLTIPACTIVE));
+    // A comma moves the emphasis to the second parameter.
+    QTest::keyClicks(c, "1, ");
+    QCOMPARE(f.Completion()->hintParamIndex, 1);
+    // The backtick limits a full list to the class of its row.
+    QTest::keyClick(c, Qt::Key_Return);
+    QTest::keyClicks(c, "$x->");
+    f.Completion()->ActivateProposal();
+    QVERIFY(f.Completion()->list.title.isEmpty());
+    const int row = f.Items().indexOf(QRegularExpression("^Other::.*"));
+    QVERIFY(row >= 0);
+    f.Completion()->phpCompleteProposalChange(row);
+    QTest::keyClick(c, '`');
+    QCOMPARE(f.Completion()->list.title, QStringLiteral("Other"));
+    QCOMPARE(f.Items(), QStringList{"unrelated()\x1d" "4"});
+}
+
+void TestCompletion::parameterHintOfALibraryFunction()
+{
+    TFixture f;
+    f.form->doOpenProject(f.Project());
+    QsciScintilla *c = f.Edit("main.php", 4);
+    QTest::keyClicks(c, "$n = strlen(");
+    QTRY_VERIFY_WITH_TIMEOUT(c->SendScintilla(QsciScintillaBase::SCI_CALLTIPACTIVE), 5000);
+    QCOMPARE(f.Completion()->hintLines, QStringList{"string $string"});
+    QCOMPARE(f.Completion()->paramCompletionFunction, QStringLiteral("strlen"));
+    // A project function with a hint by Ctrl+Space.
+    QTest::keyClicks(c, "1); helper(2, ");
+    QTest::keyClick(c, Qt::Key_Space, Qt::ControlModifier);
+    QCOMPARE(f.Completion()->hintLines, QStringList{"$a, $b = 2"});
+    QCOMPARE(f.Completion()->hintParamIndex, 1);
+}
+
+void TestCompletion::findDeclarationCycles()
+{
+    TFixture f;
+    f.form->doOpenProject(f.Project(true));
+    QsciScintilla *c = f.Edit("main.php", 6);
+    c->setCursorPosition(5, 2); // on "helper"
+    QAction *action = f.form->commands()->actProjectFindDecl;
+    QVERIFY(f.form->CanFindDeclaration(action));
+    QCOMPARE(action->text(), QStringLiteral("Find 'helper' ..."));
+    QStringList visited;
+    for (int i = 0; i < 3; ++i) {
+        f.form->updateActions();
+        QVERIFY(f.form->CanFindDeclaration(action));
+        f.form->FindDeclaration();
+        visited << QFileInfo(AppSlots::ActiveEditor->GetFilePath()).fileName() + ":"
+                       + QString::number(AppSlots::ActiveEditor->GetCaretPos().y());
+    }
+    // Both declarations in turn, then the first again.
+    QCOMPARE(QSet<QString>(visited.begin(), visited.begin() + 2),
+             (QSet<QString>{"other.php:6", "again.php:3"}));
+    QCOMPARE(visited[2], visited[0]);
+    QCOMPARE(action->text(), QStringLiteral("Find Next 'helper' ..."));
+    // A library function and an unknown word.
+    c = f.Edit("main.php", 4);
+    QTest::keyClicks(c, "strlen");
+    QVERIFY(!f.form->CanFindDeclaration(action));
+    QCOMPARE(action->text(), QStringLiteral("strlen is a built in"));
+    QTest::keyClicks(c, "x");
+    QVERIFY(!f.form->CanFindDeclaration(action));
+    QCOMPARE(action->text(), QStringLiteral("Symbol 'strlenx' not in project"));
+}
+
+void TestCompletion::filePageAndSavingRetags()
+{
+    TFixture f;
+    f.form->doOpenProject(f.Project());
+    QsciScintilla *c = f.Edit("cart.php", 15);
+    QTreeWidget *files = f.form->tagTree;
+    const QList<QTreeWidgetItem *> cart =
+        files->findItems("Cart (Base)", Qt::MatchExactly | Qt::MatchRecursive);
+    QCOMPARE(cart.size(), 1);
+    QCOMPARE(cart.first()->parent()->text(0), QStringLiteral("cart.php"));
+    QStringList members;
+    for (int i = 0; i < cart.first()->childCount(); ++i)
+        members << cart.first()->child(i)->text(0);
+    QCOMPARE(members, (QStringList{"$count", "addItem($id, $qty)", "total()"}));
+    // A new method, saved: the project's tags know it and the page shows it.
+    c->setCursorPosition(14, 0);
+    QTest::keyClicks(c, "    public function discount(int $pct) {}");
+    QTest::keyClick(c, Qt::Key_Return);
+    QTest::qWait(10); // the editor takes note of the change when the control is done
+    AppSlots::ActiveEditor->Save();
+    TTagResults r;
+    QVERIFY(f.Store()->Find("discount", {tagMethod}, r));
+    QCOMPARE(f.Store()->Tags(r.first()).Params, QStringLiteral("(int $pct)"));
+    QVERIFY(!files->findItems("discount(int $pct)", Qt::MatchExactly | Qt::MatchRecursive)
+                 .isEmpty());
+    // Double-click on a tag node goes to its line.
+    QTreeWidgetItem *total =
+        files->findItems("total()", Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    QVERIFY(total);
+    files->setCurrentItem(total);
+    f.form->tagNavigators()->tagTreeDblClick();
+    QCOMPARE(AppSlots::ActiveEditor->GetCaretPos().y(), 11);
+}
+
+void TestCompletion::symbolBrowserJumps()
+{
+    TFixture f;
+    f.form->doOpenProject(f.Project());
+    TTagBrowser *code = static_cast<TTagBrowser *>(f.form->projectTagTree);
+    QTreeWidgetItem *save =
+        code->findItems("save($force = false)", Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    QVERIFY(save);
+    code->setCurrentItem(save);
+    f.form->tagNavigators()->projectTagTreeDblClick();
+    QCOMPARE(QFileInfo(AppSlots::ActiveEditor->GetFilePath()).fileName(),
+             QStringLiteral("base.php"));
+    QCOMPARE(AppSlots::ActiveEditor->GetCaretPos().y(), 6);
+    // A library symbol is pasted at the caret.
+    QTreeWidgetItem *strlenNode =
+        code->findItems("strlen(string $string)", Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    QVERIFY(strlenNode);
+    code->setCurrentItem(strlenNode);
+    f.form->tagNavigators()->projectTagTreeDblClick();
+    QVERIFY(AppSlots::ActiveEditor->GetEditControl()->text(5).startsWith("strlen"));
+    // An expanded class stays expanded after retagging.
+    QTreeWidgetItem *cls = code->findItems("Base", Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    QVERIFY(cls);
+    cls->setExpanded(true);
+    f.form->tagNavigators()->saveTagsOpen();
+    f.form->project()->TagProject(true);
+    f.form->maintainProjectTags();
+    cls = code->findItems("Base", Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    QVERIFY(cls && cls->isExpanded());
+    QTreeWidgetItem *cart = code->findItems("Cart (Base)", Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    QVERIFY(cart && !cart->isExpanded());
+}
+
+QTEST_MAIN(TestCompletion)
+#include "tst_completion.moc"

@@ -1,0 +1,9 @@
+<?php
+class Broken
+{
+    public function fine() {}
+
+    public function open()
+    {
+        if (true) {
+}

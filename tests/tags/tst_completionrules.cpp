@@ -1,0 +1,247 @@
+// The text rules of completion: the operator before the caret and its object, the walk to
+// the function of a parameter hint and the hint's lines, and the class of a variable read
+// from the code around the caret.
+#include "tags/completionrules.h"
+#include "tags/tagmanager.h"
+
+#include <QtTest>
+
+namespace {
+
+void Load(TTagManager &store, const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('|'), QLatin1Char('\t'));
+    QStringList lines = t.split(QLatin1Char('\n'));
+    store.ParseTags(lines, QString(), QString());
+}
+
+// A caret marked by "^" in the text: the line without it and the column.
+QPair<QString, int> Caret(const QString &marked)
+{
+    const int c = int(marked.indexOf(QLatin1Char('^')));
+    return {QString(marked).remove(c, 1), c};
+}
+
+const char *ShopTags =
+    "Base|/p/base.php|1;\"|c|end-line:20\n"
+    "$logger|/p/base.php|2;\"|v|class:Base|type:?Logger\n"
+    "Cart|/p/cart.php|1;\"|c|inherits:Base|end-line:50\n"
+    "$store|/p/cart.php|2;\"|v|class:Cart|type:Store|null\n"
+    "$count|/p/cart.php|3;\"|v|class:Cart|type:int\n"
+    "create|/p/cart.php|4;\"|m|class:Cart|parameters:()|type:static|end-line:5\n"
+    "customer|/p/cart.php|6;\"|m|class:Cart|parameters:()|type:?\\App\\Customer|end-line:7\n"
+    "find_cart|/p/f.php|1;\"|f|parameters:($id)|type:Cart|end-line:3\n"
+    "Logger|/p/log.php|1;\"|c|end-line:9\n"
+    "Customer|/p/c.php|1;\"|c|end-line:9\n"
+    "Store|/p/s.php|1;\"|c|end-line:9\n"
+    "work|/p/w.php|3;\"|f|parameters:(Cart $c)|end-line:40\n"
+    "run|/p/cart.php|10;\"|m|class:Cart|parameters:()|end-line:40";
+
+} // namespace
+
+class TestCompletionRules : public QObject {
+    Q_OBJECT
+private slots:
+    void decideProposal_data();
+    void decideProposal();
+    void walkToFunction_data();
+    void walkToFunction();
+    void hintLines();
+    void inferVariableClass_data();
+    void inferVariableClass();
+    void classFromType_data();
+    void classFromType();
+};
+
+void TestCompletionRules::decideProposal_data()
+{
+    QTest::addColumn<QString>("line"); // ^ marks the caret
+    QTest::addColumn<bool>("show");
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<bool>("variable");
+
+    QTest::newRow("variable arrow") << "  $cart->^" << true << "->" << "cart" << true;
+    QTest::newRow("this") << "$this->^" << true << "->" << "this" << true;
+    QTest::newRow("static") << "Cart::^" << true << "::" << "Cart" << false;
+    QTest::newRow("parent") << "  parent::^" << true << "::" << "parent" << false;
+    QTest::newRow("new and blank") << "$a = new ^" << true << "new" << "" << false;
+    QTest::newRow("array element") << "$a[0]->^" << true << "->" << "0]" << false;
+    QTest::newRow("digit first") << "1a->^" << false << "->" << "" << false;
+    QTest::newRow("call result") << "foo()->^" << false << "->" << "" << false;
+    QTest::newRow("one character") << ">^" << false << "" << "" << false;
+    QTest::newRow("too short after trim") << "  ->^" << false << "" << "" << false;
+    QTest::newRow("no operator") << "$cart^" << false << "" << "" << false;
+    QTest::newRow("caret inside line") << "$x->^ rest" << true << "->" << "x" << true;
+}
+
+void TestCompletionRules::decideProposal()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, show);
+    QFETCH(QString, op);
+    QFETCH(QString, object);
+    QFETCH(bool, variable);
+    const auto [text, caret] = Caret(line);
+    const TProposalContext c = DecideProposal(text, caret);
+    QCOMPARE(c.show, show);
+    if (show) {
+        QCOMPARE(c.op, op);
+        QCOMPARE(c.objectText, object);
+        QCOMPARE(c.objectIsVariable, variable);
+    }
+}
+
+void TestCompletionRules::walkToFunction_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("known");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<int>("index");
+
+    const QStringList foo{"foo", "strlen"};
+    QTest::newRow("first parameter") << "x = foo(^" << foo << true << "foo" << 0;
+    QTest::newRow("nested group skipped") << "foo(1, bar(2), ^" << foo << true << "foo" << 2;
+    QTest::newRow("inner unknown function")
+        << "foo($a, baz(1, ^" << foo << true << "foo" << 2;
+    QTest::newRow("inner known function") << "foo($a, strlen(^" << foo << true << "strlen" << 0;
+    QTest::newRow("blank before paren") << "foo (^" << foo << false << "" << 0;
+    QTest::newRow("nothing") << "$x = 1;^" << foo << false << "" << 0;
+    QTest::newRow("caret beyond the end") << "strlen($s^" << foo << true << "strlen" << 0;
+}
+
+void TestCompletionRules::walkToFunction()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, known);
+    QFETCH(bool, found);
+    QFETCH(QString, word);
+    QFETCH(int, index);
+    const auto [text, caret] = Caret(line);
+    QStringList asked;
+    const TParamWalk w = WalkToFunction(text, caret, [&](const QString &candidate) {
+        asked << candidate;
+        return known.contains(candidate);
+    });
+    QCOMPARE(w.found, found);
+    if (found) {
+        QCOMPARE(w.word, word);
+        QCOMPARE(w.paramIndex, index);
+        QCOMPARE(asked.last(), word);
+    }
+}
+
+void TestCompletionRules::hintLines()
+{
+    TSourceTag one;
+    one.Params = QStringLiteral("($a, $b)");
+    one.Scope = QStringLiteral("A");
+    TSourceTag none = one;
+    none.Params = QStringLiteral("()");
+    TSourceTag three = one;
+    three.Params = QStringLiteral("($x, $y, $z)");
+    three.Scope = QStringLiteral("B");
+    int index = 1;
+    QCOMPARE(ParamHintLines({one}, index), QStringList{"$a, $b"});
+    QCOMPARE(index, 1);
+    index = 0;
+    QCOMPARE(ParamHintLines({none}, index), QStringList{"*none*"});
+    index = 2; // becomes 3: A's two parameters are too few
+    QCOMPARE(ParamHintLines({one, three, three}, index), QStringList{"B: $x, $y, $z"});
+    QCOMPARE(index, 3);
+    QCOMPARE(ParamSpan(QStringLiteral("$a, $b = f(1, 2), $c"), 1), qMakePair(4, 12));
+    QCOMPARE(ParamSpan(QStringLiteral("B: $x, $y"), 0), qMakePair(3, 2));
+    QCOMPARE(ParamSpan(QStringLiteral("$a"), 4), qMakePair(0, 0));
+}
+
+void TestCompletionRules::inferVariableClass_data()
+{
+    QTest::addColumn<QString>("code");   // lines joined by \n; ^ marks the caret
+    QTest::addColumn<QString>("enclosing"); // name of the enclosing tag, or empty
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("new on the same line") << "$cart = new Cart(); $cart->^" << "" << "Cart";
+    QTest::newRow("qualified new") << "$c = new \\App\\Cart;\n$c->^" << "" << "Cart";
+    QTest::newRow("latest assignment wins")
+        << "$c = new Store();\n$c = new Cart();\n$c->^" << "" << "Cart";
+    QTest::newRow("unknown assignment hides older")
+        << "$c = new Store();\n$c = $x + 1;\n$c->^" << "" << "";
+    QTest::newRow("typed parameter")
+        << "<?php\nfunction work(Cart $c)\n{\n  $c->^" << "work" << "Cart";
+    QTest::newRow("nullable union parameter")
+        << "<?php\nfunction work(null|Store|Cart $c) {\n  $c->^" << "work" << "Store";
+    QTest::newRow("doc param")
+        << "/**\n * @param \\App\\Customer $c the buyer\n */\nfunction work($c) {\n  $c->^"
+        << "work4" << "Customer";
+    QTest::newRow("doc var") << "/** @var Logger $log */\n$log = $registry->get('log');\n$log->^"
+                             << "" << "Logger";
+    QTest::newRow("doc var above") << "/** @var Logger */\n$log = make();\n$log->^" << ""
+                                   << "Logger";
+    QTest::newRow("typed property of this") << "$this->store->^" << "run" << "Store";
+    QTest::newRow("inherited typed property") << "$this->logger->^" << "run" << "Logger";
+    QTest::newRow("scalar property") << "$this->count->^" << "run" << "";
+    QTest::newRow("function return type") << "$c = find_cart(3);\n$c->^" << "" << "Cart";
+    QTest::newRow("static return type") << "$c = Cart::create();\n$c->^" << "" << "Cart";
+    QTest::newRow("method return type via this")
+        << "$who = $this->customer();\n$who->^" << "run" << "Customer";
+    QTest::newRow("method return type via variable")
+        << "$c = new Cart;\n$who = $c->customer();\n$who->^" << "" << "Customer";
+    QTest::newRow("copy of a variable") << "$a = new Store;\n$b = $a;\n$b->^" << ""
+                                        << "Store";
+    QTest::newRow("this in a method") << "$this->^" << "run" << "";
+    QTest::newRow("comparison is no assignment") << "$c = new Cart;\nif ($c == $d) $c->^" << ""
+                                                 << "Cart";
+    QTest::newRow("unknown") << "$c->^" << "" << "";
+}
+
+void TestCompletionRules::inferVariableClass()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, enclosing);
+    QFETCH(QString, expected);
+    TTagManager store;
+    Load(store, QString::fromLatin1(ShopTags) + "\nwork4|/p/w.php|4;\"|f|end-line:40");
+    QStringList lines = code.split(QLatin1Char('\n'));
+    const int caretLine = int(lines.size());
+    const auto [last, caret] = Caret(lines.last());
+    lines.last() = last;
+    TSourceTag around;
+    if (!enclosing.isEmpty()) {
+        TTagResults r;
+        store.Find(enclosing, {tagFunction, tagMethod}, r);
+        QVERIFY(!r.isEmpty());
+        around = store.Tags(r.first());
+        if (enclosing == QLatin1String("work")) // the fixtures' signatures are on line 2
+            around.Line = 2;
+        if (enclosing == QLatin1String("run"))
+            around.Line = 1;
+    }
+    const TProposalContext context = DecideProposal(lines.last(), caret);
+    QVERIFY(context.show);
+    QCOMPARE(InferVariableClass(lines, caretLine, caret, around, context, {&store}), expected);
+}
+
+void TestCompletionRules::classFromType_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("cls");
+    QTest::newRow("nullable") << "?Cart" << "Cart";
+    QTest::newRow("union with null first") << "null|\\A\\Cart" << "Cart";
+    QTest::newRow("scalar") << "int|string" << "";
+    QTest::newRow("self") << "self" << "Owner";
+    QTest::newRow("static") << "?static" << "Owner";
+    QTest::newRow("array of") << "Cart[]" << "";
+    QTest::newRow("intersection text") << "(A&B)|null" << "";
+}
+
+void TestCompletionRules::classFromType()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, cls);
+    QCOMPARE(ClassFromType(type, QStringLiteral("Owner")), cls);
+}
+
+QTEST_GUILESS_MAIN(TestCompletionRules)
+#include "tst_completionrules.moc"

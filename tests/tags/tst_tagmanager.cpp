@@ -1,0 +1,516 @@
+// The tag store: the tag-line grammar and its messages, slots and indexes, file replacement,
+// the completion and lookup queries, and the runs of the tags tool against a scripted tool.
+#include "common/progressdialog.h"
+#include "scripteddialogs.h"
+#include "settings/feconfig.h"
+#include "tags/tagmanager.h"
+#include "testroot.h"
+
+#include <QDir>
+#include <QtTest>
+
+namespace {
+
+// Records what the store does to the progress window.
+class TRecordingProgress : public IProgressDialog {
+public:
+    void SetCaption(const QString &c) override { captions << c; }
+    void SetRange(int mn, int mx) override { minimum = mn, maximum = mx; }
+    void StepIt() override { ++position, ++steps; }
+    int Position() const override { return position; }
+    void Show() override { visible = true, position = minimum, ++shows; }
+    void Hide() override { visible = false, position = minimum; }
+    bool IsVisible() const override { return visible; }
+    QStringList captions;
+    int minimum = 0, maximum = 100, position = 0, steps = 0, shows = 0;
+    bool visible = false;
+};
+
+// Tag lines written with "|" for TAB.
+QStringList Lines(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('|'), QLatin1Char('\t'));
+    return t.split(QLatin1Char('\n'));
+}
+
+void Load(TTagManager &store, const QString &text, const QString &base = QString())
+{
+    QStringList lines = Lines(text);
+    store.ParseTags(lines, base, QString());
+}
+
+QStringList Displays(const TCompletionList &list)
+{
+    QStringList out;
+    for (const TPropPair &p : list.items)
+        out << p.display;
+    return out;
+}
+
+const char *Shop =
+    "Base|/p/base.php|3;\"|c|end-line:40\n"
+    "save|/p/base.php|5;\"|m|class:Base|parameters:($force)|end-line:9\n"
+    "$id|/p/base.php|4;\"|v|class:Base\n"
+    "Cart|/p/cart.php|2;\"|c|inherits:Base|end-line:30\n"
+    "addItem|/p/cart.php|10;\"|m|class:Cart|parameters:($id, $qty)|end-line:20\n"
+    "save|/p/cart.php|21;\"|m|class:Cart|end-line:25\n"
+    "$count|/p/cart.php|4;\"|v|class:Cart\n"
+    "MAX|/p/cart.php|1;\"|d\n"
+    "format_price|/p/util.php|7;\"|f|parameters:($p)|end-line:12";
+
+} // namespace
+
+class TestTagManager : public QObject {
+    Q_OBJECT
+private slots:
+    void parseLines_data();
+    void parseLines();
+    void fieldsOfOneLine();
+    void fileNamesAndBase_data();
+    void fileNamesAndBase();
+    void loadsFileAndShowsProgress();
+    void freeSlotsAreReusedFirstInFirstOut();
+    void replaceFileTagsKeepsOtherCase();
+    void parentIndexAndFind();
+    void classChain_data();
+    void classChain();
+    void memberLists();
+    void findEnclosing_data();
+    void findEnclosing();
+    void relativeNamesAreRefused();
+    void tagFile_data();
+    void tagFile();
+    void tagProjectWritesFileAndProgress();
+    void hostileTagFileLoads();
+};
+
+void TestTagManager::parseLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("count");    // tags in the store afterwards
+    QTest::addColumn<QString>("message"); // start of the one message, or empty for none
+
+    QTest::newRow("plain") << "a|/f.php|1;\"|f\nb|/f.php|2;\"|d" << 2 << "";
+    QTest::newRow("bang and empty lines skipped") << "!_TAG_ junk without marker\n\na|/f|1;\"|f"
+                                                  << 1 << "";
+    QTest::newRow("no marker clears all") << "a|/f|1;\"|f\nplain text" << 0
+                                          << "Invalid tag file format [0] on line 1\r\nplain";
+    QTest::newRow("four main fields skip the line")
+        << "a|/f|1|x;\"|f\nb|/f|2;\"|f" << 1
+        << "Invalid tag file format [1] on line 0:\r\na\r\n/f\r\n1\r\nx\r\n";
+    QTest::newRow("empty field between tabs counts") << "a||1;\"|f" << 1 << "";
+    QTest::newRow("trailing tab is no field") << "a|/f|;\"|f" << 0
+                                              << "Invalid tag file format [1] on line 0";
+    QTest::newRow("no extension fields") << "a|/f|1;\"|f\nb|/g|2;\"" << 0
+                                         << "Invalid tag file format [2] on line 1 in /g";
+    QTest::newRow("upper-case kind") << "a|/f|1;\"|C" << 0
+                                     << "Invalid tag file format [3] on line 0 in /f";
+    QTest::newRow("CR LF line ends") << "a|/f|1;\"|f\r\nb|/f|2;\"|v\r" << 2 << "";
+}
+
+void TestTagManager::parseLines()
+{
+    QFETCH(QString, text);
+    QFETCH(int, count);
+    QFETCH(QString, message);
+    TScriptedDialogs dialogs;
+    TTagManager store;
+    Load(store, text);
+    int tags = 0;
+    for (int i = 0; i < store.Count(); ++i)
+        tags += store.IsTag(i);
+    QCOMPARE(tags, count);
+    if (message.isEmpty()) {
+        QCOMPARE(dialogs.Count(), 0);
+    } else {
+        QCOMPARE(dialogs.Count(), 1);
+        QVERIFY2(dialogs.Texts().first().startsWith(message), qPrintable(dialogs.Texts().first()));
+    }
+}
+
+void TestTagManager::fieldsOfOneLine()
+{
+    TTagManager store;
+    QStringList lines = Lines("addItem|lib/cart.php|20;\"|m|class:Cart|parameters:($id, $qty)"
+                              "|end-line:31|flag|other:x\r\n"
+                              "Cart|lib/cart.php|/^class Cart/;\"|c|class:A|inherits:Base\n"
+                              "noargs|lib/u.php|7;\"|f|end-line:zz");
+    store.ParseTags(lines, QStringLiteral("/w/shop"), QString());
+    QCOMPARE(lines.first().endsWith(QLatin1String("other:x")), true); // line ends stripped
+    const TSourceTag &m = store.Tags(0);
+    QCOMPARE(m.Name, QStringLiteral("addItem"));
+    QCOMPARE(m.FileName, QStringLiteral("/w/shop/lib/cart.php"));
+    QCOMPARE(m.RelFileName, QStringLiteral("lib/cart.php"));
+    QCOMPARE(m.Params, QStringLiteral("($id, $qty)"));
+    QCOMPARE(m.Line, 20);
+    QCOMPARE(m.EndLine, 31);
+    QCOMPARE(m.Kind, tagMethod);
+    QCOMPARE(m.Scope, QStringLiteral("Cart"));
+    QCOMPARE(m.Key, QStringLiteral("/w/shop/lib/cart.php::Cart::addItem"));
+    QCOMPARE(m.ParentIndex, 1);
+    const TSourceTag &c = store.Tags(1);
+    QCOMPARE(c.Line, 0);                    // an address that is no number
+    QCOMPARE(c.Scope, QStringLiteral("Base")); // the later of class and inherits
+    QCOMPARE(c.Params, QStringLiteral("()"));
+    QCOMPARE(store.Tags(2).EndLine, 0);
+    QCOMPARE(store.IndexOfKey(QStringLiteral("/w/shop/lib/u.php::::noargs")), 2);
+    QCOMPARE(store.IndexOfKey(QStringLiteral("nothing")), -1);
+}
+
+void TestTagManager::fileNamesAndBase_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("forced");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("rel");
+
+    QTest::newRow("relative with base") << "a.php" << "/p" << "" << "/p/a.php" << "a.php";
+    QTest::newRow("base with delimiter") << "a.php" << "/p/" << "" << "/p/a.php" << "a.php";
+    QTest::newRow("absolute inside base") << "/p/s/a.php" << "/p" << "" << "/p/s/a.php"
+                                          << "s/a.php";
+    QTest::newRow("absolute outside base") << "/q/a.php" << "/p" << "" << "/q/a.php"
+                                           << "/q/a.php";
+    QTest::newRow("no base") << "a.php" << "" << "" << "a.php" << "a.php";
+    QTest::newRow("forced name wins") << "/p/a.php.tagtmp.php" << "" << "/p/a.php"
+                                      << "/p/a.php" << "/p/a.php";
+}
+
+void TestTagManager::fileNamesAndBase()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, base);
+    QFETCH(QString, forced);
+    QFETCH(QString, file);
+    QFETCH(QString, rel);
+    TTagManager store;
+    QStringList lines = Lines(QStringLiteral("x|%1|1;\"|f").arg(field));
+    store.ParseTags(lines, base, forced);
+    QCOMPARE(store.Tags(0).FileName, file);
+    QCOMPARE(store.Tags(0).RelFileName, rel);
+}
+
+void TestTagManager::loadsFileAndShowsProgress()
+{
+    TTestRoot root;
+    TRecordingProgress progress;
+    SetProgressDialog(&progress);
+    TTagManager store;
+    store.LoadTagFile(root.File(QStringLiteral("missing.tags")), QString()); // ignored
+    QCOMPARE(store.Count(), 0);
+    QByteArray big;
+    for (int i = 0; i < 1500; ++i)
+        big += "f" + QByteArray::number(i) + "\t/p/a.php\t" + QByteArray::number(i) + ";\"\tf\n";
+    WriteAll(root.File(QStringLiteral("big.tags")), big);
+    store.LoadTagFile(root.File(QStringLiteral("big.tags")), QString());
+    QCOMPARE(store.Count(), 1500);
+    QCOMPARE(progress.captions, QStringList{QStringLiteral("Loading project tags: big.tags ...")});
+    QCOMPARE(progress.maximum, 1500);
+    QCOMPARE(progress.steps, 1500);
+    QVERIFY(!progress.visible);
+    QVERIFY(store.Capacity() > store.Count());
+    QCOMPARE(store.Capacity() % TTagManager::BlockSize, 0);
+    // A small load while the window is hidden does not show it.
+    Load(store, "g|/p/b.php|1;\"|f");
+    QCOMPARE(progress.shows, 1);
+    SetProgressDialog(nullptr);
+}
+
+void TestTagManager::freeSlotsAreReusedFirstInFirstOut()
+{
+    TTagManager store;
+    Load(store, "a|/p/a.php|1;\"|f\nb|/p/a.php|2;\"|f\nc|/p/a.php|3;\"|f");
+    store.RemoveTag(2);
+    store.RemoveTag(0);
+    store.RemoveTag(7); // beyond Count: ignored
+    QCOMPARE(QList<int>(store.FreeSlots()), (QList<int>{2, 0}));
+    QVERIFY(!store.IsTag(0));
+    QCOMPARE(store.Tags(0).ParentIndex, -1);
+    TSourceTag t;
+    t.Name = QStringLiteral("x");
+    t.FileName = QStringLiteral("/p/x.php");
+    t.Kind = tagFunction;
+    store.AddTag(t);
+    QCOMPARE(store.Tags(2).Name, QStringLiteral("x"));
+    t.Name = QStringLiteral("y");
+    store.AddTag(t);
+    QCOMPARE(store.Tags(0).Name, QStringLiteral("y"));
+    store.AddTag(t);
+    QCOMPARE(store.Count(), 4);
+    // Parsing never takes a free slot.
+    store.RemoveTag(1);
+    Load(store, "z|/p/z.php|1;\"|f");
+    QCOMPARE(store.Tags(4).Name, QStringLiteral("z"));
+    QVERIFY(!store.IsTag(1));
+}
+
+void TestTagManager::replaceFileTagsKeepsOtherCase()
+{
+    TTagManager project, own;
+    Load(project, "a|/p/a.php|1;\"|f\nupper|/p/A.php|1;\"|f\nb|/p/b.php|1;\"|f");
+    Load(own, "a2|/p/a.php|5;\"|f\nC|/p/a.php|6;\"|c");
+    Load(project, "m|/p/b.php|2;\"|m|class:C");
+    project.ReplaceFileTags(QStringLiteral("/p/a.php"), own);
+    TTagResults r;
+    QVERIFY(!project.Find(QStringLiteral("a"), {tagAny}, r));
+    QVERIFY(project.Find(QStringLiteral("UPPER"), {tagAny}, r));
+    QCOMPARE(project.Tags(0).Name, QStringLiteral("a2")); // the freed slot, reused
+    QCOMPARE(project.Count(), 5);
+    QCOMPARE(project.Tags(3).ParentIndex, 4); // recomputed after the copy
+}
+
+void TestTagManager::parentIndexAndFind()
+{
+    TTagManager store;
+    Load(store, "foo|/p/a.php|9;\"|m|class:Bar\n"
+                "Bar|/p/a.php|2;\"|c\n"
+                "Bar|/p/b.php|2;\"|c\n"
+                "$count|/p/a.php|3;\"|v|class:Bar\n"
+                "count|/p/a.php|4;\"|f\n"
+                "orphan|/p/a.php|5;\"|m|class:Nowhere");
+    QCOMPARE(store.Tags(0).ParentIndex, 1);
+    QCOMPARE(store.Tags(5).ParentIndex, -1);
+    TTagResults r;
+    QVERIFY(store.Find(QStringLiteral("count"), {tagVariable}, r));
+    QCOMPARE(r, (TTagResults{3}));
+    r.clear();
+    QVERIFY(store.Find(QStringLiteral("COUNT"), {tagAny}, r));
+    QCOMPARE(r, (TTagResults{3, 4}));
+    r.clear();
+    QVERIFY(!store.Find(QStringLiteral("$count"), {tagAny}, r));
+    QVERIFY(store.Find(QStringLiteral("bar"), {tagFunction}, r)); // known, no kind matched
+    QVERIFY(r.isEmpty());
+}
+
+void TestTagManager::classChain_data()
+{
+    QTest::addColumn<QString>("tags");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QStringList>("chain");
+
+    QTest::newRow("deep") << "A|/p|1;\"|c\nB|/p|2;\"|c|inherits:A\nC|/p|3;\"|c|inherits:B"
+                          << "c" << QStringList{"C", "B", "A"};
+    QTest::newRow("cycle") << "B|/p|1;\"|c|inherits:A\nA|/p|2;\"|c|inherits:B" << "B"
+                           << QStringList{"B", "A"};
+    QTest::newRow("self") << "S|/p|1;\"|c|inherits:s" << "S" << QStringList{"S"};
+    QTest::newRow("parent only a function") << "B|/p|1;\"|c|inherits:X\nX|/p|2;\"|f" << "B"
+                                            << QStringList{"B"};
+    QTest::newRow("no class") << "X|/p|2;\"|f" << "X" << QStringList{};
+}
+
+void TestTagManager::classChain()
+{
+    QFETCH(QString, tags);
+    QFETCH(QString, start);
+    QFETCH(QStringList, chain);
+    TTagManager store;
+    Load(store, tags);
+    QStringList got;
+    store.ClassChain(start, got);
+    QCOMPARE(got, chain);
+}
+
+void TestTagManager::memberLists()
+{
+    TTagManager store;
+    Load(store, QString::fromLatin1(Shop) + "\nOther|/p/c.php|1;\"|c\n"
+                                            "Get|/p/c.php|1;\"|m|class:Other\n"
+                                            "get|/p/c.php|2;\"|m|class:Other");
+    TCompletionList all;
+    store.FillAllMembers(all);
+    QCOMPARE(Displays(all), (QStringList{
+        "Cart::$count", "Base::$id",
+        "Cart::\\style{+B}addItem\\style{-B}($id, $qty)",
+        "Other::\\style{+B}get\\style{-B}()", "Other::\\style{+B}Get\\style{-B}()",
+        "Cart::\\style{+B}save\\style{-B}()", "Base::\\style{+B}save\\style{-B}($force)"}));
+    QCOMPARE(all.items[0].insert, QStringLiteral("count "));
+    QCOMPARE(all.items[2].insert, QStringLiteral("addItem("));
+
+    TCompletionList cart;
+    store.FillClassMembers(QStringLiteral("cart"), cart);
+    // One save: the tag with the lower position, Base's.
+    QCOMPARE(Displays(cart), (QStringList{"$count", "$id", "\\style{+B}addItem\\style{-B}($id, $qty)",
+                                          "\\style{+B}save\\style{-B}($force)"}));
+    TCompletionList other;
+    store.FillClassMembers(QStringLiteral("Other"), other);
+    QCOMPARE(other.items.size(), 1); // Get and get are one name within a class
+    TCompletionList none;
+    store.FillClassMembers(QStringLiteral("format_price"), none);
+    QVERIFY(none.items.isEmpty());
+
+    TCompletionList classes;
+    store.FillClasses(classes);
+    QCOMPARE(Displays(classes), (QStringList{"Base", "Cart", "Other"}));
+    QCOMPARE(classes.items[1].insert, QStringLiteral("Cart"));
+}
+
+void TestTagManager::findEnclosing_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("first line") << "/p/cart.php" << 10 << "addItem";
+    QTest::newRow("last line") << "/p/util.php" << 12 << "format_price";
+    QTest::newRow("after the end") << "/p/util.php" << 13 << "";
+    QTest::newRow("class is no definition") << "/p/cart.php" << 26 << "";
+    QTest::newRow("other case of file") << "/p/Cart.php" << 10 << "";
+}
+
+void TestTagManager::findEnclosing()
+{
+    QFETCH(QString, file);
+    QFETCH(int, line);
+    QFETCH(QString, name);
+    TTagManager store;
+    Load(store, QString::fromLatin1(Shop) + "\nnoend|/p/util.php|1;\"|f");
+    TSourceTag out;
+    out.Name = QStringLiteral("stale");
+    out.Kind = tagClass;
+    store.FindEnclosing(file, line, out);
+    QCOMPARE(out.Name, name);
+    QCOMPARE(out.Kind == tagNone, name.isEmpty());
+}
+
+void TestTagManager::relativeNamesAreRefused()
+{
+    TTagManager store, other;
+    TSourceTag t;
+    t.Name = QStringLiteral("x");
+    t.FileName = QStringLiteral("rel.php");
+    QVERIFY_THROWS_EXCEPTION(ETagAssertion, store.AddTag(t));
+    QVERIFY_THROWS_EXCEPTION(ETagAssertion, store.ReplaceFileTags(QStringLiteral("a.php"), other));
+    QStringList lines;
+    QVERIFY_THROWS_EXCEPTION(ETagAssertion,
+                             store.ParseTags(lines, QString(), QStringLiteral("b.php")));
+}
+
+void TestTagManager::tagFile_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("lang");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<int>("tags");
+    QTest::addColumn<int>("messages");
+    QTest::addColumn<QString>("args"); // recorded arguments, "|" between, or "-" for no run
+
+    const QString tagLine = QStringLiteral("outln f\\t%1\\t1;\\\"\\tf\n");
+    QTest::newRow("clean") << tagLine << "a.php" << 0 << false << 1 << 0 << "%1/a.php";
+    QTest::newRow("php 5 flag") << tagLine << "a.php" << 1 << false << 1 << 0 << "-5|%1/a.php";
+    QTest::newRow("recognised error")
+        << tagLine + "errln %1/a.php:3: syntax error -- near line 3\n" << "a.php" << 0 << true
+        << 1 << 0 << "%1/a.php";
+    QTest::newRow("unrecognised error output is shown") << "errln boom\n" << "a.php" << 0
+                                                        << false << 0 << 1 << "%1/a.php";
+    QTest::newRow("extension not compiled") << tagLine << "a.txt" << 0 << false << 0 << 0 << "-";
+    QTest::newRow("inc when listed") << tagLine << "a.inc" << 0 << false << 1 << 0
+                                     << "%1/a.inc";
+}
+
+void TestTagManager::tagFile()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, file);
+    QFETCH(int, lang);
+    QFETCH(bool, result);
+    QFETCH(int, tags);
+    QFETCH(int, messages);
+    QFETCH(QString, args);
+    TTestRoot root;
+    TScriptedDialogs dialogs;
+    const QString dir = QDir::cleanPath(root.Path());
+    const QString path = dir + QLatin1Char('/') + file;
+    WriteAll(path, "<?php\n");
+    WriteAll(root.File(QStringLiteral("script")), script.arg(path).toUtf8());
+    qputenv("QV_FAKE_SCRIPT", root.File(QStringLiteral("script")).toUtf8());
+    qputenv("QV_FAKE_RECORD", root.File(QStringLiteral("record")).toUtf8());
+    TFEConfig config(nullptr, nullptr);
+    config.qmttagsBinary = QStringLiteral(QV_FAKE_TOOL);
+    config.tagsEnabled = true;
+    config.phpExtensions = QStringList{QStringLiteral("php"), QStringLiteral("inc")};
+    TTagManager store;
+    store.SetConfig(&config);
+    TErrorTable errors;
+    const QString real = dir + QStringLiteral("/real.php");
+    QCOMPARE(store.TagFile(path, lang, errors, false, real), result);
+    QCOMPARE(store.Count(), tags);
+    if (tags)
+        QCOMPARE(store.Tags(0).FileName, real);
+    QCOMPARE(dialogs.Count(), messages);
+    const QStringList recorded = QString::fromUtf8(ReadAll(root.File(QStringLiteral("record"))))
+                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (args == QLatin1String("-")) {
+        QVERIFY(recorded.isEmpty());
+    } else {
+        // The quotes group the path; the tool receives it without them.
+        QCOMPARE(recorded.mid(1), args.arg(dir).split(QLatin1Char('|')));
+    }
+    qunsetenv("QV_FAKE_SCRIPT");
+    qunsetenv("QV_FAKE_RECORD");
+}
+
+void TestTagManager::tagProjectWritesFileAndProgress()
+{
+    TTestRoot root;
+    TScriptedDialogs dialogs;
+    TRecordingProgress progress;
+    SetProgressDialog(&progress);
+    const QString dir = QDir::cleanPath(root.Path());
+    WriteAll(root.File(QStringLiteral("script")),
+             "errln >>> # 40\nerrln >>> a.php\nerrln >>>  b.php\nerrln >>>\n"
+             "outln A\\t/p/a.php\\t1;\\\"\\tc\n"
+             "errln " + dir.toUtf8() + "/b.php:4: bad token -- near line 4\n");
+    qputenv("QV_FAKE_SCRIPT", root.File(QStringLiteral("script")).toUtf8());
+    qputenv("QV_FAKE_RECORD", root.File(QStringLiteral("record")).toUtf8());
+    TFEConfig config(nullptr, nullptr);
+    config.qmttagsBinary = QStringLiteral(QV_FAKE_TOOL);
+    TProjectTaggingRun run(&config);
+    TErrorTable errors;
+    const QString before = QDir::currentPath();
+    QVERIFY(run.Run(dir + QStringLiteral("/shop.qvmak"), dir, errors, dir + "/shop.tags"));
+    QCOMPARE(QDir::currentPath(), before);
+    QCOMPARE(ReadAll(dir + "/shop.tags"), QByteArray("A\t/p/a.php\t1;\"\tc\n"));
+    QCOMPARE(errors.Count(), 1);
+    QCOMPARE(progress.captions, QStringList{QStringLiteral("Tagging project...")});
+    QCOMPARE(progress.maximum, 41);
+    QCOMPARE(progress.position, 4); // the announcement and three file lines
+    QVERIFY(progress.visible);      // the load that follows hides it
+    const QStringList recorded =
+        QString::fromUtf8(ReadAll(root.File(QStringLiteral("record")))).split(QLatin1Char('\n'));
+    QCOMPARE(QDir(recorded[0]).canonicalPath(), QDir(dir).canonicalPath());
+    QCOMPARE(recorded.mid(1, 5), (QStringList{"-p", "--limit-defs", "3", "-m",
+                                              dir + "/shop.qvmak"}));
+    // No tool output at all: an empty tag file and no errors.
+    WriteAll(root.File(QStringLiteral("script")), "exit 0\n");
+    QVERIFY(!run.Run(dir + "/shop.qvmak", dir, errors, dir + "/shop.tags"));
+    QCOMPARE(ReadAll(dir + "/shop.tags"), QByteArray());
+    SetProgressDialog(nullptr);
+    qunsetenv("QV_FAKE_SCRIPT");
+    qunsetenv("QV_FAKE_RECORD");
+}
+
+void TestTagManager::hostileTagFileLoads()
+{
+    TScriptedDialogs dialogs;
+    TTagManager store;
+    const QString longName(100000, QLatin1Char('n'));
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines << QStringLiteral("C%1\t/p/a.php\t1;\"\tc\tinherits:C%2").arg(i).arg((i + 1) % 200);
+    lines << longName + QStringLiteral("\t/p/a.php\t99999999999999;\"\tm\tclass:C0\tend-line:")
+                            + longName;
+    lines << QStringLiteral("\t\t\t;\"\tv");
+    store.ParseTags(lines, QString(), QString());
+    QCOMPARE(store.Count(), 202);
+    QStringList chain;
+    store.ClassChain(QStringLiteral("C5"), chain);
+    QCOMPARE(chain.size(), 200);
+    TCompletionList list;
+    store.FillClassMembers(QStringLiteral("C7"), list);
+    QCOMPARE(list.items.size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestTagManager)
+#include "tst_tagmanager.moc"

@@ -1,0 +1,291 @@
+// Builds with the real qmt: the worker pool judged against PHP's own syntax check file by
+// file, the project types that need a main file, and failed builds, which must say why and
+// leave no program behind.
+#include "qmtenv.h"
+#include "qmttest.h"
+
+namespace {
+
+// What "php -l" itself says of one file: its first error as (line, message), or none.
+struct TLint {
+    bool failed = false;
+    int line = 0;
+    QString message;
+};
+
+TLint LintAlone(const QString &file)
+{
+    QProcess p;
+    p.start("php", {"-d", "display_errors=0", "-d", "log_errors=1", "-d", "error_log=",
+                    "-d", "error_reporting=-1", "-l", file});
+    p.waitForFinished(-1);
+    static const QRegularExpression error(
+        "^PHP (?:Parse|Fatal) error:  (.*) in (.*) on line (\\d+)$");
+    TLint lint;
+    for (const QString &l : QString::fromUtf8(p.readAllStandardError()).split('\n')) {
+        const QRegularExpressionMatch m = error.match(l);
+        if (m.hasMatch() && m.captured(2) == file) {
+            lint = {true, m.captured(3).toInt(), m.captured(1)};
+            break;
+        }
+    }
+    if (lint.failed != (p.exitCode() != 0))
+        lint.message = "php -l disagrees with itself";
+    return lint;
+}
+
+QProcessEnvironment WithWorkers(int workers)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QMT_CHECK_WORKERS", QString::number(workers));
+    return env;
+}
+
+const QByteArray OldProgram = "#!/bin/sh\n# qmt-output: p, from an earlier build\n";
+
+} // namespace
+
+class TestQmtBuild : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(QFileInfo(Qmt).isExecutable(), qPrintable(Qmt));
+        if (PhpVersionHere().isEmpty())
+            QSKIP("php is not installed");
+    }
+
+    // A tree seeded with syntax and compile errors, files that declare the same names (clean
+    // alone, fatal together in one process) and files that would do harm if they ran: the
+    // pool gives, file by file, exactly what php -l gives, in the same order and form as the
+    // plain one-process-per-file check.
+    void poolJudgesLikePhpLint()
+    {
+        TTestRoot root;
+        const QString dir = root.File("tree");
+        const QString marker = root.File("ran");
+        QMap<QString, QByteArray> files{
+            {"main.php", "<?php\nrequire 'lib/a.php';\necho 'ok';\n"},
+            {"e01_parse.php", "<?php\n$x = ;\n"},
+            {"e02_unclosed.php", "<?php\nfunction f() {\n  if (1) {\n"},
+            {"e03_function_twice.php", "<?php\nfunction g() {}\n\nfunction g() {}\n"},
+            {"e04_break.php", "<?php\necho 1;\nbreak;\n"},
+            {"e05_abstract_body.php", "<?php\nabstract class Q {\n  abstract function m() {}\n}\n"},
+            {"e06_method_twice.php", "<?php\nclass R {\n  function m() {}\n  function m() {}\n}\n"},
+            {"e07_continue.php", "<?php\nfunction h() {\n  continue;\n}\n"},
+            {"e08_this.php", "<?php\nfunction k() {\n  $this = 1;\n}\n"},
+            {"e09_strict_types.php", "<?php\necho 1;\ndeclare(strict_types=1);\n"},
+            {"e10_use_twice.php", "<?php\nuse A\\B;\nuse C\\B;\n"},
+            {"e11_const_expr.php", "<?php\nclass S {\n  const C = $x;\n}\n"},
+            {"e12_bad_token.php", "<?php\nclass {\n}\n"},
+            {"e13_interface_body.php", "<?php\ninterface I {\n  function m() { return 1; }\n}\n"},
+            {"w01_deprecated.php", "<?php\nfunction d($a = 1, $b) {}\n"},
+            // Clean alone; the second would be a redeclaration in a shared process.
+            {"lib/a.php", "<?php\nfunction shared_name() {}\nclass SharedClass {}\n"},
+            {"lib/b.php", "<?php\nfunction shared_name() {}\nclass SharedClass {}\n"},
+            {"lib/c.php", "<?php\nfunction shared_name() { return 2; }\n"},
+            {"run/harm.php", "<?php\nfile_put_contents('" + marker.toUtf8() + "', 'x');\n"
+                             "exit(3);\n"},
+            {"run/halt.php", "<?php\necho 1;\n__halt_compiler(); (( not php"},
+        };
+        for (int i = 0; i < 24; ++i)
+            files[QString("clean/f%1.php").arg(i)] =
+                QString("<?php\nnamespace N%1;\nfunction f() { return %1; }\n").arg(i).toUtf8();
+        const QString mak = MakeProject(dir, "tree", ptConsole, "main.php", files);
+        QVERIFY(!mak.isEmpty());
+
+        const TRun pool = Start(Qmt, {"-v", "-m", mak}, dir, WithWorkers(2));
+        const TRun plain = Start(Qmt, {"-v", "-m", mak}, dir, WithWorkers(0));
+        QVERIFY2(!QFileInfo::exists(marker), "a checked file ran");
+        QCOMPARE(pool.exitCode, 1);
+        QCOMPARE(plain.exitCode, 1);
+        QCOMPARE(pool.err, plain.err);
+        auto progress = [](QStringList out) {
+            out.removeIf([](const QString &l) { return l.startsWith("qmt: checked"); });
+            return out;
+        };
+        QCOMPARE(progress(pool.out), progress(plain.out));
+
+        int seeded = 0;
+        QHash<QString, TErrorLineMatch> reported;
+        for (const TErrorLineMatch &m : Recognised(pool.err))
+            reported.insert(m.file, m);
+        for (auto it = files.begin(); it != files.end(); ++it) {
+            const QString file = dir + '/' + it.key();
+            const TLint lint = LintAlone(file);
+            QVERIFY2(lint.failed == it.key().startsWith("e"), qPrintable(it.key()));
+            seeded += lint.failed;
+            QCOMPARE(reported.contains(file), lint.failed);
+            if (!lint.failed)
+                continue;
+            QCOMPARE(reported[file].pattern, 0);
+            QCOMPARE(reported[file].line, lint.line);
+            QCOMPARE(reported[file].message, lint.message);
+            QVERIFY(pool.out.contains("Checking " + it.key()));
+        }
+        QCOMPARE(seeded, 13);
+        QCOMPARE(reported.size(), seeded);
+        QVERIFY(pool.err.contains("qmt: build failed, 13 file(s) with errors"));
+        QVERIFY(pool.err.contains("qmt: deprecated in " + dir + "/w01_deprecated.php, line 2: "
+                                  "Optional parameter $a declared before required parameter "
+                                  "$b is implicitly treated as a required parameter"));
+        // One worker sees every file: it fails on the redeclaration in lib/b.php (judged alone:
+        // clean) and on each seeded file, dies on the fatal ones and is replaced each time.
+        // Only those files are judged alone; the messages stay the same.
+        const TRun one = Start(Qmt, {"-v", "-m", mak}, dir, WithWorkers(1));
+        QCOMPARE(one.err, plain.err);
+        const QString summary = one.out.filter("qmt: checked").value(0);
+        static const QRegularExpression counts("checked (\\d+) .*: (\\d+) PHP .*, (\\d+) file");
+        const QRegularExpressionMatch m = counts.match(summary);
+        QVERIFY2(m.hasMatch(), qPrintable(summary));
+        QCOMPARE(m.captured(1).toInt(), int(files.size()));
+        QCOMPARE(m.captured(3).toInt(), seeded + 2); // + the deprecation and lib/b.php
+        QVERIFY2(m.captured(2).toInt() >= seeded + 1 && m.captured(2).toInt() <= seeded + 3,
+                 qPrintable(summary));
+    }
+
+    void mainFileOnlyWhereTheTypeNeedsOne_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("needsMain");
+        QTest::newRow("console") << int(ptConsole) << true;
+        QTest::newRow("desktop") << int(ptGtk) << true;
+        QTest::newRow("CGI") << int(ptCGI) << true;
+        QTest::newRow("FastCGI") << int(ptFastCGI) << false;
+        QTest::newRow("web server") << int(ptMicroWeb) << false;
+        QTest::newRow("library") << int(ptLibrary) << false;
+    }
+
+    void mainFileOnlyWhereTheTypeNeedsOne()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, needsMain);
+        TTestRoot root;
+        const QString dir = root.File("w");
+        TFEConfig config;
+        config.phpExtensions = {"php"};
+        TProjectProp p(&config);
+        p.projectDirectory = dir;
+        p.projectName = "site";
+        p.projectType = type;
+        QDir().mkpath(dir);
+        Write(dir + "/page.php", "<?php echo 1;\n");
+        p.AddFile(dir + "/page.php", true, false);
+        p.mainFile.clear();
+        p.MarkOpen();
+        QVERIFY(p.WriteMakeFile());
+        const TRun r = Start(Qmt, {"-v", "-m", p.MakeFileName()}, dir);
+        QCOMPARE(r.exitCode, needsMain ? 1 : 0);
+        QCOMPARE(r.err.contains("qmt: the project has no main file"), needsMain);
+        QVERIFY(Recognised(r.err).isEmpty());
+        QVERIFY(!r.err.join('\n').contains("file(s) with errors"));
+        if (type == ptFastCGI) {
+            // Without a main file the web server's script is the one that runs.
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("REQUEST_METHOD", "GET");
+            env.insert("SCRIPT_FILENAME", dir + "/page.php");
+            const TRun web = Start(dir + "/site.fcgi", {}, dir, env);
+            QCOMPARE(web.exitCode, 0);
+            QCOMPARE(web.out.value(web.out.size() - 1), QString("1"));
+        } else if (type == ptMicroWeb) {
+            QVERIFY(QFileInfo(dir + "/site.exe").isExecutable());
+            QVERIFY(!ReadAll(dir + "/site.exe").contains("''"));
+        }
+    }
+
+    // Each row breaks one thing; the build must fail, say so, and remove the program an
+    // earlier build left (a stale program would pass for this build's result).
+    void failedBuildsSayWhyAndLeaveNoProgram_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("says");
+        QTest::addColumn<int>("pattern"); // of the recognised line, -1 when none
+        QTest::addColumn<int>("line");
+        QTest::newRow("PHP not found") << "php" << 2 << "PHP was not found" << -1 << 0;
+        QTest::newRow("makefile unreadable") << "makefile" << 2 << "cannot read the project "
+                                                                    "makefile" << -1 << 0;
+        QTest::newRow("debug mode") << "debug" << 2 << "debug mode" << -1 << 0;
+        QTest::newRow("configuration missing") << "conf missing" << 2
+                                               << "the configuration file does not exist" << 2
+                                               << 1;
+        QTest::newRow("configuration a directory")
+            << "conf dir" << 2 << "the configuration file is a directory" << 2 << 1;
+        QTest::newRow("configuration unbalanced")
+            << "conf open" << 2 << "is never closed" << 2 << 3;
+        QTest::newRow("configuration closes too much")
+            << "conf close" << 2 << "closes nothing" << 2 << 4;
+        QTest::newRow("source named d.php is a directory")
+            << "dir source" << 1 << "d.php is a directory, not a file" << -1 << 0;
+    }
+
+    void failedBuildsSayWhyAndLeaveNoProgram()
+    {
+        QFETCH(QString, fault);
+        TTestRoot root;
+        const QString dir = root.File("p");
+        const QString mak = MakeProject(dir, "p", ptConsole, "main.php",
+                                        {{"main.php", "<?php\necho 'ok';\n"},
+                                         {"d.php", "<?php\n"}});
+        QVERIFY(!mak.isEmpty());
+        Write(dir + "/p.exe", OldProgram);
+        QStringList args{"-v"};
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString conf = root.File("qmt.conf");
+        if (fault == "php") {
+            env.insert("QMT_PHP", root.File("no-php"));
+        } else if (fault == "makefile") {
+            QVERIFY(QFile::remove(mak));
+        } else if (fault == "debug") {
+            args << "-g" << dir + "/main.php";
+        } else if (fault == "conf dir") {
+            QDir().mkpath(conf);
+        } else if (fault == "conf open") {
+            Write(conf, "; comment with ( a parenthesis\n(include \"/x(\")\n(ini\n    (a 1)\n"
+                        "(debug-level 0)\n");
+        } else if (fault == "conf close") {
+            Write(conf, "(ini\n    (a \")\")\n)\n)\n");
+        } else if (fault == "dir source") {
+            QVERIFY(QFile::remove(dir + "/d.php"));
+            QVERIFY(QDir().mkpath(dir + "/d.php"));
+        }
+        if (fault.startsWith("conf"))
+            args << "-c" << conf;
+        args << "-m" << mak;
+        const TRun r = Start(Qmt, args, dir, env);
+        QTEST(r.exitCode, "exitCode");
+        QFETCH(QString, says);
+        QVERIFY2(r.err.join('\n').contains(says), qPrintable(r.err.join('\n')));
+        QVERIFY2(!QFileInfo::exists(dir + "/p.exe"), "a failed build left its program");
+        const QList<TErrorLineMatch> found = Recognised(r.err);
+        QFETCH(int, pattern);
+        QCOMPARE(found.size(), pattern < 0 ? 0 : 1);
+        if (pattern >= 0) {
+            QCOMPARE(found.first().pattern, pattern);
+            QCOMPARE(found.first().file, conf);
+            QTEST(int(found.first().line), "line");
+        }
+    }
+
+    // A balanced configuration, with parentheses inside quotes and comments, builds.
+    void balancedConfigurationBuilds()
+    {
+        TTestRoot root;
+        const QString dir = root.File("p");
+        const QString mak = MakeProject(dir, "p", ptConsole, "main.php",
+                                        {{"main.php", "<?php\necho ini_get('precision');\n"}});
+        const QString conf = root.File("qmt.conf");
+        Write(conf, "; a comment ) with ( parentheses\r\n(include \"/a)b\")\r\n(ini\r\n"
+                    "    (precision 9)\r\n)\r\n(debug-level 0)\r\n");
+        const TRun r = Start(Qmt, {"-v", "-c", conf, "-m", mak}, dir);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err.join('\n')));
+        QCOMPARE(Start(dir + "/p.exe", {}, dir).out, QStringList{"9"});
+        QString what;
+        QCOMPARE(UnbalancedConfigLine("(a \"\\\\\")\")\n", &what), 0);
+        QCOMPARE(UnbalancedConfigLine("(a\r(b)\r\r(c", &what), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQmtBuild)
+#include "tst_qmtbuild.moc"

@@ -1,0 +1,193 @@
+// qmttags: the tags tool. Writes tag lines for PHP sources on standard output and diagnostics
+// and progress on standard error.
+//   qmttags -p [--limit-defs N] -m PROJECT.qvmak   every PHP file of the makefile's [files]
+//   qmttags [-5] FILE...                            the named files
+#include "phptagger.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+bool ReadFile(const std::string &path, std::string &text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    text = buffer.str();
+    return true;
+}
+
+bool Exists(const std::string &path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string Trim(const std::string &s)
+{
+    size_t a = 0, b = s.size();
+    while (a < b && std::isspace((unsigned char)s[a]))
+        ++a;
+    while (b > a && std::isspace((unsigned char)s[b - 1]))
+        --b;
+    return s.substr(a, b - a);
+}
+
+std::string LowerCase(std::string s)
+{
+    for (char &c : s)
+        c = char(std::tolower((unsigned char)c));
+    return s;
+}
+
+struct MakeFile {
+    std::string directory;
+    std::vector<std::string> phpFiles; // as the makefile names them
+};
+
+// The project makefile is an INI file: [base] projectDirectory, [files] name=type (0 is PHP).
+bool ReadMakeFile(const std::string &path, MakeFile &make)
+{
+    std::string text;
+    if (!ReadFile(path, text))
+        return false;
+    std::istringstream in(text);
+    std::string line, section;
+    while (std::getline(in, line)) {
+        line = Trim(line);
+        if (line.empty() || line[0] == ';')
+            continue;
+        if (line.front() == '[' && line.back() == ']') {
+            section = LowerCase(line.substr(1, line.size() - 2));
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        const std::string key = Trim(line.substr(0, eq));
+        const std::string value = Trim(line.substr(eq + 1));
+        if (section == "base" && LowerCase(key) == "projectdirectory")
+            make.directory = value;
+        else if (section == "files" && !key.empty() && std::atoi(value.c_str()) == 0
+                 && value.find_first_not_of("0") == std::string::npos)
+            make.phpFiles.push_back(key);
+    }
+    return true;
+}
+
+struct Output {
+    std::string buffer;
+    void Line(const std::string &s)
+    {
+        buffer += s;
+        buffer += '\n';
+        if (buffer.size() > (1u << 16))
+            Flush();
+    }
+    void Flush()
+    {
+        std::fwrite(buffer.data(), 1, buffer.size(), stdout);
+        buffer.clear();
+    }
+};
+
+// Tags one file; false when it could not be read or has a syntax error.
+bool TagOne(const std::string &openPath, const std::string &shownName,
+            const qmttags::TagOptions &options, Output &out)
+{
+    std::string text;
+    if (!ReadFile(openPath, text)) {
+        std::fprintf(stderr, "%s\n",
+                     qmttags::FormatError(shownName, 0, "cannot read the file").c_str());
+        return false;
+    }
+    const qmttags::ParseResult r = qmttags::ParsePhp(text, options);
+    for (const qmttags::Tag &tag : r.tags)
+        out.Line(qmttags::FormatTag(tag, shownName));
+    if (!r.ok) {
+        out.Flush();
+        std::fprintf(stderr, "%s\n",
+                     qmttags::FormatError(shownName, r.errorLine, r.errorMessage).c_str());
+    }
+    return r.ok;
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: qmttags -p [--limit-defs N] -m PROJECT.qvmak\n"
+                         "       qmttags [-5] FILE...\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    bool project = false;
+    std::string makeFile;
+    std::vector<std::string> files;
+    qmttags::TagOptions options;
+    for (int a = 1; a < argc; ++a) {
+        const std::string arg = argv[a];
+        if (arg == "-p")
+            project = true;
+        else if (arg == "-5")
+            options.php5 = true;
+        else if (arg == "--limit-defs" && a + 1 < argc)
+            ++a; // accepted for compatibility; every definition is written
+        else if (arg == "-m" && a + 1 < argc)
+            makeFile = argv[++a];
+        else if (arg.size() > 1 && arg[0] == '-')
+            return Usage();
+        else
+            files.push_back(arg);
+    }
+    Output out;
+    int status = 0;
+    if (project) {
+        if (makeFile.empty())
+            return Usage();
+        MakeFile make;
+        if (!ReadMakeFile(makeFile, make)) {
+            std::fprintf(stderr, "%s\n",
+                         qmttags::FormatError(makeFile, 0, "cannot read the makefile").c_str());
+            return 1;
+        }
+        std::fprintf(stderr, ">>> # %zu\n", make.phpFiles.size());
+        std::fflush(stderr);
+        for (const std::string &listed : make.phpFiles) {
+            std::string name = listed;
+            std::string path = name;
+            if (!name.empty() && name[0] != '/' && !make.directory.empty())
+                path = make.directory + "/" + name;
+            // Names written on Windows use backslashes.
+            if (!Exists(path) && name.find('\\') != std::string::npos) {
+                for (char &c : name)
+                    if (c == '\\')
+                        c = '/';
+                path = name[0] == '/' || make.directory.empty() ? name
+                                                                : make.directory + "/" + name;
+            }
+            if (!TagOne(path, name, options, out))
+                status = 1;
+            std::fprintf(stderr, ">>> %s\n", listed.c_str());
+        }
+    } else {
+        if (files.empty())
+            return Usage();
+        for (const std::string &f : files)
+            if (!TagOne(f, f, options, out))
+                status = 1;
+    }
+    out.Flush();
+    return status;
+}

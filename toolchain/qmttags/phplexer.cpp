@@ -1,0 +1,370 @@
+// The tokenizer. Strings are skipped as whole tokens; "{$" and "${" inside double-quoted
+// strings and heredocs open nested code that is tokenized (and discarded) up to its brace.
+#include "phplexer.h"
+
+#include <cstring>
+
+namespace qmttags {
+namespace {
+
+bool IsNameStart(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
+}
+
+bool IsNameChar(unsigned char c)
+{
+    return IsNameStart(c) || (c >= '0' && c <= '9');
+}
+
+bool IEquals(std::string_view a, const char *b)
+{
+    const size_t n = std::strlen(b);
+    if (a.size() != n)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        char c = a[i];
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        if (c != b[i])
+            return false;
+    }
+    return true;
+}
+
+class Lexer {
+public:
+    Lexer(std::string_view src, std::vector<Token> &out, LexError &err)
+        : s(src), tokens(out), error(err) {}
+
+    bool Run()
+    {
+        Html();
+        while (pos < s.size()) {
+            if (!Code(false))
+                return false;
+            if (pos < s.size())
+                Html();
+        }
+        tokens.push_back({TokKind::End, {}, line, true});
+        return true;
+    }
+
+private:
+    std::string_view s;
+    std::vector<Token> &tokens;
+    LexError &error;
+    size_t pos = 0;
+    int line = 1;
+    bool space = true;
+
+    bool Fail(int at, const char *message)
+    {
+        error.line = at;
+        error.message = message;
+        tokens.push_back({TokKind::End, {}, line, true});
+        return false;
+    }
+
+    void Advance(size_t n)
+    {
+        for (size_t i = 0; i < n && pos < s.size(); ++i, ++pos)
+            if (s[pos] == '\n')
+                ++line;
+    }
+
+    void Emit(TokKind kind, size_t start, int at)
+    {
+        tokens.push_back({kind, s.substr(start, pos - start), at, space});
+        space = false;
+    }
+
+    // Inline HTML up to and including the next open tag.
+    void Html()
+    {
+        while (pos < s.size()) {
+            const size_t lt = s.find("<?", pos);
+            if (lt == std::string_view::npos) {
+                Advance(s.size() - pos);
+                return;
+            }
+            Advance(lt - pos);
+            if (pos + 5 <= s.size() && IEquals(s.substr(pos + 2, 3), "php")
+                && (pos + 5 == s.size() || !IsNameChar((unsigned char)s[pos + 5]))) {
+                Advance(5);
+            } else if (pos + 2 < s.size() && s[pos + 2] == '=') {
+                Advance(3);
+            } else {
+                Advance(2);
+            }
+            space = true;
+            return;
+        }
+    }
+
+    // PHP code until a close tag (top level) or, nested in a string, the brace that closes
+    // the interpolation. False on an unterminated construct.
+    bool Code(bool nested)
+    {
+        int depth = 0;
+        while (pos < s.size()) {
+            const unsigned char c = (unsigned char)s[pos];
+            const int at = line;
+            const size_t start = pos;
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') {
+                Advance(1);
+                space = true;
+                continue;
+            }
+            if (c == '?' && pos + 1 < s.size() && s[pos + 1] == '>' && !nested) {
+                Advance(2);
+                Emit(TokKind::CloseTag, start, at);
+                // A line feed right after the close tag belongs to it.
+                if (pos < s.size() && s[pos] == '\n')
+                    Advance(1);
+                else if (pos + 1 < s.size() && s[pos] == '\r' && s[pos + 1] == '\n')
+                    Advance(2);
+                return true;
+            }
+            if (c == '#' && pos + 1 < s.size() && s[pos + 1] == '[') {
+                Advance(2);
+                Emit(TokKind::AttrOpen, start, at);
+                continue;
+            }
+            if (c == '#' || (c == '/' && pos + 1 < s.size() && s[pos + 1] == '/')) {
+                LineComment(nested);
+                continue;
+            }
+            if (c == '/' && pos + 1 < s.size() && s[pos + 1] == '*') {
+                const size_t end = s.find("*/", pos + 2);
+                if (end == std::string_view::npos)
+                    return Fail(at, "syntax error, unterminated comment starting");
+                const bool doc = pos + 2 < s.size() && s[pos + 2] == '*' && end > pos + 2;
+                Advance(end + 2 - pos);
+                if (doc)
+                    Emit(TokKind::DocComment, start, at);
+                space = true;
+                continue;
+            }
+            if (c == '$' && pos + 1 < s.size() && IsNameStart((unsigned char)s[pos + 1])) {
+                Advance(1);
+                while (pos < s.size() && IsNameChar((unsigned char)s[pos]))
+                    Advance(1);
+                Emit(TokKind::Variable, start, at);
+                continue;
+            }
+            if (IsNameStart(c) || (c == '\\' && pos + 1 < s.size()
+                                   && IsNameStart((unsigned char)s[pos + 1]))) {
+                Name();
+                Emit(TokKind::Name, start, at);
+                continue;
+            }
+            if (c >= '0' && c <= '9') {
+                while (pos < s.size() && (IsNameChar((unsigned char)s[pos]) || s[pos] == '.'))
+                    Advance(1);
+                Emit(TokKind::Number, start, at);
+                continue;
+            }
+            if (c == '\'') {
+                if (!Quoted('\''))
+                    return Fail(at, "syntax error, unterminated string starting");
+                Emit(TokKind::String, start, at);
+                continue;
+            }
+            if (c == '"' || c == '`') {
+                if (!Interpolated(char(c)))
+                    return Fail(at, "syntax error, unterminated string starting");
+                Emit(TokKind::String, start, at);
+                continue;
+            }
+            if (c == '<' && s.substr(pos, 3) == "<<<") {
+                const int r = Heredoc();
+                if (r < 0)
+                    return Fail(at, "syntax error, unterminated heredoc starting");
+                if (r > 0) {
+                    Emit(TokKind::String, start, at);
+                    continue;
+                }
+            }
+            if (nested) {
+                if (c == '{')
+                    ++depth;
+                if (c == '}' && depth-- == 0) {
+                    Advance(1);
+                    return true;
+                }
+            }
+            Punct();
+            Emit(TokKind::Punct, start, at);
+        }
+        if (nested)
+            return Fail(line, "syntax error, unexpected end of file in string");
+        return true;
+    }
+
+    void LineComment(bool nested)
+    {
+        while (pos < s.size() && s[pos] != '\n') {
+            if (!nested && s[pos] == '?' && pos + 1 < s.size() && s[pos + 1] == '>')
+                break;
+            Advance(1);
+        }
+        space = true;
+    }
+
+    void Name()
+    {
+        if (s[pos] == '\\')
+            Advance(1);
+        for (;;) {
+            while (pos < s.size() && IsNameChar((unsigned char)s[pos]))
+                Advance(1);
+            if (pos + 1 < s.size() && s[pos] == '\\' && IsNameStart((unsigned char)s[pos + 1]))
+                Advance(1);
+            else
+                return;
+        }
+    }
+
+    void Punct()
+    {
+        static const char *const multi[] = {"?->", "...", "::", "->", "=>", "??", "<=>",
+                                            "===", "!==", "==", "!=", "<=", ">=", "&&", "||",
+                                            "++", "--", "**"};
+        for (const char *m : multi) {
+            const size_t n = std::strlen(m);
+            if (s.substr(pos, n) == m) {
+                Advance(n);
+                return;
+            }
+        }
+        Advance(1);
+    }
+
+    bool Quoted(char quote)
+    {
+        Advance(1);
+        while (pos < s.size()) {
+            if (s[pos] == '\\') {
+                Advance(2);
+                continue;
+            }
+            if (s[pos] == quote) {
+                Advance(1);
+                return true;
+            }
+            Advance(1);
+        }
+        return false;
+    }
+
+    // Skips "{$ ... }" or "${ ... }" code inside a string; pos is on the "{" or "$".
+    bool Interpolation()
+    {
+        // Nested code is tokenized on the side and dropped: it declares nothing.
+        std::vector<Token> scratch;
+        LexError nestedError;
+        Lexer inner(s, scratch, nestedError);
+        inner.pos = pos + (s[pos] == '$' ? 2 : 1);
+        inner.line = line;
+        if (!inner.Code(true)) {
+            error = nestedError;
+            return false;
+        }
+        Advance(inner.pos - pos);
+        return true;
+    }
+
+    bool Interpolated(char quote)
+    {
+        Advance(1);
+        while (pos < s.size()) {
+            const char c = s[pos];
+            if (c == '\\') {
+                Advance(2);
+                continue;
+            }
+            if (c == quote) {
+                Advance(1);
+                return true;
+            }
+            if ((c == '{' && pos + 1 < s.size() && s[pos + 1] == '$')
+                || (c == '$' && pos + 1 < s.size() && s[pos + 1] == '{')) {
+                if (!Interpolation())
+                    return false;
+                continue;
+            }
+            Advance(1);
+        }
+        return false;
+    }
+
+    // 1: a heredoc or nowdoc was skipped; 0: "<<<" is no heredoc; -1: unterminated.
+    int Heredoc()
+    {
+        size_t p = pos + 3;
+        while (p < s.size() && (s[p] == ' ' || s[p] == '\t'))
+            ++p;
+        char quote = 0;
+        if (p < s.size() && (s[p] == '\'' || s[p] == '"'))
+            quote = s[p++];
+        const size_t idStart = p;
+        while (p < s.size() && IsNameChar((unsigned char)s[p]))
+            ++p;
+        if (p == idStart || !IsNameStart((unsigned char)s[idStart]))
+            return 0;
+        const std::string_view id = s.substr(idStart, p - idStart);
+        if (quote) {
+            if (p >= s.size() || s[p] != quote)
+                return 0;
+            ++p;
+        }
+        if (p < s.size() && s[p] == '\r')
+            ++p;
+        if (p >= s.size() || s[p] != '\n')
+            return 0;
+        Advance(p + 1 - pos);
+        const bool interpolate = quote != '\'';
+        // The body ends at a line whose first non-blank text is the identifier, not followed
+        // by a name character.
+        bool lineStart = true;
+        while (pos < s.size()) {
+            if (lineStart) {
+                size_t q = pos;
+                while (q < s.size() && (s[q] == ' ' || s[q] == '\t'))
+                    ++q;
+                if (s.substr(q, id.size()) == id
+                    && (q + id.size() == s.size() || !IsNameChar((unsigned char)s[q + id.size()]))) {
+                    Advance(q + id.size() - pos);
+                    return 1;
+                }
+            }
+            const char c = s[pos];
+            lineStart = c == '\n';
+            if (interpolate && c == '\\') {
+                Advance(2);
+                lineStart = pos > 0 && s[pos - 1] == '\n';
+                continue;
+            }
+            if (interpolate && ((c == '{' && pos + 1 < s.size() && s[pos + 1] == '$')
+                                || (c == '$' && pos + 1 < s.size() && s[pos + 1] == '{'))) {
+                if (!Interpolation())
+                    return -1;
+                continue;
+            }
+            Advance(1);
+        }
+        return -1;
+    }
+};
+
+} // namespace
+
+bool Tokenize(std::string_view src, std::vector<Token> &tokens, LexError &err)
+{
+    tokens.reserve(src.size() / 4);
+    Lexer lexer(src, tokens, err);
+    return lexer.Run();
+}
+
+} // namespace qmttags

@@ -1,0 +1,41 @@
+// A PHP 8 tokenizer for the tags tool: inline HTML, open and close tags, comments and doc
+// comments, attributes, single- and double-quoted strings with nested interpolation,
+// heredoc and nowdoc, names, variables, numbers and punctuation. It keeps only what a
+// declaration parser needs: each token's kind, text, line and whether blanks preceded it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qmttags {
+
+enum class TokKind {
+    Name,      // identifiers, keywords and qualified names (Foo\Bar, \Foo)
+    Variable,  // $name
+    Number,
+    String,    // any string literal, heredoc and nowdoc included
+    DocComment,
+    Punct,     // operators and punctuation; "::", "->", "?->", "=>", "..." are one token
+    AttrOpen,  // "#[" (the matching "]" is an ordinary Punct)
+    CloseTag,  // "?>" (ends a statement)
+    End
+};
+
+struct Token {
+    TokKind kind;
+    std::string_view text;
+    int line;
+    bool spaceBefore;
+};
+
+struct LexError {
+    int line = 0;
+    std::string message;
+};
+
+// Tokenizes the whole source; src must outlive the tokens. Returns false with err filled when
+// the source ends inside a comment, string or heredoc (the tokens so far are kept).
+bool Tokenize(std::string_view src, std::vector<Token> &tokens, LexError &err);
+
+} // namespace qmttags
