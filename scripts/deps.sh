@@ -10,6 +10,7 @@ packages=(
     libsqlite3-dev sqlite3
     libbenchmark-dev
     php8.2-cli php8.2-cgi php8.2-phpdbg
+    shared-mime-info libglib2.0-bin
 )
 [ "${QV_WITH_X:-0}" = 1 ] && packages+=(xvfb xauth xdotool x11-utils imagemagick)
 

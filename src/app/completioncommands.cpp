@@ -462,6 +462,5 @@ bool TCompletionCommands::topicSearchUpdate(QAction *action)
     const QString word = control ? WordAtCaret(control) : QString();
     if (action && !word.isEmpty())
         action->setText(QStringLiteral("Lookup '%1' in manual...").arg(word));
-    // The manual's pages come with the desktop integration; until then the command is off.
-    return false;
+    return !word.isEmpty();
 }

@@ -427,15 +427,3 @@ void TDebugCommands::UpdateActions()
     m_form.actDebugCallStack->setChecked(open && m_form.project()->showCallStack);
 }
 
-void TDebugCommands::SaveWindowPlacements()
-{
-    TFEConfig *config = m_form.config();
-    if (!config)
-        return;
-    try {
-        SaveWindowPlacement(*config, QStringLiteral("LocalVars"), frmLocalVars);
-        SaveWindowPlacement(*config, QStringLiteral("CallStack"), frmDebugCallStack);
-    } catch (const Exception &) {
-        // The settings file is read-only: the windows open where they did before.
-    }
-}

@@ -62,7 +62,6 @@ public:
     // Update rules: all of them when idle; the run commands on every poll of a debugger wait.
     void UpdateActions();
     void UpdateRunActions();
-    void SaveWindowPlacements();
 
     static QString StateText(int state);
 

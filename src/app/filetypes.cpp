@@ -2,6 +2,7 @@
 #include "filetypes.h"
 
 #include "common/userdialogs.h"
+#include "driver/fesystem.h"
 
 namespace {
 IFileTypeRegistry *g_registry = nullptr;
@@ -37,4 +38,14 @@ void AssociateFileTypes(const QStringList &extensions, bool associate)
                                : QStringLiteral("These file types could not be disassociated: "))
                     + failed.join(QStringLiteral(", ")));
     }
+}
+
+bool TDesktopFileTypes::RegisterFileType(const QString &extension)
+{
+    return TFESystem::RegisterFileType(extension);
+}
+
+bool TDesktopFileTypes::UnregisterFileType(const QString &extension)
+{
+    return TFESystem::UnregisterFileType(extension);
 }

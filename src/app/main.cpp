@@ -1,10 +1,13 @@
 // Entry point of Quorvant Compiler Studio: one copy per installed executable, then the main
 // window and its message loop.
 #include "editor/editorfactory.h"
+#include "filetypes.h"
 #include "guardedapplication.h"
 #include "mainform.h"
 #include "qtuserdialogs.h"
 #include "singleinstance.h"
+
+#include <QTimer>
 
 int main(int argc, char *argv[])
 {
@@ -18,6 +21,8 @@ int main(int argc, char *argv[])
 
     TQtUserDialogs dialogs;
     SetUserDialogs(&dialogs);
+    TDesktopFileTypes fileTypes;
+    SetFileTypeRegistry(&fileTypes);
     TEditorFactory::Install();
     int result = 0;
     try {
@@ -30,17 +35,28 @@ int main(int argc, char *argv[])
             form.raise();
             form.activateWindow();
         };
+        // Files from the launcher open as command-line files do, once the socket's handler
+        // has returned (opening may ask questions).
+        instance.OnOpenRequested = [&form](const QString &file) {
+            QTimer::singleShot(0, &form, [&form, file] {
+                if (!form.busy)
+                    form.CmdLineOpenFiles({file});
+            });
+        };
         form.show();
         result = QApplication::exec();
         instance.OnRaiseRequested = nullptr;
+        instance.OnOpenRequested = nullptr;
     } catch (...) {
         // Whatever failed outside the loop is said, and the instance name is still released.
         instance.OnRaiseRequested = nullptr;
+        instance.OnOpenRequested = nullptr;
         dialogs.SetParent(nullptr);
         ReportCurrentException();
         result = 1;
     }
     AppSlots::ClearAll();
+    SetFileTypeRegistry(nullptr);
     SetUserDialogs(nullptr);
     return result;
 }

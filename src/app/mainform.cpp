@@ -3,6 +3,7 @@
 #include "mainform.h"
 
 #include "editoroptionscommand.h"
+#include "deploycommands.h"
 #include "apptagging.h"
 #include "completioncommands.h"
 #include "tags/ui/tagbrowser.h"
@@ -212,6 +213,7 @@ void TMainForm::FormCreate()
     if (auto *factory = dynamic_cast<TEditorFactory *>(AppSlots::EditorFactory.get())) {
         factory->SetConfig(m_config);
         factory->SetProject(m_project);
+        factory->SetHelpLookup([](const QString &word) { TFESystem::ShowHelp(word); });
         factory->SetTagging(m_tagging);
     }
     m_completion = new TCompletionCommands(this);
@@ -227,6 +229,8 @@ void TMainForm::FormCreate()
     m_feSystem->OutputLines = m_outputLines;
     m_feSystem->BuildLines = m_buildLines;
     m_feSystem->BuildMemo = buildMemo;
+    m_deploy = new TDeployCommands(this);
+    m_deploy->EditProjectProperties = [this](const QString &) { ShowProperties(); };
     AppSlots::ProjectCommands = this;
     SetMainWindowDispatch(this);
     updateCaption();
@@ -263,6 +267,7 @@ void TMainForm::FormCreate()
     m_workspace = new TWorkspace(*this);
     m_workspace->ReportFailure = [this](const QString &text) { reportSaveFailure(text); };
     m_workspace->Connect();
+    m_workspace->SetDebugWindows(m_debug->frmLocalVars, m_debug->frmDebugCallStack);
 
     // Action update rules run when idle; a short timer stands in for the idle event.
     m_idleTimer = new QTimer(this);

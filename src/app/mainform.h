@@ -28,6 +28,7 @@ class QsciScintilla;
 class TCommandsDataModule;
 class TFEConfig;
 class TFESystem;
+class TDeployCommands;
 class TProjectProp;
 class TProgressPanel;
 class TPaneLines;
@@ -73,6 +74,7 @@ public:
     TFEConfig *config() const { return m_config; }
     TProjectProp *project() const { return m_project; }
     TFESystem *feSystem() const { return m_feSystem; }
+    TDeployCommands *deployCommands() const { return m_deploy; }
 
     // Controls, named as the rest of the program knows them.
     QToolBar *fileToolbar, *editToolbar, *projectToolbar, *runToolbar, *debugToolbar;
@@ -308,6 +310,7 @@ private:
     TFEConfig *m_config = nullptr;
     TProjectProp *m_project = nullptr;
     TFESystem *m_feSystem = nullptr;
+    TDeployCommands *m_deploy = nullptr;
     TPaneLines *m_buildLines = nullptr;
     TPaneLines *m_outputLines = nullptr;
     TObjectHash<QTreeWidgetItem> *m_pathNodes = nullptr; // not owning

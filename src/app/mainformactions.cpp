@@ -4,6 +4,7 @@
 
 #include "debugcommands.h"
 #include "editoroptionscommand.h"
+#include "deploycommands.h"
 #include "projecttree.h"
 
 #include "aboutform.h"
@@ -100,6 +101,16 @@ void TMainForm::CreateActions()
     actHelpOnlineManual = make("Online Manual", "", {}, nullptr);
     actHelpSupportRequest = make("Quorvant Support Request...", "", {}, nullptr);
     actHelpCheckVersion = make("Check for new version", "", {}, nullptr);
+    // The deploy and web commands live in their own class, made after the actions.
+    const auto route = [this](QAction *a, void (TDeployCommands::*handler)()) {
+        connect(a, &QAction::triggered, this, [this, handler] {
+            if (m_deploy)
+                (m_deploy->*handler)();
+        });
+    };
+    route(actHelpOnlineManual, &TDeployCommands::CompilerManualClick);
+    route(actHelpSupportRequest, &TDeployCommands::supportRequestClick);
+    route(actHelpCheckVersion, &TDeployCommands::upgradeCheckItemClick);
     actHelpAbout = make("&About", "", {}, nullptr);
     connect(actHelpAbout, &QAction::triggered, this, [this] {
         m_about->adjustSize();
@@ -269,9 +280,6 @@ void TMainForm::updateActions()
     actFileRun->setEnabled(!busy && HasNamedActiveEditor());
     if (m_debug)
         m_debug->UpdateActions();
-    // The web commands come with their own windows.
-    for (QAction *a : {actHelpOnlineManual, actHelpSupportRequest, actHelpCheckVersion})
-        a->setEnabled(false);
     for (QAction *item : projectRecentItems)
         item->setEnabled(!busy);
     // The tree pop-up: file commands need a selected file node, adding needs a project.

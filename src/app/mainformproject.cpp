@@ -4,6 +4,8 @@
 #include "workspace.h"
 
 #include "completioncommands.h"
+#include "deploycommands.h"
+#include "driver/fesystem.h"
 #include "tagnavigators.h"
 #include "debugcommands.h"
 
@@ -70,8 +72,7 @@ bool TMainForm::CanSetProgramArgs()
 
 bool TMainForm::CanDeploy()
 {
-    // Deployment comes with its own dialog; until then the rule alone is not enough.
-    return false;
+    return m_deploy && m_deploy->CanDeploy();
 }
 
 bool TMainForm::CanFindDeclaration(QAction *action)
@@ -124,7 +125,10 @@ void TMainForm::NewProject()
     newProject();
 }
 
-void TMainForm::Deploy() {}
+void TMainForm::Deploy()
+{
+    m_deploy->installProject();
+}
 
 void TMainForm::RunProgram()
 {
@@ -151,7 +155,10 @@ void TMainForm::FindDeclaration()
     m_completion->findDeclarationExecute();
 }
 
-void TMainForm::TopicSearch() {}
+void TMainForm::TopicSearch()
+{
+    m_deploy->TopicSearch();
+}
 
 void TMainForm::BrowseFolder()
 {
@@ -202,15 +209,10 @@ void TMainForm::loadWorkSpace()
 void TMainForm::saveWorkSpace()
 {
     m_workspace->saveWorkSpace();
-    // The debug windows know their own placements best.
-    if (m_debug)
-        m_debug->SaveWindowPlacements();
 }
 
 void TMainForm::RunGladeOn(const QString &file)
 {
-    const QString glade = QStandardPaths::findExecutable(QStringLiteral("glade"));
-    if (glade.isEmpty() || !QProcess::startDetached(glade, file.isEmpty() ? QStringList()
-                                                                          : QStringList{file}))
+    if (!m_feSystem || !m_feSystem->RunGlade(file))
         ShowError(QStringLiteral("The Glade binary could not be found"));
 }

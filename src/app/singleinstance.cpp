@@ -8,6 +8,8 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <memory>
+
 namespace {
 constexpr int ConnectTimeoutMs = 1000;
 // Longer than any check takes; a lock older than this is a leftover.
@@ -93,10 +95,47 @@ bool TSingleInstance::CheckPreviousLocked(bool mayTakeOver)
 void TSingleInstance::AcceptConnections()
 {
     while (QLocalSocket *client = m_server->nextPendingConnection()) {
-        connect(client, &QLocalSocket::readyRead, this, [this, client] {
-            if (client->readAll().contains("raise") && OnRaiseRequested)
-                OnRaiseRequested();
-        });
+        // Requests are whole lines: "open <percent-encoded path>" per file, then "raise".
+        auto pending = std::make_shared<QByteArray>();
+        auto readLines = [this, client, pending] {
+            pending->append(client->readAll());
+            for (qsizetype end; (end = pending->indexOf('\n')) >= 0;) {
+                const QByteArray line = pending->left(end).trimmed();
+                pending->remove(0, end + 1);
+                HandleRequest(line);
+            }
+        };
+        connect(client, &QLocalSocket::readyRead, this, readLines);
         connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+        if (client->bytesAvailable() > 0)
+            readLines();
     }
+}
+
+void TSingleInstance::HandleRequest(const QByteArray &line)
+{
+    if (line == "raise") {
+        if (OnRaiseRequested)
+            OnRaiseRequested();
+    } else if (line.startsWith("open ") && OnOpenRequested) {
+        OnOpenRequested(QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(5))));
+    }
+}
+
+bool TSingleInstance::HandOver(const QString &executablePath, const QStringList &files)
+{
+    QLocalSocket socket;
+    socket.connectToServer(NameFor(executablePath));
+    if (!socket.waitForConnected(ConnectTimeoutMs))
+        return false;
+    QByteArray request;
+    for (const QString &file : files)
+        request += "open " + file.toUtf8().toPercentEncoding() + '\n';
+    request += RaiseRequest;
+    socket.write(request);
+    const bool sent = socket.waitForBytesWritten(ConnectTimeoutMs);
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(ConnectTimeoutMs);
+    return sent;
 }

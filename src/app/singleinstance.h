@@ -29,6 +29,12 @@ public:
     // Called after finding no running copy and before taking the name: lets a test start
     // another copy in exactly the moment a race would need.
     std::function<void()> OnBeforeListen;
+    // Called in the registered copy for each file the launcher hands over (before the raise).
+    std::function<void(const QString &file)> OnOpenRequested;
+
+    // The launcher's side: hands the files to the copy running from executablePath and asks
+    // it to come forward. False when no copy answers.
+    static bool HandOver(const QString &executablePath, const QStringList &files);
 
     static QString NameFor(const QString &executablePath);
 
@@ -36,6 +42,7 @@ private:
     QString LockFileName() const;
     bool CheckPreviousLocked(bool mayTakeOver);
     void AcceptConnections();
+    void HandleRequest(const QByteArray &line);
 
     QString m_name;
     QLocalServer *m_server = nullptr;

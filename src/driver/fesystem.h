@@ -123,6 +123,34 @@ public:
     // any, the error lines with the first (the echoed command line) blanked; else empty.
     static QString VersionText(const QStringList &outLines, const QStringList &errLines);
 
+    // --- The desktop shell (fesystemshell.cpp). They need no instance except RunGlade. ---
+
+    // Opens a file, directory or web address with the desktop's default handler; the outcome
+    // is not examined. Defined with the widgets (driver/ui), as it needs the GUI library.
+    static bool OpenDocument(const QString &target);
+    // Opens the help page for the keyword (appended unencoded); also in driver/ui.
+    static bool ShowHelp(const QString &keyword);
+    // Associates "*.<extension>" with the launcher for this user (see fesystemshell.cpp);
+    // false when no launcher exists, the extension is unusable or nothing could be written.
+    static bool RegisterFileType(const QString &extension);
+    // Removes the association; true when it was there and is gone.
+    static bool UnregisterFileType(const QString &extension);
+    // Starts the interface designer on the file (none when empty) in the project directory;
+    // false when no designer is found or it cannot start.
+    bool RunGlade(const QString &fileName);
+    // A path in the temporary directory, prefix "~zorl", the given extension (with its dot),
+    // of a file that does not exist.
+    static QString MakeTempFileName(const QString &extension);
+
+    // The launcher's path in its three places in order, the first that exists; else empty.
+    static QString FindLauncher(const QString &root, const QString &currentDir);
+    // The designer: root/local/bin/glade, then glade on PATH; empty when neither exists.
+    static QString FindGlade(const QString &root);
+    // The web site's base address (qmtFE.ini [baseConfig] webSite, with a default), ending
+    // in "/"; and the help page address for a keyword.
+    static QString WebSite();
+    static QString HelpAddress(const QString &keyword);
+
 private:
     TDriverInputs Inputs() const;
     int Build(bool development);

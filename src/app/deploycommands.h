@@ -1,0 +1,48 @@
+// Project > Deploy and the commands that open pages of the web site (Online Manual, support
+// request, version check, Topic Search). The main window owns one and routes the commands
+// here.
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <functional>
+
+class TMainForm;
+class TdependencySelect;
+
+class TDeployCommands : public QObject {
+    Q_OBJECT
+public:
+    explicit TDeployCommands(TMainForm *form);
+
+    // Not busy and a project open whose output program exists (library types: at least one
+    // library artefact).
+    bool CanDeploy() const;
+    // Copies the build's results into the project's installation directory.
+    void installProject();
+
+    void CompilerManualClick();
+    void supportRequestClick();
+    void upgradeCheckItemClick();
+    // The help page for the word at the active editor's caret.
+    void TopicSearch();
+
+    TdependencySelect *dependencySelect() const { return m_dependencySelect; }
+    // Runs the dialog in place of exec() and returns its result; tests answer it with the
+    // dialog's own buttons, without a modal loop.
+    std::function<int(TdependencySelect *)> DependencyRunner;
+    // Opens the project properties on a page; the main window sets it.
+    std::function<void(const QString &page)> EditProjectProperties;
+
+    // The addresses the web commands open.
+    static QString ManualAddress();
+    static QString SupportAddress();
+    static QString UpgradeAddress(const QString &version);
+
+private:
+    void DeployProgram(const QString &directory);
+    void OpenDirectory(const QString &directory);
+
+    TMainForm *m_form;
+    TdependencySelect *m_dependencySelect;
+};
