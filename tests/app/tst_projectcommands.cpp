@@ -381,7 +381,7 @@ private slots:
         QVERIFY(!closedAtOnce); // never while the tool still ran
         QCOMPARE(f.dialogs.Count(), 1);
         QVERIFY(f.dialogs.Texts().first().startsWith("A tool is still running."));
-        QCOMPARE(f.Build().last(), QString("Build Complete"));
+        QCOMPARE(f.Build().last(), QString("Build Stopped")); // the tool was stopped
         QVERIFY(RunningProcess() == nullptr);
         if (stop)
             QTRY_VERIFY(!f.form->isVisible());
