@@ -186,7 +186,6 @@ void BM_CompletionRound(benchmark::State &state)
         project.FillClassMembers(enclosing.Scope, list);
         benchmark::DoNotOptimize(list.items.size());
     }
-    state.counters["items"] = 0;
 }
 BENCHMARK(BM_CompletionRound)->Unit(benchmark::kMillisecond);
 

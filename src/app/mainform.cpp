@@ -2,6 +2,7 @@
 // closing and destruction.
 #include "mainform.h"
 
+#include "editoroptionscommand.h"
 #include "apptagging.h"
 #include "completioncommands.h"
 #include "tags/ui/tagbrowser.h"
@@ -12,6 +13,10 @@
 #include "argform.h"
 #include "buildlexer.h"
 #include "projecttree.h"
+#include "workspace.h"
+#include "project/ui/addtreeform.h"
+#include "project/ui/projectpropsform.h"
+#include "settings/ui/frontendoptionsform.h"
 #include "projerrorform.h"
 #include "common/userdialogs.h"
 #include "driver/fesystem.h"
@@ -179,7 +184,11 @@ void TMainForm::FormCreate()
     CreateMenus();
     CreateToolbars();
     CreateStatusBar();
+    // The PHP colours start as the highlighter's own; the loaded ones go back onto it.
+    m_commands->SeedPhpColours(m_config->editorOptions);
     m_config->LoadSettings();
+    m_commands->SetPhpColours(m_config->editorOptions.Highlight);
+    m_editorOptions = new TEditorOptionsCommand(m_commands, m_config, this);
     for (const QString &e : m_config->loadErrors)
         ShowError(e);
     // Project files open in the IDE from the desktop.
@@ -242,6 +251,18 @@ void TMainForm::FormCreate()
     m_tipForm = new TTipForm(this);
     m_about = new TAboutForm(this);
     m_debug = new TDebugCommands(*this);
+    m_propsForm = new TProjectPropsForm(m_project, m_config, this);
+    m_addTreeForm = new TAddTreeForm(this);
+    m_propsForm->addTreeForm = m_addTreeForm;
+    m_propsForm->DialogRunner = [this](QDialog *d) { return RunDialog(d); };
+    m_optionsForm = new TFrontEndOptionsForm(m_config, this);
+    m_optionsForm->VersionQuery = [this](const QString &exe) {
+        return m_feSystem->GetCompilerVersion(exe);
+    };
+    m_optionsForm->AssociateExtensions = AssociateFileTypes;
+    m_workspace = new TWorkspace(*this);
+    m_workspace->ReportFailure = [this](const QString &text) { reportSaveFailure(text); };
+    m_workspace->Connect();
 
     // Action update rules run when idle; a short timer stands in for the idle event.
     m_idleTimer = new QTimer(this);
@@ -278,9 +299,20 @@ bool TMainForm::event(QEvent *e)
 
 void TMainForm::ApplicationEventsActivate()
 {
-    if (started)
+    // The steps below may activate the window again.
+    if (started || m_startingUp)
         return;
-    started = true; // set first: the steps below may activate the window again
+    m_startingUp = true;
+    // Start-up is over even when one of its steps fails, so that tips and editors go on.
+    struct TStartupEnd {
+        TMainForm *form;
+        ~TStartupEnd()
+        {
+            form->m_startupEditor.reset();
+            form->m_startingUp = false;
+            form->started = true;
+        }
+    } end{this};
     if (m_args.contains(QStringLiteral("--debug-watch")))
         showDebugProcessWatcher();
     // Saved pane sizes, when they fit.
@@ -302,6 +334,12 @@ void TMainForm::ApplicationEventsActivate()
         CmdLineOpenFiles(m_args.mid(1));
     if (m_config->splashEnabled)
         m_splash->ShowSplash(AppVersion());
+    // Editors opened on the way were not activated one by one; the last one comes forward.
+    if (const IEditorPtr editor = m_startupEditor.lock())
+        editor->Activate();
+    m_startupEditor.reset();
+    m_startingUp = false;
+    started = true;
     if (!pendingTip.isEmpty()) {
         const QString tip = pendingTip;
         pendingTip.clear();
@@ -467,7 +505,7 @@ void TMainForm::FormDestroy()
         return;
     m_destroyed = true;
     m_closing = true;
-    // Each step runs whatever the one before it did; what failed is said once at the end.
+    // Each step runs even when the one before it failed; what failed is said once at the end.
     const auto attempt = [this](const auto &step) {
         try {
             step();

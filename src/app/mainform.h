@@ -40,6 +40,10 @@ class TBuildLexer;
 class TProjectTree;
 class TDebugCommands;
 class QDialog;
+class TProjectPropsForm;
+class TAddTreeForm;
+class TFrontEndOptionsForm;
+class TWorkspace;
 class TAppTagging;
 class TCompletionCommands;
 class TTagNavigators;
@@ -152,6 +156,11 @@ public:
     void actPFilesAddExecute();
     void editorPageChange(int index);
     void browseProjectFolder();
+    void editProjectProperties();
+    TProjectPropsForm *propsForm() const { return m_propsForm; }
+    TAddTreeForm *addTreeForm() const { return m_addTreeForm; }
+    TFrontEndOptionsForm *optionsForm() const { return m_optionsForm; }
+    TWorkspace *workspace() const { return m_workspace; }
     // Opens files in order, as when they are dropped on an editor.
     void SynDropFiles(QObject *sender, const QStringList &files);
 
@@ -273,9 +282,17 @@ private:
     bool closeOpenProjectFirst(const QString &question);
     void CreatePopupMenus();
     void AskSaveAndKeepPage();
+    // An active editor whose text has a file on disk (not untitled).
+    bool HasNamedActiveEditor() const;
+    // Brings an output page to the front; the HTML page renders even when already in front.
+    void showOutputPage(QWidget *page);
     void reportSaveFailure(const QString &text);
     void reportShutdownFailures();
     QStringList m_args;
+    // The deferred start-up is under way (started is set only when it is over).
+    bool m_startingUp = false;
+    // The last editor opened before start-up ended: activated once, at its end.
+    std::weak_ptr<IEditor> m_startupEditor;
     TArgForm *m_argForm = nullptr;
     TprojErrorForm *m_projErrorForm = nullptr;
     TBuildLexer *m_buildLexer = nullptr;
@@ -287,6 +304,7 @@ private:
     TCompletionCommands *m_completion = nullptr;
     TTagNavigators *m_tagNavigators = nullptr;
     TCommandsDataModule *m_commands = nullptr;
+    class TEditorOptionsCommand *m_editorOptions = nullptr;
     TFEConfig *m_config = nullptr;
     TProjectProp *m_project = nullptr;
     TFESystem *m_feSystem = nullptr;
@@ -297,6 +315,12 @@ private:
     TTipForm *m_tipForm = nullptr;
     TAboutForm *m_about = nullptr;
     TDebugCommands *m_debug = nullptr;
+    TProjectPropsForm *m_propsForm = nullptr;
+    TAddTreeForm *m_addTreeForm = nullptr;
+    TFrontEndOptionsForm *m_optionsForm = nullptr;
+    TWorkspace *m_workspace = nullptr;
+    // Shows the project properties dialog on a page; true when it closed with OK.
+    bool runPropsForm(int page, bool newProjectMode);
     QTimer *m_idleTimer = nullptr;
     bool m_destroyed = false;
     // Shutting down: failures to save are gathered and said once.

@@ -3,6 +3,7 @@
 #include "mainform.h"
 
 #include "debugcommands.h"
+#include "editoroptionscommand.h"
 #include "projecttree.h"
 
 #include "aboutform.h"
@@ -11,6 +12,7 @@
 #include "editor/commandsmodule.h"
 #include "progresspanel.h"
 #include "project/projectprop.h"
+#include "settings/ui/frontendoptionsform.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -264,12 +266,11 @@ void TMainForm::updateActions()
     actFileSaveAll->setEnabled(hasEditors && AppSlots::EditorFactory->AnyModified());
     actFileCloseAll->setEnabled(hasEditors);
     actEditGoToLine->setEnabled(AppSlots::ActiveEditor != nullptr);
-    actFileRun->setEnabled(!busy && AppSlots::ActiveEditor != nullptr);
+    actFileRun->setEnabled(!busy && HasNamedActiveEditor());
     if (m_debug)
         m_debug->UpdateActions();
-    // The options dialogs and the web commands come with their own windows.
-    for (QAction *a : {actToolsIDEOptions, actToolsEditorOptions,
-                       actHelpOnlineManual, actHelpSupportRequest, actHelpCheckVersion})
+    // The web commands come with their own windows.
+    for (QAction *a : {actHelpOnlineManual, actHelpSupportRequest, actHelpCheckVersion})
         a->setEnabled(false);
     for (QAction *item : projectRecentItems)
         item->setEnabled(!busy);
@@ -308,6 +309,7 @@ QString CaretPanelText(int line, int column)
 
 void TMainForm::toolsIDEOptions()
 {
+    RunDialog(m_optionsForm);
     if (m_config->tagsEnabled) {
         projectNavPage->setTabEnabled(1, true);
         projectNavPage->setTabEnabled(2, true);
@@ -316,12 +318,7 @@ void TMainForm::toolsIDEOptions()
 
 void TMainForm::toolsEditorOptions()
 {
-    if (AppSlots::EditorFactory) {
-        for (int i = 0; i < AppSlots::EditorFactory->GetEditorCount(); ++i) {
-            if (IEditorPtr e = AppSlots::EditorFactory->GetEditor(i))
-                e->ApplyEditorOptions();
-        }
-    }
+    m_editorOptions->Execute();
 }
 
 void TMainForm::toolsGlade()

@@ -6,6 +6,7 @@
 
 #include "argform.h"
 #include "buildlexer.h"
+#include "buildresults.h"
 #include "common/fileio.h"
 #include "common/userdialogs.h"
 #include "driver/fesystem.h"
@@ -57,13 +58,13 @@ void TMainForm::buildProject()
     outputPage->setCurrentWidget(outputMemo);
     m_project->DeleteOutput();
     m_project->WriteMakeFile();
-    if (m_project->btype == 1)
-        m_feSystem->BuildOptimized();
-    else
-        m_feSystem->BuildDevelopment();
+    const int ran = m_project->btype != 0 ? m_feSystem->BuildOptimized()
+                                          : m_feSystem->BuildDevelopment();
     if (m_outputLines->IsEmpty())
         outputPage->setCurrentWidget(buildMemo);
-    m_buildLines->AppendLines({QStringLiteral("Build Complete")});
+    // A compiler that was never started leaves no outcome of its own.
+    const TRunOutcome outcome = ran == -1 ? TRunOutcome() : LastRunOutcome();
+    m_buildLines->AppendLines({BuildClosingLine(outcome, m_buildLines->Lines())});
     buildMemoAutoScrollToError();
 }
 
@@ -106,9 +107,10 @@ void TMainForm::setProgramArgs()
 
 void TMainForm::actFileRunExecute()
 {
-    IEditorPtr editor = AppSlots::ActiveEditor;
-    if (!editor)
+    // An untitled editor has nothing on disk to run.
+    if (!HasNamedActiveEditor())
         return;
+    IEditorPtr editor = AppSlots::ActiveEditor;
     if (RunDialog(m_argForm) != QDialog::Accepted) {
         m_argForm->SetCurrentArgs(QString());
         return;
@@ -118,6 +120,12 @@ void TMainForm::actFileRunExecute()
     outputAreaClear();
     m_feSystem->Interpret(editor->GetFilePath(), QString(), m_argForm->CurrentArgs());
     buildMemoAutoScrollToError();
+}
+
+bool TMainForm::HasNamedActiveEditor() const
+{
+    const IEditorPtr editor = AppSlots::ActiveEditor;
+    return editor && !editor->IsUntitled() && !editor->GetFileName().isEmpty();
 }
 
 void TMainForm::actFileInterpretExecute()
@@ -235,10 +243,8 @@ void TMainForm::buildMemoAutoScrollToError()
     }
     buildMemoJustAutoScroll();
     if (!m_outputLines->IsEmpty()) {
-        if (m_project->isOpen && m_project->projectType == ptCGI)
-            outputPage->setCurrentWidget(WebBrowser);
-        else
-            outputPage->setCurrentWidget(outputMemo);
+        const bool html = m_project->isOpen && m_project->projectType == ptCGI;
+        showOutputPage(html ? static_cast<QWidget *>(WebBrowser) : outputMemo);
     }
 }
 
@@ -255,11 +261,27 @@ void TMainForm::buildMemoDblClick(int position)
         --from;
     while (to < text.size() && !text.at(to).isSpace())
         ++to;
-    const QString word = text.mid(from, to - from);
-    if (!word.isEmpty() && QFileInfo(word).isFile()) {
-        if (IEditorPtr e = openOrActivateFile(word))
-            e->Activate();
+    const QString word = text.mid(from, to - from).trimmed();
+    if (word.isEmpty() || !QFileInfo(word).isFile())
+        return;
+    // The echoed command line names the compiler itself: a program must never become an
+    // editable tab that one keystroke and a save would overwrite.
+    const QString why = WhyNotEditableText(word, m_config->editableExtensions);
+    if (!why.isEmpty()) {
+        setStatusMessage(why);
+        return;
     }
+    if (IEditorPtr e = openOrActivateFile(word))
+        e->Activate();
+}
+
+void TMainForm::showOutputPage(QWidget *page)
+{
+    // A page already in front sends no change, and the HTML page was emptied by the clearing.
+    if (outputPage->currentWidget() == page)
+        outputPageChange(outputPage->indexOf(page));
+    else
+        outputPage->setCurrentWidget(page);
 }
 
 void TMainForm::outputPageChange(int index)

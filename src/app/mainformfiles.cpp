@@ -9,7 +9,8 @@
 #include "argform.h"
 #include "common/userdialogs.h"
 #include "editor/commandsmodule.h"
-#include "newprojectform.h"
+#include "editor/highlighters.h"
+#include "project/ui/projectpropsform.h"
 #include "projecttree.h"
 #include "projerrorform.h"
 #include "project/projectprop.h"
@@ -96,6 +97,8 @@ IEditorPtr TMainForm::openOrActivateFile(const QString &fileName, bool readOnly)
     editor->OpenFile(baseDir.isEmpty() ? fullPath : name, baseDir, readOnly);
     if (started)
         editor->Activate();
+    else
+        m_startupEditor = editor;
     const int line = m_project->GetFileLine(fullPath);
     if (line > 0)
         editor->GotoLine(line);
@@ -178,7 +181,9 @@ void TMainForm::actEditGoToLineExecute()
 
 void TMainForm::editorPageChange(int)
 {
-    if (editorPage->count() < 2 || !AppSlots::EditorFactory)
+    // Pages opened during start-up come forward as they are made; the editor to activate is
+    // chosen once, when start-up ends.
+    if (!started || editorPage->count() < 2 || !AppSlots::EditorFactory)
         return;
     QWidget *page = editorPage->currentWidget();
     for (int i = 0; i < AppSlots::EditorFactory->GetEditorCount(); ++i) {
@@ -321,11 +326,7 @@ void TMainForm::newProject()
 {
     if (!closeOpenProjectFirst(QStringLiteral("Close it and start a new project?")))
         return;
-    TNewProjectForm form(this);
-    form.SetDirectory(m_config->defaultProjectDir);
-    if (RunDialog(&form) != QDialog::Accepted)
-        return;
-    if (!form.CreateProject(*m_project))
+    if (!runPropsForm(TProjectPropsForm::pgOptions, true))
         return;
     if (m_project->isOpen) {
         updateCaption();
@@ -432,19 +433,31 @@ void TMainForm::actPFilesAddExecute()
 {
     if (!m_project->isOpen)
         return; // a file added now would land in the next project opened
-    // Until the project properties dialog exists, files are added through the open dialog.
-    TFileDialogRequest request;
-    request.caption = QStringLiteral("Add To Project");
-    request.directory = m_project->projectDirectory;
-    request.filter = WindowsFilterToQt(m_commands->OpenFilter());
-    request.multiSelect = true;
-    const QStringList files = UserDialogs().OpenFileNames(request);
-    if (files.isEmpty())
+    if (!runPropsForm(TProjectPropsForm::pgFiles, false))
         return;
-    for (const QString &f : files)
-        m_project->AddFile(f, true, false);
-    m_project->SaveProject(false);
-    fileListChangeEvent();
+    maintainProjectFiles();
+    maintainProjectTags();
+}
+
+bool TMainForm::runPropsForm(int page, bool newProjectMode)
+{
+    m_propsForm->addFilesFilter = WindowsFilterToQt(m_commands->OpenFilter());
+    if (page >= 0)
+        m_propsForm->pageControl->setCurrentIndex(page);
+    m_propsForm->newProjectMode = newProjectMode;
+    return RunDialog(m_propsForm) == QDialog::Accepted;
+}
+
+void TMainForm::editProjectProperties()
+{
+    if (!runPropsForm(-1, false))
+        return;
+    if (m_propsForm->filesChanged)
+        fileListChangeEvent();
+    if (m_propsForm->mainFileChanged)
+        maintainProjectFiles();
+    if (m_project->forceRebuild)
+        cleanProject();
 }
 
 void TMainForm::CreatePopupMenus()

@@ -1,6 +1,7 @@
 // The project commands as the commands module reaches them, their enabling rules, and the
 // hooks that the tags, debugger and workspace features fill.
 #include "mainform.h"
+#include "workspace.h"
 
 #include "completioncommands.h"
 #include "tagnavigators.h"
@@ -9,7 +10,6 @@
 #include "common/userdialogs.h"
 #include "project/projectprop.h"
 #include "settings/feconfig.h"
-#include "settings/ui/windowplacement.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -116,8 +116,7 @@ void TMainForm::Build()
 
 void TMainForm::ShowProperties()
 {
-    // Until the full properties dialog exists, its most needed page: adding files.
-    actPFilesAddExecute();
+    editProjectProperties();
 }
 
 void TMainForm::NewProject()
@@ -195,19 +194,17 @@ void TMainForm::endDebugSession()
     }
 }
 
-// Hook of a feature that arrives later: the workspace. It is called at the right moments.
-void TMainForm::loadWorkSpace() {}
+void TMainForm::loadWorkSpace()
+{
+    m_workspace->loadWorkSpace();
+}
 
 void TMainForm::saveWorkSpace()
 {
-    // The main window's placement is kept whatever else the workspace keeps.
-    try {
-        SaveWindowPlacement(*m_config, QStringLiteral("Main"), this);
-        if (m_debug)
-            m_debug->SaveWindowPlacements();
-    } catch (const Exception &e) {
-        reportSaveFailure(e.message());
-    }
+    m_workspace->saveWorkSpace();
+    // The debug windows know their own placements best.
+    if (m_debug)
+        m_debug->SaveWindowPlacements();
 }
 
 void TMainForm::RunGladeOn(const QString &file)

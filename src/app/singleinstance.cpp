@@ -2,12 +2,16 @@
 #include "singleinstance.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 
 namespace {
 constexpr int ConnectTimeoutMs = 1000;
+// Longer than any check takes; a lock older than this is a leftover.
+constexpr int LockWaitMs = 10000;
 const QByteArray RaiseRequest = "raise\n";
 } // namespace
 
@@ -32,7 +36,28 @@ QString TSingleInstance::NameFor(const QString &executablePath)
     return QStringLiteral("quorvant-studio-") + QString::fromLatin1(hash);
 }
 
+QString TSingleInstance::LockFileName() const
+{
+    // Beside the socket: QLocalServer puts a relative name in the temporary directory.
+    return QDir::tempPath() + QLatin1Char('/') + m_name + QStringLiteral(".lock");
+}
+
 bool TSingleInstance::CheckPrevious()
+{
+    // Looking for a running copy and taking the name over must be one step: two copies
+    // started together could otherwise both find nobody, and the second would remove the
+    // first one's live socket. A copy that crashed holding the lock leaves a stale lock,
+    // which QLockFile recognises by its dead process and removes.
+    QLockFile lock(LockFileName());
+    lock.setStaleLockTime(LockWaitMs);
+    const bool locked = lock.tryLock(LockWaitMs);
+    const bool end = CheckPreviousLocked(locked);
+    if (locked)
+        lock.unlock();
+    return end;
+}
+
+bool TSingleInstance::CheckPreviousLocked(bool mayTakeOver)
 {
     {
         QLocalSocket probe;
@@ -45,12 +70,16 @@ bool TSingleInstance::CheckPrevious()
             return true;
         }
     }
+    if (OnBeforeListen)
+        OnBeforeListen();
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_name)) {
-        // Nobody answered, so the name is a leftover of a copy that crashed: take it over.
-        QLocalServer::removeServer(m_name);
-        if (!m_server->listen(m_name)) {
+        // Nobody answered, so the name is a leftover of a copy that crashed: take it over,
+        // but only under the lock, where no other copy can be listening on it unanswered.
+        if (mayTakeOver)
+            QLocalServer::removeServer(m_name);
+        if (!mayTakeOver || !m_server->listen(m_name)) {
             // Without a name we still run; we only lose the single-instance guard.
             m_registered = false;
             return false;

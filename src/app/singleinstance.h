@@ -1,7 +1,8 @@
 // One running copy per installed executable. The first copy listens on a local socket named
 // after its executable's full path; a second copy of the same executable asks it to raise its
 // window and ends, dropping its own command line. A copy at another path uses another name.
-// A name left behind by a crashed copy is found dead and taken over.
+// A name left behind by a crashed copy is found dead and taken over; a lock file beside the
+// socket makes that take-over safe against copies started at the same moment.
 #pragma once
 
 #include <QObject>
@@ -25,10 +26,15 @@ public:
 
     // Called in the registered copy when a later copy asks it to come forward.
     std::function<void()> OnRaiseRequested;
+    // Called after finding no running copy and before taking the name: lets a test start
+    // another copy in exactly the moment a race would need.
+    std::function<void()> OnBeforeListen;
 
     static QString NameFor(const QString &executablePath);
 
 private:
+    QString LockFileName() const;
+    bool CheckPreviousLocked(bool mayTakeOver);
     void AcceptConnections();
 
     QString m_name;

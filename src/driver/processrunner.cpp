@@ -20,6 +20,8 @@
 namespace {
 
 QPointer<QProcess> g_running;
+TRunOutcome g_lastOutcome;
+bool g_abortRequested = false;
 
 constexpr int PassMilliseconds = 50;
 
@@ -173,11 +175,17 @@ QProcess *RunningProcess()
     return g_running.data();
 }
 
+TRunOutcome LastRunOutcome()
+{
+    return g_lastOutcome;
+}
+
 void AbortRunningProcess()
 {
     QProcess *p = g_running.data();
     if (!p || p->state() == QProcess::NotRunning)
         return;
+    g_abortRequested = true;
     const qint64 pid = p->processId();
     // The child leads its own process group, so its own children (a PHP interpreter
     // started by the compiler) end with it.
@@ -190,6 +198,7 @@ int RunProcess(const QStringList &args, const QString &executable, ILineSink *ou
                ILineSink *errLines, const QString &title, bool showProgress,
                const TLineEvent &onOutLine, const TLineEvent &onErrLine)
 {
+    g_lastOutcome = TRunOutcome();
     if (executable.isEmpty()) {
         ShowError(QStringLiteral("binary is not set"));
         return -1;
@@ -221,7 +230,9 @@ int RunProcess(const QStringList &args, const QString &executable, ILineSink *ou
     TStream err{{}, errLines, &onErrLine};
 
     process.start();
-    if (process.waitForStarted(-1)) {
+    const bool started = process.waitForStarted(-1);
+    g_abortRequested = false;
+    if (started) {
         QPointer<QProcess> previous = g_running;
         g_running = &process;
         while (process.state() != QProcess::NotRunning || HasPending(process)) {
@@ -243,6 +254,13 @@ int RunProcess(const QStringList &args, const QString &executable, ILineSink *ou
     DrainAll(process, out, err);
     out.Finish();
     err.Finish();
+    TRunOutcome outcome;
+    outcome.started = started;
+    outcome.aborted = g_abortRequested;
+    outcome.normalExit = started && process.exitStatus() == QProcess::NormalExit;
+    outcome.exitCode = outcome.normalExit ? process.exitCode() : -1;
+    g_abortRequested = false;
+    g_lastOutcome = outcome;
 
     if (showProgress)
         SendMainWindow(WM_PROGRESSSTOP);

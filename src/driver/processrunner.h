@@ -33,6 +33,16 @@ int RunProcess(const QStringList &args, const QString &executable, ILineSink *ou
                ILineSink *errLines, const QString &title, bool showProgress,
                const TLineEvent &onOutLine = {}, const TLineEvent &onErrLine = {});
 
+// How the last RunProcess ended, for callers that must tell success from failure.
+struct TRunOutcome {
+    bool started = false;    // the child ran (false when it could not be started at all)
+    bool aborted = false;    // AbortRunningProcess ended it
+    bool normalExit = false; // it exited by itself rather than by a signal
+    int exitCode = -1;
+    bool Succeeded() const { return started && !aborted && normalExit && exitCode == 0; }
+};
+TRunOutcome LastRunOutcome();
+
 // Ends the running child, if any; RunProcess then finishes normally.
 void AbortRunningProcess();
 // The child that is running now, or null.

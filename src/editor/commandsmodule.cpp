@@ -77,7 +77,7 @@ void TCommandsDataModule::CreateHighlighters()
 
     SynHTMLSyn1 = new TStyledHighlighter(
         QStringLiteral("HTML"), QStringLiteral("HTML Documents (*.htm;*.html)|*.htm;*.html"), 0,
-        [](QObject *parent) { return new QsciLexerHTML(parent); },
+        [](QObject *parent) { return new TPhpHtmlLexer(parent); },
         {{QsciLexerHTML::HTMLComment, Green, {}, -1},
          {QsciLexerHTML::SGMLComment, Green, {}, -1}},
         this);
@@ -144,6 +144,23 @@ void TCommandsDataModule::CreateHighlighters()
         [](QObject *parent) { return new QsciLexerProperties(parent); }, {}, this);
 
     SynDefaultPHPSyn = new TPhpHighlighter(PhpFilter, 1, this);
+}
+
+void TCommandsDataModule::SeedPhpColours(TEditorOptions &options) const
+{
+    options.Highlight = PhpColours();
+}
+
+void TCommandsDataModule::SetPhpColours(const TPhpAttributes &colours)
+{
+    if (m_config)
+        m_config->editorOptions.Highlight = colours;
+    static_cast<TPhpHighlighter *>(SynPHPSyn1)->SetAttributes(colours);
+}
+
+TPhpAttributes TCommandsDataModule::PhpColours() const
+{
+    return static_cast<const TPhpHighlighter *>(SynPHPSyn1)->Attributes();
 }
 
 QAction *TCommandsDataModule::MakeAction(const QString &category, const QString &caption,

@@ -38,6 +38,14 @@ public:
     THighlighter *SynSQLSyn1 = nullptr;
     THighlighter *SynXMLSyn1 = nullptr;
 
+    // The user's PHP colours live on the editing PHP highlighter, which owns their initial
+    // state. SeedPhpColours gives a settings store that state before it loads (a key missing
+    // from qmtFE.ini keeps it); SetPhpColours puts colours (loaded, or edited in a dialog) on
+    // the editing highlighter and into the store, and every open editor repaints at once.
+    void SeedPhpColours(TEditorOptions &options) const;
+    void SetPhpColours(const TPhpAttributes &colours);
+    TPhpAttributes PhpColours() const;
+
     const THighlighterList &Highlighters() const { return m_registry; }
     QString OpenFilter() const { return m_openFilter; }
 

@@ -5,6 +5,8 @@
 #include "commandsmodule.h"
 #include "editorfactory.h"
 #include "editorform.h"
+#include "editorsearch.h"
+#include "searchstate.h"
 #include "editortabsheet.h"
 
 #include "common/exceptions.h"
@@ -675,38 +677,31 @@ void TEditor::Delete()
 
 // --- ISearchCommands --------------------------------------------------------------------------
 
-namespace {
-QString SharedSearchText(TEditorFactory *f)
-{
-    return f && f->SearchHooks().SearchText ? f->SearchHooks().SearchText() : QString();
-}
-} // namespace
-
-bool TEditor::CanFind() { return !empty; }
-bool TEditor::CanFindNext() { return !empty && !SharedSearchText(m_factory).isEmpty(); }
+bool TEditor::CanFind() { return m_window && !empty; }
+bool TEditor::CanFindNext() { return CanFind() && !SearchState().searchText.isEmpty(); }
 bool TEditor::CanFindPrev() { return CanFindNext(); }
-bool TEditor::CanReplace() { return !readOnly && !empty; }
+bool TEditor::CanReplace() { return m_window && !readOnly && !empty; }
 
 void TEditor::Find()
 {
-    if (m_factory && m_factory->SearchHooks().ShowDialog)
-        m_factory->SearchHooks().ShowDialog(this, false);
+    if (m_window)
+        EditorSearch::ShowDialog(m_window, false);
 }
 
 void TEditor::Replace()
 {
-    if (m_factory && m_factory->SearchHooks().ShowDialog)
-        m_factory->SearchHooks().ShowDialog(this, true);
+    if (m_window)
+        EditorSearch::ShowDialog(m_window, true);
 }
 
 void TEditor::FindNext()
 {
-    if (m_factory && m_factory->SearchHooks().SearchAgain)
-        m_factory->SearchHooks().SearchAgain(this, false);
+    if (m_window)
+        EditorSearch::SearchReplace(m_window, false, false);
 }
 
 void TEditor::FindPrev()
 {
-    if (m_factory && m_factory->SearchHooks().SearchAgain)
-        m_factory->SearchHooks().SearchAgain(this, true);
+    if (m_window)
+        EditorSearch::SearchReplace(m_window, false, true);
 }

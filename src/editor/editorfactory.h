@@ -1,7 +1,7 @@
 // TEditorFactory, the one object that creates editors (a tab page, its window and the document)
 // in the main window's page control, keeps them in creation order and works over all of them.
 // It also holds what the editors need from the rest of the program: the settings store, the
-// project, and the hooks through which the tags, search and help parts (which sit beside the
+// project, and the hooks through which the tags and help parts (which sit beside the
 // editor library, not below it) are reached.
 #pragma once
 
@@ -37,13 +37,6 @@ public:
     virtual void TagProject(TProjectProp *project) = 0;
 };
 
-// The search dialogs and repeat searches; empty members do nothing.
-struct TEditorSearchHooks {
-    std::function<void(IEditor *editor, bool replace)> ShowDialog;
-    std::function<void(IEditor *editor, bool backwards)> SearchAgain;
-    std::function<QString()> SearchText;
-};
-
 class TEditorFactory : public QObject, public IEditorFactory {
     Q_OBJECT
 public:
@@ -76,8 +69,6 @@ public:
     TProjectProp *Project() const { return m_project; }
     void SetTagging(IEditorTagging *tagging) { m_tagging = tagging; }
     IEditorTagging *Tagging() const { return m_tagging; }
-    void SetSearchHooks(TEditorSearchHooks hooks) { m_search = std::move(hooks); }
-    const TEditorSearchHooks &SearchHooks() const { return m_search; }
     // Runs the help lookup for a word (F1 in an editor).
     void SetHelpLookup(std::function<void(const QString &word)> lookup) { m_help = std::move(lookup); }
     const std::function<void(const QString &)> &HelpLookup() const { return m_help; }
@@ -92,7 +83,6 @@ private:
     TFEConfig *m_config = nullptr;
     TProjectProp *m_project = nullptr;
     IEditorTagging *m_tagging = nullptr;
-    TEditorSearchHooks m_search;
     std::function<void(const QString &)> m_help;
     QList<int> m_untitled;
 };

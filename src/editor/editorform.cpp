@@ -4,6 +4,9 @@
 #include "commandsmodule.h"
 #include "editor.h"
 #include "editorfactory.h"
+#include "bracketmarks.h"
+#include "searchstate.h"
+#include "syneditphpbehaviour.h"
 
 #include "common/userdialogs.h"
 #include "settings/feconfig.h"
@@ -106,6 +109,19 @@ TEditorForm::TEditorForm(TEditorFactory *factory, QWidget *parent)
     font.setStyleHint(QFont::TypeWriter);
     SynEditor->setFont(font);
     SynEditor->setMarginsFont(font);
+
+    // Typing comfort: PHP indentation under the multi-language highlighter, bracket marks.
+    PHPBehaviour = new TSynEditPHPBehaviour(this);
+    PHPBehaviour->SetHighlighterCheck([this] {
+        return CommandsDataModule && m_highlighter
+               && m_highlighter == CommandsDataModule->SynMultiSyn1;
+    });
+    PHPBehaviour->SetAutoIndent([this] {
+        return !m_factory || !m_factory->Config() || m_factory->Config()->autoIndent;
+    });
+    PHPBehaviour->SetEditor(SynEditor);
+    BracketMarks = new TBracketMarks(SynEditor);
+    SearchState().fromCaret = true;
 
     varInspectTimer = new QTimer(this);
     varInspectTimer->setInterval(1000);
@@ -277,6 +293,14 @@ void TEditorForm::RefreshMarks()
 
 void TEditorForm::SetHighlighter(THighlighter *highlighter)
 {
+    if (m_highlighter != highlighter) {
+        if (m_highlighter)
+            disconnect(m_highlighter, nullptr, this, nullptr);
+        // New colours reach this editor at once: its lexer is made again from them.
+        if (highlighter)
+            connect(highlighter, &THighlighter::attributesChanged, this,
+                    [this] { SetHighlighter(m_highlighter); });
+    }
     m_highlighter = highlighter;
     QsciLexer *old = m_lexer;
     m_lexer = highlighter ? highlighter->CreateLexer(SynEditor) : nullptr;
@@ -293,7 +317,10 @@ void TEditorForm::ApplyOptions(const TEditorOptions &o)
     font.setStyleHint(QFont::TypeWriter);
     const QColor paper = ToQColor(o.Color, QApplication::palette().color(QPalette::Base));
     if (QsciLexer *lx = ed->lexer()) {
-        // The highlighter's bold and italic stay; face and size come from the options.
+        // The highlighter's colours first (they may have changed since the lexer was made);
+        // its bold and italic stay, face and size come from the options.
+        if (m_highlighter)
+            m_highlighter->ApplyTo(lx);
         const QColor oldPaper = lx->defaultPaper();
         for (int style = 0; style < 128; ++style) {
             if (lx->description(style).isEmpty())
@@ -540,4 +567,9 @@ void TEditorForm::SynEditorKeyDown(QKeyEvent *event)
     if (!word.isEmpty() && m_factory && m_factory->HelpLookup())
         m_factory->HelpLookup()(word);
     event->accept();
+}
+
+THighlighter *TEditorForm::Highlighter() const
+{
+    return m_highlighter;
 }

@@ -20,6 +20,8 @@ class TEditorFactory;
 class TEditorOptions;
 class THighlighter;
 class TEditorForm;
+class TSynEditPHPBehaviour;
+class TBracketMarks;
 
 // Connects the control's painting and line notifications to its window and the debugger.
 class TDebugSupportPlugin : public QObject {
@@ -45,6 +47,8 @@ public:
     ~TEditorForm() override;
 
     TSynEditor *SynEditor;
+    TSynEditPHPBehaviour *PHPBehaviour;
+    TBracketMarks *BracketMarks;
     QMenu *pmnuEditor;
     QTimer *varInspectTimer;
 
@@ -53,7 +57,7 @@ public:
 
     // Window-side state.
     bool suppressReloadQuestion = false;
-    bool searchFromCaret = true;
+    bool searchFromCaret = false; // continue searches from the caret (set by the dialog)
     QString inspectedName;
     QLabel *inspectionHint() const { return m_hint; }
 
@@ -66,6 +70,7 @@ public:
     void SetHighlighter(THighlighter *highlighter);
     void ApplyOptions(const TEditorOptions &options);
     void CloseInspectionHint();
+    THighlighter *Highlighter() const;
 
     // The pure rules behind the drawing: glyph index (-1 none) and line colour.
     static int GlyphForState(int lineState, bool modified);
@@ -98,7 +103,7 @@ private:
     QPoint m_lastMouse;
     QTimer *m_changeTimer = nullptr;
     QsciLexer *m_lexer = nullptr;
-    THighlighter *m_highlighter = nullptr;
+    QPointer<THighlighter> m_highlighter;
     bool m_inChange = false;
 
     friend class TEditorFactory;

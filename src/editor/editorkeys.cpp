@@ -4,6 +4,7 @@
 #include <Qsci/qscicommand.h>
 
 #include <QHash>
+#include <QKeySequence>
 
 namespace EditorKeys {
 
@@ -49,6 +50,37 @@ int QtKeyCombination(quint16 vk, quint8 shift)
         return 0; // mouse bindings are not keys
     const int key = QtKeyFromVK(vk);
     return key ? key | QtModifiersFromShift(shift) : 0;
+}
+
+quint16 VKFromQtKey(int key)
+{
+    static const QHash<int, quint16> reverse = [] {
+        QHash<int, quint16> r;
+        for (int vk = 0xFF; vk >= 1; --vk) { // lower codes win: main keys over the keypad
+            if (const int k = QtKeyFromVK(quint16(vk)))
+                r.insert(k, quint16(vk));
+        }
+        return r;
+    }();
+    return reverse.value(key & ~int(Qt::KeyboardModifierMask), 0);
+}
+
+quint8 ShiftFromQtModifiers(int modifiers)
+{
+    quint8 s = 0;
+    if (modifiers & Qt::SHIFT)
+        s |= ssShift;
+    if (modifiers & Qt::ALT)
+        s |= ssAlt;
+    if (modifiers & Qt::CTRL)
+        s |= ssCtrl;
+    return s;
+}
+
+QString ShortcutText(quint16 vk, quint8 shift)
+{
+    const int combo = QtKeyCombination(vk, shift);
+    return combo ? QKeySequence(combo).toString(QKeySequence::PortableText) : QString();
 }
 
 int SciCommandFor(TEditorCommand command)

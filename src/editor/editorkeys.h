@@ -13,6 +13,11 @@ int QtKeyFromVK(quint16 vk);
 int QtModifiersFromShift(quint8 shift);
 // Key plus modifiers as one int; 0 when the key cannot be expressed.
 int QtKeyCombination(quint16 vk, quint8 shift);
+// The other way: the virtual-key code and shift bits of a Qt key combination (0 when none).
+quint16 VKFromQtKey(int key);
+quint8 ShiftFromQtModifiers(int modifiers);
+// A binding's shortcut as text ("Ctrl+Shift+B"); empty for none.
+QString ShortcutText(quint16 vk, quint8 shift);
 // The QsciCommand::Command that does what the editor command does; -1 when none does.
 int SciCommandFor(TEditorCommand command);
 

@@ -34,6 +34,10 @@ public:
     // Applies this highlighter's colours and settings to a lexer it created.
     virtual void ApplyTo(QsciLexer *lexer) const = 0;
 
+signals:
+    // Its colours changed: lexers made from it are stale (every editor using it repaints).
+    void attributesChanged();
+
 private:
     QString m_languageName;
     QString m_filter;

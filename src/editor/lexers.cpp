@@ -54,6 +54,35 @@ void TStyledHighlighter::ApplyTo(QsciLexer *lexer) const
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+// Checked against PHP's tokenizer by the tests.
+constexpr const char *Php82Keywords =
+    "__class__ __dir__ __file__ __function__ __halt_compiler __line__ __method__ "
+    "__namespace__ __trait__ abstract and array as bool break callable case catch class clone "
+    "const continue declare default die do echo else elseif empty enddeclare endfor endforeach "
+    "endif endswitch endwhile enum eval exit extends false final finally float fn for foreach "
+    "function global goto if implements include include_once instanceof insteadof int "
+    "interface isset iterable list match mixed namespace never new null object or parent "
+    "print private protected public readonly require require_once return self static string "
+    "switch throw trait true try unset use var void while xor yield";
+// The keyword set of the HTML lexer that serves PHP sections.
+constexpr int PhpKeywordSet = 5;
+} // namespace
+
+const char *TPhpHtmlLexer::keywords(int set) const
+{
+    if (set == PhpKeywordSet)
+        return Php82Keywords;
+    return QsciLexerHTML::keywords(set);
+}
+
+QString TPhpHtmlLexer::PhpKeywords()
+{
+    return QString::fromLatin1(Php82Keywords);
+}
+
+// ---------------------------------------------------------------------------------------------
+
 TMySqlLexer::TMySqlLexer(QObject *parent) : QsciLexerSQL(parent)
 {
     setHashComments(true);
@@ -203,9 +232,27 @@ TMultiHighlighter::TMultiHighlighter(const QString &filter, int exclusionMark, Q
 {
 }
 
+void TMultiHighlighter::SetDefaultHighlighter(THighlighter *highlighter)
+{
+    if (m_default)
+        disconnect(m_default, nullptr, this, nullptr);
+    m_default = highlighter;
+    if (highlighter)
+        connect(highlighter, &THighlighter::attributesChanged, this,
+                &THighlighter::attributesChanged);
+}
+
+void TMultiHighlighter::AddScheme(const TMultiScheme &scheme)
+{
+    m_schemes.append(scheme);
+    if (scheme.highlighter)
+        connect(scheme.highlighter, &THighlighter::attributesChanged, this,
+                &THighlighter::attributesChanged);
+}
+
 QsciLexer *TMultiHighlighter::CreateLexer(QObject *parent) const
 {
-    auto *lexer = new QsciLexerHTML(parent);
+    auto *lexer = new TPhpHtmlLexer(parent);
     ApplyTo(lexer);
     return lexer;
 }

@@ -38,11 +38,23 @@ private:
     QList<TStyleSetting> m_styles;
 };
 
-// The HTML lexer started in PHP mode, for files that are PHP throughout.
-class TPhpScriptLexer : public QsciLexerHTML {
+// The HTML lexer with the keywords of PHP 8.2 for its PHP sections (the control's own list
+// ends with PHP 5).
+class TPhpHtmlLexer : public QsciLexerHTML {
     Q_OBJECT
 public:
     using QsciLexerHTML::QsciLexerHTML;
+    const char *keywords(int set) const override;
+    // The PHP keywords, lower case, separated by blanks: the keyword tokens of PHP's tokenizer,
+    // the magic constants and the reserved type and constant names.
+    static QString PhpKeywords();
+};
+
+// The HTML lexer started in PHP mode, for files that are PHP throughout.
+class TPhpScriptLexer : public TPhpHtmlLexer {
+    Q_OBJECT
+public:
+    using TPhpHtmlLexer::TPhpHtmlLexer;
     const char *language() const override { return "PHP"; }
     const char *lexer() const override { return "phpscript"; }
 };
@@ -55,8 +67,6 @@ public:
     explicit TMySqlLexer(QObject *parent = nullptr);
     const char *keywords(int set) const override;
 };
-
-using TPhpAttributes = std::array<THighlightAttribute, PhpTokenClassCount>;
 
 class TPhpHighlighter : public THighlighter {
     Q_OBJECT
@@ -80,9 +90,6 @@ public:
     // Paints the PHP styles of an HTML-family lexer; other styles are left alone.
     void ApplyTo(QsciLexer *lexer) const override;
 
-signals:
-    void attributesChanged();
-
 private:
     TPhpAttributes m_attributes;
 };
@@ -102,9 +109,10 @@ class TMultiHighlighter : public THighlighter {
 public:
     TMultiHighlighter(const QString &filter, int exclusionMark, QObject *owner);
 
-    void SetDefaultHighlighter(THighlighter *highlighter) { m_default = highlighter; }
+    // A change of the default language's or a scheme's colours is a change of this one's.
+    void SetDefaultHighlighter(THighlighter *highlighter);
     THighlighter *DefaultHighlighter() const { return m_default; }
-    void AddScheme(const TMultiScheme &scheme) { m_schemes.append(scheme); }
+    void AddScheme(const TMultiScheme &scheme);
     const QList<TMultiScheme> &Schemes() const { return m_schemes; }
 
     QsciLexer *CreateLexer(QObject *parent) const override;

@@ -118,6 +118,43 @@ TSynEditor::TSynEditor(QWidget *parent) : QsciScintilla(parent)
     });
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &TSynEditor::OnModified);
     connect(this, &QsciScintillaBase::SCN_PAINTED, this, &TSynEditor::Painted);
+    BuildKeyCommands(DefaultKeyBindings());
+}
+
+void TSynEditor::BuildKeyCommands(const TKeyBindings &bindings)
+{
+    m_keyCommands.clear();
+    for (const TKeyBinding &b : bindings) {
+        if (b.key2)
+            continue;
+        if (const int k = EditorKeys::QtKeyCombination(b.key1, b.shift1))
+            m_keyCommands.insert(k, b.command);
+    }
+}
+
+int TSynEditor::AddCommandHook(TCommandHook hook)
+{
+    m_hooks.append({m_nextHookId, std::move(hook)});
+    return m_nextHookId++;
+}
+
+void TSynEditor::RemoveCommandHook(int id)
+{
+    for (qsizetype i = 0; i < m_hooks.size(); ++i) {
+        if (m_hooks[i].first == id) {
+            m_hooks.removeAt(i);
+            return;
+        }
+    }
+}
+
+bool TSynEditor::RunCommandHooks(TEditorCommand command, QChar ch, bool after)
+{
+    bool handled = false;
+    const auto hooks = m_hooks; // a hook may remove itself
+    for (const auto &h : hooks)
+        h.second(command, ch, after, handled);
+    return handled;
 }
 
 void TSynEditor::DefineMarkers()
@@ -197,6 +234,38 @@ QString TSynEditor::WordAtCaret() const
     const long pos = SendScintilla(SCI_GETCURRENTPOS);
     return TextRange(this, SendScintilla(SCI_WORDSTARTPOSITION, pos, 1L),
                      SendScintilla(SCI_WORDENDPOSITION, pos, 1L));
+}
+
+long TSynEditor::PositionOf(int column, int line) const
+{
+    const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, long(qMax(1, line) - 1));
+    const long lineEnd = SendScintilla(SCI_GETLINEENDPOSITION, long(qMax(1, line) - 1));
+    if (column <= 1)
+        return lineStart;
+    const long pos = SendScintilla(SCI_POSITIONRELATIVE, lineStart, long(column - 1));
+    return pos <= 0 || pos > lineEnd ? lineEnd : pos;
+}
+
+QPoint TSynEditor::CharPosOf(long position) const
+{
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, position);
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
+    return QPoint(int(SendScintilla(SCI_COUNTCHARACTERS, start, position)) + 1, int(line) + 1);
+}
+
+QString TSynEditor::LineText(int line) const
+{
+    if (line < 1 || line > LineCount())
+        return {};
+    return TextRange(this, SendScintilla(SCI_POSITIONFROMLINE, long(line - 1)),
+                     SendScintilla(SCI_GETLINEENDPOSITION, long(line - 1)));
+}
+
+void TSynEditor::EnsureStyledTo(long position)
+{
+    const long styled = SendScintilla(SCI_GETENDSTYLED);
+    if (position >= styled && lexer())
+        SendScintilla(SCI_COLOURISE, styled, qMin(position + 1, long(SendScintilla(SCI_GETLENGTH))));
 }
 
 QString TSynEditor::TokenAt(int line, int column, QString *styleName) const
@@ -315,6 +384,7 @@ void TSynEditor::ApplyKeyBindings(const TKeyBindings &bindings)
     m_ownKeys.clear();
     m_sequences.clear();
     m_pendingFirstKey = 0;
+    BuildKeyCommands(bindings);
     for (const TKeyBinding &b : bindings) {
         const int k1 = EditorKeys::QtKeyCombination(b.key1, b.shift1);
         if (!k1)
@@ -413,7 +483,11 @@ void TSynEditor::keyPressEvent(QKeyEvent *e)
     e->accept();
     const int combo =
         e->key() | int(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
-    if (m_pendingFirstKey) {
+    const int key = e->key();
+    const bool modifierOnly = key == Qt::Key_Shift || key == Qt::Key_Control
+                              || key == Qt::Key_Alt || key == Qt::Key_Meta;
+    // Pressing Ctrl again for the second key of a sequence keeps the sequence going.
+    if (m_pendingFirstKey && !modifierOnly) {
         const int first = m_pendingFirstKey;
         m_pendingFirstKey = 0;
         const auto seq = m_sequences.value(first);
@@ -431,10 +505,25 @@ void TSynEditor::keyPressEvent(QKeyEvent *e)
         return;
     }
     const QString text = e->text();
-    if (!text.isEmpty() && text.at(0).isPrint()
-        && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+    const bool typed = !text.isEmpty() && text.at(0).isPrint()
+                       && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (typed)
         emit CharKeyPressed(text);
+    TEditorCommand command = m_keyCommands.value(combo, ecNone);
+    QChar ch;
+    if (command == ecNone && typed) {
+        command = ecChar;
+        ch = text.at(0);
+    }
+    // While the completion list is open its keys belong to the list.
+    if (command == ecNone || m_hooks.isEmpty() || isListActive() || isReadOnly()) {
+        QsciScintilla::keyPressEvent(e);
+        return;
+    }
+    if (RunCommandHooks(command, ch, false))
+        return;
     QsciScintilla::keyPressEvent(e);
+    RunCommandHooks(command, ch, true);
 }
 
 void TSynEditor::focusInEvent(QFocusEvent *e)

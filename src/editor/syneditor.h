@@ -10,6 +10,8 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QPoint>
 #include <QStringList>
 #include <functional>
@@ -42,6 +44,15 @@ public:
     // The text position under a point of the viewport; (-1, -1) when not over text.
     QPoint TextPosAt(const QPoint &viewportPoint) const;
     QString WordAtCaret() const;
+    // Text positions with columns counted in characters (a tab is one): the byte position of a
+    // (column, line), clamped to the line, and back.
+    long PositionOf(int column, int line) const;
+    QPoint CharPosOf(long position) const;
+    QPoint CaretCharPos() const { return CharPosOf(SendScintilla(SCI_GETCURRENTPOS)); }
+    // A line's text without its line break.
+    QString LineText(int line) const;
+    // Styles the text up to position when the lexer has not reached it yet.
+    void EnsureStyledTo(long position);
     // The run of text in one style around a position and the style's name as the lexer gives
     // it (empty without lexer).
     QString TokenAt(int line, int column, QString *styleName) const;
@@ -71,6 +82,16 @@ public:
     // Set while the whole text is replaced, so that a load does not count as inserted lines.
     bool suppressLineNotifications = false;
 
+    // A hook around each keyboard command: called before the control executes it (after false)
+    // and after (after true). Setting handled before execution stops the control from executing
+    // it. Typed characters come as ecChar with the character.
+    using TCommandHook =
+        std::function<void(TEditorCommand command, QChar ch, bool after, bool &handled)>;
+    int AddCommandHook(TCommandHook hook);
+    void RemoveCommandHook(int id);
+    // The command a key combination (Qt key | modifiers) runs; ecNone when none.
+    TEditorCommand CommandForKey(int combo) const { return m_keyCommands.value(combo, ecNone); }
+
 signals:
     void LinesInserted(int firstLine, int count);
     void LinesDeleted(int firstLine, int count);
@@ -99,7 +120,13 @@ private:
                     int, int, int, int);
     void DefineMarkers();
 
+    void BuildKeyCommands(const TKeyBindings &bindings);
+    bool RunCommandHooks(TEditorCommand command, QChar ch, bool after);
+
     QHash<int, TEditorCommand> m_ownKeys;      // single keys run by ExecuteCommand
+    QHash<int, TEditorCommand> m_keyCommands;  // every single-key binding, for the hooks
+    QList<QPair<int, TCommandHook>> m_hooks;
+    int m_nextHookId = 1;
     QHash<int, QHash<int, TEditorCommand>> m_sequences; // first key -> second key -> command
     int m_pendingFirstKey = 0;
     bool m_bookmarkKeys = true;

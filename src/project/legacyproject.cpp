@@ -41,9 +41,7 @@ bool TProjectProp::OpenLegacyProject(const QString &path)
     if (OlderThan(path, candidate)) {
         const TMsgResult answer = UserDialogs().MessageBox(
             TMsgKind::Confirmation, QString(),
-            QStringLiteral("The project file you have selected is in a deprecated format, and a "
-                           "newer project file exists.\r\nWould you like to load the newer "
-                           "project instead? (recommended)"),
+            QString::fromLatin1(ProjectText::NewerDatabase),
             mbYesNo, mrYes);
         if (answer == mrYes) {
             fileKind = pkDatabase;

@@ -278,8 +278,7 @@ bool TProjectProp::LoadTags()
                 projectTags->LoadTagFile(tags, projectDirectory);
             }
         } else {
-            ShowError(QStringLiteral(
-                "Unable to tag project. Check project directory for write permission."));
+            ShowError(QString::fromLatin1(ProjectText::TagFailed));
         }
     }
     ResolveLinkedProjects();

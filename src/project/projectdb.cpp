@@ -189,8 +189,7 @@ bool TProjectProp::LoadDatabase(const QString &path)
         return false;
     };
     const auto dbError = [&](const QString &reason) {
-        return fail(
-            QStringLiteral("Failed to open database \"%1\" : %2").arg(path, reason));
+        return fail(QString::fromLatin1(ProjectText::OpenFailed).arg(path, reason));
     };
 
     try {
@@ -198,8 +197,7 @@ bool TProjectProp::LoadDatabase(const QString &path)
         databaseOpen = true;
         const int version = database.UserVersion();
         if (version > FormatVersion) {
-            return fail(QStringLiteral("This project file was created with a newer version of "
-                                       "Quorvant Studio and cannot be opened"));
+            return fail(QString::fromLatin1(ProjectText::NewerFormat));
         }
         // Checked before anything is written, so a foreign file is never changed.
         QString problem;
@@ -292,8 +290,7 @@ bool TProjectProp::CreateDatabase()
         databaseOpen = false;
         OpenConnection(database, databaseFileName, TSqliteDb::ReadWriteCreate);
     } catch (const ESqliteError &e) {
-        ShowError(QStringLiteral("Failed to open database \"%1\" : %2")
-                      .arg(databaseFileName, e.message()));
+        ShowError(QString::fromLatin1(ProjectText::OpenFailed).arg(databaseFileName, e.message()));
         databaseFileName.clear();
         database.Close();
         databaseOpen = false;
@@ -512,25 +509,23 @@ bool TProjectProp::SaveProject(bool retag)
         databaseFileName = target;
         if (!CreateDatabase()) {
             fileKind = pkLegacy;
-            ShowError(QStringLiteral("Unable to convert project file! Changes will be lost."));
+            ShowError(QString::fromLatin1(ProjectText::ConvertFailed));
             return false;
         }
         converted = true;
         legacyFileName.clear();
     } else if (!QFileInfo::exists(databaseFileName)) {
         if (!CreateDatabase()) {
-            ShowError(QStringLiteral("Unable to create project file!"));
+            ShowError(QString::fromLatin1(ProjectText::CreateFailed));
             return false;
         }
     }
     if (!WriteProjectData(retag)) {
-        ShowError(QStringLiteral("Unable to save project! Changes will be lost."));
+        ShowError(QString::fromLatin1(ProjectText::SaveFailed));
         return false;
     }
     if (converted) {
-        ShowInformation(QStringLiteral("Quorvant Studio has converted your project file to a new "
-                                       "format.\r\nThe new project file name is: %1")
-                            .arg(databaseFileName));
+        ShowInformation(QString::fromLatin1(ProjectText::Converted).arg(databaseFileName));
     }
     return true;
 }

@@ -185,8 +185,7 @@ QString TProjectProp::AddFile(const QString &name, bool includeInBuild, bool not
     if (!IsRelativePath(rel)) {
         UserDialogs().MessageBox(
             TMsgKind::Warning, QString(),
-            QStringLiteral("Warning: Project file \"%1\" is located outside the project directory")
-                .arg(name),
+            QString::fromLatin1(ProjectText::OutsideProject).arg(name),
             mbOK, mrOK);
     }
     auto file = std::make_unique<TSourceFile>();

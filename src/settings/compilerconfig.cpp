@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMap>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace {
 
@@ -70,6 +72,87 @@ int ParseDebugLevel(const QString &value)
 // Lines break at CR LF, LF or a lone CR, whichever the file uses.
 const QString LineBreaks = QStringLiteral("(*ANYCRLF)");
 
+QStringList SplitLines(const QString &text)
+{
+    static const QRegularExpression breaks(QStringLiteral("\\r\\n|\\n|\\r"));
+    QStringList lines = text.split(breaks);
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+bool IsHeaderComment(const QString &line)
+{
+    return line == QLatin1String("; Quorvant Compiler Configuration File")
+           || line == QLatin1String(";") || line.startsWith(QLatin1String(";; auto generated"))
+           || line == QLatin1String(";; lines starting with a semi-colon are considered comments");
+}
+
+// The new text laid over the file's old one: the forms the IDE writes replace their old lines
+// in place (the first of each; repeats are dropped), the ini block replaces the first old one,
+// and every other line (comments, forms the IDE does not know) stays where it was. Forms the
+// old file lacked follow at its end.
+QString MergeConfigText(const QString &oldText, const QString &newText)
+{
+    static const QRegularExpression formName(
+        QStringLiteral(R"(^[ \t]*\([ \t]*([-a-zA-Z0-9\._]+))"));
+    const QStringList fresh = SplitLines(newText);
+    const int headerLines = 5;
+    QStringList out = fresh.mid(0, headerLines);
+    QStringList order;          // the known forms in their written order
+    QMap<QString, QString> forms;
+    QStringList iniBlock;
+    for (int i = headerLines; i < fresh.size(); ++i) {
+        const QString name = formName.match(fresh.at(i)).captured(1);
+        if (name == QLatin1String("ini")) {
+            while (i < fresh.size()) {
+                iniBlock << fresh.at(i);
+                if (fresh.at(i) == QLatin1String(")"))
+                    break;
+                ++i;
+            }
+            order << name;
+            continue;
+        }
+        order << name;
+        forms.insert(name, fresh.at(i));
+    }
+    QSet<QString> written;
+    const auto emitForm = [&](const QString &name) {
+        if (written.contains(name))
+            return;
+        written.insert(name);
+        if (name == QLatin1String("ini"))
+            out << iniBlock;
+        else
+            out << forms.value(name);
+    };
+    const QStringList old = SplitLines(oldText);
+    int i = 0;
+    while (i < old.size() && IsHeaderComment(old.at(i)))
+        ++i; // the old header is replaced by the new one
+    for (; i < old.size(); ++i) {
+        const QString &line = old.at(i);
+        const QString name = formName.match(line).captured(1);
+        if (name == QLatin1String("ini")) {
+            // The block runs to a line that closes it: ")" alone or a form followed by ")".
+            while (i < old.size() && old.at(i).trimmed() != QLatin1String(")")
+                   && !old.at(i).trimmed().endsWith(QLatin1String("))")))
+                ++i;
+            emitForm(name);
+            continue;
+        }
+        if (!name.isEmpty() && order.contains(name)) {
+            emitForm(name);
+            continue;
+        }
+        out << line;
+    }
+    for (const QString &name : order)
+        emitForm(name);
+    return out.join(CrLf) + CrLf;
+}
+
 } // namespace
 
 QString TFEConfig::CompilerConfigText() const
@@ -100,7 +183,11 @@ void TFEConfig::WriteCompilerConfig()
 {
     if (qmtConfigFile.isEmpty())
         return;
-    FileIO::WriteFileAtomic(qmtConfigFile, ByteText::Encode(CompilerConfigText()));
+    QString text = CompilerConfigText();
+    QFile old(qmtConfigFile);
+    if (old.exists() && old.open(QIODevice::ReadOnly))
+        text = MergeConfigText(ByteText::Decode(old.readAll()), text);
+    FileIO::WriteFileAtomic(qmtConfigFile, ByteText::Encode(text));
 }
 
 void TFEConfig::ReadCompilerConfig()

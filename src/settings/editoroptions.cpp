@@ -1,4 +1,4 @@
-// Editor option defaults, the flag names and the PHP token-class colours.
+// Editor option defaults, the flag names and the PHP token-class keys.
 #include "editoroptions.h"
 
 const QList<TEditorOptionInfo> &EditorOptionFlags()
@@ -46,34 +46,6 @@ QString PhpTokenClassKey(TPhpTokenClass c)
     return c >= 0 && c < PhpTokenClassCount ? QString::fromLatin1(keys[c]) : QString();
 }
 
-THighlightAttribute TEditorOptions::DefaultHighlightAttribute(TPhpTokenClass c)
-{
-    switch (c) {
-    case tcComment:
-        return {RgbColor(0x00, 0x80, 0x00), clNone, fsItalic};
-    case tcKeyword:
-        return {RgbColor(0x00, 0x00, 0x80), clNone, fsBold};
-    case tcNumber:
-        return {RgbColor(0x00, 0x00, 0xFF), clNone, 0};
-    case tcString:
-        return {RgbColor(0x80, 0x00, 0x00), clNone, 0};
-    case tcVariable:
-        return {RgbColor(0x80, 0x00, 0x80), clNone, 0};
-    case tcIdent:
-    case tcSpace:
-    case tcSymbol:
-    case PhpTokenClassCount:
-        break;
-    }
-    return {};
-}
-
-void TEditorOptions::ResetHighlightAttributes()
-{
-    for (int c = 0; c < PhpTokenClassCount; ++c)
-        Highlight[c] = DefaultHighlightAttribute(TPhpTokenClass(c));
-}
-
 TEditorOptions::TEditorOptions()
 {
     // The flags a settings file without option keys gives, so a fresh editor and a first
@@ -81,5 +53,4 @@ TEditorOptions::TEditorOptions()
     Options = eoDragDropEditing | eoShowScrollHint | eoTabsToSpaces | eoTrimTrailingSpaces
               | eoSmartTabDelete | eoEnhanceHomeKey | eoGroupUndo | eoTabIndent;
     Keystrokes = DefaultKeyBindings();
-    ResetHighlightAttributes();
 }

@@ -87,6 +87,7 @@ enum TPhpTokenClass {
 };
 // "Comment", "Ident", ...: the key prefix in the SynHighlight section.
 QString PhpTokenClassKey(TPhpTokenClass c);
+using TPhpAttributes = std::array<THighlightAttribute, PhpTokenClassCount>;
 
 struct TGutterOptions {
     bool AutoSize = true;
@@ -116,10 +117,6 @@ public:
         Options = on ? (Options | flag) : (Options & ~quint32(flag));
     }
 
-    // Restores the default colours of the PHP token classes.
-    void ResetHighlightAttributes();
-    static THighlightAttribute DefaultHighlightAttribute(TPhpTokenClass c);
-
     QString FontFace = QStringLiteral("Courier New");
     int FontSize = 9;
     QString GutterFontFace = QStringLiteral("Courier New");
@@ -141,7 +138,9 @@ public:
     TGutterOptions Gutter;
     TBookmarkOptions Bookmarks;
     TKeyBindings Keystrokes;
-    std::array<THighlightAttribute, PhpTokenClassCount> Highlight;
+    // No colours of their own until the PHP highlighter, which owns the initial colours,
+    // seeds them (TCommandsDataModule::SeedPhpColours); a key missing from the file keeps them.
+    TPhpAttributes Highlight;
 
     friend bool operator==(const TEditorOptions &, const TEditorOptions &) = default;
 };

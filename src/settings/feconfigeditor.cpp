@@ -126,8 +126,9 @@ void TFEConfig::ReadEditorOptions()
         THighlightAttribute &a = eo.Highlight[c];
         ReadColor(sHighlight, x + QStringLiteral("FG"), a.foreground);
         ReadColor(sHighlight, x + QStringLiteral("BG"), a.background);
-        a.Set(fsBold, ini.ReadBool(sHighlight, x + QStringLiteral("B"), false));
-        a.Set(fsItalic, ini.ReadBool(sHighlight, x + QStringLiteral("I"), false));
+        // A missing style key keeps the highlighter's own bit, like a missing colour.
+        a.Set(fsBold, ini.ReadBool(sHighlight, x + QStringLiteral("B"), a.Has(fsBold)));
+        a.Set(fsItalic, ini.ReadBool(sHighlight, x + QStringLiteral("I"), a.Has(fsItalic)));
     }
 }
 

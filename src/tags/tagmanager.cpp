@@ -6,6 +6,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -56,6 +59,11 @@ void Tell(const QString &text)
 
 } // namespace
 
+void TTagHash::Remove(const QString &key)
+{
+    m_chains.remove(key);
+}
+
 bool TTagHash::Add(const QString &key, TTagNode node)
 {
     if (m_chains.contains(key)) {
@@ -99,6 +107,8 @@ void TTagManager::Clear()
     m_nameIndex.Clear();
     m_keyIndex.clear();
     m_scopeIndex.clear();
+    m_scopeUsers.clear();
+    m_indexValid = true; // an empty store is fully indexed
 }
 
 QString TTagManager::NameKey(const QString &name)
@@ -232,6 +242,12 @@ void TTagManager::ParseTags(QStringList &lines, const QString &baseDir,
 
 void TTagManager::AddTag(const TSourceTag &tag)
 {
+    AddTagAt(tag);
+    m_indexValid = false;
+}
+
+int TTagManager::AddTagAt(const TSourceTag &tag)
+{
     Check(!tag.FileName.isEmpty() && !IsRelativePath(tag.FileName),
           "tag file name must be absolute");
     int position;
@@ -240,6 +256,7 @@ void TTagManager::AddTag(const TSourceTag &tag)
     else
         position = AppendSlot();
     m_tags[size_t(position)] = tag;
+    return position;
 }
 
 void TTagManager::RemoveTag(int position)
@@ -248,24 +265,136 @@ void TTagManager::RemoveTag(int position)
         return;
     m_freeSlots.enqueue(position);
     m_tags[size_t(position)] = TSourceTag();
+    m_indexValid = false;
+}
+
+namespace {
+
+void InsertSorted(std::vector<int> &v, int position)
+{
+    v.insert(std::lower_bound(v.begin(), v.end(), position), position);
+}
+
+void EraseSorted(std::vector<int> &v, int position)
+{
+    const auto it = std::lower_bound(v.begin(), v.end(), position);
+    if (it != v.end() && *it == position)
+        v.erase(it);
+}
+
+} // namespace
+
+int TTagManager::FirstClass(const QString &upperName) const
+{
+    if (const std::vector<TTagNode> *chain = m_nameIndex.Chain(upperName))
+        for (const TTagNode &node : *chain)
+            if (node.kind == tagClass)
+                return node.position;
+    return -1;
+}
+
+void TTagManager::IndexOne(int position)
+{
+    const TSourceTag &tag = m_tags[size_t(position)];
+    const QString key = NameKey(tag.Name);
+    if (!key.isEmpty()) {
+        if (std::vector<TTagNode> *chain = m_nameIndex.Chain(key)) {
+            const auto at = std::lower_bound(chain->begin(), chain->end(), position,
+                                             [](const TTagNode &n, int p) { return n.position < p; });
+            chain->insert(at, {position, tag.Kind});
+        } else {
+            m_nameIndex.Add(key, {position, tag.Kind});
+        }
+    }
+    // A later position with the same key wins, as in a full rebuild.
+    auto it = m_keyIndex.find(tag.Key);
+    if (it == m_keyIndex.end())
+        m_keyIndex.insert(tag.Key, position);
+    else if (it.value() < position)
+        it.value() = position;
+    if (!tag.Scope.isEmpty()) {
+        const QString scope = tag.Scope.toUpper();
+        InsertSorted(m_scopeUsers[scope], position);
+        if (tag.Kind == tagMethod || tag.Kind == tagVariable)
+            InsertSorted(m_scopeIndex[scope], position);
+    }
+}
+
+void TTagManager::UnindexOne(int position)
+{
+    const TSourceTag &tag = m_tags[size_t(position)];
+    const QString key = NameKey(tag.Name);
+    if (std::vector<TTagNode> *chain = m_nameIndex.Chain(key)) {
+        const auto at = std::lower_bound(chain->begin(), chain->end(), position,
+                                         [](const TTagNode &n, int p) { return n.position < p; });
+        if (at != chain->end() && at->position == position)
+            chain->erase(at);
+        if (chain->empty())
+            m_nameIndex.Remove(key);
+    }
+    // Keys name their file, so every tag sharing this key goes with it.
+    auto it = m_keyIndex.find(tag.Key);
+    if (it != m_keyIndex.end() && it.value() == position)
+        m_keyIndex.erase(it);
+    if (!tag.Scope.isEmpty()) {
+        const QString scope = tag.Scope.toUpper();
+        EraseSorted(m_scopeUsers[scope], position);
+        EraseSorted(m_scopeIndex[scope], position);
+    }
 }
 
 void TTagManager::ReplaceFileTags(const QString &fileName, const TTagManager &source)
 {
     Check(!fileName.isEmpty() && !IsRelativePath(fileName), "file name must be absolute");
-    for (int i = 0; i < m_count; ++i)
-        if (m_tags[size_t(i)].Kind != tagNone && m_tags[size_t(i)].FileName == fileName)
-            RemoveTag(i);
-    for (int i = 0; i < source.m_count; ++i)
-        AddTag(source.m_tags[size_t(i)]);
-    RebuildIndex();
+    if (!m_indexValid) {
+        for (int i = 0; i < m_count; ++i)
+            if (m_tags[size_t(i)].Kind != tagNone && m_tags[size_t(i)].FileName == fileName)
+                RemoveTag(i);
+        for (int i = 0; i < source.m_count; ++i)
+            AddTagAt(source.m_tags[size_t(i)]);
+        RebuildIndex();
+        return;
+    }
+    // Class names that come or go change the parent links of the tags naming them.
+    QSet<QString> classNames;
+    std::vector<int> added;
+    for (int i = 0; i < m_count; ++i) {
+        const TSourceTag &tag = m_tags[size_t(i)];
+        if (tag.Kind == tagNone || tag.FileName != fileName)
+            continue;
+        if (tag.Kind == tagClass)
+            classNames.insert(NameKey(tag.Name));
+        UnindexOne(i);
+        RemoveTag(i);
+    }
+    m_indexValid = true; // the removals above kept the indexes
+    for (int i = 0; i < source.m_count; ++i) {
+        const int position = AddTagAt(source.m_tags[size_t(i)]);
+        if (m_tags[size_t(position)].Kind == tagNone)
+            continue;
+        IndexOne(position);
+        added.push_back(position);
+        if (m_tags[size_t(position)].Kind == tagClass)
+            classNames.insert(NameKey(m_tags[size_t(position)].Name));
+    }
+    for (const QString &name : classNames) {
+        const int parent = FirstClass(name);
+        for (int user : m_scopeUsers.value(name))
+            m_tags[size_t(user)].ParentIndex = parent;
+    }
+    for (int position : added) {
+        TSourceTag &tag = m_tags[size_t(position)];
+        tag.ParentIndex = tag.Scope.isEmpty() ? -1 : FirstClass(tag.Scope.toUpper());
+    }
 }
 
 void TTagManager::RebuildIndex()
 {
+    m_indexValid = true;
     m_nameIndex.Clear();
     m_keyIndex.clear();
     m_scopeIndex.clear();
+    m_scopeUsers.clear();
     m_keyIndex.reserve(m_count);
     for (int i = 0; i < m_count; ++i) {
         const TSourceTag &tag = m_tags[size_t(i)];
@@ -279,8 +408,12 @@ void TTagManager::RebuildIndex()
                 m_nameIndex.Add(key, {i, tag.Kind});
         }
         m_keyIndex.insert(tag.Key, i);
-        if ((tag.Kind == tagMethod || tag.Kind == tagVariable) && !tag.Scope.isEmpty())
-            m_scopeIndex[tag.Scope.toUpper()].push_back(i);
+        if (!tag.Scope.isEmpty()) {
+            const QString scope = tag.Scope.toUpper();
+            m_scopeUsers[scope].push_back(i);
+            if (tag.Kind == tagMethod || tag.Kind == tagVariable)
+                m_scopeIndex[scope].push_back(i);
+        }
     }
     for (int i = 0; i < m_count; ++i) {
         TSourceTag &tag = m_tags[size_t(i)];

@@ -30,6 +30,7 @@ class TTagHash {
 public:
     // False (after the "internal error: bad tag hash" message) when the key exists already.
     bool Add(const QString &key, TTagNode node);
+    void Remove(const QString &key);
     std::vector<TTagNode> *Chain(const QString &key);
     const std::vector<TTagNode> *Chain(const QString &key) const;
     void Clear() { m_chains.clear(); }
@@ -58,6 +59,8 @@ public:
     void ParseTags(QStringList &lines, const QString &baseDir, const QString &forcedFileName);
     void AddTag(const TSourceTag &tag);
     void RemoveTag(int position);
+    // Replaces one file's tags and keeps the indexes as a full rebuild would leave them, in
+    // time proportional to the file's tags (and the tags that name its classes).
     void ReplaceFileTags(const QString &fileName, const TTagManager &source);
     void RebuildIndex();
     bool IsTag(int position) const;
@@ -96,7 +99,17 @@ private:
     // Upper-case scope to the positions of its methods and variables, ascending: lets the
     // member list of one class skip the rest of the store.
     QHash<QString, std::vector<int>> m_scopeIndex;
+    // Upper-case scope to every tag naming it (any kind), ascending: the tags whose parent
+    // link changes when a class of that name comes or goes.
+    QHash<QString, std::vector<int>> m_scopeUsers;
+
+    // Index upkeep for one position, equal in effect to a full rebuild.
+    int AddTagAt(const TSourceTag &tag);
+    void IndexOne(int position);
+    void UnindexOne(int position);
+    int FirstClass(const QString &upperName) const;
     const TFEConfig *m_config = nullptr;
+    bool m_indexValid = true; // false after AddTag or RemoveTag until the next rebuild
 };
 
 // The project's whole-project run, handed to the project model: it tags into the tag file

@@ -10,12 +10,14 @@
 #include "app/splashform.h"
 #include "common/inifile.h"
 #include "editor/commandsmodule.h"
+#include "editor/searchstate.h"
 #include "editor/editorfactory.h"
 #include "project/projectprop.h"
 #include "scripteddialogs.h"
 #include "settings/feconfig.h"
 #include "testroot.h"
 
+#include <Qsci/qscilexerhtml.h>
 #include <Qsci/qsciscintilla.h>
 #include <QCheckBox>
 #include <QLabel>
@@ -339,6 +341,154 @@ private slots:
         QVERIFY(f.form->project()->isOpen);
         QCOMPARE(f.form->project()->projectName, QString("b"));
         QVERIFY(f.dialogs.Texts().isEmpty());
+    }
+
+    // The colours a first start writes are the PHP highlighter's own, in the stored encoding.
+    void firstStartWritesTheHighlighterColours_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("value");
+        QTest::newRow("keyword maroon") << "KeywordFG" << 128;
+        QTest::newRow("keyword not bold") << "KeywordB" << 0;
+        QTest::newRow("number navy") << "NumberFG" << 8388608;
+        QTest::newRow("string blue") << "StringFG" << 16711680;
+        QTest::newRow("variable teal") << "VariableFG" << 8421376;
+        QTest::newRow("identifier black") << "IdentFG" << 0;
+        QTest::newRow("identifier bold") << "IdentB" << 1;
+        QTest::newRow("symbol bold") << "SymbolB" << 1;
+        QTest::newRow("comment green") << "CommentFG" << 32768;
+        QTest::newRow("comment upright") << "CommentI" << 0;
+        QTest::newRow("space without colour") << "SpaceBG" << int(clNone);
+    }
+    void firstStartWritesTheHighlighterColours()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, value);
+        TFixture f;
+        QCOMPARE(TIniFile(f.root.File("qmtFE.ini")).ReadInteger("SynHighlight", key, -1), value);
+    }
+
+    void storedColoursReachEveryEditor()
+    {
+        TFixture f;
+        f.form.reset(); // its shutdown writes the file, so the stored colours go in after it
+        WriteAll(f.root.File("qmtFE.ini"), "[SynHighlight]\nKeywordFG=255\nKeywordB=1\n");
+        f.form = std::make_unique<TMainForm>(QStringList{"quorvant-studio"});
+        f.form->config()->splashEnabled = false;
+        f.Start();
+        const QString a = f.root.File("a.php"), b = f.root.File("b.php");
+        for (const QString &p : {a, b})
+            WriteAll(p, "<?php\nif ($x) { echo 1; }\n");
+        const auto keyword = [](const IEditorPtr &e) {
+            QsciLexer *lexer = e->GetEditControl()->lexer();
+            return lexer ? std::make_pair(lexer->color(QsciLexerHTML::PHPKeyword),
+                                          lexer->font(QsciLexerHTML::PHPKeyword).bold())
+                         : std::make_pair(QColor(), false);
+        };
+        const IEditorPtr ea = f.form->openOrActivateFile(a);
+        QVERIFY(ea);
+        QCOMPARE(keyword(ea), std::make_pair(QColor(255, 0, 0), true));
+        // A key the file lacks keeps the highlighter's own value: identifiers stay bold.
+        QVERIFY(ea->GetEditControl()->lexer()->font(QsciLexerHTML::PHPDefault).bold());
+        const IEditorPtr eb = f.form->openOrActivateFile(b);
+        QVERIFY(eb);
+
+        // A change of the colours reaches every open editor at once, and the settings.
+        TPhpAttributes colours = f.form->commands()->PhpColours();
+        colours[tcKeyword] = {RgbColor(0, 0x80, 0), clNone, fsItalic};
+        f.form->commands()->SetPhpColours(colours);
+        for (const IEditorPtr &e : {ea, eb}) {
+            QCOMPARE(keyword(e), std::make_pair(QColor(0, 0x80, 0), false));
+            QVERIFY(e->GetEditControl()->lexer()->font(QsciLexerHTML::PHPKeyword).italic());
+        }
+        QCOMPARE(f.form->config()->editorOptions.Highlight[tcKeyword].foreground,
+                 RgbColor(0, 0x80, 0));
+        f.form->config()->SaveSettings();
+        QCOMPARE(TIniFile(f.root.File("qmtFE.ini")).ReadInteger("SynHighlight", "KeywordFG", -1),
+                 0x8000);
+    }
+
+    void tipDuringStartUpWaitsForItsEnd()
+    {
+        TTestRoot scratch;
+        const QString db = WriteProject(scratch, "lib", {"l.php"}, ptLibrary);
+        TFixture f({"quorvant-studio", db});
+        TMainForm &w = *f.form;
+        w.config()->splashEnabled = true;
+        QStringList seen;
+        w.TipRunner = [&](TTipForm *tip) {
+            seen << QString("%1 started=%2 splash=%3")
+                        .arg(tip->tipText->text().left(22))
+                        .arg(w.started)
+                        .arg(w.splash()->isVisible());
+        };
+        f.Start();
+        QVERIFY(w.project()->isOpen);
+        QCOMPARE(seen, QStringList{"Integrated debugging i started=1 splash=1"});
+    }
+
+    void commandLineEditorsEndWithTheLastActive()
+    {
+        TTestRoot scratch;
+        QStringList files;
+        for (const char *n : {"a.php", "b.php", "c.php"}) {
+            files << scratch.File(n);
+            WriteAll(files.last(), "<?php\n");
+        }
+        TFixture f(QStringList{"quorvant-studio"} + files);
+        f.form->config()->phpExtensions = {"php"};
+        f.Start();
+        QCOMPARE(f.factory->GetEditorCount(), 3);
+        QVERIFY(AppSlots::ActiveEditor);
+        QCOMPARE(AppSlots::ActiveEditor->GetFilePath(), files.last());
+        QCOMPARE(f.form->editorPage->currentIndex(), 2);
+        // Pages the user switches to after start-up activate their editors again.
+        f.form->editorPage->setCurrentIndex(0);
+        QCOMPARE(AppSlots::ActiveEditor->GetFilePath(), files.first());
+    }
+
+    // Commands whose feature is not built yet are disabled, never silent no-ops; File > Run...
+    // needs a file on disk.
+    void commandsEnabledOnlyWhenTheyCanRun_data()
+    {
+        QTest::addColumn<QString>("editor"); // "none", "untitled", "named"
+        QTest::addColumn<bool>("run");
+        QTest::addColumn<bool>("find");
+        QTest::newRow("no editor") << "none" << false << false;
+        QTest::newRow("untitled") << "untitled" << false << true;
+        QTest::newRow("named") << "named" << true << true;
+    }
+    void commandsEnabledOnlyWhenTheyCanRun()
+    {
+        QFETCH(QString, editor);
+        QFETCH(bool, run);
+        QFETCH(bool, find);
+        TFixture f;
+        f.Start();
+        TMainForm &w = *f.form;
+        SearchState().searchText = QStringLiteral("x");
+        if (editor == "untitled") {
+            w.actFileNew->trigger();
+            AppSlots::ActiveEditor->GetEditControl()->setText("<?php echo 1;\n");
+        } else if (editor == "named") {
+            WriteAll(f.root.File("n.php"), "<?php echo 1;\n");
+            QVERIFY(w.openOrActivateFile(f.root.File("n.php")));
+        }
+        w.updateActions();
+        QCOMPARE(w.actFileRun->isEnabled(), run);
+        TCommandsDataModule *cm = w.commands();
+        for (QAction *a : {cm->actSearchFind, cm->actSearchFindNext, cm->actSearchFindPrev,
+                           cm->actSearchReplace})
+            QVERIFY2(a->isEnabled() == find, qPrintable(a->text()));
+        QVERIFY(!w.actToolsIDEOptions->isEnabled());
+        QVERIFY(w.actToolsEditorOptions->isEnabled());
+        // Run... on an untitled editor does nothing and asks nothing.
+        if (editor == "untitled") {
+            int dialogs = 0;
+            w.DialogRunner = [&](QDialog *) { ++dialogs; return int(QDialog::Accepted); };
+            w.actFileRunExecute();
+            QCOMPARE(dialogs, 0);
+        }
     }
 
     // A name that opens nothing says why instead of being dropped in silence.

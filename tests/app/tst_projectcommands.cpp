@@ -8,6 +8,7 @@
 #include "app/panelines.h"
 #include "app/projecttree.h"
 #include "../project/projecttestutil.h"
+#include "editor/commandsmodule.h"
 #include "editor/editor.h"
 #include "editor/editorfactory.h"
 #include "project/projectprop.h"
@@ -17,6 +18,7 @@
 #include "testroot.h"
 
 #include <Qsci/qsciscintilla.h>
+#include <QLabel>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -101,6 +103,7 @@ private slots:
         QVERIFY(f.form->highlightedBuildLine > 1);
         const QString errorLine = f.Build().at(f.form->highlightedBuildLine - 1);
         QVERIFY2(errorLine.startsWith(util + ":4:"), qPrintable(errorLine));
+        QCOMPARE(f.Build().last(), QString("Build Failed"));
         QCOMPARE(f.form->buildLexer()->HighlightedLine(), f.form->highlightedBuildLine);
         QVERIFY(AppSlots::ActiveEditor);
         QCOMPARE(AppSlots::ActiveEditor->GetFilePath(), util);
@@ -208,7 +211,140 @@ private slots:
         QVERIFY(!f.form->busy);
         QVERIFY(!f.form->abortButton->isEnabled());
         QVERIFY(f.form->bProjGo->isEnabled());
-        QCOMPARE(f.Build().last(), QString("Build Complete"));
+        QCOMPARE(f.Build().last(), QString("Build Stopped"));
+    }
+
+    // The closing line says what the compiler's run came to.
+    void buildEndsWithItsOutcome_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("closing");
+        QTest::newRow("clean run") << "outln Checking main.php\nexit 0\n" << "Build Complete";
+        QTest::newRow("failure summary, exit 1")
+            << "errln qmt: build failed, 1 file(s) with errors\nexit 1\n" << "Build Failed";
+        QTest::newRow("silent exit 2") << "exit 2\n" << "Build Failed";
+        QTest::newRow("error line, exit 0")
+            << "errln main.php:2: syntax error, unexpected end of file -- parse\nexit 0\n"
+            << "Build Failed";
+        QTest::newRow("runtime error line")
+            << "errln Runtime error in file main.php on line 3: boom\nexit 0\n" << "Build Failed";
+    }
+    void buildEndsWithItsOutcome()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, closing);
+        TFixture f;
+        const QString db = f.Project("out", {{"main.php", "<?php\n"}});
+        f.form->doOpenProject(db);
+        f.form->config()->qmtBinary = QV_FAKE_TOOL;
+        const QString file = f.root.File("script.txt");
+        WriteAll(file, script.toUtf8());
+        qputenv("QV_FAKE_SCRIPT", file.toLocal8Bit());
+        f.form->buildProject();
+        qunsetenv("QV_FAKE_SCRIPT");
+        QCOMPARE(f.Build().last(), closing);
+        QCOMPARE(f.Build().count(closing), 1);
+    }
+
+    void buildFailsWithoutACompiler()
+    {
+        TFixture f;
+        const QString db = f.Project("nocomp", {{"main.php", "<?php\n"}});
+        f.form->doOpenProject(db);
+        f.form->config()->qmtBinary = f.root.File("no-such-qmt");
+        f.form->buildProject();
+        QCOMPARE(f.Build().last(), QString("Build Failed"));
+    }
+
+    // Any build type but 0 is an optimized build, a missing one (read as -1) included.
+    void nonZeroBuildTypeIsOptimized_data()
+    {
+        QTest::addColumn<int>("btype");
+        QTest::addColumn<bool>("optimized");
+        QTest::newRow("development") << 0 << false;
+        QTest::newRow("optimized") << 1 << true;
+        QTest::newRow("other code") << 2 << true;
+        QTest::newRow("missing row") << -1 << true;
+    }
+    void nonZeroBuildTypeIsOptimized()
+    {
+        QFETCH(int, btype);
+        QFETCH(bool, optimized);
+        TFixture f;
+        const QString db = f.Project("bt", {{"main.php", "<?php\n"}});
+        f.form->doOpenProject(db);
+        f.form->config()->qmtBinary = QV_FAKE_TOOL;
+        const QString record = f.root.File("record.txt");
+        qputenv("QV_FAKE_RECORD", record.toLocal8Bit());
+        f.form->project()->btype = btype;
+        f.form->buildProject();
+        qunsetenv("QV_FAKE_RECORD");
+        QCOMPARE(QString::fromUtf8(ReadAll(record)).split('\n').contains("-O"), optimized);
+    }
+
+    // A double-click in the Build pane opens text files only: never the compiler the echoed
+    // command line names, nor another file with NUL bytes.
+    void buildPaneOpensOnlyTextFiles_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("executable");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("php source") << QByteArray("<?php\necho 1;\n") << "s.php" << false << true;
+        QTest::newRow("log text") << QByteArray("plain words\n") << "notes.log" << false << true;
+        QTest::newRow("executable php") << QByteArray("<?php\n") << "x.php" << true << true;
+        QTest::newRow("script program") << QByteArray("#!/bin/sh\necho\n") << "tool" << true
+                                        << false;
+        QTest::newRow("NUL in first block")
+            << QByteArray("text\0more", 9) << "data.txt" << false << false;
+        QTest::newRow("ELF without x bit")
+            << QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0", 10) << "prog" << false << false;
+    }
+    void buildPaneOpensOnlyTextFiles()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, name);
+        QFETCH(bool, executable);
+        QFETCH(bool, opens);
+        TFixture f;
+        const QString path = f.root.File(name);
+        WriteAll(path, content);
+        if (executable)
+            QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+        f.form->buildLines()->AppendLines({"see " + path + " here"});
+        const int position = int(f.form->buildMemo->positionFromLineIndex(0, 6));
+        f.form->buildMemoDblClick(position);
+        QCOMPARE(f.factory->GetEditorCount(), opens ? 1 : 0);
+        if (!opens) {
+            QVERIFY(f.form->statusPanels[4]->text().contains(path));
+            QVERIFY(!f.form->commands()->RecentFileList().Items().contains(path));
+        }
+    }
+
+    void echoedCompilerNeverOpens()
+    {
+        TFixture f;
+        const QString db = f.Project("echo", {{"main.php", "<?php\n"}});
+        f.form->doOpenProject(db);
+        f.form->buildProject();
+        QVERIFY2(f.Build().first().startsWith(Qmt + " "), qPrintable(f.Build().first()));
+        f.form->buildMemoDblClick(1);
+        QCOMPARE(f.factory->GetEditorCount(), 0);
+    }
+
+    void cgiRunShowsThePageAtOnce()
+    {
+        TFixture f;
+        const QString db = f.Project("cgirun", {{"index.php", "<?php\necho '<h1>Ran</h1>';\n"}},
+                                     ptCGI, "index.php");
+        f.form->doOpenProject(db);
+        // The build's own output already brought the HTML page to the front.
+        f.form->bProjGoClick();
+        QCOMPARE(f.form->outputPage->currentWidget(), static_cast<QWidget *>(f.form->WebBrowser));
+        QVERIFY2(f.form->WebBrowser->toPlainText().contains("Ran"),
+                 qPrintable(f.form->WebBrowser->toPlainText()));
+        f.form->runProjectBinary();
+        QVERIFY(f.form->WebBrowser->toPlainText().contains("Ran"));
     }
 
     // Closing while a tool runs asks first; stopping goes through the abort path and the
@@ -245,7 +381,7 @@ private slots:
         QVERIFY(!closedAtOnce); // never while the tool still ran
         QCOMPARE(f.dialogs.Count(), 1);
         QVERIFY(f.dialogs.Texts().first().startsWith("A tool is still running."));
-        QCOMPARE(f.Build().last(), QString("Build Complete"));
+        QCOMPARE(f.Build().last(), QString("Build Stopped"));
         QVERIFY(RunningProcess() == nullptr);
         if (stop)
             QTRY_VERIFY(!f.form->isVisible());

@@ -10,7 +10,10 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -118,6 +121,75 @@ private slots:
         QCOMPARE(other.state(), QProcess::Running);
         Stop(other);
         Stop(first);
+    }
+
+    // A copy that starts while this one has found nobody but not yet taken the name must wait
+    // and then find it; it must neither register beside it nor lose its socket to it.
+    void copyStartingMidCheckFindsTheFirst()
+    {
+        TTestRoot root;
+        QProcess other;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QUORVANT_ROOT", root.Path());
+        other.setProcessEnvironment(env);
+        TSingleInstance first(Studio);
+        int raised = 0;
+        first.OnRaiseRequested = [&] { ++raised; };
+        bool otherRegistered = false;
+        first.OnBeforeListen = [&] {
+            other.start(Studio, {});
+            QVERIFY(other.waitForStarted(10000));
+            // Long enough for the other copy to look and listen, had nothing stopped it.
+            for (int i = 0; i < 40 && !otherRegistered; ++i) {
+                QTest::qWait(50);
+                otherRegistered = Listening(first.ServerName());
+            }
+        };
+        QVERIFY(!first.CheckPrevious());
+        QVERIFY(first.Registered());
+        const bool ended = other.waitForFinished(20000);
+        const int exitCode = other.exitCode();
+        Stop(other);
+        QVERIFY(!otherRegistered);
+        QVERIFY(ended);
+        QCOMPARE(exitCode, 0);
+        QTRY_COMPARE(raised, 1);
+        QVERIFY(Listening(first.ServerName()));
+    }
+
+    // Copies started in the same moment: exactly one stays, whichever wins the race, in every
+    // trial. Without the lock around the take-over, a late copy could remove the first one's
+    // live socket and register beside it.
+    void copiesStartedTogetherLeaveOne()
+    {
+        TTestRoot root;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QUORVANT_ROOT", root.Path());
+        for (int trial = 0; trial < 4; ++trial) {
+            std::vector<std::unique_ptr<QProcess>> copies;
+            for (int i = 0; i < 4; ++i) {
+                copies.push_back(std::make_unique<QProcess>());
+                copies.back()->setProcessEnvironment(env);
+            }
+            for (auto &p : copies)
+                p->start(Studio, {});
+            const auto running = [&] {
+                return std::count_if(copies.begin(), copies.end(), [](const auto &p) {
+                    return p->state() != QProcess::NotRunning;
+                });
+            };
+            QElapsedTimer clock;
+            clock.start();
+            while (running() > 1 && clock.elapsed() < 20000)
+                QTest::qWait(50);
+            QTest::qWait(500); // a second registered copy would still be running now
+            const auto left = running();
+            for (auto &p : copies)
+                Stop(*p);
+            QCOMPARE(int(left), 1);
+        }
     }
 
     void crashedCopyDoesNotLockOut()

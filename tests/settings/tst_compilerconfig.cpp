@@ -30,6 +30,8 @@ class TestCompilerConfig : public QObject {
 private slots:
     void writesTheDocumentedExample();
     void headerAndLineEnds();
+    void mergeKeepsForeignLines_data();
+    void mergeKeepsForeignLines();
     void roundTrip();
     void iniValueFormatting_data();
     void iniValueFormatting();
@@ -75,16 +77,59 @@ void TestCompilerConfig::headerAndLineEnds()
     QCOMPARE(file.count("\n"), file.count("\r\n"));
     QCOMPARE(file.count("\r"), file.count("\r\n"));
     const QStringList lines = QString::fromUtf8(file).split("\r\n");
-    // Fourteen lines with no ini settings, and the empty rest after the last CR LF.
-    QCOMPARE(lines.size(), 15);
+    // Fourteen lines with no ini settings, the two kept lines, and the empty rest after the
+    // last CR LF.
+    QCOMPARE(lines.size(), 17);
     QCOMPARE(lines[0], QString("; Quorvant Compiler Configuration File"));
     QCOMPARE(lines[1], QString(";"));
     QVERIFY(lines[2].startsWith(";; auto generated "));
     QVERIFY(lines[2].size() > QString(";; auto generated ").size());
     QCOMPARE(lines[3], QString(";; lines starting with a semi-colon are considered comments"));
     QCOMPARE(lines[4], QString(";"));
-    QCOMPARE(lines[5], QString("(home \"\")"));
-    QVERIFY(!file.contains("unknown-form"));
+    // What the IDE does not write survives, in place; its own forms follow.
+    QCOMPARE(lines[5], QString("(unknown-form keep me)"));
+    QCOMPARE(lines[6], QString("; old comment"));
+    QCOMPARE(lines[7], QString("(home \"\")"));
+}
+
+void TestCompilerConfig::mergeKeepsForeignLines_data()
+{
+    QTest::addColumn<QString>("old");
+    QTest::addColumn<QStringList>("expected"); // the lines after the five header lines
+    const QStringList all{"(home \"/q\")", "(include )", "(library )", "(web-libs )",
+                          "(default-commandline-lib )", "(ini", "    (a 1)", ")",
+                          "(debug-level 1)", "(default-compile-ext php)"};
+    QTest::newRow("forms replaced in place")
+        << "; Quorvant Compiler Configuration File\n;\n;; auto generated 1/1/01\n;\n"
+           "(debug-level 0)\n; mine\n(home \"/old\")\n(x-tra 1)\n"
+        << QStringList{"(debug-level 1)", "; mine", "(home \"/q\")", "(x-tra 1)", "(include )",
+                       "(library )", "(web-libs )", "(default-commandline-lib )", "(ini",
+                       "    (a 1)", ")", "(default-compile-ext php)"};
+    QTest::newRow("old ini blocks and repeats replaced once")
+        << "(ini\n  (b 2)\n)\n(ini (c 3))\n(home \"/1\")\n(home \"/2\")\n; tail\n"
+        << QStringList{"(ini", "    (a 1)", ")", "(home \"/q\")", "; tail", "(include )",
+                       "(library )", "(web-libs )", "(default-commandline-lib )",
+                       "(debug-level 1)", "(default-compile-ext php)"};
+    QTest::newRow("empty file") << "" << all;
+}
+
+void TestCompilerConfig::mergeKeepsForeignLines()
+{
+    QFETCH(QString, old);
+    QFETCH(QStringList, expected);
+    TTestRoot root;
+    TFEConfig c;
+    c.qmtConfigFile = root.File("qmt.conf");
+    WriteAll(c.qmtConfigFile, old.toUtf8());
+    c.home = "/q";
+    c.debugLevel = 1;
+    c.phpExtensions = {"php"};
+    c.iniSettings.SetValue("a", "1");
+    c.WriteCompilerConfig();
+    QStringList lines = QString::fromUtf8(ReadAll(c.qmtConfigFile)).split("\r\n");
+    lines.removeLast();
+    QCOMPARE(lines.mid(5), expected);
+    QCOMPARE(lines.first(), QString("; Quorvant Compiler Configuration File"));
 }
 
 void TestCompilerConfig::roundTrip()

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -71,6 +72,7 @@ private slots:
     void readOnlyDirectory();
     void failingKeysFileEndsTheSave();
     void destructorFlushes();
+    void installedDefaultFiles();
     void foreignBytesInRecentLists();
     void specialFilesDoNotBlockTheStart_data();
     void specialFilesDoNotBlockTheStart();
@@ -89,6 +91,8 @@ void TestFEConfig::firstStartWritesEveryKeyWithItsDefault()
         QVERIFY(!config.debuggerEnabled);
         QVERIFY(config.autoIndent);
     }
+    // A store on its own has no PHP colours: the PHP highlighter seeds them in the IDE (the
+    // main window's first-start test checks those).
     const QByteArray golden = ReadAll(QStringLiteral(QV_TEST_DATA_DIR "/first-start-qmtFE.ini"));
     QVERIFY(!golden.isEmpty());
     QCOMPARE(QString::fromUtf8(ReadAll(root.File("qmtFE.ini"))), QString::fromUtf8(golden));
@@ -384,10 +388,12 @@ void TestFEConfig::highlightStyleBitsKeepOthers()
     config.editorOptions.Highlight[tcComment].style = fsBold | fsStrikeOut;
     config.LoadSettings();
     QCOMPARE(int(config.editorOptions.Highlight[tcString].style), fsBold | fsUnderline);
-    QCOMPARE(int(config.editorOptions.Highlight[tcComment].style), fsItalic | fsStrikeOut);
+    // A missing style key keeps the bit it found, like a missing colour key.
+    QCOMPARE(int(config.editorOptions.Highlight[tcComment].style),
+             fsBold | fsItalic | fsStrikeOut);
     const TIniFile written(root.File("qmtFE.ini"));
     QCOMPARE(written.ReadString("SynHighlight", "StringB", "?"), QString("1"));
-    QCOMPARE(written.ReadString("SynHighlight", "CommentB", "?"), QString("0"));
+    QCOMPARE(written.ReadString("SynHighlight", "CommentB", "?"), QString("1"));
     // Keys run class by class, FG BG B I.
     const QStringList keys = written.ReadSection("SynHighlight");
     QCOMPARE(keys.size(), 32);
@@ -640,6 +646,31 @@ void TestFEConfig::destructorFlushes()
         config.settingsFile.WriteString("Extra", "k", "v");
     }
     QCOMPARE(TIniFile(root.File("qmtFE.ini")).ReadString("Extra", "k", ""), QString("v"));
+}
+
+// The default files the build installs beside the IDE, as an installer would: the
+// configuration keeps its comment lines whole, and no tags tool is named before one exists.
+void TestFEConfig::installedDefaultFiles()
+{
+    TTestRoot root;
+    QProcess cmake;
+    cmake.start(QStringLiteral(QV_CMAKE_COMMAND),
+                {"-DBIN_DIR=" + QDir(root.Path()).absolutePath(), "-P",
+                 QStringLiteral(QV_DEFAULTS_SCRIPT)});
+    QVERIFY(cmake.waitForFinished(60000));
+    QCOMPARE(cmake.exitCode(), 0);
+    const QStringList conf = QString::fromUtf8(ReadAll(root.File("qmt.conf"))).split("\r\n");
+    QCOMPARE(conf.mid(0, 5),
+             QStringList({"; Quorvant Compiler Configuration File", ";",
+                          ";; written by the build as a default; the build never replaces it",
+                          ";; lines starting with a semi-colon are considered comments", ";"}));
+    TFEConfig config;
+    config.LoadSettings();
+    QVERIFY2(config.loadErrors.isEmpty(), qPrintable(config.loadErrors.join('\n')));
+    QVERIFY(config.qmttagsBinary.isEmpty());
+    QVERIFY(!config.tagsEnabled);
+    QCOMPARE(config.qmtConfigFile, root.File("qmt.conf"));
+    QCOMPARE(config.phpExtensions, QStringList({"php", "inc"}));
 }
 
 // A recent entry in another encoding than UTF-8 comes back as the same bytes.

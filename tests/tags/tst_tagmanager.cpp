@@ -72,6 +72,8 @@ private slots:
     void loadsFileAndShowsProgress();
     void freeSlotsAreReusedFirstInFirstOut();
     void replaceFileTagsKeepsOtherCase();
+    void replaceFileTagsMatchesFullRebuild_data();
+    void replaceFileTagsMatchesFullRebuild();
     void parentIndexAndFind();
     void classChain_data();
     void classChain();
@@ -258,6 +260,61 @@ void TestTagManager::replaceFileTagsKeepsOtherCase()
     QCOMPARE(project.Tags(0).Name, QStringLiteral("a2")); // the freed slot, reused
     QCOMPARE(project.Count(), 5);
     QCOMPARE(project.Tags(3).ParentIndex, 4); // recomputed after the copy
+}
+
+void TestTagManager::replaceFileTagsMatchesFullRebuild_data()
+{
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<QStringList>("replacements"); // tags of /p/a.php, one text per run
+
+    const QString initial = "A|/p/a.php|1;\"|c\n"
+                            "f|/p/a.php|2;\"|m|class:A\n"
+                            "B|/p/b.php|1;\"|c|inherits:A\n"
+                            "g|/p/b.php|2;\"|m|class:A\n"
+                            "$v|/p/b.php|3;\"|v|class:B\n"
+                            "A|/p/c.php|1;\"|c\n"
+                            "K|/p/c.php|2;\"|d|class:A";
+    QTest::newRow("class moves to the other file") << initial << QStringList{"h|/p/a.php|1;\"|f"};
+    QTest::newRow("class comes back at a lower position")
+        << initial << QStringList{"h|/p/a.php|1;\"|f", "A|/p/a.php|1;\"|c\nf|/p/a.php|2;\"|m|class:A"};
+    QTest::newRow("names vanish") << initial << QStringList{""};
+    QTest::newRow("duplicate keys in one file")
+        << initial << QStringList{"f|/p/a.php|1;\"|f\nf|/p/a.php|9;\"|f\nA|/p/a.php|3;\"|c"};
+    QTest::newRow("new parent for others") << initial
+        << QStringList{"C|/p/a.php|1;\"|c\nB|/p/a.php|4;\"|c|inherits:C\n$v|/p/a.php|5;\"|v|class:C",
+                       "", "B|/p/a.php|4;\"|c"};
+}
+
+void TestTagManager::replaceFileTagsMatchesFullRebuild()
+{
+    QFETCH(QString, initial);
+    QFETCH(QStringList, replacements);
+    TTagManager store;
+    Load(store, initial);
+    for (const QString &text : replacements) {
+        TTagManager own;
+        if (!text.isEmpty())
+            Load(own, text);
+        store.ReplaceFileTags(QStringLiteral("/p/a.php"), own);
+        TTagManager rebuilt = store;
+        rebuilt.RebuildIndex();
+        QSet<QString> names;
+        for (int i = 0; i < store.Count(); ++i) {
+            QCOMPARE(store.Tags(i).ParentIndex, rebuilt.Tags(i).ParentIndex);
+            QCOMPARE(store.IndexOfKey(store.Tags(i).Key), rebuilt.IndexOfKey(store.Tags(i).Key));
+            names << store.Tags(i).Name;
+        }
+        names << "A" << "f" << "C" << "h" << "v";
+        for (const QString &n : names) {
+            TTagResults a, b;
+            QCOMPARE(store.Find(n, {tagAny}, a), rebuilt.Find(n, {tagAny}, b));
+            QCOMPARE(a, b);
+            TCompletionList la, lb;
+            store.FillClassMembers(n, la);
+            rebuilt.FillClassMembers(n, lb);
+            QCOMPARE(la.items, lb.items);
+        }
+    }
 }
 
 void TestTagManager::parentIndexAndFind()

@@ -145,6 +145,32 @@ private slots:
                  qPrintable(summary));
     }
 
+    // A PHP without OPcache cannot compile without running: every file goes to php -l, and
+    // the messages are the same.
+    void poolWithoutOpcacheFallsBackToPhpLint()
+    {
+        TTestRoot root;
+        const QString dir = root.File("t");
+        const QString mak = MakeProject(dir, "t", ptConsole, "main.php",
+                                        {{"main.php", "<?php\necho 1;\n"},
+                                         {"bad.php", "<?php\nfunction f() {}\nfunction f() {}\n"},
+                                         {"ok1.php", "<?php\n"}, {"ok2.php", "<?php\n"}});
+        const QString php = root.File("php-without-opcache");
+        Write(php, "#!/bin/sh\nexec php -n \"$@\"\n");
+        QVERIFY(QFile::setPermissions(php, QFile::ReadOwner | QFile::WriteOwner
+                                               | QFile::ExeOwner));
+        QProcessEnvironment env = WithWorkers(2);
+        env.insert("QMT_PHP", php);
+        const TRun r = Start(Qmt, {"-v", "-m", mak}, dir, env);
+        env.insert("QMT_CHECK_WORKERS", "0");
+        const TRun plain = Start(Qmt, {"-v", "-m", mak}, dir, env);
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.err, plain.err);
+        QCOMPARE(Recognised(r.err).size(), 1);
+        QVERIFY2(r.out.filter("qmt: checked").value(0).endsWith(", 4 file(s) judged alone"),
+                 qPrintable(r.out.join('\n')));
+    }
+
     void mainFileOnlyWhereTheTypeNeedsOne_data()
     {
         QTest::addColumn<int>("type");

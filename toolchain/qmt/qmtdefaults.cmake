@@ -8,31 +8,37 @@ file(MAKE_DIRECTORY "${BIN_DIR}")
 set(conf "${BIN_DIR}/qmt.conf")
 if(NOT EXISTS "${conf}")
     string(REPLACE "\\" "\\\\" home "${BIN_DIR}")
-    set(lines
-        "; Quorvant Compiler Configuration File"
-        ";"
-        ";; written by the build as a default; the build never replaces it"
-        ";; lines starting with a semi-colon are considered comments"
-        ";"
-        "(home \"${home}\")"
-        "(include )"
-        "(library )"
-        "(web-libs )"
-        "(default-commandline-lib )"
-        "(ini"
-        "    (error_reporting \"E_ALL\")"
-        ")"
-        "(debug-level 0)"
-        "(default-compile-ext php inc)")
-    string(JOIN "\r\n" text ${lines})
-    file(WRITE "${conf}" "${text}\r\n")
+    # Each line is one argument of foreach, appended as it is: kept in a CMake list, every
+    # ";" of the comment lines would be taken for a list separator and dropped.
+    set(text "")
+    foreach(line
+            "; Quorvant Compiler Configuration File"
+            ";"
+            ";; written by the build as a default; the build never replaces it"
+            ";; lines starting with a semi-colon are considered comments"
+            ";"
+            "(home \"${home}\")"
+            "(include )"
+            "(library )"
+            "(web-libs )"
+            "(default-commandline-lib )"
+            "(ini"
+            "    (error_reporting \"E_ALL\")"
+            ")"
+            "(debug-level 0)"
+            "(default-compile-ext php inc)")
+        string(APPEND text "${line}\r\n")
+    endforeach()
+    file(WRITE "${conf}" "${text}")
 endif()
 
+# No tags tool is built yet: an empty path switches tagging off instead of naming a program
+# that is not there.
 set(ini "${BIN_DIR}/qmtFE.ini")
 if(NOT EXISTS "${ini}")
     file(WRITE "${ini}"
         "[baseConfig]\n"
         "qmtBinary=${BIN_DIR}/qmt\n"
-        "qmttagsBinary=${BIN_DIR}/qmttags\n"
+        "qmttagsBinary=\n"
         "qmtConfigFile=${conf}\n")
 endif()

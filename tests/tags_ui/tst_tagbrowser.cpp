@@ -1,0 +1,132 @@
+// The symbol browser tree: node texts, images and data, members only under a class of their
+// own file, grouping by file, progress for large stores, and expanded classes kept across a
+// rebuild.
+#include "common/progressdialog.h"
+#include "tags/tagmanager.h"
+#include "tags/ui/tagbrowser.h"
+
+#include <QtTest>
+
+namespace {
+
+void Load(TTagManager &store, const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('|'), QLatin1Char('\t'));
+    QStringList lines = t.split(QLatin1Char('\n'));
+    store.ParseTags(lines, QStringLiteral("/p"), QString());
+}
+
+// The tree as indented "text [data]" lines.
+QStringList Outline(QTreeWidgetItem *item, int depth = 0)
+{
+    QStringList out{QString(depth * 2, QLatin1Char(' ')) + item->text(0) + " ["
+                    + QString::number(TTagBrowser::NodeData(item)) + "]"};
+    for (int i = 0; i < item->childCount(); ++i)
+        out += Outline(item->child(i), depth + 1);
+    return out;
+}
+
+class TCountingProgress : public IProgressDialog {
+public:
+    void SetCaption(const QString &c) override { caption = c; }
+    void SetRange(int, int mx) override { maximum = mx; }
+    void StepIt() override { ++steps; }
+    int Position() const override { return steps; }
+    void Show() override { visible = true; }
+    void Hide() override { visible = false; }
+    bool IsVisible() const override { return visible; }
+    QString caption;
+    int maximum = 0, steps = 0;
+    bool visible = false;
+};
+
+const char *Shop = "Cart|cart.php|2;\"|c|inherits:Base\n"
+                   "addItem|cart.php|5;\"|m|class:Cart|parameters:($id)\n"
+                   "$count|cart.php|3;\"|v|class:Cart\n"
+                   "extra|other.php|9;\"|m|class:Cart\n"
+                   "$global|cart.php|1;\"|v\n"
+                   "MAX|cart.php|1;\"|d\n"
+                   "price|util.php|7;\"|f|parameters:($p)";
+
+} // namespace
+
+class TestTagBrowser : public QObject {
+    Q_OBJECT
+private slots:
+    void buildsOutline_data();
+    void buildsOutline();
+    void largeStoreShowsProgress();
+    void expandedClassesSurviveRebuild();
+};
+
+void TestTagBrowser::buildsOutline_data()
+{
+    QTest::addColumn<bool>("byFile");
+    QTest::addColumn<QStringList>("outline");
+    QTest::newRow("flat") << false << QStringList{
+        "shop [-1]", "  Cart (Base) [0]", "    addItem($id) [1]", "    $count [2]", "  MAX [5]",
+        "  price($p) [6]"};
+    QTest::newRow("by file") << true << QStringList{
+        "shop [-1]", "  /p/cart.php [-1]", "    Cart (Base) [0]", "      addItem($id) [1]",
+        "      $count [2]", "    MAX [5]", "  /p/util.php [-1]", "    price($p) [6]"};
+}
+
+void TestTagBrowser::buildsOutline()
+{
+    QFETCH(bool, byFile);
+    QFETCH(QStringList, outline);
+    TTagManager store;
+    Load(store, Shop);
+    TTagBrowser browser;
+    browser.BuildStoreTree(store, "shop", byFile);
+    browser.BuildStoreTree(store, "shop", byFile); // replaces, never doubles
+    QCOMPARE(browser.topLevelItemCount(), 1);
+    QCOMPARE(Outline(browser.topLevelItem(0)), outline);
+    browser.RemoveStoreTree("shop");
+    QCOMPARE(browser.topLevelItemCount(), 0);
+}
+
+void TestTagBrowser::largeStoreShowsProgress()
+{
+    TCountingProgress progress;
+    SetProgressDialog(&progress);
+    TTagManager store;
+    QString text;
+    for (int i = 0; i < 1500; ++i)
+        text += QStringLiteral("f%1|a.php|%1;\"|f\n").arg(i);
+    Load(store, text);
+    progress.steps = 0;
+    TTagBrowser browser;
+    browser.BuildStoreTree(store, "big", false);
+    SetProgressDialog(nullptr);
+    QCOMPARE(progress.caption, QStringLiteral("Building symbol browser..."));
+    QCOMPARE(progress.maximum, 3000);
+    QCOMPARE(progress.steps, 3000);
+    QVERIFY(!progress.visible);
+    QCOMPARE(browser.topLevelItem(0)->childCount(), 1500);
+}
+
+void TestTagBrowser::expandedClassesSurviveRebuild()
+{
+    TTagManager store;
+    Load(store, QString::fromLatin1(Shop) + "\nOther|other.php|1;\"|c\nrun|other.php|2;\"|m|class:Other");
+    TTagBrowser browser;
+    browser.BuildStoreTree(store, "Extensions", true);
+    browser.BuildStoreTree(store, "shop", false);
+    QTreeWidgetItem *shop = browser.topLevelItem(1);
+    QTreeWidgetItem *cart = shop->child(0);
+    QCOMPARE(cart->text(0), QStringLiteral("Cart (Base)"));
+    cart->setExpanded(true);
+    browser.SaveExpandedClasses("shop", store);
+    QCOMPARE(browser.ExpandedClasses(), QStringList{"/p/cart.php::Base::Cart"});
+    browser.BuildStoreTree(store, "shop", false);
+    shop = browser.topLevelItem(1);
+    QVERIFY(shop->child(0)->isExpanded());
+    QTreeWidgetItem *other = shop->child(1);
+    QCOMPARE(other->text(0), QStringLiteral("Other"));
+    QVERIFY(!other->isExpanded());
+}
+
+QTEST_MAIN(TestTagBrowser)
+#include "tst_tagbrowser.moc"
