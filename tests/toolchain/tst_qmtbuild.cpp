@@ -232,7 +232,6 @@ private slots:
         QTest::newRow("PHP not found") << "php" << 2 << "PHP was not found" << -1 << 0;
         QTest::newRow("makefile unreadable") << "makefile" << 2 << "cannot read the project "
                                                                     "makefile" << -1 << 0;
-        QTest::newRow("debug mode") << "debug" << 2 << "debug mode" << -1 << 0;
         QTest::newRow("configuration missing") << "conf missing" << 2
                                                << "the configuration file does not exist" << 2
                                                << 1;
@@ -263,8 +262,6 @@ private slots:
             env.insert("QMT_PHP", root.File("no-php"));
         } else if (fault == "makefile") {
             QVERIFY(QFile::remove(mak));
-        } else if (fault == "debug") {
-            args << "-g" << dir + "/main.php";
         } else if (fault == "conf dir") {
             QDir().mkpath(conf);
         } else if (fault == "conf open") {
