@@ -480,7 +480,7 @@ private slots:
         for (QAction *a : {cm->actSearchFind, cm->actSearchFindNext, cm->actSearchFindPrev,
                            cm->actSearchReplace})
             QVERIFY2(a->isEnabled() == find, qPrintable(a->text()));
-        QVERIFY(!w.actToolsIDEOptions->isEnabled());
+        QVERIFY(w.actToolsIDEOptions->isEnabled());
         QVERIFY(w.actToolsEditorOptions->isEnabled());
         // Run... on an untitled editor does nothing and asks nothing.
         if (editor == "untitled") {
