@@ -28,7 +28,7 @@ void Put32(QByteArray &b, int at, quint32 v)
 }
 
 // A minimal PE image: headers, one section holding the import descriptors and the names.
-struct TPeSpec {
+struct TPeLayout {
     QStringList modules;
     bool plus = false;         // PE32+
     bool bound = false;        // descriptors stamped as bound, with a bound import directory
@@ -38,9 +38,9 @@ struct TPeSpec {
     int truncateAt = -1;
 };
 
-QByteArray BuildPe(const TPeSpec &spec)
+QByteArray BuildPe(const TPeLayout &layout)
 {
-    const int optionalSize = spec.plus ? 240 : 224;
+    const int optionalSize = layout.plus ? 240 : 224;
     const int coff = 0x44, optional = coff + 20, sections = optional + optionalSize;
     const int rawOffset = 0x400, rawSize = 0x400, rva = 0x1000;
     QByteArray b(rawOffset + rawSize, '\0');
@@ -48,24 +48,24 @@ QByteArray BuildPe(const TPeSpec &spec)
     b[1] = 'Z';
     Put32(b, 0x3c, 0x40);
     b.replace(0x40, 4, QByteArray("PE\0\0", 4));
-    Put16(b, coff, spec.plus ? 0x8664 : 0x14c);
+    Put16(b, coff, layout.plus ? 0x8664 : 0x14c);
     Put16(b, coff + 2, 1);
     Put16(b, coff + 16, optionalSize);
-    Put16(b, optional, spec.plus ? 0x20b : 0x10b);
+    Put16(b, optional, layout.plus ? 0x20b : 0x10b);
     Put32(b, optional + 60, 0x400); // SizeOfHeaders
-    const int dirs = optional + (spec.plus ? 112 : 96);
-    Put32(b, optional + (spec.plus ? 108 : 92), 16);
-    Put32(b, dirs + 8, spec.importRva);
-    Put32(b, dirs + 12, 20 * (spec.modules.size() + 1));
+    const int dirs = optional + (layout.plus ? 112 : 96);
+    Put32(b, optional + (layout.plus ? 108 : 92), 16);
+    Put32(b, dirs + 8, layout.importRva);
+    Put32(b, dirs + 12, 20 * (layout.modules.size() + 1));
     b.replace(sections, 6, ".idata");
     Put32(b, sections + 8, rawSize);
     Put32(b, sections + 12, rva);
     Put32(b, sections + 16, rawSize);
     Put32(b, sections + 20, rawOffset);
 
-    const int count = spec.modules.size();
+    const int count = layout.modules.size();
     int names = rawOffset + 20 * (count + 1);
-    if (!spec.terminated) {
+    if (!layout.terminated) {
         // Descriptors fill the whole section: no closing entry before its end.
         for (int d = rawOffset; d + 20 <= rawOffset + rawSize; d += 20) {
             Put32(b, d + 12, 0x380); // the name lies in the headers
@@ -77,30 +77,30 @@ QByteArray BuildPe(const TPeSpec &spec)
     QByteArray bound;
     for (int i = 0; i < count; ++i) {
         const int d = rawOffset + 20 * i;
-        const QByteArray name = spec.modules[i].toLatin1();
+        const QByteArray name = layout.modules[i].toLatin1();
         Put32(b, d, rva + 0x300);                            // lookup table
-        Put32(b, d + 4, spec.bound ? 0xffffffffu : 0);       // time stamp
-        Put32(b, d + 12, spec.nameRvaOverride ? spec.nameRvaOverride : rva + (names - rawOffset));
+        Put32(b, d + 4, layout.bound ? 0xffffffffu : 0);       // time stamp
+        Put32(b, d + 12, layout.nameRvaOverride ? layout.nameRvaOverride : rva + (names - rawOffset));
         Put32(b, d + 16, rva + 0x300);                       // address table
         b.replace(names, name.size(), name);
         names += name.size() + 1;
         bound += name + '\0';
     }
-    if (spec.bound) {
+    if (layout.bound) {
         // The bound import directory lives in the headers: descriptors, then the names.
         const int at = 0x300;
         int nameOffset = 8 * (count + 1);
         for (int i = 0; i < count; ++i) {
             Put32(b, at + 8 * i, 0x5f000000);
             Put16(b, at + 8 * i + 4, quint16(nameOffset));
-            nameOffset += spec.modules[i].size() + 1;
+            nameOffset += layout.modules[i].size() + 1;
         }
         b.replace(at + 8 * (count + 1), bound.size(), bound);
         Put32(b, dirs + 8 * 11, at);
         Put32(b, dirs + 8 * 11 + 4, 8 * (count + 1) + bound.size());
     }
-    if (spec.truncateAt >= 0)
-        b.truncate(spec.truncateAt);
+    if (layout.truncateAt >= 0)
+        b.truncate(layout.truncateAt);
     return b;
 }
 
@@ -137,7 +137,7 @@ private slots:
         QTest::addColumn<QStringList>("modules");
         const QStringList two{"KERNEL32.dll", "Foo.DLL"};
         const QStringList lower{"kernel32.dll", "foo.dll"};
-        TPeSpec s;
+        TPeLayout s;
         s.modules = two;
         QTest::newRow("plain") << BuildPe(s) << true << lower;
         s.bound = true;
@@ -188,7 +188,7 @@ private slots:
         QTemporaryDir tmp;
         const QString prog = tmp.filePath("app/prog.exe");
         auto pe = [](QStringList modules) {
-            TPeSpec s;
+            TPeLayout s;
             s.modules = modules;
             return BuildPe(s);
         };
