@@ -170,6 +170,45 @@ QString ShortName(const QString &name)
     return name.mid(name.lastIndexOf(QLatin1Char('\\')) + 1);
 }
 
+// The class a member belongs to, qualified by the member's namespace.
+QString QualifiedScope(const TSourceTag &tag)
+{
+    if (tag.Scope.isEmpty() || tag.Namespace.isEmpty() || tag.Scope.contains(QLatin1Char('\\')))
+        return tag.Scope;
+    return tag.Namespace + QLatin1Char('\\') + tag.Scope;
+}
+
+// One use statement's text after "use": its class imports go into names.
+void ReadUse(const QString &text, TNameContext &names)
+{
+    static const QRegularExpression kindWord(QStringLiteral("^\\s*(function|const)\\s"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression group(
+        QStringLiteral("^\\s*\\\\?([\\w\\\\]+?)\\\\?\\s*\\{([^}]*)\\}"));
+    static const QRegularExpression clause(
+        QStringLiteral("^\\s*\\\\?([\\w\\\\]+)(?:\\s+as\\s+(\\w+))?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (kindWord.match(text).hasMatch())
+        return;
+    QString prefix;
+    QString list = text;
+    const QRegularExpressionMatch g = group.match(text);
+    if (g.hasMatch()) {
+        prefix = g.captured(1) + QLatin1Char('\\');
+        list = g.captured(2);
+    }
+    for (const QString &item : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (kindWord.match(item).hasMatch())
+            continue;
+        const QRegularExpressionMatch m = clause.match(item);
+        if (!m.hasMatch())
+            continue;
+        const QString name = prefix + m.captured(1);
+        const QString alias = m.captured(2).isEmpty() ? ShortName(name) : m.captured(2);
+        names.imports.insert(alias.toLower(), name);
+    }
+}
+
 QStringList Chain(const QList<const TTagManager *> &stores, const QString &cls)
 {
     QStringList chain;
@@ -179,7 +218,7 @@ QStringList Chain(const QList<const TTagManager *> &stores, const QString &cls)
             break;
     }
     if (chain.isEmpty())
-        chain << cls;
+        chain << ShortName(cls);
     return chain;
 }
 
@@ -214,14 +253,15 @@ QString MemberType(const QList<const TTagManager *> &stores, const QString &cls,
 class TInference {
 public:
     TInference(const QStringList &lines, const TSourceTag &enclosing,
-               const QList<const TTagManager *> &stores)
-        : m_lines(lines), m_enclosing(enclosing), m_stores(stores) {}
+               const QList<const TTagManager *> &stores, const TNameContext &names)
+        : m_lines(lines), m_enclosing(enclosing), m_stores(stores), m_names(names),
+          m_self(QualifiedScope(enclosing)) {}
 
     QString OfThisProperty(const QString &property) const
     {
         if (m_enclosing.Kind != tagMethod || m_enclosing.Scope.isEmpty())
             return QString();
-        return MemberType(m_stores, m_enclosing.Scope, property, tagVariable);
+        return MemberType(m_stores, m_self, property, tagVariable);
     }
 
     // The class of $name from the lines before (caretLine, caretColumn), nearest first.
@@ -230,7 +270,7 @@ public:
         if (depth > 3)
             return QString();
         if (name == QLatin1String("this"))
-            return m_enclosing.Kind == tagMethod ? m_enclosing.Scope : QString();
+            return m_enclosing.Kind == tagMethod ? m_self : QString();
         const int first = IsDefinition() ? qMax(1, m_enclosing.Line) : 1;
         const QString var = QLatin1String("\\$") + QRegularExpression::escape(name) + "\\b";
         const QRegularExpression assign(var + QLatin1String("\\s*=(?!=)\\s*(.*)$"));
@@ -253,7 +293,7 @@ public:
                 return found;
             const QRegularExpressionMatch doc = docVar.match(text);
             if (doc.hasMatch())
-                return ClassFromType(doc.captured(1), m_enclosing.Scope);
+                return ClassFromType(doc.captured(1), m_self, &m_names);
             if (any) {
                 // A doc comment right above an assignment we cannot read names its class.
                 const QString above = m_lines.value(l - 2);
@@ -261,7 +301,7 @@ public:
                 if (!d.hasMatch())
                     d = docVarBare.match(above);
                 if (d.hasMatch())
-                    return ClassFromType(d.captured(1), m_enclosing.Scope);
+                    return ClassFromType(d.captured(1), m_self, &m_names);
                 return QString();
             }
         }
@@ -272,6 +312,8 @@ private:
     const QStringList &m_lines;
     const TSourceTag &m_enclosing;
     const QList<const TTagManager *> &m_stores;
+    const TNameContext &m_names;
+    const QString m_self; // the enclosing method's class, qualified
 
     bool IsDefinition() const
     {
@@ -291,17 +333,19 @@ private:
         static const QRegularExpression variable(QStringLiteral("^\\$(\\w+)\\s*;"));
         QRegularExpressionMatch m = newExpr.match(expr);
         if (m.hasMatch()) {
-            const QString cls = ShortName(m.captured(1));
+            const QString cls = m.captured(1).toLower();
             if (cls == QLatin1String("self") || cls == QLatin1String("static"))
-                return m_enclosing.Scope;
-            return cls;
+                return m_self;
+            return ResolveClassName(m.captured(1), m_names);
         }
         m = staticCall.match(expr);
         if (m.hasMatch()) {
-            QString cls = ShortName(m.captured(1));
+            QString cls = m.captured(1).toLower();
             if (cls == QLatin1String("self") || cls == QLatin1String("static")
                 || cls == QLatin1String("parent"))
-                cls = m_enclosing.Scope;
+                cls = m_self;
+            else
+                cls = ResolveClassName(m.captured(1), m_names);
             return MemberType(m_stores, cls, m.captured(2), tagMethod);
         }
         m = memberCall.match(expr);
@@ -309,8 +353,7 @@ private:
             const QString owner = OfVariable(m.captured(1), line - 1, INT_MAX, depth + 1);
             if (m.captured(1) == QLatin1String("this") && m_enclosing.Kind != tagMethod)
                 return QString();
-            const QString cls = m.captured(1) == QLatin1String("this") ? m_enclosing.Scope
-                                                                        : owner;
+            const QString cls = m.captured(1) == QLatin1String("this") ? m_self : owner;
             if (cls.isEmpty())
                 return QString();
             return MemberType(m_stores, cls, m.captured(2),
@@ -340,7 +383,7 @@ private:
         const QRegularExpression typed(QLatin1String("([?\\w\\\\|]+)\\s+&?(?:\\.\\.\\.)?") + var);
         const QRegularExpressionMatch m = typed.match(signature);
         if (m.hasMatch()) {
-            const QString cls = ClassFromType(m.captured(1), m_enclosing.Scope);
+            const QString cls = ClassFromType(m.captured(1), m_self, &m_names);
             if (!cls.isEmpty())
                 return cls;
         }
@@ -353,7 +396,7 @@ private:
                 break;
             const QRegularExpressionMatch p = param.match(text);
             if (p.hasMatch())
-                return ClassFromType(p.captured(1), m_enclosing.Scope);
+                return ClassFromType(p.captured(1), m_self, &m_names);
             if (text.startsWith(QLatin1String("/**")))
                 break;
         }
@@ -363,7 +406,7 @@ private:
 
 } // namespace
 
-QString ClassFromType(const QString &type, const QString &selfClass)
+QString ClassFromType(const QString &type, const QString &selfClass, const TNameContext *names)
 {
     for (QString part : type.split(QLatin1Char('|'))) {
         part = part.trimmed();
@@ -378,7 +421,9 @@ QString ClassFromType(const QString &type, const QString &selfClass)
         const QString shortName = ShortName(part);
         if (shortName.isEmpty() || ScalarTypes().contains(lower) || !IsValidIdentifier(shortName))
             continue;
-        return shortName;
+        if (names)
+            return ResolveClassName(part, *names);
+        return part.startsWith(QLatin1Char('\\')) ? part.mid(1) : part;
     }
     return QString();
 }
@@ -389,7 +434,8 @@ QString InferVariableClass(const QStringList &lines, int caretLine, int caretCol
 {
     if (context.op != QLatin1String("->") || !IsValidIdentifier(context.objectText))
         return QString();
-    TInference inference(lines, enclosing, stores);
+    const TNameContext names = NameContextAt(lines, caretLine, caretColumn);
+    TInference inference(lines, enclosing, stores, names);
     if (context.objectIsThisProperty)
         return inference.OfThisProperty(context.objectText);
     // $this-> has its own rule in the command.
@@ -401,4 +447,138 @@ QString InferVariableClass(const QStringList &lines, int caretLine, int caretCol
                                              qMax(0, caretColumn - 1));
     return inference.OfVariable(context.objectText, caretLine,
                                 objectStart >= 0 ? objectStart : caretColumn, 0);
+}
+
+QString ResolveClassName(const QString &name, const TNameContext &names)
+{
+    if (name.isEmpty())
+        return name;
+    if (name.startsWith(QLatin1Char('\\')))
+        return name.mid(1);
+    const QString lower = name.toLower();
+    if (lower == QLatin1String("self") || lower == QLatin1String("static")
+        || lower == QLatin1String("parent") || ScalarTypes().contains(lower))
+        return name;
+    const QString qualify = names.ns.isEmpty() ? QString() : names.ns + QLatin1Char('\\');
+    if (lower.startsWith(QLatin1String("namespace\\")))
+        return qualify + name.mid(10);
+    const qsizetype slash = name.indexOf(QLatin1Char('\\'));
+    const auto it = names.imports.constFind(slash < 0 ? lower : lower.left(slash));
+    if (it != names.imports.constEnd())
+        return *it + (slash < 0 ? QString() : name.mid(slash));
+    return qualify + name;
+}
+
+TNameContext NameContextAt(const QStringList &lines, int line, int column)
+{
+    // A light scan over the PHP code before the place: strings, comments and inline HTML are
+    // passed over; braces are counted so that a class's trait "use" is told from an import.
+    QString text;
+    for (int l = 1; l <= line && l <= lines.size(); ++l) {
+        const QString &t = lines[l - 1];
+        text += l == line ? t.left(column) : t;
+        text += QLatin1Char('\n');
+    }
+    TNameContext names;
+    bool php = false, statementStart = true;
+    int depth = 0;
+    int importDepth = 0;     // the brace depth where imports are written
+    int namespaceBlock = -1; // depth of a braced namespace's body, -1 outside one
+    const qsizetype n = text.size();
+    auto word = [&](qsizetype at) {
+        qsizetype e = at;
+        while (e < n && (IsWordChar(text[e]) || text[e] == QLatin1Char('\\')))
+            ++e;
+        return e;
+    };
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = text[i];
+        if (!php) {
+            const qsizetype open = text.indexOf(QLatin1String("<?"), i);
+            if (open < 0)
+                break;
+            i = open + 2;
+            if (text.mid(i, 3).compare(QLatin1String("php"), Qt::CaseInsensitive) == 0)
+                i += 3;
+            php = statementStart = true;
+            continue;
+        }
+        if (c == QLatin1Char('?') && i + 1 < n && text[i + 1] == QLatin1Char('>')) {
+            php = false;
+            i += 2;
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            qsizetype e = i + 1;
+            while (e < n && text[e] != c)
+                e += text[e] == QLatin1Char('\\') ? 2 : 1;
+            i = e + 1;
+            statementStart = false;
+            continue;
+        }
+        if ((c == QLatin1Char('/') && i + 1 < n && text[i + 1] == QLatin1Char('/'))
+            || (c == QLatin1Char('#') && (i + 1 >= n || text[i + 1] != QLatin1Char('[')))) {
+            const qsizetype e = text.indexOf(QLatin1Char('\n'), i);
+            i = e < 0 ? n : e;
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < n && text[i + 1] == QLatin1Char('*')) {
+            const qsizetype e = text.indexOf(QLatin1String("*/"), i + 2);
+            i = e < 0 ? n : e + 2;
+            continue;
+        }
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('{') || c == QLatin1Char('}') || c == QLatin1Char(';')) {
+            if (c == QLatin1Char('{'))
+                ++depth;
+            else if (c == QLatin1Char('}') && --depth < namespaceBlock) {
+                names = TNameContext();
+                namespaceBlock = -1;
+                importDepth = 0;
+            }
+            statementStart = true;
+            ++i;
+            continue;
+        }
+        if (!IsWordChar(c) && c != QLatin1Char('\\')) {
+            statementStart = false;
+            ++i;
+            continue;
+        }
+        const qsizetype end = word(i);
+        const QString w = text.mid(i, end - i).toLower();
+        if (statementStart && w == QLatin1String("namespace")) {
+            qsizetype k = end;
+            while (k < n && text[k].isSpace())
+                ++k;
+            const qsizetype nameEnd = word(k);
+            qsizetype after = nameEnd;
+            while (after < n && text[after].isSpace())
+                ++after;
+            if (after < n && (text[after] == QLatin1Char(';') || text[after] == QLatin1Char('{'))) {
+                names = TNameContext();
+                names.ns = text.mid(k, nameEnd - k);
+                if (names.ns.startsWith(QLatin1Char('\\')))
+                    names.ns.remove(0, 1);
+                if (text[after] == QLatin1Char('{')) {
+                    namespaceBlock = importDepth = depth + 1;
+                }
+                i = after; // the ";" or "{" is counted above
+                continue;
+            }
+        } else if (statementStart && w == QLatin1String("use") && depth == importDepth) {
+            const qsizetype semi = text.indexOf(QLatin1Char(';'), end);
+            if (semi < 0)
+                break;
+            ReadUse(text.mid(end, semi - end), names);
+            i = semi;
+            continue;
+        }
+        statementStart = false;
+        i = end;
+    }
+    return names;
 }

@@ -6,6 +6,7 @@
 
 #include "sourcetag.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -49,14 +50,29 @@ int ParamCount(const QString &params);
 // for the emphasis; length 0 when there is no such parameter.
 QPair<int, int> ParamSpan(const QString &line, int index);
 
+// The namespace and class imports in force at a place in a PHP file.
+struct TNameContext {
+    QString ns;                      // empty for the global namespace
+    QHash<QString, QString> imports; // lower-case alias to fully qualified name
+};
+// Reads the namespace and use statements before (line, column); line is 1-based.
+TNameContext NameContextAt(const QStringList &lines, int line, int column);
+// A class name as PHP resolves it at that place, fully qualified without leading backslash;
+// self, static, parent and scalar types are returned unchanged.
+QString ResolveClassName(const QString &name, const TNameContext &names);
+
 // The class of a variable as far as the code before the caret tells it: an assignment of
 // "new X", of a call whose declared return type is a class, a typed parameter, a doc comment
 // ("@var X $v", "@param X $v"), or for "$this->p" the declared type of the property p. Empty
-// when it cannot be known. lines are the file's lines, caretLine and enclosing's lines are
-// 1-based, caretColumn is 0-based; stores are asked in order.
+// when it cannot be known. Class names are resolved against the file's namespace and use
+// imports, so the result may be qualified ("App\Models\Cart"), which the stores' class
+// queries accept. lines are the file's lines, caretLine and enclosing's lines are 1-based,
+// caretColumn is 0-based; stores are asked in order.
 QString InferVariableClass(const QStringList &lines, int caretLine, int caretColumn,
                            const TSourceTag &enclosing, const TProposalContext &context,
                            const QList<const TTagManager *> &stores);
-// The class a declared type names ("?Cart" and "Cart|null" give Cart; scalar types give
-// nothing); self and static give selfClass.
-QString ClassFromType(const QString &type, const QString &selfClass);
+// The class a declared type names ("?Cart" and "Cart|null" give Cart, "\A\Cart" gives
+// A\Cart; scalar types give nothing); self and static give selfClass. With names, a name
+// written in that file is resolved against its namespace and imports.
+QString ClassFromType(const QString &type, const QString &selfClass,
+                      const TNameContext *names = nullptr);

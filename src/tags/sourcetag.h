@@ -45,8 +45,11 @@ struct TSourceTag {
     TTagKind Kind = tagNone;
     QString Scope;
     // Declared type of a property, or return type of a function or method, as the tags tool
-    // wrote it ("?Cart", "int|string"); empty when not declared.
+    // wrote it ("?Cart", "int|string", class names qualified); empty when not declared.
     QString Type;
+    // PHP namespace the definition was declared in ("App\Models"); empty for the global
+    // namespace and for tag files that do not say.
+    QString Namespace;
     int32_t ParentIndex = -1;
     QString Key;
 };

@@ -52,6 +52,28 @@ TTagKind KindOfLetter(const QString &letter)
     }
 }
 
+// A class name split at its last backslash: the namespace (empty when unqualified) and the
+// name key of the short name. A leading backslash is dropped.
+void SplitQualified(const QString &name, QString &ns, QString &shortKey, bool &qualified)
+{
+    QStringView n(name);
+    if (n.startsWith(QLatin1Char('\\')))
+        n = n.mid(1);
+    const qsizetype slash = n.lastIndexOf(QLatin1Char('\\'));
+    qualified = slash >= 0;
+    ns = qualified ? n.left(slash).toString() : QString();
+    shortKey = TTagManager::NameKey(n.mid(slash + 1).toString());
+}
+
+// The key under which tags naming a class are filed: the short name's key.
+QString ScopeKey(const QString &scope)
+{
+    QString ns, key;
+    bool qualified;
+    SplitQualified(scope, ns, key, qualified);
+    return key;
+}
+
 void Tell(const QString &text)
 {
     UserDialogs().MessageBox(TMsgKind::Information, QString(), text, mbOK, mrOK);
@@ -229,6 +251,8 @@ void TTagManager::ParseTags(QStringList &lines, const QString &baseDir,
                 tag.Params = value;
             else if (key == u"type")
                 tag.Type = value;
+            else if (key == u"namespace")
+                tag.Namespace = value;
             else if (key == u"end-line")
                 tag.EndLine = value.toInt(); // not a number: 0, as for no end line
         }
@@ -284,13 +308,35 @@ void EraseSorted(std::vector<int> &v, int position)
 
 } // namespace
 
-int TTagManager::FirstClass(const QString &upperName) const
+int TTagManager::ResolveClass(const QString &name, const QString &ns, bool anyNamespace) const
 {
-    if (const std::vector<TTagNode> *chain = m_nameIndex.Chain(upperName))
-        for (const TTagNode &node : *chain)
-            if (node.kind == tagClass)
-                return node.position;
-    return -1;
+    const std::vector<TTagNode> *chain = m_nameIndex.Chain(name);
+    if (!chain)
+        return -1;
+    int global = -1;
+    for (const TTagNode &node : *chain) {
+        if (node.kind != tagClass)
+            continue;
+        const QString &own = m_tags[size_t(node.position)].Namespace;
+        if (anyNamespace || own.compare(ns, Qt::CaseInsensitive) == 0)
+            return node.position;
+        if (global < 0 && own.isEmpty())
+            global = node.position;
+    }
+    return global;
+}
+
+int TTagManager::ParentOf(const TSourceTag &tag) const
+{
+    if (tag.Scope.isEmpty())
+        return -1;
+    QString ns, key;
+    bool qualified;
+    SplitQualified(tag.Scope, ns, key, qualified);
+    // A class's parent is written fully qualified; a member's class shares its namespace.
+    if (!qualified && tag.Kind != tagClass)
+        ns = tag.Namespace;
+    return ResolveClass(key, ns, false);
 }
 
 void TTagManager::IndexOne(int position)
@@ -313,7 +359,7 @@ void TTagManager::IndexOne(int position)
     else if (it.value() < position)
         it.value() = position;
     if (!tag.Scope.isEmpty()) {
-        const QString scope = tag.Scope.toUpper();
+        const QString scope = ScopeKey(tag.Scope);
         InsertSorted(m_scopeUsers[scope], position);
         if (tag.Kind == tagMethod || tag.Kind == tagVariable)
             InsertSorted(m_scopeIndex[scope], position);
@@ -337,7 +383,7 @@ void TTagManager::UnindexOne(int position)
     if (it != m_keyIndex.end() && it.value() == position)
         m_keyIndex.erase(it);
     if (!tag.Scope.isEmpty()) {
-        const QString scope = tag.Scope.toUpper();
+        const QString scope = ScopeKey(tag.Scope);
         EraseSorted(m_scopeUsers[scope], position);
         EraseSorted(m_scopeIndex[scope], position);
     }
@@ -377,14 +423,12 @@ void TTagManager::ReplaceFileTags(const QString &fileName, const TTagManager &so
         if (m_tags[size_t(position)].Kind == tagClass)
             classNames.insert(NameKey(m_tags[size_t(position)].Name));
     }
-    for (const QString &name : classNames) {
-        const int parent = FirstClass(name);
+    for (const QString &name : classNames)
         for (int user : m_scopeUsers.value(name))
-            m_tags[size_t(user)].ParentIndex = parent;
-    }
+            m_tags[size_t(user)].ParentIndex = ParentOf(m_tags[size_t(user)]);
     for (int position : added) {
         TSourceTag &tag = m_tags[size_t(position)];
-        tag.ParentIndex = tag.Scope.isEmpty() ? -1 : FirstClass(tag.Scope.toUpper());
+        tag.ParentIndex = ParentOf(tag);
     }
 }
 
@@ -409,7 +453,7 @@ void TTagManager::RebuildIndex()
         }
         m_keyIndex.insert(tag.Key, i);
         if (!tag.Scope.isEmpty()) {
-            const QString scope = tag.Scope.toUpper();
+            const QString scope = ScopeKey(tag.Scope);
             m_scopeUsers[scope].push_back(i);
             if (tag.Kind == tagMethod || tag.Kind == tagVariable)
                 m_scopeIndex[scope].push_back(i);
@@ -419,9 +463,7 @@ void TTagManager::RebuildIndex()
         TSourceTag &tag = m_tags[size_t(i)];
         if (tag.Kind == tagNone || tag.Scope.isEmpty())
             continue;
-        TTagResults found;
-        Find(tag.Scope, {tagClass}, found);
-        tag.ParentIndex = found.isEmpty() ? -1 : found.first();
+        tag.ParentIndex = ParentOf(tag);
     }
 }
 

@@ -107,7 +107,13 @@ private:
     int AddTagAt(const TSourceTag &tag);
     void IndexOne(int position);
     void UnindexOne(int position);
-    int FirstClass(const QString &upperName) const;
+    // The class a tag's Scope names: a qualified scope names its namespace; a member's plain
+    // scope is its class in the member's own namespace. A class of the wanted namespace wins,
+    // else one of the global namespace (tag files that carry no namespaces), else none.
+    int ParentOf(const TSourceTag &tag) const;
+    int ResolveClass(const QString &name, const QString &ns, bool anyNamespace) const;
+    // Positions of a class and its ancestors; a qualified name picks its namespace.
+    std::vector<int> ChainPositions(const QString &className) const;
     const TFEConfig *m_config = nullptr;
     bool m_indexValid = true; // false after AddTag or RemoveTag until the next rebuild
 };

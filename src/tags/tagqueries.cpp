@@ -70,39 +70,55 @@ void TTagManager::FillAllMembers(TCompletionList &list) const
     AppendItems(methods, list);
 }
 
+std::vector<int> TTagManager::ChainPositions(const QString &className) const
+{
+    QStringView name(className);
+    if (name.startsWith(QLatin1Char('\\')))
+        name = name.mid(1);
+    const qsizetype slash = name.lastIndexOf(QLatin1Char('\\'));
+    // A short name means the first class of that name, whatever its namespace.
+    int position = ResolveClass(NameKey(name.mid(slash + 1).toString()),
+                                slash < 0 ? QString() : name.left(slash).toString(), slash < 0);
+    std::vector<int> chain;
+    // Positions, not names, end a cycle: two classes of one short name in different
+    // namespaces may well derive from each other.
+    QSet<int> seen;
+    while (position >= 0 && !seen.contains(position)) {
+        chain.push_back(position);
+        seen.insert(position);
+        position = m_tags[size_t(position)].ParentIndex;
+    }
+    return chain;
+}
+
 void TTagManager::ClassChain(const QString &className, QStringList &chain) const
 {
-    QString name = className;
-    // The names already in the list, so that a long cycle ends in linear time.
-    QSet<QString> seen(chain.begin(), chain.end());
-    for (;;) {
-        TTagResults found;
-        if (!Find(name, {tagClass}, found) || found.isEmpty())
+    // Names already in the list end the walk, as they would have been listed twice.
+    const QSet<QString> before(chain.begin(), chain.end());
+    for (int position : ChainPositions(className)) {
+        const QString &name = m_tags[size_t(position)].Name;
+        if (before.contains(name))
             return;
-        const TSourceTag &cls = m_tags[size_t(found.first())];
-        chain.append(cls.Name);
-        seen.insert(cls.Name);
-        if (cls.ParentIndex == -1)
-            return;
-        name = m_tags[size_t(cls.ParentIndex)].Name;
-        if (seen.contains(name))
-            return;
+        chain.append(name);
     }
 }
 
 void TTagManager::FillClassMembers(const QString &className, TCompletionList &list) const
 {
-    QStringList chain;
-    ClassChain(className, chain);
+    const std::vector<int> chain = ChainPositions(className);
+    const QSet<int> classes(chain.begin(), chain.end());
     QSet<QString> chainKeys;
-    for (const QString &c : chain)
-        chainKeys.insert(c.toUpper());
-    // Members of the chain's classes, in position order, through the scope index.
+    for (int c : chain)
+        chainKeys.insert(NameKey(m_tags[size_t(c)].Name));
+    // Members of the chain's classes, in position order, through the scope index; a member
+    // belongs to the class its parent link names, so namespaces keep equal names apart.
     std::vector<int> positions;
     for (const QString &key : chainKeys) {
         auto it = m_scopeIndex.constFind(key);
         if (it != m_scopeIndex.constEnd())
-            positions.insert(positions.end(), it->begin(), it->end());
+            for (int p : *it)
+                if (classes.contains(m_tags[size_t(p)].ParentIndex))
+                    positions.push_back(p);
     }
     std::sort(positions.begin(), positions.end());
     std::vector<TNamedItem> methods, variables;

@@ -163,7 +163,7 @@ void TestCompletionRules::inferVariableClass_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("new on the same line") << "$cart = new Cart(); $cart->^" << "" << "Cart";
-    QTest::newRow("qualified new") << "$c = new \\App\\Cart;\n$c->^" << "" << "Cart";
+    QTest::newRow("qualified new") << "$c = new \\App\\Cart;\n$c->^" << "" << "App\\Cart";
     QTest::newRow("latest assignment wins")
         << "$c = new Store();\n$c = new Cart();\n$c->^" << "" << "Cart";
     QTest::newRow("unknown assignment hides older")
@@ -174,7 +174,7 @@ void TestCompletionRules::inferVariableClass_data()
         << "<?php\nfunction work(null|Store|Cart $c) {\n  $c->^" << "work" << "Store";
     QTest::newRow("doc param")
         << "/**\n * @param \\App\\Customer $c the buyer\n */\nfunction work($c) {\n  $c->^"
-        << "work4" << "Customer";
+        << "work4" << "App\\Customer";
     QTest::newRow("doc var") << "/** @var Logger $log */\n$log = $registry->get('log');\n$log->^"
                              << "" << "Logger";
     QTest::newRow("doc var above") << "/** @var Logger */\n$log = make();\n$log->^" << ""
@@ -185,15 +185,72 @@ void TestCompletionRules::inferVariableClass_data()
     QTest::newRow("function return type") << "$c = find_cart(3);\n$c->^" << "" << "Cart";
     QTest::newRow("static return type") << "$c = Cart::create();\n$c->^" << "" << "Cart";
     QTest::newRow("method return type via this")
-        << "$who = $this->customer();\n$who->^" << "run" << "Customer";
+        << "$who = $this->customer();\n$who->^" << "run" << "App\\Customer";
     QTest::newRow("method return type via variable")
-        << "$c = new Cart;\n$who = $c->customer();\n$who->^" << "" << "Customer";
+        << "$c = new Cart;\n$who = $c->customer();\n$who->^" << "" << "App\\Customer";
     QTest::newRow("copy of a variable") << "$a = new Store;\n$b = $a;\n$b->^" << ""
                                         << "Store";
     QTest::newRow("this in a method") << "$this->^" << "run" << "";
     QTest::newRow("comparison is no assignment") << "$c = new Cart;\nif ($c == $d) $c->^" << ""
                                                  << "Cart";
     QTest::newRow("unknown") << "$c->^" << "" << "";
+
+    // Names as the file's namespace and use statements resolve them.
+    QTest::newRow("use alias")
+        << "<?php\nnamespace Shop;\nuse App\\Models\\Cart as Basket;\n$b = new Basket();\n$b->^"
+        << "" << "App\\Models\\Cart";
+    QTest::newRow("alias case and leading backslash")
+        << "<?php\nuse \\App\\Models\\Cart AS Basket;\n$b = new basket;\n$b->^" << ""
+        << "App\\Models\\Cart";
+    QTest::newRow("group use with alias")
+        << "<?php\nuse App\\{Models\\Cart as C, Store};\n$c = new C();\n$c->^" << ""
+        << "App\\Models\\Cart";
+    QTest::newRow("group use plain member")
+        << "<?php\nuse App\\{\n  Models\\Cart as C,\n  Store,\n};\n$s = new Store;\n$s->^" << ""
+        << "App\\Store";
+    QTest::newRow("comma-separated uses")
+        << "<?php\nuse Lib\\Store, Lib\\Cart as LC;\n$c = LC::create();\n$c->^" << ""
+        << "Lib\\Cart";
+    QTest::newRow("relative to the namespace")
+        << "<?php\nnamespace App\\Models;\n$c = new Cart;\n$c->^" << ""
+        << "App\\Models\\Cart";
+    QTest::newRow("sub-namespace") << "<?php\nnamespace App;\n$c = new Models\\Cart;\n$c->^"
+                                   << "" << "App\\Models\\Cart";
+    QTest::newRow("namespace keyword")
+        << "<?php\nnamespace App;\n$c = new namespace\\Sub\\Cart;\n$c->^" << ""
+        << "App\\Sub\\Cart";
+    QTest::newRow("fully qualified ignores the namespace")
+        << "<?php\nnamespace App;\n$c = new \\Cart;\n$c->^" << "" << "Cart";
+    QTest::newRow("imported namespace prefix")
+        << "<?php\nnamespace X;\nuse App\\Models;\n$c = new Models\\Cart;\n$c->^" << ""
+        << "App\\Models\\Cart";
+    QTest::newRow("second namespace forgets imports")
+        << "<?php\nnamespace A;\nuse Lib\\Cart;\nnamespace B;\n$c = new Cart;\n$c->^" << ""
+        << "B\\Cart";
+    QTest::newRow("braced namespace closed")
+        << "<?php\nnamespace A {\n  use Lib\\Cart;\n}\nnamespace {\n  $c = new Cart;\n  $c->^"
+        << "" << "Cart";
+    QTest::newRow("braced namespace open")
+        << "<?php\nnamespace A {\n  use Lib\\Cart;\n  $c = new Cart;\n  $c->^" << ""
+        << "Lib\\Cart";
+    QTest::newRow("trait use is no import")
+        << "<?php\nnamespace App;\nclass K {\n  use Lib\\Cart;\n  function f() {\n"
+           "    $c = new Cart;\n    $c->^" << "" << "App\\Cart";
+    QTest::newRow("use in comments and strings")
+        << "<?php\nnamespace App;\n// use Lib\\Cart;\n/* use Lib\\Cart; */\n"
+           "$s = 'x; use Lib\\Cart;';\n$c = new Cart;\n$c->^" << "" << "App\\Cart";
+    QTest::newRow("function import is no class")
+        << "<?php\nuse function Lib\\Cart;\nuse Lib\\{function Store};\n$c = new Cart;\n"
+           "$s = new Store;\n$c->^" << "" << "Cart";
+    QTest::newRow("inline html before the code")
+        << "<p>{ use X\\Cart; }</p>\n<?php namespace App;\n$c = new Cart;\n$c->^" << ""
+        << "App\\Cart";
+    QTest::newRow("typed parameter through an alias")
+        << "<?php namespace App; use Lib\\Cart as LC;\nfunction work(?LC $c) {\n  $c->^"
+        << "work" << "Lib\\Cart";
+    QTest::newRow("doc var through an alias")
+        << "<?php\nuse Lib\\Cart as LC;\n/** @var LC $c */\n$c = make();\n$c->^" << ""
+        << "Lib\\Cart";
 }
 
 void TestCompletionRules::inferVariableClass()
@@ -228,7 +285,8 @@ void TestCompletionRules::classFromType_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("cls");
     QTest::newRow("nullable") << "?Cart" << "Cart";
-    QTest::newRow("union with null first") << "null|\\A\\Cart" << "Cart";
+    QTest::newRow("union with null first") << "null|\\A\\Cart" << "A\\Cart";
+    QTest::newRow("qualified stays qualified") << "?App\\Cart" << "App\\Cart";
     QTest::newRow("scalar") << "int|string" << "";
     QTest::newRow("self") << "self" << "Owner";
     QTest::newRow("static") << "?static" << "Owner";

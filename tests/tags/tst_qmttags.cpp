@@ -1,5 +1,5 @@
 // The tags tool: golden files (data/*.php beside the expected *.tags and, for a faulty
-// source, *.err), the project mode with its makefile and progress lines, and the parser's
+// source, *.err; *.args holds extra arguments), the project mode with its makefile and progress lines, and the parser's
 // handling of the PHP 5 switch and of sources it must survive.
 #include "phptagger.h"
 #include "testroot.h"
@@ -34,6 +34,8 @@ private slots:
     void golden_data();
     void golden();
     void projectMode();
+    void limitDefs_data();
+    void limitDefs();
     void php5Switch();
     void survivesHostileSources_data();
     void survivesHostileSources();
@@ -54,7 +56,9 @@ void TestQmtTags::golden()
     QFETCH(QString, source);
     const QString data = QStringLiteral(QV_TEST_DATA_DIR);
     const QString base = source.left(source.size() - 4);
-    const TRun run = RunTool({source}, data);
+    const QStringList args = QString::fromUtf8(ReadAll(data + "/" + base + ".args"))
+                                 .split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+    const TRun run = RunTool(args + QStringList{source}, data);
     QCOMPARE(QString::fromUtf8(run.out), QString::fromUtf8(ReadAll(data + "/" + base + ".tags")));
     const QByteArray err = ReadAll(data + "/" + base + ".err");
     QCOMPARE(QString::fromUtf8(run.err), QString::fromUtf8(err));
@@ -88,6 +92,60 @@ void TestQmtTags::projectMode()
     QCOMPARE(RunTool({"-x"}, dir).exitCode, 2);
 }
 
+void TestQmtTags::limitDefs_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("helpers"); // files of the helper tags written, in order
+    QTest::addColumn<int>("methods");         // K::helper tags written
+
+    const QStringList all{"a.php", "a.php", "b.php", "b.php"};
+    QTest::newRow("no limit") << QStringList{} << 0 << all << 2;
+    QTest::newRow("zero keeps all") << QStringList{"--limit-defs", "0"} << 0 << all << 2;
+    QTest::newRow("counted over the whole run")
+        << QStringList{"--limit-defs", "3"} << 0 << QStringList{"a.php", "a.php", "b.php"} << 2;
+    QTest::newRow("one") << QStringList{"--limit-defs", "1"} << 0 << QStringList{"a.php"} << 1;
+    QTest::newRow("not a number") << QStringList{"--limit-defs", "x"} << 2 << QStringList{} << 0;
+    QTest::newRow("negative") << QStringList{"--limit-defs", "-1"} << 2 << QStringList{} << 0;
+}
+
+void TestQmtTags::limitDefs()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, helpers);
+    QFETCH(int, methods);
+    TTestRoot root;
+    const QString dir = QDir::cleanPath(root.Path());
+    // Case differs but PHP calls them one function; the method and the other namespace's
+    // function are other names and always written.
+    const QByteArray defs = "<?php\nif (X) { function helper() {} } else { function HELPER() {} }\n"
+                            "class K { function helper() {} }\n";
+    WriteAll(dir + "/a.php", defs);
+    WriteAll(dir + "/b.php", defs + "namespace N;\nfunction helper() {}\n");
+    WriteAll(dir + "/p.qvmak", "[base]\nprojectDirectory=" + dir.toUtf8()
+                                   + "\n[files]\na.php=0\nb.php=0\n");
+    const TRun run = RunTool(QStringList{"-p"} + options + QStringList{"-m", dir + "/p.qvmak"},
+                             dir);
+    QCOMPARE(run.exitCode, exitCode);
+    QStringList files;
+    int methodTags = 0, namespaced = 0;
+    for (const QByteArray &line : run.out.split('\n')) {
+        const QList<QByteArray> f = line.split('\t');
+        if (f.size() < 4 || f[0].toLower() != "helper")
+            continue;
+        if (line.contains("\tm\t"))
+            ++methodTags;
+        else if (line.contains("namespace:N"))
+            ++namespaced;
+        else
+            files << QString::fromUtf8(f[1]);
+    }
+    QCOMPARE(files, helpers);
+    QCOMPARE(methodTags, methods);
+    QCOMPARE(namespaced, exitCode == 0 ? 1 : 0);
+}
+
 void TestQmtTags::php5Switch()
 {
     const std::string src = "<?php\nenum Suit { case A; }\n";
@@ -119,6 +177,12 @@ void TestQmtTags::survivesHostileSources_data()
     QTest::newRow("binary junk") << QByteArray("<?php\n\0\xff\xfe class \x80 {", 19) << false
                                  << 1;
     QTest::newRow("lonely class keyword") << QByteArray("<?php class") << true << 0;
+    QTest::newRow("use at the end") << QByteArray("<?php\nuse A\\{B as") << true << 0;
+    QTest::newRow("namespace at the end") << QByteArray("<?php\nnamespace") << true << 0;
+    QTest::newRow("unclosed braced namespace")
+        << QByteArray("<?php\nnamespace A {\nclass B {}\n") << false << 1;
+    QTest::newRow("namespace operator is no declaration")
+        << QByteArray("<?php\nnamespace\\f();\nclass B {}") << true << 1;
 }
 
 void TestQmtTags::survivesHostileSources()

@@ -78,6 +78,8 @@ private slots:
     void classChain_data();
     void classChain();
     void memberLists();
+    void namespacedMembers_data();
+    void namespacedMembers();
     void findEnclosing_data();
     void findEnclosing();
     void relativeNamesAreRefused();
@@ -137,7 +139,7 @@ void TestTagManager::fieldsOfOneLine()
     QStringList lines = Lines("addItem|lib/cart.php|20;\"|m|class:Cart|parameters:($id, $qty)"
                               "|end-line:31|flag|other:x\r\n"
                               "Cart|lib/cart.php|/^class Cart/;\"|c|class:A|inherits:Base\n"
-                              "noargs|lib/u.php|7;\"|f|end-line:zz");
+                              "noargs|lib/u.php|7;\"|f|end-line:zz|namespace:App\\Util");
     store.ParseTags(lines, QStringLiteral("/w/shop"), QString());
     QCOMPARE(lines.first().endsWith(QLatin1String("other:x")), true); // line ends stripped
     const TSourceTag &m = store.Tags(0);
@@ -156,6 +158,8 @@ void TestTagManager::fieldsOfOneLine()
     QCOMPARE(c.Scope, QStringLiteral("Base")); // the later of class and inherits
     QCOMPARE(c.Params, QStringLiteral("()"));
     QCOMPARE(store.Tags(2).EndLine, 0);
+    QCOMPARE(store.Tags(2).Namespace, QStringLiteral("App\\Util"));
+    QVERIFY(m.Namespace.isEmpty());
     QCOMPARE(store.IndexOfKey(QStringLiteral("/w/shop/lib/u.php::::noargs")), 2);
     QCOMPARE(store.IndexOfKey(QStringLiteral("nothing")), -1);
 }
@@ -280,6 +284,14 @@ void TestTagManager::replaceFileTagsMatchesFullRebuild_data()
     QTest::newRow("names vanish") << initial << QStringList{""};
     QTest::newRow("duplicate keys in one file")
         << initial << QStringList{"f|/p/a.php|1;\"|f\nf|/p/a.php|9;\"|f\nA|/p/a.php|3;\"|c"};
+    const QString spaced = "Base|/p/a.php|1;\"|c|namespace:Lib\n"
+                           "Cart|/p/b.php|1;\"|c|inherits:Lib\\Base|namespace:App\n"
+                           "add|/p/b.php|2;\"|m|class:Cart|namespace:App\n"
+                           "Base|/p/c.php|1;\"|c\n"
+                           "Cart|/p/c.php|2;\"|c|inherits:Base\n";
+    QTest::newRow("namespaced parent goes, global one stays")
+        << spaced << QStringList{"Base|/p/a.php|1;\"|c|namespace:Other", "",
+                                 "Cart|/p/a.php|1;\"|c|namespace:App"};
     QTest::newRow("new parent for others") << initial
         << QStringList{"C|/p/a.php|1;\"|c\nB|/p/a.php|4;\"|c|inherits:C\n$v|/p/a.php|5;\"|v|class:C",
                        "", "B|/p/a.php|4;\"|c"};
@@ -354,6 +366,30 @@ void TestTagManager::classChain_data()
     QTest::newRow("parent only a function") << "B|/p|1;\"|c|inherits:X\nX|/p|2;\"|f" << "B"
                                             << QStringList{"B"};
     QTest::newRow("no class") << "X|/p|2;\"|f" << "X" << QStringList{};
+
+    // Two namespaces with classes of the same short names; only Lib's Base has a parent.
+    const QString spaced = "Base|/p|1;\"|c|namespace:Core\n"
+                           "Base|/p|2;\"|c|inherits:Root|namespace:Lib\n"
+                           "Root|/p|3;\"|c\n"
+                           "Cart|/p|4;\"|c|inherits:Core\\Base|namespace:A\n"
+                           "Cart|/p|5;\"|c|inherits:\\Lib\\Base|namespace:B\n"
+                           "Sub|/p|6;\"|c|inherits:B\\Cart|namespace:A\n";
+    QTest::newRow("short name takes the first class") << spaced << "Cart"
+                                                      << QStringList{"Cart", "Base"};
+    QTest::newRow("qualified name picks its namespace")
+        << spaced << "B\\Cart" << QStringList{"Cart", "Base", "Root"};
+    QTest::newRow("leading backslash") << spaced << "\\b\\cart"
+                                       << QStringList{"Cart", "Base", "Root"};
+    QTest::newRow("same short name up the chain")
+        << spaced << "A\\Sub" << QStringList{"Sub", "Cart", "Base", "Root"};
+    QTest::newRow("unknown namespace") << spaced << "C\\Cart" << QStringList{};
+    QTest::newRow("tags without namespaces serve qualified names")
+        << "Cart|/p|1;\"|c|inherits:App\\Base\nBase|/p|2;\"|c|inherits:X\nX|/p|3;\"|c"
+        << "App\\Cart" << QStringList{"Cart", "Base", "X"};
+    QTest::newRow("unqualified parent is the global class")
+        << "Base|/p|1;\"|c|namespace:App|inherits:Root\nRoot|/p|2;\"|c\n"
+           "Base|/p|3;\"|c\nCart|/p|4;\"|c|namespace:App|inherits:Base"
+        << "App\\Cart" << QStringList{"Cart", "Base"};
 }
 
 void TestTagManager::classChain()
@@ -400,6 +436,40 @@ void TestTagManager::memberLists()
     store.FillClasses(classes);
     QCOMPARE(Displays(classes), (QStringList{"Base", "Cart", "Other"}));
     QCOMPARE(classes.items[1].insert, QStringLiteral("Cart"));
+}
+
+void TestTagManager::namespacedMembers_data()
+{
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QStringList>("members");
+
+    QTest::newRow("first class of the short name") << "cart" << QStringList{"$a", "add"};
+    QTest::newRow("other namespace") << "B\\Cart" << QStringList{"$b", "remove", "save"};
+    QTest::newRow("with its namespace") << "A\\Cart" << QStringList{"$a", "add"};
+    QTest::newRow("namespace without that class") << "C\\Cart" << QStringList{};
+}
+
+void TestTagManager::namespacedMembers()
+{
+    QFETCH(QString, className);
+    QFETCH(QStringList, members);
+    TTagManager store;
+    // Members name their class short; their namespace tells the two Carts apart.
+    Load(store, "add|/p/a.php|3;\"|m|class:Cart|namespace:A\n"
+                "Cart|/p/a.php|2;\"|c|namespace:A\n"
+                "$a|/p/a.php|4;\"|v|class:Cart|namespace:A\n"
+                "Cart|/p/b.php|2;\"|c|namespace:B|inherits:Model\n"
+                "remove|/p/b.php|3;\"|m|class:Cart|namespace:B\n"
+                "$b|/p/b.php|4;\"|v|class:Cart|namespace:B\n"
+                "Model|/p/m.php|1;\"|c\n"
+                "save|/p/m.php|2;\"|m|class:Model");
+    TCompletionList list;
+    store.FillClassMembers(className, list);
+    QStringList names;
+    for (const TPropPair &item : list.items)
+        names << QString(item.display).remove(QLatin1String(BoldOn)).remove(QLatin1String(BoldOff))
+                     .remove(QLatin1String("()"));
+    QCOMPARE(names, members);
 }
 
 void TestTagManager::findEnclosing_data()

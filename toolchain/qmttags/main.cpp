@@ -1,11 +1,13 @@
 // qmttags: the tags tool. Writes tag lines for PHP sources on standard output and diagnostics
 // and progress on standard error.
 //   qmttags -p [--limit-defs N] -m PROJECT.qvmak   every PHP file of the makefile's [files]
-//   qmttags [-5] FILE...                            the named files
+//   qmttags [-5] [--limit-defs N] FILE...           the named files
+// --limit-defs N writes at most N definitions of one qualified name in the run (0: all).
 #include "phptagger.h"
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -102,7 +104,7 @@ struct Output {
 
 // Tags one file; false when it could not be read or has a syntax error.
 bool TagOne(const std::string &openPath, const std::string &shownName,
-            const qmttags::TagOptions &options, Output &out)
+            const qmttags::TagOptions &options, qmttags::DefinitionLimit &limit, Output &out)
 {
     std::string text;
     if (!ReadFile(openPath, text)) {
@@ -112,7 +114,8 @@ bool TagOne(const std::string &openPath, const std::string &shownName,
     }
     const qmttags::ParseResult r = qmttags::ParsePhp(text, options);
     for (const qmttags::Tag &tag : r.tags)
-        out.Line(qmttags::FormatTag(tag, shownName));
+        if (limit.Admit(tag))
+            out.Line(qmttags::FormatTag(tag, shownName));
     if (!r.ok) {
         out.Flush();
         std::fprintf(stderr, "%s\n",
@@ -124,7 +127,7 @@ bool TagOne(const std::string &openPath, const std::string &shownName,
 int Usage()
 {
     std::fprintf(stderr, "usage: qmttags -p [--limit-defs N] -m PROJECT.qvmak\n"
-                         "       qmttags [-5] FILE...\n");
+                         "       qmttags [-5] [--limit-defs N] FILE...\n");
     return 2;
 }
 
@@ -136,14 +139,19 @@ int main(int argc, char **argv)
     std::string makeFile;
     std::vector<std::string> files;
     qmttags::TagOptions options;
+    int limitDefs = 0;
     for (int a = 1; a < argc; ++a) {
         const std::string arg = argv[a];
         if (arg == "-p")
             project = true;
         else if (arg == "-5")
             options.php5 = true;
-        else if (arg == "--limit-defs" && a + 1 < argc)
-            ++a; // accepted for compatibility; every definition is written
+        else if (arg == "--limit-defs" && a + 1 < argc) {
+            const std::string n = argv[++a];
+            if (n.empty() || n.size() > 6 || n.find_first_not_of("0123456789") != std::string::npos)
+                return Usage();
+            limitDefs = std::atoi(n.c_str());
+        }
         else if (arg == "-m" && a + 1 < argc)
             makeFile = argv[++a];
         else if (arg.size() > 1 && arg[0] == '-')
@@ -152,6 +160,7 @@ int main(int argc, char **argv)
             files.push_back(arg);
     }
     Output out;
+    qmttags::DefinitionLimit limit(limitDefs);
     int status = 0;
     if (project) {
         if (makeFile.empty())
@@ -177,7 +186,7 @@ int main(int argc, char **argv)
                 path = name[0] == '/' || make.directory.empty() ? name
                                                                 : make.directory + "/" + name;
             }
-            if (!TagOne(path, name, options, out))
+            if (!TagOne(path, name, options, limit, out))
                 status = 1;
             std::fprintf(stderr, ">>> %s\n", listed.c_str());
         }
@@ -185,7 +194,7 @@ int main(int argc, char **argv)
         if (files.empty())
             return Usage();
         for (const std::string &f : files)
-            if (!TagOne(f, f, options, out))
+            if (!TagOne(f, f, options, limit, out))
                 status = 1;
     }
     out.Flush();

@@ -20,11 +20,21 @@ std::string Lower(std::string_view s)
     return out;
 }
 
-// The last part of a qualified name: \App\Model\Cart gives Cart.
-std::string ShortName(std::string_view s)
+// Names that a type or parent may hold which no namespace or import changes.
+bool IsReservedType(const std::string &lower)
 {
-    const size_t slash = s.rfind('\\');
-    return std::string(slash == std::string_view::npos ? s : s.substr(slash + 1));
+    static const char *const words[] = {
+        "self", "static", "parent", "null", "false", "true", "int", "float", "string", "bool",
+        "array", "iterable", "callable", "void", "mixed", "object", "never"};
+    for (const char *w : words)
+        if (lower == w)
+            return true;
+    return false;
+}
+
+bool IsNameByte(char c)
+{
+    return std::isalnum((unsigned char)c) || c == '_' || c == '\\' || (unsigned char)c >= 0x80;
 }
 
 bool IsModifier(const std::string &w)
@@ -41,7 +51,7 @@ void Flatten(std::string &s)
             c = ' ';
 }
 
-enum class FrameKind { Block, Class, AnonClass, Function };
+enum class FrameKind { Block, Class, AnonClass, Function, Namespace };
 
 struct Frame {
     FrameKind kind;
@@ -75,6 +85,48 @@ private:
     bool stmtStart = true;
     bool pendingAnon = false;
     std::string_view prev; // text of the last significant token
+    std::string ns;        // the namespace in force
+    // Imported class names: lower-case alias to the fully qualified name.
+    std::unordered_map<std::string, std::string> imports;
+
+    // A class name as PHP resolves it in this file, without leading backslash.
+    std::string Resolve(std::string_view name) const
+    {
+        if (name.empty())
+            return std::string();
+        if (name.front() == '\\')
+            return std::string(name.substr(1));
+        const std::string lower = Lower(name);
+        if (IsReservedType(lower))
+            return std::string(name);
+        if (lower.rfind("namespace\\", 0) == 0)
+            return ns.empty() ? std::string(name.substr(10))
+                              : ns + '\\' + std::string(name.substr(10));
+        const size_t slash = name.find('\\');
+        const auto it = imports.find(Lower(name.substr(0, slash)));
+        if (it != imports.end())
+            return it->second + std::string(slash == std::string_view::npos ? std::string_view()
+                                                                             : name.substr(slash));
+        return ns.empty() ? std::string(name) : ns + '\\' + std::string(name);
+    }
+
+    // Every class name of a type text resolved: "?Cart|null" in App gives "?App\Cart|null".
+    std::string ResolveType(const std::string &type) const
+    {
+        std::string out;
+        for (size_t a = 0; a < type.size();) {
+            if (!IsNameByte(type[a])) {
+                out += type[a++];
+                continue;
+            }
+            size_t b = a;
+            while (b < type.size() && IsNameByte(type[b]))
+                ++b;
+            out += Resolve(std::string_view(type).substr(a, b - a));
+            a = b;
+        }
+        return out;
+    }
 
     const Token &At(size_t k) const { return tok[std::min(k, tok.size() - 1)]; }
     bool IsPunct(size_t k, std::string_view p) const
@@ -110,10 +162,13 @@ private:
         i = k + 1;
     }
 
-    int AddTag(Tag tag)
+    int AddTag(Tag tag, bool inNamespace = true)
     {
         Flatten(tag.params);
+        tag.type = ResolveType(tag.type);
         Flatten(tag.type);
+        if (inNamespace)
+            tag.ns = ns;
         result.tags.push_back(std::move(tag));
         return int(result.tags.size()) - 1;
     }
@@ -191,6 +246,10 @@ private:
             } else {
                 if (stack.back().tag >= 0)
                     result.tags[size_t(stack.back().tag)].endLine = t.line;
+                if (stack.back().kind == FrameKind::Namespace) {
+                    ns.clear();
+                    imports.clear();
+                }
                 stack.pop_back();
             }
             stmtStart = true;
@@ -216,16 +275,13 @@ private:
         if (classBody && stmtStart && w == "case")
             return EnumCase();
         if (stmtStart && w == "use")
-            return SkipUse(classBody);
+            return classBody || InAnonClassBody() ? SkipUse(true) : Use();
         if (!classBody && !InAnonClassBody() && stmtStart && w == "const")
             return Constants(i, false);
         if (w == "define" && IsPunct(Next(i), "(") && At(Next(Next(i))).kind == TokKind::String)
             return Define();
-        if (stmtStart && w == "namespace" && At(Next(i)).kind == TokKind::Name) {
-            Consume(Next(i));
-            stmtStart = false;
-            return true;
-        }
+        if (stmtStart && w == "namespace")
+            return Namespace();
         return false;
     }
 
@@ -261,7 +317,7 @@ private:
         while (At(k).kind != TokKind::End && !IsPunct(k, "{") && !IsPunct(k, ";")) {
             if (Lower(At(k).text) == "extends" && At(Next(k)).kind == TokKind::Name
                 && tag.scope.empty()) {
-                tag.scope = ShortName(At(Next(k)).text);
+                tag.scope = Resolve(At(Next(k)).text);
                 tag.inherits = true;
             }
             k = Next(k);
@@ -518,12 +574,97 @@ private:
             tag.name = std::string(text.substr(1, text.size() - 2));
             tag.line = At(s).line;
             tag.kind = 'd';
+            // define() names a global constant whatever namespace it is called in.
             if (!tag.name.empty() && tag.name.find('\\') == std::string::npos)
-                AddTag(std::move(tag));
+                AddTag(std::move(tag), false);
         }
         stmtStart = false;
         Consume(s);
         return true;
+    }
+
+    // namespace A\B;  namespace A\B { ... }  namespace { ... }  (namespace\f() is no
+    // declaration: it is one name token.)
+    bool Namespace()
+    {
+        size_t k = Next(i);
+        std::string name;
+        if (At(k).kind == TokKind::Name) {
+            name = std::string(At(k).text);
+            if (!name.empty() && name.front() == '\\')
+                name.erase(0, 1);
+            k = Next(k);
+        }
+        if (IsPunct(k, "{")) {
+            stack.push_back({FrameKind::Namespace, -1, At(k).line});
+        } else if (!IsPunct(k, ";")) {
+            stmtStart = false;
+            Consume(i);
+            return true;
+        }
+        ns = name;
+        imports.clear();
+        stmtStart = true;
+        Consume(k);
+        return true;
+    }
+
+    // use A\B [as C], D;  use A\{B, C\D as E};  use function f;  use const X;
+    // Only class imports matter to the tags: functions and constants are passed over.
+    bool Use()
+    {
+        size_t k = Next(i);
+        auto kindWord = [&](size_t at) {
+            const std::string w = At(at).kind == TokKind::Name ? Lower(At(at).text) : "";
+            return w == "function" || w == "const";
+        };
+        bool classes = true;
+        if (kindWord(k)) {
+            classes = false;
+            k = Next(k);
+        }
+        // One clause: a name with an optional alias; prefix is a group's common part.
+        auto clause = [&](size_t at, const std::string &prefix, bool wanted) {
+            std::string name = prefix + std::string(At(at).text);
+            if (!name.empty() && name.front() == '\\')
+                name.erase(0, 1);
+            size_t next = Next(at);
+            std::string alias = name.substr(name.rfind('\\') + 1);
+            if (Lower(At(next).text) == "as" && At(Next(next)).kind == TokKind::Name) {
+                alias = std::string(At(Next(next)).text);
+                next = Next(Next(next));
+            }
+            if (wanted && !name.empty())
+                imports[Lower(alias)] = name;
+            return next;
+        };
+        while (At(k).kind == TokKind::Name) {
+            size_t next = Next(k);
+            if (IsPunct(next, "\\") && IsPunct(Next(next), "{")) {
+                std::string prefix(At(k).text);
+                prefix += '\\';
+                next = Next(Next(next));
+                while (At(next).kind == TokKind::Name) {
+                    bool wanted = classes;
+                    if (kindWord(next) && At(Next(next)).kind == TokKind::Name) {
+                        wanted = false;
+                        next = Next(next);
+                    }
+                    next = clause(next, prefix, wanted);
+                    if (!IsPunct(next, ","))
+                        break;
+                    next = Next(next);
+                }
+                if (IsPunct(next, "}"))
+                    next = Next(next);
+            } else {
+                next = clause(k, std::string(), classes);
+            }
+            if (!IsPunct(next, ","))
+                break;
+            k = Next(next);
+        }
+        return SkipUse(false);
     }
 
     // use A\B; use function x; use A\{B, C}; and in a class: use T1, T2 { ... }
@@ -557,6 +698,23 @@ void AppendNumber(std::string &out, int n)
 
 } // namespace
 
+bool DefinitionLimit::Admit(const Tag &tag)
+{
+    if (m_limit <= 0)
+        return true;
+    // Classes, functions and methods are named without regard to case in PHP.
+    const bool folded = tag.kind == 'c' || tag.kind == 'f' || tag.kind == 'm';
+    std::string key(1, tag.kind);
+    key += '\t';
+    key += Lower(tag.ns);
+    key += '\t';
+    if (!tag.inherits)
+        key += Lower(tag.scope); // a class's scope is its parent, which is no part of its name
+    key += '\t';
+    key += folded ? Lower(tag.name) : tag.name;
+    return ++m_counts[key] <= m_limit;
+}
+
 ParseResult ParsePhp(std::string_view source, const TagOptions &options)
 {
     ParseResult result;
@@ -587,6 +745,10 @@ std::string FormatTag(const Tag &tag, std::string_view file)
     if (!tag.scope.empty()) {
         out += tag.inherits ? "\tinherits:" : "\tclass:";
         out += tag.scope;
+    }
+    if (!tag.ns.empty()) {
+        out += "\tnamespace:";
+        out += tag.ns;
     }
     if (!tag.params.empty()) {
         out += "\tparameters:";

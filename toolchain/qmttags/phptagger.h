@@ -1,11 +1,13 @@
 // The declaration parser of the tags tool: from PHP tokens to tags (classes, interfaces,
 // traits and enums; functions and methods with parameters, return types and end lines;
 // constants, class constants and enum cases; properties, promoted constructor properties
-// included, with their types) and the tag lines the IDE reads.
+// included, with their types) and the tag lines the IDE reads. Class names in parents and
+// types are resolved against the file's namespace and its use imports.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace qmttags {
@@ -18,6 +20,7 @@ struct Tag {
     bool inherits = false; // scope is the parent class (a class tag), not the owning class
     std::string params;    // "(...)" for functions and methods, empty otherwise
     std::string type;      // declared type of a property, return type of a function
+    std::string ns;        // namespace of the declaration, empty for the global one
     int endLine = 0;
 };
 
@@ -30,6 +33,19 @@ struct ParseResult {
 
 struct TagOptions {
     bool php5 = false; // PHP 5 rules: "enum" is no keyword
+};
+
+// Keeps at most limit definitions of one qualified name (kind, namespace, class, name) over a
+// whole run: conditional re-definitions and copies of a library beyond that many add nothing a
+// user can jump to. A limit of 0 keeps everything.
+class DefinitionLimit {
+public:
+    explicit DefinitionLimit(int limit = 0) : m_limit(limit) {}
+    bool Admit(const Tag &tag);
+
+private:
+    int m_limit;
+    std::unordered_map<std::string, int> m_counts;
 };
 
 ParseResult ParsePhp(std::string_view source, const TagOptions &options = {});
