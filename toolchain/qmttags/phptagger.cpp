@@ -159,7 +159,8 @@ private:
         const Token &t = At(k);
         if (t.kind != TokKind::DocComment && t.kind != TokKind::End)
             prev = t.text;
-        i = k + 1;
+        // Never past the End token: a statement cut off by the end of the file stops there.
+        i = std::min(k + 1, tok.size() - 1);
     }
 
     int AddTag(Tag tag, bool inNamespace = true)
