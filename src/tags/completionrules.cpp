@@ -209,42 +209,40 @@ void ReadUse(const QString &text, TNameContext &names)
     }
 }
 
-QStringList Chain(const QList<const TTagManager *> &stores, const QString &cls)
-{
-    QStringList chain;
-    for (const TTagManager *s : stores) {
-        s->ClassChain(cls, chain);
-        if (!chain.isEmpty())
-            break;
-    }
-    if (chain.isEmpty())
-        chain << ShortName(cls);
-    return chain;
-}
-
-bool InChain(const QStringList &chain, const QString &scope)
-{
-    for (const QString &c : chain)
-        if (c.compare(scope, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
 // The declared type of a member (method return type or property type) of cls or its
-// ancestors, as a class; or of a function when cls is empty.
+// ancestors, as a class; or of a function when cls is empty. The nearest class of the chain
+// wins; members are matched through their parent links, so a class of the same short name in
+// another namespace lends none of its members.
 QString MemberType(const QList<const TTagManager *> &stores, const QString &cls,
                    const QString &name, TTagKind kind)
 {
-    const QStringList chain = cls.isEmpty() ? QStringList() : Chain(stores, cls);
+    bool classKnown = false;
+    for (const TTagManager *s : stores) {
+        TTagResults found;
+        s->Find(name, {kind}, found);
+        if (cls.isEmpty()) {
+            for (int pos : found)
+                if (!s->Tags(pos).Type.isEmpty())
+                    return ClassFromType(s->Tags(pos).Type, QualifiedScope(s->Tags(pos)));
+            continue;
+        }
+        const std::vector<int> chain = s->ChainPositions(cls);
+        classKnown = classKnown || !chain.empty();
+        for (int owner : chain)
+            for (int pos : found)
+                if (s->Tags(pos).ParentIndex == owner && !s->Tags(pos).Type.isEmpty())
+                    return ClassFromType(s->Tags(pos).Type, cls);
+    }
+    if (cls.isEmpty() || classKnown)
+        return QString();
+    // Members of a class no store has a tag for: matched by the class's short name.
     for (const TTagManager *s : stores) {
         TTagResults found;
         s->Find(name, {kind}, found);
         for (int pos : found) {
             const TSourceTag &t = s->Tags(pos);
-            if (!cls.isEmpty() && !InChain(chain, t.Scope))
-                continue;
-            if (!t.Type.isEmpty())
-                return ClassFromType(t.Type, cls.isEmpty() ? t.Scope : cls);
+            if (t.Scope.compare(ShortName(cls), Qt::CaseInsensitive) == 0 && !t.Type.isEmpty())
+                return ClassFromType(t.Type, cls);
         }
     }
     return QString();

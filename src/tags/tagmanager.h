@@ -79,6 +79,8 @@ public:
     void ClassChain(const QString &className, QStringList &chain) const;
     void FillClassMembers(const QString &className, TCompletionList &list) const;
     void FindEnclosing(const QString &fileName, int line, TSourceTag &out) const;
+    // Positions of a class and its ancestors; a qualified name picks its namespace.
+    std::vector<int> ChainPositions(const QString &className) const;
 
     // Runs of the tags tool. Both return true when error lines were recognised.
     bool TagProject(const QString &makeFile, const QString &projectDir, TErrorTable &errors,
@@ -112,8 +114,7 @@ private:
     // else one of the global namespace (tag files that carry no namespaces), else none.
     int ParentOf(const TSourceTag &tag) const;
     int ResolveClass(const QString &name, const QString &ns, bool anyNamespace) const;
-    // Positions of a class and its ancestors; a qualified name picks its namespace.
-    std::vector<int> ChainPositions(const QString &className) const;
+
     const TFEConfig *m_config = nullptr;
     bool m_indexValid = true; // false after AddTag or RemoveTag until the next rebuild
 };

@@ -36,7 +36,14 @@ const char *ShopTags =
     "Customer|/p/c.php|1;\"|c|end-line:9\n"
     "Store|/p/s.php|1;\"|c|end-line:9\n"
     "work|/p/w.php|3;\"|f|parameters:(Cart $c)|end-line:40\n"
-    "run|/p/cart.php|10;\"|m|class:Cart|parameters:()|end-line:40";
+    "run|/p/cart.php|10;\"|m|class:Cart|parameters:()|end-line:40\n"
+    // A second Cart in namespace N, whose $store is a Logger, and a subclass overriding a
+    // parent's return type.
+    "Cart|/p/n.php|1;\"|c|namespace:N|end-line:30\n"
+    "$store|/p/n.php|2;\"|v|class:Cart|namespace:N|type:Logger\n"
+    "nrun|/p/n.php|3;\"|m|class:Cart|namespace:N|parameters:()|end-line:30\n"
+    "Special|/p/sp.php|1;\"|c|inherits:Cart|end-line:9\n"
+    "customer|/p/sp.php|2;\"|m|class:Special|parameters:()|type:Store|end-line:3";
 
 } // namespace
 
@@ -191,6 +198,12 @@ void TestCompletionRules::inferVariableClass_data()
     QTest::newRow("copy of a variable") << "$a = new Store;\n$b = $a;\n$b->^" << ""
                                         << "Store";
     QTest::newRow("this in a method") << "$this->^" << "run" << "";
+    QTest::newRow("property of this in a namespaced class") << "$this->store->^" << "nrun"
+                                                            << "Logger";
+    QTest::newRow("namespaced class's own members only")
+        << "$c = new \\N\\Cart;\n$who = $c->customer();\n$who->^" << "" << "";
+    QTest::newRow("override nearer than the parent's")
+        << "$s = new Special;\n$x = $s->customer();\n$x->^" << "" << "Store";
     QTest::newRow("comparison is no assignment") << "$c = new Cart;\nif ($c == $d) $c->^" << ""
                                                  << "Cart";
     QTest::newRow("unknown") << "$c->^" << "" << "";
