@@ -46,7 +46,7 @@ public:
             if (pos < s.size())
                 Html();
         }
-        tokens.push_back({TokKind::End, {}, line, true});
+        tokens.push_back({TokKind::End, true, line, {}});
         return true;
     }
 
@@ -62,7 +62,7 @@ private:
     {
         error.line = at;
         error.message = message;
-        tokens.push_back({TokKind::End, {}, line, true});
+        tokens.push_back({TokKind::End, true, line, {}});
         return false;
     }
 
@@ -75,7 +75,7 @@ private:
 
     void Emit(TokKind kind, size_t start, int at)
     {
-        tokens.push_back({kind, s.substr(start, pos - start), at, space});
+        tokens.push_back({kind, space, at, s.substr(start, pos - start)});
         space = false;
     }
 
@@ -226,19 +226,29 @@ private:
         }
     }
 
+    // One operator: "?->", "...", "<=>", "===", "!==" and the two-character ones the
+    // parser tells apart are single tokens.
     void Punct()
     {
-        static const char *const multi[] = {"?->", "...", "::", "->", "=>", "??", "<=>",
-                                            "===", "!==", "==", "!=", "<=", ">=", "&&", "||",
-                                            "++", "--", "**"};
-        for (const char *m : multi) {
-            const size_t n = std::strlen(m);
-            if (s.substr(pos, n) == m) {
-                Advance(n);
-                return;
-            }
+        const char c1 = pos + 1 < s.size() ? s[pos + 1] : '\0';
+        const char c2 = pos + 2 < s.size() ? s[pos + 2] : '\0';
+        size_t n = 1;
+        switch (s[pos]) {
+        case '?': n = c1 == '-' && c2 == '>' ? 3 : c1 == '?' ? 2 : 1; break;
+        case '.': n = c1 == '.' && c2 == '.' ? 3 : 1; break;
+        case ':': n = c1 == ':' ? 2 : 1; break;
+        case '-': n = c1 == '>' || c1 == '-' ? 2 : 1; break;
+        case '=': n = c1 == '=' && c2 == '=' ? 3 : c1 == '>' || c1 == '=' ? 2 : 1; break;
+        case '<': n = c1 == '=' && c2 == '>' ? 3 : c1 == '=' ? 2 : 1; break;
+        case '!': n = c1 == '=' && c2 == '=' ? 3 : c1 == '=' ? 2 : 1; break;
+        case '>': n = c1 == '=' ? 2 : 1; break;
+        case '&': n = c1 == '&' ? 2 : 1; break;
+        case '|': n = c1 == '|' ? 2 : 1; break;
+        case '+': n = c1 == '+' ? 2 : 1; break;
+        case '*': n = c1 == '*' ? 2 : 1; break;
+        default: break;
         }
-        Advance(1);
+        Advance(n);
     }
 
     bool Quoted(char quote)

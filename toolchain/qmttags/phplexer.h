@@ -10,7 +10,7 @@
 
 namespace qmttags {
 
-enum class TokKind {
+enum class TokKind : unsigned char {
     Name,      // identifiers, keywords and qualified names (Foo\Bar, \Foo)
     Variable,  // $name
     Number,
@@ -22,11 +22,12 @@ enum class TokKind {
     End
 };
 
+// Packed to 24 bytes: a large generated file holds hundreds of thousands of tokens.
 struct Token {
     TokKind kind;
-    std::string_view text;
-    int line;
     bool spaceBefore;
+    int line;
+    std::string_view text;
 };
 
 struct LexError {

@@ -263,6 +263,9 @@ private:
     // True when the keyword was handled (and i moved on).
     bool Keyword(const Token &t)
     {
+        // Every word handled here has 3 to 9 letters ("use" to "namespace").
+        if (t.text.size() < 3 || t.text.size() > 9)
+            return false;
         const std::string w = Lower(t.text);
         const bool classBody = InClassBody();
         if (w == "class" || w == "interface" || w == "trait" || (w == "enum" && IsEnum()))
@@ -719,7 +722,9 @@ bool DefinitionLimit::Admit(const Tag &tag)
 ParseResult ParsePhp(std::string_view source, const TagOptions &options)
 {
     ParseResult result;
-    std::vector<Token> tokens;
+    // Kept from file to file: a project run faults its memory in once, not once per file.
+    static thread_local std::vector<Token> tokens;
+    tokens.clear();
     LexError lexError;
     const bool lexed = Tokenize(source, tokens, lexError);
     Parser parser(tokens, options, result);

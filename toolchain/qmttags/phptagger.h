@@ -40,7 +40,11 @@ struct TagOptions {
 // user can jump to. A limit of 0 keeps everything.
 class DefinitionLimit {
 public:
-    explicit DefinitionLimit(int limit = 0) : m_limit(limit) {}
+    explicit DefinitionLimit(int limit = 0) : m_limit(limit)
+    {
+        if (limit > 0)
+            m_counts.reserve(1u << 16);
+    }
     bool Admit(const Tag &tag);
 
 private:
