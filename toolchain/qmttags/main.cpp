@@ -185,7 +185,7 @@ int main(int argc, char **argv)
             if (!name.empty() && name[0] != '/' && !make.directory.empty())
                 path = make.directory + "/" + name;
             // Names written on Windows use backslashes.
-            if (!Exists(path) && name.find('\\') != std::string::npos) {
+            if (name.find('\\') != std::string::npos && !Exists(path)) {
                 for (char &c : name)
                     if (c == '\\')
                         c = '/';
