@@ -310,19 +310,30 @@ void EraseSorted(std::vector<int> &v, int position)
 
 int TTagManager::ResolveClass(const QString &name, const QString &ns, bool anyNamespace) const
 {
-    const std::vector<TTagNode> *chain = m_nameIndex.Chain(name);
-    if (!chain)
-        return -1;
+    QString qualifier, key;
+    bool qualified;
+    SplitQualified(name, qualifier, key, qualified);
+    const QString &wanted = qualified ? qualifier : ns;
+    const bool any = anyNamespace && !qualified;
     int global = -1;
-    for (const TTagNode &node : *chain) {
-        if (node.kind != tagClass)
-            continue;
-        const QString &own = m_tags[size_t(node.position)].Namespace;
-        if (anyNamespace || own.compare(ns, Qt::CaseInsensitive) == 0)
-            return node.position;
-        if (global < 0 && own.isEmpty())
-            global = node.position;
+    if (const std::vector<TTagNode> *chain = m_nameIndex.Chain(key)) {
+        for (const TTagNode &node : *chain) {
+            if (node.kind != tagClass)
+                continue;
+            const QString &own = m_tags[size_t(node.position)].Namespace;
+            if (any || own.compare(wanted, Qt::CaseInsensitive) == 0)
+                return node.position;
+            if (global < 0 && own.isEmpty())
+                global = node.position;
+        }
     }
+    // Tag files that name a class by its qualified name ("Random\Randomizer").
+    if (!any && !wanted.isEmpty())
+        if (const std::vector<TTagNode> *chain = m_nameIndex.Chain(wanted.toUpper()
+                                                                   + QLatin1Char('\\') + key))
+            for (const TTagNode &node : *chain)
+                if (node.kind == tagClass)
+                    return node.position;
     return global;
 }
 
@@ -330,13 +341,8 @@ int TTagManager::ParentOf(const TSourceTag &tag) const
 {
     if (tag.Scope.isEmpty())
         return -1;
-    QString ns, key;
-    bool qualified;
-    SplitQualified(tag.Scope, ns, key, qualified);
     // A class's parent is written fully qualified; a member's class shares its namespace.
-    if (!qualified && tag.Kind != tagClass)
-        ns = tag.Namespace;
-    return ResolveClass(key, ns, false);
+    return ResolveClass(tag.Scope, tag.Kind == tagClass ? QString() : tag.Namespace, false);
 }
 
 void TTagManager::IndexOne(int position)
@@ -409,7 +415,7 @@ void TTagManager::ReplaceFileTags(const QString &fileName, const TTagManager &so
         if (tag.Kind == tagNone || tag.FileName != fileName)
             continue;
         if (tag.Kind == tagClass)
-            classNames.insert(NameKey(tag.Name));
+            classNames.insert(ScopeKey(tag.Name));
         UnindexOne(i);
         RemoveTag(i);
     }
@@ -421,7 +427,7 @@ void TTagManager::ReplaceFileTags(const QString &fileName, const TTagManager &so
         IndexOne(position);
         added.push_back(position);
         if (m_tags[size_t(position)].Kind == tagClass)
-            classNames.insert(NameKey(m_tags[size_t(position)].Name));
+            classNames.insert(ScopeKey(m_tags[size_t(position)].Name));
     }
     for (const QString &name : classNames)
         for (int user : m_scopeUsers.value(name))

@@ -110,9 +110,11 @@ private:
     void IndexOne(int position);
     void UnindexOne(int position);
     // The class a tag's Scope names: a qualified scope names its namespace; a member's plain
-    // scope is its class in the member's own namespace. A class of the wanted namespace wins,
-    // else one of the global namespace (tag files that carry no namespaces), else none.
+    // scope is its class in the member's own namespace.
     int ParentOf(const TSourceTag &tag) const;
+    // The class a name means: a qualified name, or a plain one in namespace ns (any namespace
+    // with anyNamespace), is a class of that namespace, else one of the global namespace (tag
+    // files that carry no namespaces), else a class tag named by the whole qualified name.
     int ResolveClass(const QString &name, const QString &ns, bool anyNamespace) const;
 
     const TFEConfig *m_config = nullptr;

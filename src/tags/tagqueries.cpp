@@ -72,13 +72,8 @@ void TTagManager::FillAllMembers(TCompletionList &list) const
 
 std::vector<int> TTagManager::ChainPositions(const QString &className) const
 {
-    QStringView name(className);
-    if (name.startsWith(QLatin1Char('\\')))
-        name = name.mid(1);
-    const qsizetype slash = name.lastIndexOf(QLatin1Char('\\'));
     // A short name means the first class of that name, whatever its namespace.
-    int position = ResolveClass(NameKey(name.mid(slash + 1).toString()),
-                                slash < 0 ? QString() : name.left(slash).toString(), slash < 0);
+    int position = ResolveClass(className, QString(), true);
     std::vector<int> chain;
     // Positions, not names, end a cycle: two classes of one short name in different
     // namespaces may well derive from each other.
@@ -108,8 +103,11 @@ void TTagManager::FillClassMembers(const QString &className, TCompletionList &li
     const std::vector<int> chain = ChainPositions(className);
     const QSet<int> classes(chain.begin(), chain.end());
     QSet<QString> chainKeys;
-    for (int c : chain)
-        chainKeys.insert(NameKey(m_tags[size_t(c)].Name));
+    for (int c : chain) {
+        // Members are filed under their class's short name.
+        const QString &name = m_tags[size_t(c)].Name;
+        chainKeys.insert(NameKey(name.mid(name.lastIndexOf(QLatin1Char('\\')) + 1)));
+    }
     // Members of the chain's classes, in position order, through the scope index; a member
     // belongs to the class its parent link names, so namespaces keep equal names apart.
     std::vector<int> positions;

@@ -291,7 +291,8 @@ void TestTagManager::replaceFileTagsMatchesFullRebuild_data()
                            "Cart|/p/c.php|2;\"|c|inherits:Base\n";
     QTest::newRow("namespaced parent goes, global one stays")
         << spaced << QStringList{"Base|/p/a.php|1;\"|c|namespace:Other", "",
-                                 "Cart|/p/a.php|1;\"|c|namespace:App"};
+                                 "Cart|/p/a.php|1;\"|c|namespace:App",
+                                 "Lib\\Base|/p/a.php|1;\"|c"};
     QTest::newRow("new parent for others") << initial
         << QStringList{"C|/p/a.php|1;\"|c\nB|/p/a.php|4;\"|c|inherits:C\n$v|/p/a.php|5;\"|v|class:C",
                        "", "B|/p/a.php|4;\"|c"};
@@ -390,6 +391,9 @@ void TestTagManager::classChain_data()
         << "Base|/p|1;\"|c|namespace:App|inherits:Root\nRoot|/p|2;\"|c\n"
            "Base|/p|3;\"|c\nCart|/p|4;\"|c|namespace:App|inherits:Base"
         << "App\\Cart" << QStringList{"Cart", "Base"};
+    QTest::newRow("classes named by their qualified names")
+        << "Random\\Engine|/p|1;\"|c\nRandom\\Mt|/p|2;\"|c|inherits:\\Random\\Engine"
+        << "random\\mt" << QStringList{"Random\\Mt", "Random\\Engine"};
 }
 
 void TestTagManager::classChain()
@@ -447,6 +451,8 @@ void TestTagManager::namespacedMembers_data()
     QTest::newRow("other namespace") << "B\\Cart" << QStringList{"$b", "remove", "save"};
     QTest::newRow("with its namespace") << "A\\Cart" << QStringList{"$a", "add"};
     QTest::newRow("namespace without that class") << "C\\Cart" << QStringList{};
+    QTest::newRow("class tag named qualified") << "Random\\Engine"
+                                               << QStringList{"generate", "next"};
 }
 
 void TestTagManager::namespacedMembers()
@@ -462,7 +468,10 @@ void TestTagManager::namespacedMembers()
                 "remove|/p/b.php|3;\"|m|class:Cart|namespace:B\n"
                 "$b|/p/b.php|4;\"|v|class:Cart|namespace:B\n"
                 "Model|/p/m.php|1;\"|c\n"
-                "save|/p/m.php|2;\"|m|class:Model");
+                "save|/p/m.php|2;\"|m|class:Model\n"
+                "Random\\Engine|/p/r.php|1;\"|c\n"
+                "generate|/p/r.php|2;\"|m|class:Random\\Engine\n"
+                "next|/p/r.php|3;\"|m|class:Engine|namespace:Random");
     TCompletionList list;
     store.FillClassMembers(className, list);
     QStringList names;

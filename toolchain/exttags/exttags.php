@@ -2,7 +2,8 @@
 // Writes the tags of the installed PHP's own library, read through reflection, as tag lines:
 // functions with their parameters and return types, classes, interfaces and enums with their
 // methods, constants and properties, and global constants. The file field names the
-// extension, so the symbol browser groups the tags by extension.
+// extension, so the symbol browser groups the tags by extension. Namespaced names are written
+// short with a namespace attribute, parents and types fully qualified, as the tags tool does.
 // Usage: php exttags.php OUTPUT.tag
 
 function type_text(?ReflectionType $type): string
@@ -56,6 +57,12 @@ function line(array $fields): string
     return $out . "\n";
 }
 
+function namespace_attr($reflection): ?string
+{
+    $ns = $reflection->getNamespaceName();
+    return $ns === '' ? null : "namespace:$ns";
+}
+
 function extension_of($reflection): string
 {
     $ext = $reflection->getExtensionName();
@@ -68,8 +75,8 @@ sort($functions);
 foreach ($functions as $name) {
     $f = new ReflectionFunction($name);
     $type = type_text($f->getReturnType() ?? ($f->hasTentativeReturnType() ? $f->getTentativeReturnType() : null));
-    $out .= line([$f->getName(), extension_of($f), 'f', 'parameters:' . param_text($f),
-                  $type === '' ? null : "type:$type"]);
+    $out .= line([$f->getShortName(), extension_of($f), 'f', namespace_attr($f),
+                  'parameters:' . param_text($f), $type === '' ? null : "type:$type"]);
 }
 
 $classes = array_merge(get_declared_classes(), get_declared_interfaces(), get_declared_traits());
@@ -81,16 +88,18 @@ foreach ($classes as $name) {
     }
     $ext = extension_of($c);
     $parent = $c->getParentClass();
-    $out .= line([$c->getName(), $ext, 'c', $parent ? 'inherits:' . $parent->getName() : null]);
+    $short = $c->getShortName();
+    $ns = namespace_attr($c);
+    $out .= line([$short, $ext, 'c', $parent ? 'inherits:' . $parent->getName() : null, $ns]);
     foreach ($c->getReflectionConstants() as $k) {
         if ($k->getDeclaringClass()->getName() === $c->getName()) {
-            $out .= line([$k->getName(), $ext, 'd', 'class:' . $c->getName()]);
+            $out .= line([$k->getName(), $ext, 'd', "class:$short", $ns]);
         }
     }
     foreach ($c->getProperties() as $p) {
         if ($p->getDeclaringClass()->getName() === $c->getName() && !$p->isPrivate()) {
             $type = type_text($p->getType());
-            $out .= line(['$' . $p->getName(), $ext, 'v', 'class:' . $c->getName(),
+            $out .= line(['$' . $p->getName(), $ext, 'v', "class:$short", $ns,
                           $type === '' ? null : "type:$type"]);
         }
     }
@@ -98,7 +107,7 @@ foreach ($classes as $name) {
         if ($m->getDeclaringClass()->getName() === $c->getName() && !$m->isPrivate()) {
             $rt = $m->getReturnType() ?? ($m->hasTentativeReturnType() ? $m->getTentativeReturnType() : null);
             $type = type_text($rt);
-            $out .= line([$m->getName(), $ext, 'm', 'class:' . $c->getName(),
+            $out .= line([$m->getName(), $ext, 'm', "class:$short", $ns,
                           'parameters:' . param_text($m), $type === '' ? null : "type:$type"]);
         }
     }
