@@ -4,6 +4,8 @@
 #include "tags/completionrules.h"
 #include "tags/tagmanager.h"
 
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -59,6 +61,8 @@ private slots:
     void inferVariableClass();
     void classFromType_data();
     void classFromType();
+    void namespacedClassesThroughTheTool_data();
+    void namespacedClassesThroughTheTool();
 };
 
 void TestCompletionRules::decideProposal_data()
@@ -312,6 +316,68 @@ void TestCompletionRules::classFromType()
     QFETCH(QString, type);
     QFETCH(QString, cls);
     QCOMPARE(ClassFromType(type, QStringLiteral("Owner")), cls);
+}
+
+void TestCompletionRules::namespacedClassesThroughTheTool_data()
+{
+    QTest::addColumn<QString>("code"); // the edited file; the caret is at its end
+    QTest::addColumn<QString>("cls");
+    QTest::addColumn<QStringList>("members");
+
+    QTest::newRow("aliased import")
+        << "<?php\nnamespace Shop;\nuse App\\Models\\Cart as Basket;\n$b = new Basket();\n$b->"
+        << "App\\Models\\Cart" << QStringList{"checkout", "save"};
+    QTest::newRow("the other namespace's Cart")
+        << "<?php\nnamespace Legacy;\n$c = new Cart;\n$c->" << "Legacy\\Cart"
+        << QStringList{"oldTotal"};
+    QTest::newRow("group import")
+        << "<?php\nuse App\\Models\\{Cart, Base as B};\n$x = new B;\n$x->"
+        << "App\\Models\\Base" << QStringList{"save"};
+    QTest::newRow("typed property from the tool")
+        << "<?php\nuse Legacy\\Cart;\n$c = new Cart;\n$m = $c->modern;\n$m->"
+        << "App\\Models\\Cart" << QStringList{"checkout", "save"};
+}
+
+void TestCompletionRules::namespacedClassesThroughTheTool()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, cls);
+    QFETCH(QStringList, members);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    auto write = [&](const QString &name, const QByteArray &text) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write("models.php", "<?php\nnamespace App\\Models;\n"
+                        "class Cart extends Base { public function checkout() {} }\n"
+                        "class Base { public function save() {} }\n");
+    write("legacy.php", "<?php\nnamespace Legacy;\nuse App\\Models\\Cart as Modern;\n"
+                        "class Cart { public ?Modern $modern; public function oldTotal() {} }\n");
+    QProcess tool;
+    tool.setWorkingDirectory(dir.path());
+    tool.start(QStringLiteral(QV_BIN_DIR "/qmttags"), {"models.php", "legacy.php"});
+    QVERIFY(tool.waitForFinished(30000));
+    QCOMPARE(tool.exitCode(), 0);
+    QStringList tagLines = QString::fromUtf8(tool.readAllStandardOutput()).split('\n');
+    TTagManager store;
+    store.ParseTags(tagLines, dir.path(), QString());
+
+    const QStringList lines = code.split(QLatin1Char('\n'));
+    const int column = int(lines.last().size());
+    const TProposalContext context = DecideProposal(lines.last(), column);
+    QVERIFY(context.show);
+    const QString inferred =
+        InferVariableClass(lines, int(lines.size()), column, TSourceTag(), context, {&store});
+    QCOMPARE(inferred, cls);
+    TCompletionList list;
+    store.FillClassMembers(inferred, list);
+    QStringList names;
+    for (const TPropPair &item : list.items)
+        if (item.insert.endsWith(QLatin1Char('(')))
+            names << item.insert.chopped(1);
+    QCOMPARE(names, members);
 }
 
 QTEST_GUILESS_MAIN(TestCompletionRules)
