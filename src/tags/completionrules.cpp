@@ -556,7 +556,9 @@ TNameContext NameContextAt(const QStringList &lines, int line, int column)
             qsizetype after = nameEnd;
             while (after < n && text[after].isSpace())
                 ++after;
-            if (after < n && (text[after] == QLatin1Char(';') || text[after] == QLatin1Char('{'))) {
+            const bool declares = after < n
+                && (text[after] == QLatin1Char(';') || text[after] == QLatin1Char('{'));
+            if (declares) {
                 names = TNameContext();
                 names.ns = text.mid(k, nameEnd - k);
                 if (names.ns.startsWith(QLatin1Char('\\')))

@@ -1,6 +1,7 @@
 // The tags tool: golden files (data/*.php beside the expected *.tags and, for a faulty
-// source, *.err; *.args holds extra arguments), the project mode with its makefile and progress lines, and the parser's
-// handling of the PHP 5 switch and of sources it must survive.
+// source, *.err; *.args holds extra arguments), the project mode with its makefile and
+// progress lines, the definition limit, and the parser's handling of the PHP 5 switch and of
+// sources it must survive.
 #include "phptagger.h"
 #include "testroot.h"
 
@@ -119,7 +120,8 @@ void TestQmtTags::limitDefs()
     const QString dir = QDir::cleanPath(root.Path());
     // Case differs but PHP calls them one function; the method and the other namespace's
     // function are other names and always written.
-    const QByteArray defs = "<?php\nif (X) { function helper() {} } else { function HELPER() {} }\n"
+    const QByteArray defs = "<?php\nif (X) { function helper() {} }\n"
+                            "else { function HELPER() {} }\n"
                             "class K { function helper() {} }\n";
     WriteAll(dir + "/a.php", defs);
     WriteAll(dir + "/b.php", defs + "namespace N;\nfunction helper() {}\n");

@@ -154,7 +154,8 @@ int main(int argc, char **argv)
             options.php5 = true;
         else if (arg == "--limit-defs" && a + 1 < argc) {
             const std::string n = argv[++a];
-            if (n.empty() || n.size() > 6 || n.find_first_not_of("0123456789") != std::string::npos)
+            if (n.empty() || n.size() > 6
+                || n.find_first_not_of("0123456789") != std::string::npos)
                 return Usage();
             limitDefs = std::atoi(n.c_str());
         }
