@@ -256,8 +256,11 @@ void TTagManager::ParseTags(QStringList &lines, const QString &baseDir,
             else if (key == u"end-line")
                 tag.EndLine = value.toInt(); // not a number: 0, as for no end line
         }
+        // A namespaced tag's key names it qualified: one file may hold a Cart::add in each of
+        // two namespaces.
         tag.Key = tag.FileName + QStringLiteral("::") + tag.Scope + QStringLiteral("::")
-            + tag.Name;
+            + (tag.Namespace.isEmpty() ? tag.Name
+                                       : tag.Namespace + QLatin1Char('\\') + tag.Name);
     }
     RebuildIndex();
     if (progress && progress->IsVisible())

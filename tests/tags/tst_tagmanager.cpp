@@ -160,7 +160,7 @@ void TestTagManager::fieldsOfOneLine()
     QCOMPARE(store.Tags(2).EndLine, 0);
     QCOMPARE(store.Tags(2).Namespace, QStringLiteral("App\\Util"));
     QVERIFY(m.Namespace.isEmpty());
-    QCOMPARE(store.IndexOfKey(QStringLiteral("/w/shop/lib/u.php::::noargs")), 2);
+    QCOMPARE(store.IndexOfKey(QStringLiteral("/w/shop/lib/u.php::::App\\Util\\noargs")), 2);
     QCOMPARE(store.IndexOfKey(QStringLiteral("nothing")), -1);
 }
 
