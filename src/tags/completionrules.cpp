@@ -547,8 +547,11 @@ TNameContext NameContextAt(const QStringList &lines, int line, int column)
             continue;
         }
         const qsizetype end = word(i);
-        const QString w = text.mid(i, end - i).toLower();
-        if (statementStart && w == QLatin1String("namespace")) {
+        const QStringView w = QStringView(text).mid(i, end - i);
+        auto is = [&](const char *keyword) {
+            return w.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0;
+        };
+        if (statementStart && is("namespace")) {
             qsizetype k = end;
             while (k < n && text[k].isSpace())
                 ++k;
@@ -569,7 +572,7 @@ TNameContext NameContextAt(const QStringList &lines, int line, int column)
                 i = after; // the ";" or "{" is counted above
                 continue;
             }
-        } else if (statementStart && w == QLatin1String("use") && depth == importDepth) {
+        } else if (statementStart && depth == importDepth && is("use")) {
             const qsizetype semi = text.indexOf(QLatin1Char(';'), end);
             if (semi < 0)
                 break;
