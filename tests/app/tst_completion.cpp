@@ -1,6 +1,7 @@
 // Completion, parameter hints, Find Declaration and the two tag pages, end to end: a real
 // project tagged by the real tags tool, real editors, keys typed into the editing control.
 #include "app/completioncommands.h"
+#include "app/completionpopup.h"
 #include "app/tagnavigators.h"
 #include "common/progressdialog.h"
 #include "editor/commandsmodule.h"
@@ -91,10 +92,7 @@ struct TFixture : TMainFormFixture {
                                            ? 0 : int(c->text(line - 1).size()) - 1);
         return c;
     }
-    QStringList Items() const
-    {
-        return Completion()->LastListText().split('\n', Qt::SkipEmptyParts);
-    }
+    QStringList Items() const { return Completion()->ListRows(); }
 };
 
 bool HasItem(const QStringList &items, const QString &start)
@@ -114,6 +112,10 @@ private slots:
     void memberLists_data();
     void memberLists();
     void choosingAMethodInsertsItAndShowsItsParameters();
+    void typingFiltersTheList_data();
+    void typingFiltersTheList();
+    void boldNameRuns_data();
+    void boldNameRuns();
     void parameterHintOfALibraryFunction();
     void findDeclarationCycles();
     void filePageAndSavingRetags();
@@ -163,6 +165,8 @@ void TestCompletion::memberLists_data()
     QTest::newRow("this in a method") << "cart.php" << 8 << "$this->" << "Cart"
         << QStringList{"$count", "$id", "addItem($id, $qty)", "save($force = false)", "total()"}
         << QStringList{"unrelated()", "Other::"};
+    QTest::newRow("typed on before the list came") << "cart.php" << 8 << "$this->ad" << "Cart"
+        << QStringList{"addItem($id, $qty)"} << QStringList{"save(", "$count"};
     QTest::newRow("variable of a new object") << "main.php" << 4
         << "$cart = new Cart(); $cart->" << "Cart"
         << QStringList{"addItem($id, $qty)", "save($force = false)"}
@@ -193,14 +197,13 @@ void TestCompletion::memberLists()
     QVERIFY(c);
     QTest::keyClicks(c, typed);
     // The list comes by itself after the pause.
-    QTRY_VERIFY_WITH_TIMEOUT(!f.Completion()->LastListText().isEmpty() || present.isEmpty(),
-                             5000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.Completion()->ListActive() || present.isEmpty(), 5000);
     if (present.isEmpty()) {
         QTest::qWait(TCompletionCommands::TimerMs + 300);
         QVERIFY(f.Completion()->list.items.isEmpty());
         return;
     }
-    QVERIFY(c->SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE));
+    QVERIFY(f.Completion()->Popup()->isVisible());
     QCOMPARE(f.Completion()->list.title, title);
     const QStringList items = f.Items();
     for (const QString &p : present)
@@ -219,7 +222,7 @@ void TestCompletion::choosingAMethodInsertsItAndShowsItsParameters()
     QsciScintilla *c = f.Edit("cart.php", 8);
     QTest::keyClicks(c, "$this->");
     f.Completion()->ActivateProposal();
-    QVERIFY(c->SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE));
+    QVERIFY(f.Completion()->ListActive());
     QTest::keyClicks(c, "add"); // the list follows what is typed
     QTest::keyClick(c, Qt::Key_Return);
     QCOMPARE(c->text(7).trimmed(), QStringLiteral("$this->addItem("));
@@ -239,7 +242,103 @@ void TestCompletion::choosingAMethodInsertsItAndShowsItsParameters()
     f.Completion()->phpCompleteProposalChange(row);
     QTest::keyClick(c, '`');
     QCOMPARE(f.Completion()->list.title, QStringLiteral("Other"));
-    QCOMPARE(f.Items(), QStringList{"unrelated()\x1d" "4"});
+    QCOMPARE(f.Items(), QStringList{"unrelated()"});
+}
+
+void TestCompletion::typingFiltersTheList_data()
+{
+    // Keys typed into the list opened after "$this->" in a method of Cart; <..> names a key.
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("line");
+    const QStringList all{"$count", "$id", "addItem($id, $qty)", "save($force = false)",
+                          "total()"};
+    QTest::newRow("a prefix narrows, any letter case")
+        << QStringList{"T"} << true << QStringList{"total()"} << "$this->T";
+    QTest::newRow("a property by its name without the dollar")
+        << QStringList{"co"} << true << QStringList{"$count"} << "$this->co";
+    QTest::newRow("backspace widens again")
+        << QStringList{"ad", "<BS>", "<BS>"} << true << all << "$this->";
+    QTest::newRow("no match hides the rows until backspace")
+        << QStringList{"tz"} << true << QStringList{} << "$this->tz";
+    QTest::newRow("back from no match")
+        << QStringList{"tz", "<BS>"} << true << QStringList{"total()"} << "$this->t";
+    QTest::newRow("a character outside names ends it")
+        << QStringList{"to;"} << false << QStringList{} << "$this->to;";
+    QTest::newRow("the caret leaving the word ends it")
+        << QStringList{"to", "<LEFT>", "<LEFT>", "<LEFT>"} << false << QStringList{}
+        << "$this->to";
+    QTest::newRow("backspace over the operator ends it")
+        << QStringList{"<BS>"} << false << QStringList{} << "$this-";
+    QTest::newRow("tab inserts the selected name")
+        << QStringList{"sa", "<TAB>"} << false << QStringList{} << "$this->save(";
+    QTest::newRow("enter inserts the row moved to")
+        << QStringList{"<DOWN>", "<RET>"} << false << QStringList{} << "$this->id ";
+    QTest::newRow("the selection survives narrowing")
+        << QStringList{"<DOWN>", "<DOWN>", "<DOWN>", "<DOWN>", "t", "<RET>"} << false
+        << QStringList{} << "$this->total(";
+    QTest::newRow("escape ends it and keeps the text")
+        << QStringList{"a", "<ESC>"} << false << QStringList{} << "$this->a";
+    QTest::newRow("enter with nothing matching is a line break")
+        << QStringList{"zz", "<RET>"} << false << QStringList{} << "$this->zz";
+}
+
+void TestCompletion::typingFiltersTheList()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(bool, open);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, line);
+    TFixture f;
+    f.form->doOpenProject(f.Project());
+    QsciScintilla *c = f.Edit("cart.php", 8);
+    QTest::keyClicks(c, "$this->");
+    f.Completion()->ActivateProposal();
+    QVERIFY(f.Completion()->ListActive());
+    const QMap<QString, Qt::Key> named{{"<BS>", Qt::Key_Backspace}, {"<LEFT>", Qt::Key_Left},
+                                       {"<TAB>", Qt::Key_Tab}, {"<RET>", Qt::Key_Return},
+                                       {"<DOWN>", Qt::Key_Down}, {"<ESC>", Qt::Key_Escape}};
+    for (const QString &k : keys) {
+        if (named.contains(k))
+            QTest::keyClick(c, named[k]);
+        else
+            QTest::keyClicks(c, k);
+        QCoreApplication::processEvents(); // caret moves are seen once the control is idle
+    }
+    QCOMPARE(f.Completion()->ListActive(), open);
+    QCOMPARE(f.Completion()->Popup()->isVisible(), open && !rows.isEmpty());
+    if (open)
+        QCOMPARE(f.Items(), rows);
+    QCOMPARE(c->text(7).remove('\n').remove('\r'), line);
+}
+
+void TestCompletion::boldNameRuns_data()
+{
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QStringList>("runs"); // "*" marks a bold run
+    QTest::newRow("member of all classes") << "Cart::\\style{+B}addItem\\style{-B}($id, $qty)"
+        << QStringList{"Cart::", "*addItem", "($id, $qty)"};
+    QTest::newRow("class member") << "\\style{+B}total\\style{-B}()"
+        << QStringList{"*total", "()"};
+    QTest::newRow("no commands") << "Cart::$count" << QStringList{"Cart::$count"};
+    QTest::newRow("bold to the end") << "a\\style{+B}b" << QStringList{"a", "*b"};
+    QTest::newRow("stray off") << "a\\style{-B}b" << QStringList{"ab"};
+    QTest::newRow("empty bold run") << "\\style{+B}\\style{-B}x" << QStringList{"x"};
+}
+
+void TestCompletion::boldNameRuns()
+{
+    QFETCH(QString, display);
+    QFETCH(QStringList, runs);
+    QStringList got;
+    for (const auto &[text, bold] : TCompletionPopup::Runs(display))
+        got << (bold ? "*" : "") + text;
+    QCOMPARE(got, runs);
+    QString plain;
+    for (const QString &r : runs)
+        plain += r.startsWith('*') ? r.mid(1) : r;
+    QCOMPARE(TCompletionPopup::PlainText(display), plain);
 }
 
 void TestCompletion::parameterHintOfALibraryFunction()
