@@ -158,6 +158,10 @@ TCompletionPopup::TCompletionPopup(const QList<QIcon> &images, QWidget *parent)
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setFrameStyle(QFrame::NoFrame);
     m_view->setAccessibleName(QStringLiteral("Completion proposals"));
+    // The window is sized to the rows shown; a one-row list must not keep a scroll area's
+    // minimum height.
+    m_view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    m_view->setMinimumHeight(1);
     layout->addWidget(m_view);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &) { emit selectionChanged(CurrentItem()); });
@@ -337,9 +341,13 @@ void TCompletionPopup::Place()
     const long y = control->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0L, m_start);
     const long lineHeight = control->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0L);
     const int rows = qMin(int(m_model->rows.size()), MaxRowsShown);
+    m_view->setVerticalScrollBarPolicy(m_model->rows.size() > MaxRowsShown
+                                           ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     const int rowHeight = qMax(m_view->sizeHintForRow(0), IconSize);
-    const int height = rows * rowHeight + 2 * m_view->frameWidth() + 2
-                       + (m_title->isVisible() ? m_title->sizeHint().height() : 0);
+    const QMargins margins = layout()->contentsMargins();
+    const int height = rows * rowHeight + 2 * m_view->frameWidth() + 2 * frameWidth()
+                       + margins.top() + margins.bottom()
+                       + (m_title->isVisibleTo(this) ? m_title->sizeHint().height() : 0);
     QPoint at = control->viewport()->mapToGlobal(QPoint(int(x) - IconSize - 2 * TextGap,
                                                         int(y + lineHeight)));
     if (const QScreen *screen = control->screen()) {
