@@ -35,19 +35,14 @@ public:
     QList<int> images;
     QList<QIcon> icons;
     QList<int> rows; // item indexes shown, in item order
-    QStringList plain, names;
+    QStringList names; // filled when first needed: most lists are never filtered
 
     void Set(const TCompletionList &l, const QList<int> &imgs)
     {
         beginResetModel();
         list = l;
         images = imgs;
-        plain.clear();
         names.clear();
-        for (const TPropPair &item : list.items) {
-            plain << TCompletionPopup::PlainText(item.display);
-            names << TCompletionPopup::ItemName(item);
-        }
         rows.clear();
         endResetModel();
     }
@@ -55,11 +50,25 @@ public:
     {
         beginResetModel();
         rows.clear();
-        for (int i = 0; i < list.items.size(); ++i)
-            if (TCompletionPopup::Matches(names[i], typed))
+        const int count = int(list.items.size());
+        if (typed.isEmpty()) {
+            rows.reserve(count);
+            for (int i = 0; i < count; ++i)
                 rows << i;
+        } else {
+            if (names.size() != count) {
+                names.clear();
+                names.reserve(count);
+                for (const TPropPair &item : std::as_const(list.items))
+                    names << TCompletionPopup::ItemName(item);
+            }
+            for (int i = 0; i < count; ++i)
+                if (TCompletionPopup::Matches(names[i], typed))
+                    rows << i;
+        }
         endResetModel();
     }
+    QString Plain(int item) const { return TCompletionPopup::PlainText(list.items[item].display); }
     int rowCount(const QModelIndex &parent) const override
     {
         return parent.isValid() ? 0 : int(rows.size());
@@ -72,7 +81,7 @@ public:
         switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
-            return plain[item];
+            return Plain(item);
         case Qt::UserRole:
             return list.items[item].display;
         case Qt::DecorationRole: {
@@ -324,10 +333,24 @@ int TCompletionPopup::RowWidth() const
     const QFontMetrics plain(m_view->font()), strong(bold);
     int width = strong.horizontalAdvance(QStringLiteral("CONSTRUCTORDESTRUCTOR"));
     const int limit = width * 3;
-    const int count = qMin(int(m_model->list.items.size()), 2000);
-    for (int i = 0; i < count && width < limit; ++i) {
+    // Measuring every text costs more than the rest of opening a long list: only the longest
+    // texts by length are measured.
+    constexpr int Measured = 24;
+    QList<QPair<int, int>> longest; // (length, item)
+    const QList<TPropPair> &items = m_model->list.items;
+    for (int i = 0; i < items.size(); ++i) {
+        const int length = int(items[i].display.size());
+        if (longest.size() == Measured && length <= longest.last().first)
+            continue;
+        auto at = std::lower_bound(longest.begin(), longest.end(), length,
+                                   [](const QPair<int, int> &e, int l) { return e.first > l; });
+        longest.insert(at, {length, i});
+        if (longest.size() > Measured)
+            longest.removeLast();
+    }
+    for (const auto &[length, item] : std::as_const(longest)) {
         int w = 0;
-        for (const auto &[part, isBold] : Runs(m_model->list.items[i].display))
+        for (const auto &[part, isBold] : Runs(items[item].display))
             w += (isBold ? strong : plain).horizontalAdvance(part);
         width = qMax(width, w);
     }
@@ -368,7 +391,7 @@ QStringList TCompletionPopup::VisibleTexts() const
         return {};
     QStringList texts;
     for (int item : m_model->rows)
-        texts << m_model->plain[item];
+        texts << m_model->Plain(item);
     return texts;
 }
 

@@ -114,6 +114,7 @@ private slots:
     void choosingAMethodInsertsItAndShowsItsParameters();
     void typingFiltersTheList_data();
     void typingFiltersTheList();
+    void retagsOnlyWhenTextOffTheCaretLineChanged();
     void boldNameRuns_data();
     void boldNameRuns();
     void parameterHintOfALibraryFunction();
@@ -311,6 +312,41 @@ void TestCompletion::typingFiltersTheList()
     if (open)
         QCOMPARE(f.Items(), rows);
     QCOMPARE(c->text(7).remove('\n').remove('\r'), line);
+}
+
+void TestCompletion::retagsOnlyWhenTextOffTheCaretLineChanged()
+{
+    TFixture f;
+    // The real tool behind a wrapper that counts the single-file runs.
+    const QString log = f.root.File("runs.log");
+    const QString wrapper = f.root.File("qmttags-counting");
+    WriteAll(wrapper, "#!/bin/sh\n[ \"$1\" = -p ] || echo run >> '" + log.toUtf8()
+                          + "'\nexec '" QV_BIN_DIR "/qmttags' \"$@\"\n");
+    QFile::setPermissions(wrapper, QFile::permissions(wrapper) | QFileDevice::ExeOwner);
+    f.form->config()->qmttagsBinary = wrapper;
+    f.form->doOpenProject(f.Project());
+    auto runs = [&] { return int(ReadAll(log).count('\n')); };
+    QsciScintilla *c = f.Edit("cart.php", 8);
+    QTest::keyClicks(c, "$this->");
+    f.Completion()->ActivateProposal();
+    QCOMPARE(runs(), 1);
+    QTest::keyClick(c, Qt::Key_Escape);
+    // Typing on the caret line only: the text the tool reads is the same, so are the tags.
+    for (int i = 0; i < 7; ++i)
+        QTest::keyClick(c, Qt::Key_Backspace);
+    QTest::keyClicks(c, "$x = 1; $this->");
+    f.Completion()->ActivateProposal();
+    QCOMPARE(runs(), 1);
+    QVERIFY(f.Items().contains("addItem($id, $qty)"));
+    QTest::keyClick(c, Qt::Key_Escape);
+    // A new method above: the tool runs again and the list knows the method.
+    c->insertAt("    public function discount() {}\n", 4, 0);
+    QTest::qWait(10); // the editor takes note of the change when the control is done
+    c->setCursorPosition(8, int(c->text(8).size()) - 1);
+    QVERIFY(c->text(8).startsWith("$x = 1; $this->"));
+    f.Completion()->ActivateProposal();
+    QCOMPARE(runs(), 2);
+    QVERIFY(f.Items().contains("discount()"));
 }
 
 void TestCompletion::boldNameRuns_data()
