@@ -156,6 +156,7 @@ TCompletionPopup::TCompletionPopup(const QList<QIcon> &images, QWidget *parent)
     m_title->setFont(bold);
     m_title->setContentsMargins(TextGap, 1, TextGap, 1);
     m_title->setAccessibleName(QStringLiteral("Completion class"));
+    m_title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     layout->addWidget(m_title);
     m_view->setModel(m_model);
     m_view->setItemDelegate(new TBoldRunDelegate(m_view));
@@ -171,7 +172,7 @@ TCompletionPopup::TCompletionPopup(const QList<QIcon> &images, QWidget *parent)
     // minimum height.
     m_view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     m_view->setMinimumHeight(1);
-    layout->addWidget(m_view);
+    layout->addWidget(m_view, 1);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &) { emit selectionChanged(CurrentItem()); });
     connect(m_view, &QListView::doubleClicked, this, [this](const QModelIndex &) { Choose(); });
@@ -379,6 +380,7 @@ void TCompletionPopup::Place()
             at.setY(at.y() - height - int(lineHeight));
         at.setX(qBound(area.left(), at.x(), qMax(area.left(), area.right() - m_width)));
     }
+    layout()->activate();
     setGeometry(QRect(at, QSize(m_width, height)));
     if (!isVisible())
         show();

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QListView>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -94,6 +95,14 @@ struct TFixture : TMainFormFixture {
     }
     QStringList Items() const { return Completion()->ListRows(); }
 };
+
+// A short list shows every row in its window, below the title, without scrolling.
+bool AllRowsFit(const TCompletionPopup *popup)
+{
+    const auto *view = popup->findChild<QListView *>();
+    const int rows = view->model()->rowCount();
+    return rows > 12 || view->viewport()->height() >= rows * view->sizeHintForRow(0);
+}
 
 bool HasItem(const QStringList &items, const QString &start)
 {
@@ -205,6 +214,7 @@ void TestCompletion::memberLists()
         return;
     }
     QVERIFY(f.Completion()->Popup()->isVisible());
+    QVERIFY(AllRowsFit(f.Completion()->Popup()));
     QCOMPARE(f.Completion()->list.title, title);
     const QStringList items = f.Items();
     for (const QString &p : present)
@@ -294,6 +304,13 @@ void TestCompletion::typingFiltersTheList()
     TFixture f;
     f.form->doOpenProject(f.Project());
     QsciScintilla *c = f.Edit("cart.php", 8);
+    // A list without title first, then the titled one: the window must fit either.
+    QTest::keyClicks(c, "new ");
+    f.Completion()->ActivateProposal();
+    QVERIFY(f.Completion()->ListActive() && f.Completion()->list.title.isEmpty());
+    QTest::keyClick(c, Qt::Key_Escape);
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(c, Qt::Key_Backspace);
     QTest::keyClicks(c, "$this->");
     f.Completion()->ActivateProposal();
     QVERIFY(f.Completion()->ListActive());
@@ -311,6 +328,8 @@ void TestCompletion::typingFiltersTheList()
     QCOMPARE(f.Completion()->Popup()->isVisible(), open && !rows.isEmpty());
     if (open)
         QCOMPARE(f.Items(), rows);
+    if (!rows.isEmpty())
+        QVERIFY(AllRowsFit(f.Completion()->Popup()));
     QCOMPARE(c->text(7).remove('\n').remove('\r'), line);
 }
 
