@@ -407,9 +407,11 @@ bool TCompletionCommands::findDeclarationUpdate(QAction *action)
 {
     QString &symbol = m_form->findDeclSymbol;
     int &index = m_form->findDeclIndex;
+    // Before the first jump to a symbol found, the caption still offers "Find".
     if (action)
-        action->setText(index == -1 ? QStringLiteral("no symbol")
-                                    : QStringLiteral("Find Next '%1' ...").arg(symbol));
+        action->setText(index == -1  ? QStringLiteral("no symbol")
+                        : index == 0 ? QStringLiteral("Find '%1' ...").arg(symbol)
+                                     : QStringLiteral("Find Next '%1' ...").arg(symbol));
     QsciScintilla *control = ActiveControl();
     if (!control || !m_form->config() || !m_form->config()->tagsEnabled)
         return false;
@@ -467,7 +469,10 @@ bool TCompletionCommands::topicSearchUpdate(QAction *action)
 {
     QsciScintilla *control = ActiveControl();
     const QString word = control ? WordAtCaret(control) : QString();
-    if (action && !word.isEmpty())
-        action->setText(QStringLiteral("Lookup '%1' in manual...").arg(word));
+    // Without a word the caption goes back to the command's name rather than keep offering
+    // the last word, which the command would no longer look up.
+    if (action)
+        action->setText(word.isEmpty() ? QStringLiteral("Topic Search")
+                                       : QStringLiteral("Lookup '%1' in manual...").arg(word));
     return !word.isEmpty();
 }

@@ -421,6 +421,8 @@ void TestCompletion::findDeclarationCycles()
     QAction *action = f.form->commands()->actProjectFindDecl;
     QVERIFY(f.form->CanFindDeclaration(action));
     QCOMPARE(action->text(), QStringLiteral("Find 'helper' ..."));
+    f.form->updateActions(); // idle updates on the same word keep offering "Find"
+    QCOMPARE(action->text(), QStringLiteral("Find 'helper' ..."));
     QStringList visited;
     for (int i = 0; i < 3; ++i) {
         f.form->updateActions();
