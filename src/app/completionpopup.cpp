@@ -364,6 +364,12 @@ void TCompletionPopup::Place()
     const long x = control->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0L, m_start);
     const long y = control->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0L, m_start);
     const long lineHeight = control->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0L);
+    // Scrolled out of sight, the word the list belongs to takes the list with it until it
+    // comes back.
+    if (y < 0 || y + lineHeight > control->viewport()->height()) {
+        hide();
+        return;
+    }
     const int rows = qMin(int(m_model->rows.size()), MaxRowsShown);
     m_view->setVerticalScrollBarPolicy(m_model->rows.size() > MaxRowsShown
                                            ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
@@ -440,7 +446,7 @@ bool TCompletionPopup::eventFilter(QObject *watched, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier
                                                  | Qt::MetaModifier | Qt::ShiftModifier));
-        const bool shown = !m_model->rows.isEmpty();
+        const bool shown = isVisible() && !m_model->rows.isEmpty();
         switch (key->key()) {
         case Qt::Key_Escape:
             Cancel();
