@@ -188,6 +188,28 @@ private slots:
         QVERIFY(h.lineText.startsWith("...") && h.lineText.endsWith("..."));
     }
 
+    void cancelStopsBetweenFiles()
+    {
+        TTestRoot root;
+        TSearchRequest request;
+        request.query = Query("x", "");
+        for (int i = 0; i < 1000; ++i) {
+            request.files << root.File(QString("f%1.php").arg(i));
+            WriteAll(request.files.last(), "x\n");
+        }
+        std::atomic<bool> cancel{false};
+        int delivered = 0;
+        const TSearchSummary s = ProjectSearch::Run(
+            request, cancel, [&](const TSearchedFile &, const QList<TSearchHit> &) { ++delivered; },
+            [&](int done, int) {
+                if (done == 500)
+                    cancel = true;
+            });
+        QVERIFY(s.cancelled);
+        QCOMPARE(s.filesSearched, 501);
+        QCOMPARE(delivered, 501);
+    }
+
     void workerDeliversAndCancels()
     {
         TTestRoot root;
