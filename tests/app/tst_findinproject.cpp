@@ -6,6 +6,7 @@
 #include "app/mainform.h"
 #include "app/projectsearchcommands.h"
 #include "app/projectsearchdialog.h"
+#include "editor/searchstate.h"
 #include "editor/textfile.h"
 #include "project/projectprop.h"
 #include "settings/feconfig.h"
@@ -207,7 +208,10 @@ private slots:
         QCOMPARE(f.Page().first(),
                  QString("Searching for \"php\" (case sensitive) in the project directory"));
         QCOMPARE(f.Page().last(), QString("1 match in 1 file (1 searched)"));
-        QCOMPARE(f.Search().dialog(false)->cbSearchText->itemText(0), QString("php"));
+        // The text joins the history the editors' own search dialogs share.
+        QCOMPARE(SearchState().searchText, QString("php"));
+        QCOMPARE(SearchHistory::Split(SearchState().searchHistory).first(), QString("php"));
+        QVERIFY(SearchState().caseSensitive);
     }
 
     void replaceAcrossFiles()
