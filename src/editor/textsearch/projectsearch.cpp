@@ -14,7 +14,12 @@
 #include <QThread>
 #include <QUtf8StringView>
 
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ProjectSearch {
 
@@ -93,20 +98,37 @@ QStringList ListFiles(const QString &dir, const QStringList &extensions)
 bool ReadDocument(const QString &path, qint64 sizeLimit, QByteArray &doc, int &reason)
 {
     doc.clear();
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        reason = 0;
+    reason = 0;
+    // Plain POSIX reads: one open, one fstat and one read per file, where QFile and QFileInfo
+    // would stat the file several times; on a large tree that is most of the cost.
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    }
-    if (file.size() > sizeLimit) {
+    struct stat st {};
+    QByteArray bytes;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok && st.st_size > sizeLimit) {
         reason = 2;
-        return false;
+        ok = false;
     }
-    QByteArray bytes = file.readAll();
-    if (bytes.size() > sizeLimit) {
-        reason = 2;
-        return false;
+    if (ok) {
+        bytes.resize(qsizetype(st.st_size));
+        qsizetype got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        // A file that shrank while read is taken as it was read.
+        bytes.truncate(got);
     }
+    ::close(fd);
+    if (!ok)
+        return false;
     // A UTF-16 file holds NUL bytes by nature; any other file with one is not text.
     const auto *b = reinterpret_cast<const unsigned char *>(bytes.constData());
     const bool mark = bytes.size() >= 2
@@ -117,7 +139,7 @@ bool ReadDocument(const QString &path, qint64 sizeLimit, QByteArray &doc, int &r
         reason = 1;
         return false;
     }
-    doc = TextFile::ToDocument(bytes, encoding);
+    doc = mark ? TextFile::ToDocument(bytes, encoding) : bytes;
     return true;
 }
 

@@ -202,9 +202,8 @@ void TTextMatcher::FindPlain(QByteArrayView doc,
             return;
         const qsizetype start = hit - d;
         const qsizetype end = start + len;
-        if (m_query.wholeWords
-            && ((start > 0 && TextSearch::IsWordByte(static_cast<unsigned char>(d[start - 1])))
-                || (end < n && TextSearch::IsWordByte(static_cast<unsigned char>(d[end]))))) {
+        if (m_query.wholeWords && (TextSearch::WordCharBefore(doc, start)
+                                   || TextSearch::WordCharAt(doc, end))) {
             at = hit + 1;
             continue;
         }
@@ -244,7 +243,11 @@ void TTextMatcher::FindRegex(QByteArrayView doc,
     const qsizetype size = text.size();
     qsizetype from = 0;
     while (from <= size) {
-        const QRegularExpressionMatch first = m_regex.match(text, from);
+        // Decoded text is valid UTF-16: checking it again at every call would cost a pass
+        // over the whole document per matching line.
+        const QRegularExpressionMatch first =
+            m_regex.match(text, from, QRegularExpression::NormalMatch,
+                          QRegularExpression::DontCheckSubjectStringMatchOption);
         if (!first.hasMatch())
             return;
         const qsizetype s = first.capturedStart();
@@ -263,7 +266,8 @@ void TTextMatcher::FindRegex(QByteArrayView doc,
         const qsizetype lineEndByte = lineStartByte + Utf8Length(line, latin1);
         // Unit offsets within the line, converted forward only.
         qsizetype lu = 0, lb = lineStartByte;
-        auto it = m_regex.globalMatch(line);
+        auto it = m_regex.globalMatch(line, 0, QRegularExpression::NormalMatch,
+                                      QRegularExpression::DontCheckSubjectStringMatchOption);
         while (it.hasNext()) {
             const QRegularExpressionMatch m = it.next();
             TDocMatch dm;
@@ -308,6 +312,48 @@ QList<TTextEdit> TTextMatcher::PlanReplacements(QByteArrayView doc,
 }
 
 namespace TextSearch {
+
+namespace {
+
+// The character whose UTF-8 sequence starts at pos; a stray byte stands for itself.
+char32_t CharAt(QByteArrayView doc, qsizetype pos)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(doc.data()) + pos;
+    const qsizetype left = doc.size() - pos;
+    const unsigned char c = p[0];
+    const int len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    if (len == 1 || left < len)
+        return c;
+    char32_t cp = c & (0x3F >> (len - 1));
+    for (int i = 1; i < len; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return c;
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    return cp;
+}
+
+bool IsWordChar(char32_t c)
+{
+    return c == U'_' || QChar::isLetterOrNumber(c);
+}
+
+} // namespace
+
+bool WordCharAt(QByteArrayView doc, qsizetype pos)
+{
+    return pos < doc.size() && IsWordChar(CharAt(doc, pos));
+}
+
+bool WordCharBefore(QByteArrayView doc, qsizetype pos)
+{
+    if (pos <= 0)
+        return false;
+    qsizetype lead = pos - 1;
+    while (lead > 0 && pos - lead < 4 && (static_cast<unsigned char>(doc[lead]) & 0xC0) == 0x80)
+        --lead;
+    return IsWordChar(CharAt(doc, lead));
+}
 
 QString ExpandReplacement(const QRegularExpressionMatch &match, const QString &replacement)
 {

@@ -73,11 +73,9 @@ namespace TextSearch {
 QString ExpandReplacement(const QRegularExpressionMatch &match, const QString &replacement);
 // The document with the edits (ordered, not overlapping) made.
 QByteArray ApplyEdits(QByteArrayView doc, const QList<TTextEdit> &edits);
-// Letters, digits, the underscore and every byte of a multi-byte character.
-inline bool IsWordByte(unsigned char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'
-           || c >= 0x80;
-}
+// Whether the character at pos (or the one ending just before it) is a letter, a digit or
+// the underscore; a byte that is not UTF-8 counts as its Latin-1 character.
+bool WordCharAt(QByteArrayView doc, qsizetype pos);
+bool WordCharBefore(QByteArrayView doc, qsizetype pos);
 
 } // namespace TextSearch
