@@ -15,6 +15,11 @@
 #include <QUtf8StringView>
 
 #include <cerrno>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <cstring>
 
 #include <fcntl.h>
@@ -158,6 +163,106 @@ QList<TSearchHit> SearchDocument(const TTextMatcher &matcher, QByteArrayView doc
     return hits;
 }
 
+namespace {
+
+// One file's outcome, made by a reader thread and taken in file order by the caller.
+struct TFileOutcome {
+    int kind = 0; // 0 searched, 1 binary, 2 too large, 3 unreadable
+    bool fromEditor = false;
+    size_t digest = 0;
+    qsizetype size = 0;
+    QList<TSearchHit> hits;
+};
+
+TFileOutcome SearchFile(const TSearchRequest &request, const TTextMatcher &matcher,
+                        const QString &path)
+{
+    TFileOutcome out;
+    QByteArray doc;
+    const auto open = request.editorTexts.constFind(path);
+    out.fromEditor = open != request.editorTexts.constEnd();
+    if (out.fromEditor) {
+        doc = open.value();
+    } else {
+        int reason = 0;
+        if (!ReadDocument(path, request.sizeLimit, doc, reason)) {
+            out.kind = reason == 1 ? 1 : reason == 2 ? 2 : 3;
+            return out;
+        }
+    }
+    out.hits = SearchDocument(matcher, doc, 0);
+    if (!out.hits.isEmpty()) {
+        out.digest = Digest(doc);
+        out.size = doc.size();
+    }
+    return out;
+}
+
+// Files are read and searched by a few threads at once (reading is mostly waiting for the
+// system); the results are still taken, and reported, strictly in file order.
+class TReaders {
+public:
+    TReaders(const TSearchRequest &request, const QStringList &files,
+             const std::atomic<bool> &cancel, int threads)
+        : m_request(request), m_files(files), m_cancel(cancel), m_slots(size_t(files.size()))
+    {
+        for (int t = 0; t < threads; ++t)
+            m_threads.emplace_back([this] { Work(); });
+    }
+    ~TReaders()
+    {
+        m_stop = true;
+        for (std::thread &t : m_threads)
+            t.join();
+    }
+    // Waits for file i; false when the search was cancelled first.
+    bool Take(int i, TFileOutcome &out)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_ready.wait(lock, [&] { return m_slots[size_t(i)].done || m_cancel.load(); });
+        if (!m_slots[size_t(i)].done)
+            return false;
+        out = std::move(m_slots[size_t(i)].outcome);
+        return true;
+    }
+
+private:
+    struct TSlot {
+        bool done = false;
+        TFileOutcome outcome;
+    };
+    void Work()
+    {
+        const TTextMatcher matcher(m_request.query); // one each: matching state is not shared
+        for (;;) {
+            const int i = m_next.fetch_add(1);
+            if (i >= m_files.size() || m_stop || m_cancel.load())
+                break;
+            TFileOutcome outcome = SearchFile(m_request, matcher, m_files.at(i));
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_slots[size_t(i)].outcome = std::move(outcome);
+                m_slots[size_t(i)].done = true;
+            }
+            m_ready.notify_all();
+        }
+        // A waiting caller must also wake when the search was cancelled.
+        m_ready.notify_all();
+    }
+
+    const TSearchRequest &m_request;
+    const QStringList &m_files;
+    const std::atomic<bool> &m_cancel;
+    std::vector<TSlot> m_slots;
+    std::vector<std::thread> m_threads;
+    std::atomic<int> m_next{0};
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+};
+
+} // namespace
+
 TSearchSummary Run(const TSearchRequest &request, const std::atomic<bool> &cancel,
                    const THitSink &sink, const std::function<void(int, int)> &progress)
 {
@@ -177,7 +282,10 @@ TSearchSummary Run(const TSearchRequest &request, const std::atomic<bool> &cance
         }
     }
     const int total = int(files.size());
-    QByteArray doc;
+    const int threads = qBound(1, QThread::idealThreadCount(), 4);
+    std::unique_ptr<TReaders> readers;
+    if (threads > 1 && total > 8)
+        readers = std::make_unique<TReaders>(request, files, cancel, threads);
     for (int i = 0; i < total; ++i) {
         if (cancel.load(std::memory_order_relaxed)) {
             summary.cancelled = true;
@@ -186,37 +294,38 @@ TSearchSummary Run(const TSearchRequest &request, const std::atomic<bool> &cance
         if (progress)
             progress(i, total);
         const QString &path = files.at(i);
-        const auto open = request.editorTexts.constFind(path);
-        const bool fromEditor = open != request.editorTexts.constEnd();
-        if (fromEditor) {
-            doc = open.value();
-        } else {
-            int reason = 0;
-            if (!ReadDocument(path, request.sizeLimit, doc, reason)) {
-                if (reason == 1)
-                    ++summary.binarySkipped;
-                else if (reason == 2)
-                    ++summary.largeSkipped;
-                else
-                    summary.unreadable.append(path);
-                continue;
-            }
+        TFileOutcome outcome;
+        if (!readers)
+            outcome = SearchFile(request, matcher, path);
+        else if (!readers->Take(i, outcome)) {
+            summary.cancelled = true;
+            break;
+        }
+        if (outcome.kind != 0) {
+            if (outcome.kind == 1)
+                ++summary.binarySkipped;
+            else if (outcome.kind == 2)
+                ++summary.largeSkipped;
+            else
+                summary.unreadable.append(path);
+            continue;
         }
         ++summary.filesSearched;
-        const QList<TSearchHit> hits = SearchDocument(matcher, doc, summary.filesMatched);
-        if (hits.isEmpty())
+        if (outcome.hits.isEmpty())
             continue;
+        for (TSearchHit &h : outcome.hits)
+            h.file = summary.filesMatched;
         TSearchedFile file;
         file.path = path;
         file.name = RelativeName(path, request.baseDir);
-        file.fromEditor = fromEditor;
-        file.digest = Digest(doc);
-        file.size = doc.size();
-        file.matches = int(hits.size());
+        file.fromEditor = outcome.fromEditor;
+        file.digest = outcome.digest;
+        file.size = outcome.size;
+        file.matches = int(outcome.hits.size());
         ++summary.filesMatched;
         summary.matches += file.matches;
         if (sink)
-            sink(file, hits);
+            sink(file, outcome.hits);
     }
     if (progress && !summary.cancelled)
         progress(total, total);
