@@ -43,9 +43,11 @@ int main(int argc, char **argv)
         });
     const qint64 ms = timer.elapsed();
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
-    std::fprintf(stderr, "searched %d files in %lld ms: %d matches in %d files; skipped %d binary, "
-                 "%d large%s\n", s.filesSearched, static_cast<long long>(ms), s.matches,
-                 s.filesMatched, s.binarySkipped, s.largeSkipped,
+    std::fprintf(stderr,
+                 "searched %d files in %lld ms: %d matches in %d files; skipped %d binary, "
+                 "%d large%s\n",
+                 s.filesSearched, static_cast<long long>(ms), s.matches, s.filesMatched,
+                 s.binarySkipped, s.largeSkipped,
                  s.error.isEmpty() ? "" : qPrintable(QStringLiteral("; ") + s.error));
     return s.error.isEmpty() ? 0 : 1;
 }

@@ -12,12 +12,13 @@
 #include "project/projectprop.h"
 #include "settings/feconfig.h"
 
-#include <Qsci/qsciscintilla.h>
 #include <QAction>
 #include <QKeyEvent>
 #include <QTabWidget>
+#include <Qsci/qsciscintilla.h>
 
-namespace {
+namespace
+{
 
 using Sci = QsciScintillaBase;
 constexpr int MarkIndicator = 9;
@@ -36,8 +37,9 @@ QString Describe(const TTextQuery &q)
         how << QStringLiteral("whole words");
     if (q.regularExpression)
         how << QStringLiteral("regular expression");
-    return QStringLiteral("\"%1\"").arg(q.text)
-           + (how.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(how.join(QStringLiteral(", "))));
+    return QStringLiteral("\"%1\"").arg(q.text) +
+           (how.isEmpty() ? QString()
+                          : QStringLiteral(" (%1)").arg(how.join(QStringLiteral(", "))));
 }
 
 } // namespace
@@ -95,8 +97,8 @@ TProjectSearchCommands::~TProjectSearchCommands()
 
 void TProjectSearchCommands::UpdateActions()
 {
-    const bool can = m_form.project() && m_form.project()->isOpen && !m_form.busy
-                     && !m_search.IsRunning();
+    const bool can =
+        m_form.project() && m_form.project()->isOpen && !m_form.busy && !m_search.IsRunning();
     actSearchFindInProject->setEnabled(can);
     actSearchReplaceInProject->setEnabled(can);
 }
@@ -141,8 +143,8 @@ void TProjectSearchCommands::RunDialog(bool replace)
     StartSearch(d->Query(), d->DirectoryScope(), replace, d->ReplaceText());
 }
 
-void TProjectSearchCommands::StartSearch(const TTextQuery &query, bool directoryScope,
-                                         bool replace, const QString &replaceText)
+void TProjectSearchCommands::StartSearch(const TTextQuery &query, bool directoryScope, bool replace,
+                                         const QString &replaceText)
 {
     TProjectProp *project = m_form.project();
     if (!project || !project->isOpen || m_search.IsRunning())
@@ -169,8 +171,7 @@ void TProjectSearchCommands::StartSearch(const TTextQuery &query, bool directory
         const TFEConfig *config = m_form.config();
         request.files.clear();
         request.rootDir = project->projectDirectory;
-        request.extensions = config->phpExtensions + config->xmlExtensions
-                             + config->htmlExtensions;
+        request.extensions = config->phpExtensions + config->xmlExtensions + config->htmlExtensions;
     }
     // Open editors are searched in their current, unsaved text.
     if (AppSlots::EditorFactory) {
@@ -186,12 +187,11 @@ void TProjectSearchCommands::StartSearch(const TTextQuery &query, bool directory
     searchMemo->setReadOnly(false);
     searchMemo->clear();
     searchMemo->setReadOnly(readOnly);
-    AppendLines({QStringLiteral("%1 %2 in %3").arg(replace ? QStringLiteral("Replacing")
-                                                           : QStringLiteral("Searching for"),
-                                                   Describe(query),
-                                                   directoryScope
-                                                       ? QStringLiteral("the project directory")
-                                                       : QStringLiteral("the project files"))});
+    AppendLines({QStringLiteral("%1 %2 in %3")
+                     .arg(replace ? QStringLiteral("Replacing") : QStringLiteral("Searching for"),
+                          Describe(query),
+                          directoryScope ? QStringLiteral("the project directory")
+                                         : QStringLiteral("the project files"))});
     m_form.outputPage->setCurrentWidget(searchMemo);
     SendMainWindow(WM_PROGRESSSTART, QStringLiteral("Searching..."));
     m_search.Start(request);
@@ -206,8 +206,8 @@ void TProjectSearchCommands::AppendLines(const QStringList &lines,
         const QString &line = lines.at(i);
         if (i < marks.size() && marks.at(i).first >= 0) {
             const long start = long(bytes.size() + line.left(marks.at(i).first).toUtf8().size());
-            ranges.append({start, long(line.mid(marks.at(i).first, marks.at(i).second)
-                                           .toUtf8().size())});
+            ranges.append(
+                {start, long(line.mid(marks.at(i).first, marks.at(i).second).toUtf8().size())});
         }
         bytes += line.toUtf8();
         bytes += '\n';
@@ -256,13 +256,13 @@ void TProjectSearchCommands::SearchFinished()
     if (!s.error.isEmpty()) {
         lines << s.error;
     } else {
-        QString count = QStringLiteral("%1 in %2 (%3 searched)")
-                            .arg(Plural(s.matches, "match", "matches"),
-                                 Plural(s.filesMatched, "file", "files"))
-                            .arg(s.filesSearched);
+        QString count =
+            QStringLiteral("%1 in %2 (%3 searched)")
+                .arg(Plural(s.matches, "match", "matches"), Plural(s.filesMatched, "file", "files"))
+                .arg(s.filesSearched);
         if (s.binarySkipped)
-            count += QStringLiteral("; %1 skipped").arg(Plural(s.binarySkipped, "binary file",
-                                                               "binary files"));
+            count += QStringLiteral("; %1 skipped")
+                         .arg(Plural(s.binarySkipped, "binary file", "binary files"));
         if (s.largeSkipped)
             count += QStringLiteral("; %1 over %2 MB skipped")
                          .arg(Plural(s.largeSkipped, "file", "files"))
@@ -367,8 +367,7 @@ TReplaceOutcome TProjectSearchCommands::ReplaceFound(const QString &replaceText)
     return outcome;
 }
 
-bool TProjectSearchCommands::ReplaceInFile(const TSearchedFile &file,
-                                           const TTextMatcher &matcher,
+bool TProjectSearchCommands::ReplaceInFile(const TSearchedFile &file, const TTextMatcher &matcher,
                                            const QString &replaceText, TReplaceOutcome &outcome)
 {
     const IEditorPtr editor =
@@ -405,9 +404,8 @@ bool TProjectSearchCommands::ReplaceInFile(const TSearchedFile &file,
             return false;
         }
         const QList<TTextEdit> edits = matcher.PlanReplacements(doc, replaceText);
-        FileIO::WriteFileAtomic(file.path,
-                                TextFile::FromDocument(TextSearch::ApplyEdits(doc, edits),
-                                                       encoding));
+        FileIO::WriteFileAtomic(
+            file.path, TextFile::FromDocument(TextSearch::ApplyEdits(doc, edits), encoding));
         outcome.occurrences += int(edits.size());
         return true;
     } catch (const EFileError &e) {

@@ -20,12 +20,13 @@ class TProjectSearchDialog;
 struct TReplaceOutcome {
     int files = 0;
     int occurrences = 0;
-    QStringList changed;   // left alone: changed since the search (or no longer readable)
-    QStringList failed;    // could not be written, with the reason
-    bool stopped = false;  // the user cancelled
+    QStringList changed;  // left alone: changed since the search (or no longer readable)
+    QStringList failed;   // could not be written, with the reason
+    bool stopped = false; // the user cancelled
 };
 
-class TProjectSearchCommands : public QObject {
+class TProjectSearchCommands : public QObject
+{
     Q_OBJECT
 public:
     // Creates the actions and the Search page (added to the form's output area).
@@ -79,6 +80,6 @@ private:
     bool m_directoryScope = false;
     bool m_replace = false;
     QString m_replaceText;
-    QList<int> m_lineHits;     // per page line: the match it shows, or -1
+    QList<int> m_lineHits; // per page line: the match it shows, or -1
     TReplaceOutcome m_lastReplace;
 };

@@ -14,10 +14,10 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
-template <typename T>
-T *Named(T *widget, const char *name, const QString &accessible)
+template <typename T> T *Named(T *widget, const char *name, const QString &accessible)
 {
     widget->setObjectName(QString::fromLatin1(name));
     widget->setAccessibleName(accessible);
@@ -101,8 +101,8 @@ TProjectSearchDialog::TProjectSearchDialog(QWidget *owner, bool replace) : QDial
                                              : QStringLiteral("&Find"),
                                      QDialogButtonBox::AcceptRole),
                   "btnOK", replace ? QStringLiteral("Find and replace") : QStringLiteral("Find"));
-    btnCancel = Named(buttons->addButton(QDialogButtonBox::Cancel), "btnCancel",
-                      QStringLiteral("Cancel"));
+    btnCancel =
+        Named(buttons->addButton(QDialogButtonBox::Cancel), "btnCancel", QStringLiteral("Cancel"));
     btnOK->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

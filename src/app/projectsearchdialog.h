@@ -12,7 +12,8 @@ class QComboBox;
 class QPushButton;
 class QRadioButton;
 
-class TProjectSearchDialog : public QDialog {
+class TProjectSearchDialog : public QDialog
+{
     Q_OBJECT
 public:
     TProjectSearchDialog(QWidget *owner, bool replace);

@@ -2,16 +2,15 @@
 // an unsaved editor, the lines of the Search page and the jump to a match, replacing across
 // files on disk and in an editor (bytes, encodings, line ends, one undo step, files changed
 // since the search), and stopping a search of a large tree with the abort button.
-#include "mainformfixture.h"
 #include "app/mainform.h"
 #include "app/projectsearchcommands.h"
 #include "app/projectsearchdialog.h"
 #include "editor/searchstate.h"
 #include "editor/textfile.h"
+#include "mainformfixture.h"
 #include "project/projectprop.h"
 #include "settings/feconfig.h"
 
-#include <Qsci/qsciscintilla.h>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
@@ -19,9 +18,11 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QToolButton>
+#include <Qsci/qsciscintilla.h>
 #include <QtTest>
 
-namespace {
+namespace
+{
 
 using Sci = QsciScintillaBase;
 
@@ -99,7 +100,8 @@ struct TFixture : TMainFormFixture {
 
 } // namespace
 
-class TestFindInProject : public QObject {
+class TestFindInProject : public QObject
+{
     Q_OBJECT
 private slots:
     void searchPage_data()
@@ -109,21 +111,23 @@ private slots:
         QTest::addColumn<bool>("directory");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("project files, unsaved text")
-            << "needle" << "" << false
-            << QStringList{"Searching for \"needle\" in the project files",
-                           "lib/a.php:2: // Needle typed, not saved",
-                           "main.php:2: $needle = 1; // needle",
-                           "main.php:2: $needle = 1; // needle",
-                           "3 matches in 2 files (2 searched)"};
+            << "needle"
+            << "" << false
+            << QStringList{
+                   "Searching for \"needle\" in the project files",
+                   "lib/a.php:2: // Needle typed, not saved", "main.php:2: $needle = 1; // needle",
+                   "main.php:2: $needle = 1; // needle", "3 matches in 2 files (2 searched)"};
         QTest::newRow("whole words, case")
-            << "needle" << "cw" << false
+            << "needle"
+            << "cw" << false
             << QStringList{"Searching for \"needle\" (case sensitive, whole words) in the "
                            "project files",
                            "main.php:2: $needle = 1; // needle",
                            "main.php:2: $needle = 1; // needle",
                            "2 matches in 1 file (2 searched)"};
         QTest::newRow("directory, expression")
-            << "^\\$ne+dle" << "r" << true
+            << "^\\$ne+dle"
+            << "r" << true
             << QStringList{"Searching for \"^\\$ne+dle\" (regular expression) in the project "
                            "directory",
                            "extra/page.html:1: $needle in html",
@@ -139,7 +143,8 @@ private slots:
         TFixture f;
         f.Open({{"main.php", "<?php\n$needle = 1; // needle\n"},
                 {"lib/a.php", "<?php\n// saved text\n"}},
-               {{"extra/page.html", "$needle in html\n"}, {"extra/notes.txt", "$needle\n"},
+               {{"extra/page.html", "$needle in html\n"},
+                {"extra/notes.txt", "$needle\n"},
                 {"extra/blob.php", QByteArray("$needle\0", 8)}});
         QsciScintilla *a = f.EditorOf("lib/a.php");
         QVERIFY(a);
@@ -163,8 +168,8 @@ private slots:
         QCOMPARE(page.at(1), QString("main.php:3: $y = 'café'; $needle = 2;"));
         // The match is marked on the page.
         QsciScintilla *memo = f.Search().searchMemo;
-        const long at = memo->SendScintilla(Sci::SCI_POSITIONFROMLINE, 1L)
-                        + page.at(1).left(page.at(1).indexOf("needle")).toUtf8().size();
+        const long at = memo->SendScintilla(Sci::SCI_POSITIONFROMLINE, 1L) +
+                        page.at(1).left(page.at(1).indexOf("needle")).toUtf8().size();
         QVERIFY(memo->SendScintilla(Sci::SCI_INDICATORALLONFOR, at) & (1 << 9));
         QVERIFY(!(memo->SendScintilla(Sci::SCI_INDICATORALLONFOR, at - 2) & (1 << 9)));
         QCOMPARE(f.Search().HitOfLine(0), -1);
@@ -219,15 +224,17 @@ private slots:
         TFixture f;
         const QByteArray one = "<?php\r\n$old = 'caf\xe9 old';\r\n// older\r\n"; // CR LF, 8-bit
         const QString two = "<?php\n$a = old();\n";
-        f.Open({{"one.php", one}, {"two.php", Utf16LE(two)}, {"three.php", "<?php\n// old\n"},
+        f.Open({{"one.php", one},
+                {"two.php", Utf16LE(two)},
+                {"three.php", "<?php\n// old\n"},
                 {"four.php", "<?php\nold;\n"}});
         QsciScintilla *three = f.EditorOf("three.php");
         QVERIFY(three);
         three->SendScintilla(Sci::SCI_INSERTTEXT, 0UL, "/* old */");
         const QString beforeReplace = three->text();
         // four.php is declined; the others are confirmed one by one, then all.
-        f.dialogs.QueueAnswer(mrNo);    // four.php
-        f.dialogs.QueueAnswer(mrYes);   // one.php
+        f.dialogs.QueueAnswer(mrNo);       // four.php
+        f.dialogs.QueueAnswer(mrYes);      // one.php
         f.dialogs.QueueAnswer(mrYesToAll); // three.php, then two.php without asking
         f.Run("old", "w", false, true, "new");
         const TReplaceOutcome &out = f.Search().LastReplace();

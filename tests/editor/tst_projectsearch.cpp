@@ -14,7 +14,8 @@
 #include <atomic>
 #include <thread>
 
-namespace {
+namespace
+{
 
 TTextQuery Query(const QString &text, const QString &flags)
 {
@@ -47,7 +48,8 @@ void Put(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
-class TestProjectSearch : public QObject {
+class TestProjectSearch : public QObject
+{
     Q_OBJECT
 private slots:
     void matches_data()
@@ -57,32 +59,47 @@ private slots:
         QTest::addColumn<QString>("flags");
         QTest::addColumn<QStringList>("expected");
         const QByteArray php = "<?php\n$name = 'x';\necho $Name . $names;\n";
-        QTest::newRow("ignore case") << php << "name" << "" << QStringList{"1:1:4", "2:6:4", "2:14:4"};
-        QTest::newRow("case") << php << "Name" << "c" << QStringList{"2:6:4"};
-        QTest::newRow("whole words") << php << "name" << "w" << QStringList{"1:1:4", "2:6:4"};
-        QTest::newRow("no match") << php << "absent" << "" << QStringList{};
-        QTest::newRow("line start and end") << QByteArray("ab\nxab\nab") << "ab" << ""
-                                            << QStringList{"0:0:2", "1:1:2", "2:0:2"};
-        QTest::newRow("two on a line") << QByteArray("aaaa") << "aa" << "" << QStringList{"0:0:2", "0:2:2"};
-        QTest::newRow("CR LF") << QByteArray("a\r\nb x\r\nx") << "x" << "" << QStringList{"1:2:1", "2:0:1"};
-        QTest::newRow("lone CR") << QByteArray("a\rb x\rx") << "x" << "" << QStringList{"1:2:1", "2:0:1"};
-        QTest::newRow("utf-8 columns are bytes") << QByteArray("\xc3\xa9t\xc3\xa9 caf\xc3\xa9\n") << "café"
-                                                 << "c" << QStringList{"0:6:5"};
-        QTest::newRow("unicode case") << QByteArray("CAF\xc3\x89\n") << "café" << ""
-                                      << QStringList{"0:0:5"};
-        QTest::newRow("word beside a letter") << QByteArray("\xc3\xa9x x") << "x" << "w"
-                                              << QStringList{"0:4:1"};
-        QTest::newRow("regex") << php << "\\$\\w+" << "rc" << QStringList{"1:0:5", "2:5:5", "2:13:6"};
-        QTest::newRow("regex anchors") << QByteArray("ab\nba\n") << "^b|b$" << "r"
-                                       << QStringList{"0:1:1", "1:0:1"};
-        QTest::newRow("regex stays in its line") << QByteArray("a\nb\n") << "a\\s*b" << "r"
-                                                 << QStringList{};
-        QTest::newRow("regex whole word") << php << "name" << "rw" << QStringList{"1:1:4", "2:6:4"};
-        QTest::newRow("regex on 8-bit text") << QByteArray("caf\xe9 x\n") << "x" << "r"
-                                             << QStringList{"0:5:1"};
-        QTest::newRow("regex after utf-8") << QByteArray("\xc3\xa9\n\xc3\xa9 k9") << "k\\d" << "r"
-                                           << QStringList{"1:3:2"};
-        QTest::newRow("empty last line") << QByteArray("x\n") << "^" << "r" << QStringList{"0:0:0"};
+        QTest::newRow("ignore case") << php << "name"
+                                     << "" << QStringList{"1:1:4", "2:6:4", "2:14:4"};
+        QTest::newRow("case") << php << "Name"
+                              << "c" << QStringList{"2:6:4"};
+        QTest::newRow("whole words") << php << "name"
+                                     << "w" << QStringList{"1:1:4", "2:6:4"};
+        QTest::newRow("no match") << php << "absent"
+                                  << "" << QStringList{};
+        QTest::newRow("line start and end") << QByteArray("ab\nxab\nab") << "ab"
+                                            << "" << QStringList{"0:0:2", "1:1:2", "2:0:2"};
+        QTest::newRow("two on a line") << QByteArray("aaaa") << "aa"
+                                       << "" << QStringList{"0:0:2", "0:2:2"};
+        QTest::newRow("CR LF") << QByteArray("a\r\nb x\r\nx") << "x"
+                               << "" << QStringList{"1:2:1", "2:0:1"};
+        QTest::newRow("lone CR") << QByteArray("a\rb x\rx") << "x"
+                                 << "" << QStringList{"1:2:1", "2:0:1"};
+        QTest::newRow("utf-8 columns are bytes")
+            << QByteArray("\xc3\xa9t\xc3\xa9 caf\xc3\xa9\n") << "café"
+            << "c" << QStringList{"0:6:5"};
+        QTest::newRow("unicode case") << QByteArray("CAF\xc3\x89\n") << "café"
+                                      << "" << QStringList{"0:0:5"};
+        QTest::newRow("word beside a letter") << QByteArray("\xc3\xa9x x") << "x"
+                                              << "w" << QStringList{"0:4:1"};
+        QTest::newRow("word beside punctuation")
+            << QByteArray("u\xe2\xa7\xbcid\xe2\xa7\xbd id2") << "id" << "w" << QStringList{"0:4:2"};
+        QTest::newRow("word beside an 8-bit letter") << QByteArray("\xe9id id") << "id" << "w"
+                                                     << QStringList{"0:4:2"};
+        QTest::newRow("regex") << php << "\\$\\w+"
+                               << "rc" << QStringList{"1:0:5", "2:5:5", "2:13:6"};
+        QTest::newRow("regex anchors") << QByteArray("ab\nba\n") << "^b|b$"
+                                       << "r" << QStringList{"0:1:1", "1:0:1"};
+        QTest::newRow("regex stays in its line") << QByteArray("a\nb\n") << "a\\s*b"
+                                                 << "r" << QStringList{};
+        QTest::newRow("regex whole word") << php << "name"
+                                          << "rw" << QStringList{"1:1:4", "2:6:4"};
+        QTest::newRow("regex on 8-bit text") << QByteArray("caf\xe9 x\n") << "x"
+                                             << "r" << QStringList{"0:5:1"};
+        QTest::newRow("regex after utf-8") << QByteArray("\xc3\xa9\n\xc3\xa9 k9") << "k\\d"
+                                           << "r" << QStringList{"1:3:2"};
+        QTest::newRow("empty last line") << QByteArray("x\n") << "^"
+                                         << "r" << QStringList{"0:0:0"};
     }
     void matches()
     {
@@ -109,15 +126,21 @@ private slots:
         QTest::addColumn<QString>("flags");
         QTest::addColumn<QString>("with");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("plain keeps CR LF") << QByteArray("old\r\nold x\r\n") << "old" << "c" << "new"
-                                           << QByteArray("new\r\nnew x\r\n");
-        QTest::newRow("whole words") << QByteArray("id idx id") << "id" << "w" << "key"
-                                     << QByteArray("key idx key");
-        QTest::newRow("groups") << QByteArray("f(a, b)\n") << "f\\((\\w), (\\w)\\)" << "r" << "g($2, $1)"
-                                << QByteArray("g(b, a)\n");
-        QTest::newRow("8-bit bytes kept") << QByteArray("caf\xe9 old\xff\n") << "old" << "r" << QString::fromLatin1("n\xe9w")
-                                          << QByteArray("caf\xe9 n\xe9w\xff\n");
-        QTest::newRow("no final newline") << QByteArray("a b a") << "a" << "c" << "" << QByteArray(" b ");
+        QTest::newRow("plain keeps CR LF") << QByteArray("old\r\nold x\r\n") << "old"
+                                           << "c"
+                                           << "new" << QByteArray("new\r\nnew x\r\n");
+        QTest::newRow("whole words") << QByteArray("id idx id") << "id"
+                                     << "w"
+                                     << "key" << QByteArray("key idx key");
+        QTest::newRow("groups") << QByteArray("f(a, b)\n") << "f\\((\\w), (\\w)\\)"
+                                << "r"
+                                << "g($2, $1)" << QByteArray("g(b, a)\n");
+        QTest::newRow("8-bit bytes kept")
+            << QByteArray("caf\xe9 old\xff\n") << "old"
+            << "r" << QString::fromLatin1("n\xe9w") << QByteArray("caf\xe9 n\xe9w\xff\n");
+        QTest::newRow("no final newline") << QByteArray("a b a") << "a"
+                                          << "c"
+                                          << "" << QByteArray(" b ");
     }
     void replacements()
     {
@@ -161,8 +184,11 @@ private slots:
         const TSearchSummary summary = ProjectSearch::Run(
             request, cancel, [&](const TSearchedFile &f, const QList<TSearchHit> &hits) {
                 for (const TSearchHit &h : hits)
-                    lines << QString("%1%2:%3:%4:%5").arg(f.fromEditor ? "*" : "", f.name)
-                                 .arg(h.line).arg(h.column).arg(h.lineText);
+                    lines << QString("%1%2:%3:%4:%5")
+                                 .arg(f.fromEditor ? "*" : "", f.name)
+                                 .arg(h.line)
+                                 .arg(h.column)
+                                 .arg(h.lineText);
             });
         QCOMPARE(lines, (QStringList{"*sub/c.inc:1:8:unsaved needle", "a.php:2:3:// needle",
                                      "sub/b.php:1:0:needle needle", "sub/b.php:1:7:needle needle",
@@ -216,7 +242,7 @@ private slots:
         const QString dir = root.File("many");
         for (int i = 0; i < 3000; ++i)
             Put(QString("%1/d%2/f%3.php").arg(dir).arg(i / 100).arg(i, 4, 10, QChar('0')),
-                     QByteArray("<?php\n") + QByteArray(2000, ' ') + "\n$needle = 1;\n");
+                QByteArray("<?php\n") + QByteArray(2000, ' ') + "\n$needle = 1;\n");
         TProjectSearch search;
         QSignalSpy finished(&search, &TProjectSearch::Finished);
         TSearchRequest request;

@@ -16,19 +16,21 @@
 
 #include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace ProjectSearch {
+namespace ProjectSearch
+{
 
-namespace {
+namespace
+{
 
 QString RelativeName(const QString &path, const QString &baseDir)
 {
@@ -110,7 +112,8 @@ bool ReadDocument(const QString &path, qint64 sizeLimit, QByteArray &doc, int &r
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat st {};
+    struct stat st {
+    };
     QByteArray bytes;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (ok && st.st_size > sizeLimit) {
@@ -136,11 +139,11 @@ bool ReadDocument(const QString &path, qint64 sizeLimit, QByteArray &doc, int &r
         return false;
     // A UTF-16 file holds NUL bytes by nature; any other file with one is not text.
     const auto *b = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const bool mark = bytes.size() >= 2
-                      && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF));
+    const bool mark =
+        bytes.size() >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF));
     const TTextEncoding encoding = mark ? TextFile::Detect(bytes) : TTextEncoding::Utf8;
-    if ((encoding == TTextEncoding::Utf8 || encoding == TTextEncoding::EightBit)
-        && std::memchr(bytes.constData(), 0, size_t(qMin(bytes.size(), BinaryProbe)))) {
+    if ((encoding == TTextEncoding::Utf8 || encoding == TTextEncoding::EightBit) &&
+        std::memchr(bytes.constData(), 0, size_t(qMin(bytes.size(), BinaryProbe)))) {
         reason = 1;
         return false;
     }
@@ -163,7 +166,8 @@ QList<TSearchHit> SearchDocument(const TTextMatcher &matcher, QByteArrayView doc
     return hits;
 }
 
-namespace {
+namespace
+{
 
 // One file's outcome, made by a reader thread and taken in file order by the caller.
 struct TFileOutcome {
@@ -200,7 +204,8 @@ TFileOutcome SearchFile(const TSearchRequest &request, const TTextMatcher &match
 
 // Files are read and searched by a few threads at once (reading is mostly waiting for the
 // system); the results are still taken, and reported, strictly in file order.
-class TReaders {
+class TReaders
+{
 public:
     TReaders(const TSearchRequest &request, const QStringList &files,
              const std::atomic<bool> &cancel, int threads)

@@ -19,10 +19,10 @@ class QThread;
 
 struct TSearchRequest {
     TTextQuery query;
-    QStringList files;          // full paths, in the order results are wanted
-    QString rootDir;            // when set, every file under it with one of the extensions
-    QStringList extensions;     //   is searched too, in sorted order, after the files above
-    QString baseDir;            // names in the results are relative to it when inside it
+    QStringList files;      // full paths, in the order results are wanted
+    QString rootDir;        // when set, every file under it with one of the extensions
+    QStringList extensions; //   is searched too, in sorted order, after the files above
+    QString baseDir;        // names in the results are relative to it when inside it
     QHash<QString, QByteArray> editorTexts; // full path to the text of an open editor
     qint64 sizeLimit = 32 * 1024 * 1024;
 };
@@ -30,9 +30,9 @@ struct TSearchRequest {
 // A file with at least one match, and what it was when searched.
 struct TSearchedFile {
     QString path;
-    QString name;             // relative to the base folder when inside it
-    bool fromEditor = false;  // the text of an open editor was searched
-    size_t digest = 0;        // of the searched document, to tell a later change
+    QString name;            // relative to the base folder when inside it
+    bool fromEditor = false; // the text of an open editor was searched
+    size_t digest = 0;       // of the searched document, to tell a later change
     qsizetype size = 0;
     int matches = 0;
 };
@@ -55,10 +55,11 @@ struct TSearchSummary {
     int largeSkipped = 0;
     QStringList unreadable;
     bool cancelled = false;
-    QString error;        // the query cannot run
+    QString error; // the query cannot run
 };
 
-namespace ProjectSearch {
+namespace ProjectSearch
+{
 
 // The first bytes looked at to tell a binary file, as the Build pane does.
 inline constexpr qsizetype BinaryProbe = 4096;
@@ -84,7 +85,8 @@ TSearchSummary Run(const TSearchRequest &request, const std::atomic<bool> &cance
 
 // The search on a worker thread. Results arrive on the owner's thread through queued signals,
 // at most a few times a second; a new Start or Cancel drops whatever the old run still sends.
-class TProjectSearch : public QObject {
+class TProjectSearch : public QObject
+{
     Q_OBJECT
 public:
     explicit TProjectSearch(QObject *parent = nullptr);

@@ -13,7 +13,8 @@ enum class TTextEncoding {
     Utf16BE,  // with its byte order mark
 };
 
-namespace TextFile {
+namespace TextFile
+{
 
 bool IsValidUtf8(const char *data, qsizetype size);
 // How a file's bytes are edited. A UTF-16 mark is honoured only when the rest decodes and

@@ -10,7 +10,8 @@
 #include <cstring>
 #include <functional>
 
-namespace {
+namespace
+{
 
 bool IsAscii(const QString &s)
 {
@@ -23,11 +24,11 @@ unsigned char Fold(unsigned char c)
 }
 
 // Turns byte offsets into line numbers, moving forward only.
-class TLineLocator {
+class TLineLocator
+{
 public:
     explicit TLineLocator(QByteArrayView doc)
-        : m_d(doc.data()), m_n(doc.size()),
-          m_hasCR(std::memchr(m_d, '\r', size_t(m_n)) != nullptr)
+        : m_d(doc.data()), m_n(doc.size()), m_hasCR(std::memchr(m_d, '\r', size_t(m_n)) != nullptr)
     {
     }
     // The line holding pos (pos never before the last one asked for).
@@ -122,8 +123,7 @@ TTextMatcher::TTextMatcher(const TTextQuery &query) : m_query(query)
         m_valid = true;
         return;
     }
-    QString pattern = query.regularExpression ? query.text
-                                              : QRegularExpression::escape(query.text);
+    QString pattern = query.regularExpression ? query.text : QRegularExpression::escape(query.text);
     if (query.wholeWords)
         pattern = QStringLiteral("(?<![\\p{L}\\p{N}_])(?:%1)(?![\\p{L}\\p{N}_])").arg(pattern);
     QRegularExpression::PatternOptions options = QRegularExpression::MultilineOption;
@@ -165,7 +165,8 @@ void TTextMatcher::FindPlain(QByteArrayView doc,
     std::function<const char *(const char *)> find;
     if (m_query.caseSensitive) {
         find = [=](const char *from) {
-            return static_cast<const char *>(memmem(from, size_t(d + n - from), needle, size_t(len)));
+            return static_cast<const char *>(
+                memmem(from, size_t(d + n - from), needle, size_t(len)));
         };
     } else {
         // Horspool over folded bytes: the shift table tells how far the window may jump.
@@ -202,8 +203,8 @@ void TTextMatcher::FindPlain(QByteArrayView doc,
             return;
         const qsizetype start = hit - d;
         const qsizetype end = start + len;
-        if (m_query.wholeWords && (TextSearch::WordCharBefore(doc, start)
-                                   || TextSearch::WordCharAt(doc, end))) {
+        if (m_query.wholeWords &&
+            (TextSearch::WordCharBefore(doc, start) || TextSearch::WordCharAt(doc, end))) {
             at = hit + 1;
             continue;
         }
@@ -286,8 +287,10 @@ void TTextMatcher::FindRegex(QByteArrayView doc,
         if (lineEndUnit >= size)
             return;
         const qsizetype breakLength =
-            (text.at(lineEndUnit) == QLatin1Char('\r') && lineEndUnit + 1 < size
-             && text.at(lineEndUnit + 1) == QLatin1Char('\n')) ? 2 : 1;
+            (text.at(lineEndUnit) == QLatin1Char('\r') && lineEndUnit + 1 < size &&
+             text.at(lineEndUnit + 1) == QLatin1Char('\n'))
+                ? 2
+                : 1;
         from = lineEndUnit + breakLength;
     }
 }
@@ -311,9 +314,11 @@ QList<TTextEdit> TTextMatcher::PlanReplacements(QByteArrayView doc,
     return edits;
 }
 
-namespace TextSearch {
+namespace TextSearch
+{
 
-namespace {
+namespace
+{
 
 // The character whose UTF-8 sequence starts at pos; a stray byte stands for itself.
 char32_t CharAt(QByteArrayView doc, qsizetype pos)
@@ -362,14 +367,14 @@ QString ExpandReplacement(const QRegularExpressionMatch &match, const QString &r
         const QChar c = replacement.at(i);
         if (c == QLatin1Char('\\') && i + 1 < replacement.size()) {
             const QChar n = replacement.at(++i);
-            out += n == QLatin1Char('n') ? QChar(QLatin1Char('\n'))
+            out += n == QLatin1Char('n')   ? QChar(QLatin1Char('\n'))
                    : n == QLatin1Char('t') ? QChar(QLatin1Char('\t'))
                                            : n;
-        } else if (c == QLatin1Char('$') && i + 1 < replacement.size()
-                   && replacement.at(i + 1).isDigit()) {
+        } else if (c == QLatin1Char('$') && i + 1 < replacement.size() &&
+                   replacement.at(i + 1).isDigit()) {
             out += match.captured(replacement.at(++i).digitValue());
-        } else if (c == QLatin1Char('$') && i + 1 < replacement.size()
-                   && replacement.at(i + 1) == QLatin1Char('{')) {
+        } else if (c == QLatin1Char('$') && i + 1 < replacement.size() &&
+                   replacement.at(i + 1) == QLatin1Char('{')) {
             const qsizetype close = replacement.indexOf(QLatin1Char('}'), i + 2);
             bool ok = false;
             const int n = close < 0 ? -1 : replacement.mid(i + 2, close - i - 2).toInt(&ok);

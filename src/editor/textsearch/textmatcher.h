@@ -21,11 +21,11 @@ struct TTextQuery {
 
 // One occurrence, in bytes of the document.
 struct TDocMatch {
-    int line = 0;              // 0-based
-    qsizetype lineStart = 0;   // first byte of the line
-    qsizetype lineEnd = 0;     // the byte after the line's text, before its break
+    int line = 0;            // 0-based
+    qsizetype lineStart = 0; // first byte of the line
+    qsizetype lineEnd = 0;   // the byte after the line's text, before its break
     qsizetype start = 0, end = 0;
-    bool latin1 = false;       // the document is not UTF-8 and was read byte by byte
+    bool latin1 = false; // the document is not UTF-8 and was read byte by byte
     const QRegularExpressionMatch *regex = nullptr; // only during the visit
 };
 
@@ -35,7 +35,8 @@ struct TTextEdit {
     QByteArray bytes;
 };
 
-class TTextMatcher {
+class TTextMatcher
+{
 public:
     explicit TTextMatcher(const TTextQuery &query);
     ~TTextMatcher();
@@ -66,7 +67,8 @@ private:
     QRegularExpression m_regex; // regular expression, or a plain text that needs Unicode case
 };
 
-namespace TextSearch {
+namespace TextSearch
+{
 
 // The replacement of a regular-expression match: $0..$9 and ${n} insert groups, a backslash
 // takes the next character literally (\n and \t are a line break and a tab).
