@@ -46,11 +46,11 @@ QString Describe(const TTextQuery &q)
 
 TProjectSearchCommands::TProjectSearchCommands(TMainForm &form) : QObject(&form), m_form(form)
 {
-    actSearchFindInProject = new QAction(QStringLiteral("Find in Pro&ject..."), this);
+    actSearchFindInProject = new QAction(QStringLiteral("Find &in Project..."), this);
     actSearchFindInProject->setObjectName(QStringLiteral("actSearchFindInProject"));
     actSearchFindInProject->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+F")));
     actSearchFindInProject->setStatusTip(QStringLiteral("Find text in every file of the project"));
-    actSearchReplaceInProject = new QAction(QStringLiteral("Replace in Projec&t..."), this);
+    actSearchReplaceInProject = new QAction(QStringLiteral("Replace in Pro&ject..."), this);
     actSearchReplaceInProject->setObjectName(QStringLiteral("actSearchReplaceInProject"));
     actSearchReplaceInProject->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+R")));
     actSearchReplaceInProject->setStatusTip(

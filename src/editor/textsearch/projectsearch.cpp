@@ -382,19 +382,28 @@ void TProjectSearch::Start(const TSearchRequest &request)
             hits.clear();
             sinceSent.restart();
         };
-        const TSearchSummary summary = ProjectSearch::Run(
-            request, *cancel,
-            [&](const TSearchedFile &file, const QList<TSearchHit> &fileHits) {
-                files.append(file);
-                hits.append(fileHits);
-            },
-            [&](int d, int t) {
-                done = d;
-                total = t;
-                // A few batches a second keep the page lively without flooding the window.
-                if (sinceSent.elapsed() >= 100 || hits.size() >= 20000)
-                    send();
-            });
+        TSearchSummary summary;
+        // Nothing may leave the thread: a failure (memory, most likely) ends the run with it.
+        try {
+            summary = ProjectSearch::Run(
+                request, *cancel,
+                [&](const TSearchedFile &file, const QList<TSearchHit> &fileHits) {
+                    files.append(file);
+                    hits.append(fileHits);
+                },
+                [&](int d, int t) {
+                    done = d;
+                    total = t;
+                    // A few batches a second keep the page lively without flooding it.
+                    if (sinceSent.elapsed() >= 100 || hits.size() >= 20000)
+                        send();
+                });
+        } catch (const std::exception &e) {
+            summary.error =
+                QStringLiteral("The search failed: %1").arg(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            summary.error = QStringLiteral("The search failed");
+        }
         send();
         QMetaObject::invokeMethod(
             this,
