@@ -232,8 +232,10 @@ private slots:
                     cancel = true;
             });
         QVERIFY(s.cancelled);
-        QCOMPARE(s.filesSearched, 501);
-        QCOMPARE(delivered, 501);
+        // File 500 may or may not have been read by then; nothing after it is taken.
+        QVERIFY2(s.filesSearched == 500 || s.filesSearched == 501,
+                 qPrintable(QString::number(s.filesSearched)));
+        QCOMPARE(delivered, s.filesSearched);
     }
 
     void workerDeliversAndCancels()

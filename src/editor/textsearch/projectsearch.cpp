@@ -104,7 +104,9 @@ QStringList ListFiles(const QString &dir, const QStringList &extensions)
 
 bool ReadDocument(const QString &path, qint64 sizeLimit, QByteArray &doc, int &reason)
 {
-    doc.clear();
+    // The buffer keeps its capacity from file to file: fresh memory for every file would cost
+    // a page fault per page read.
+    doc.resize(0);
     reason = 0;
     // Plain POSIX reads: one open, one fstat and one read per file, where QFile and QFileInfo
     // would stat the file several times; on a large tree that is most of the cost.
@@ -112,19 +114,17 @@ bool ReadDocument(const QString &path, qint64 sizeLimit, QByteArray &doc, int &r
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat st {
-    };
-    QByteArray bytes;
+    struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (ok && st.st_size > sizeLimit) {
         reason = 2;
         ok = false;
     }
     if (ok) {
-        bytes.resize(qsizetype(st.st_size));
+        doc.resize(qsizetype(st.st_size));
         qsizetype got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        while (got < doc.size()) {
+            const ssize_t n = ::read(fd, doc.data() + got, size_t(doc.size() - got));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -132,22 +132,23 @@ bool ReadDocument(const QString &path, qint64 sizeLimit, QByteArray &doc, int &r
             got += n;
         }
         // A file that shrank while read is taken as it was read.
-        bytes.truncate(got);
+        doc.resize(got);
     }
     ::close(fd);
     if (!ok)
         return false;
     // A UTF-16 file holds NUL bytes by nature; any other file with one is not text.
-    const auto *b = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const bool mark =
-        bytes.size() >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF));
-    const TTextEncoding encoding = mark ? TextFile::Detect(bytes) : TTextEncoding::Utf8;
-    if ((encoding == TTextEncoding::Utf8 || encoding == TTextEncoding::EightBit) &&
-        std::memchr(bytes.constData(), 0, size_t(qMin(bytes.size(), BinaryProbe)))) {
+    const auto *b = reinterpret_cast<const unsigned char *>(doc.constData());
+    const bool mark = doc.size() >= 2
+                      && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF));
+    const TTextEncoding encoding = mark ? TextFile::Detect(doc) : TTextEncoding::Utf8;
+    if ((encoding == TTextEncoding::Utf8 || encoding == TTextEncoding::EightBit)
+        && std::memchr(doc.constData(), 0, size_t(qMin(doc.size(), BinaryProbe)))) {
         reason = 1;
         return false;
     }
-    doc = mark ? TextFile::ToDocument(bytes, encoding) : bytes;
+    if (mark)
+        doc = TextFile::ToDocument(doc, encoding);
     return true;
 }
 
@@ -182,17 +183,19 @@ TFileOutcome SearchFile(const TSearchRequest &request, const TTextMatcher &match
                         const QString &path)
 {
     TFileOutcome out;
-    QByteArray doc;
+    thread_local QByteArray buffer;
+    QByteArrayView doc;
     const auto open = request.editorTexts.constFind(path);
     out.fromEditor = open != request.editorTexts.constEnd();
     if (out.fromEditor) {
         doc = open.value();
     } else {
         int reason = 0;
-        if (!ReadDocument(path, request.sizeLimit, doc, reason)) {
+        if (!ReadDocument(path, request.sizeLimit, buffer, reason)) {
             out.kind = reason == 1 ? 1 : reason == 2 ? 2 : 3;
             return out;
         }
+        doc = buffer;
     }
     out.hits = SearchDocument(matcher, doc, 0);
     if (!out.hits.isEmpty()) {

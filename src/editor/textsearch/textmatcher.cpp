@@ -57,7 +57,7 @@ public:
     }
     int Line() const { return m_line; }
     qsizetype LineStart() const { return m_lineStart; }
-    qsizetype LineEnd(qsizetype pos) const
+    qsizetype LineEnd(qsizetype pos) const // after Seek
     {
         const void *lf = std::memchr(m_d + pos, '\n', size_t(m_n - pos));
         qsizetype end = lf ? static_cast<const char *>(lf) - m_d : m_n;
@@ -72,7 +72,7 @@ public:
 private:
     const char *m_d;
     qsizetype m_n;
-    bool m_hasCR;
+    int m_hasCR = -1;
     qsizetype m_scan = 0;
     int m_line = 0;
     qsizetype m_lineStart = 0;
