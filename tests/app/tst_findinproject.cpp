@@ -11,6 +11,7 @@
 #include "project/projectprop.h"
 #include "settings/feconfig.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
@@ -183,6 +184,10 @@ private slots:
         QCOMPARE(AppSlots::ActiveEditor->GetFilePath(), f.dir + "/main.php");
         QCOMPARE(AppSlots::ActiveEditor->GetCaretPos().y(), 3);
         QCOMPARE(AppSlots::ActiveEditor->GetEditControl()->selectedText(), QString("needle"));
+        // A double-click goes the same way.
+        QVERIFY(f.form->openOrActivateFile(f.dir + "/b.php"));
+        emit memo->SCN_DOUBLECLICK(0, 1, 0);
+        QCOMPARE(AppSlots::ActiveEditor->GetFilePath(), f.dir + "/main.php");
         // The header line goes nowhere.
         QVERIFY(!f.Search().searchMemoJump(0));
     }
@@ -207,6 +212,14 @@ private slots:
             dlg->accept();
             return int(QDialog::Accepted);
         };
+        // Every control of both dialogs is named for assistive tools.
+        for (bool replace : {false, true}) {
+            for (QWidget *w : f.Search().dialog(replace)->findChildren<QWidget *>()) {
+                if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w))
+                    QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
+            }
+        }
+        QVERIFY(!f.Search().searchMemo->accessibleName().isEmpty());
         QSignalSpy finished(&f.Search().Search(), &TProjectSearch::Finished);
         f.Search().actSearchFindInProject->trigger();
         QVERIFY(finished.wait(30000));
@@ -296,6 +309,7 @@ private slots:
         QVERIFY(finished.wait(30000));
         const TSearchSummary &s = f.Search().Search().Summary();
         QVERIFY(s.cancelled);
+        // Stopped before the last of the 3001 files.
         QVERIFY2(s.filesSearched < 3001, qPrintable(QString::number(s.filesSearched)));
         QVERIFY(f.Page().last().endsWith("; search stopped"));
         QCOMPARE(f.Page().size(), 2 + s.matches);
