@@ -328,6 +328,9 @@ bool TProjectSearchCommands::eventFilter(QObject *watched, QEvent *event)
 TReplaceOutcome TProjectSearchCommands::ReplaceFound(const QString &replaceText)
 {
     TReplaceOutcome outcome;
+    // The matches of a search still running are not all known yet.
+    if (m_search.IsRunning())
+        return outcome;
     const TTextMatcher matcher(m_query);
     bool all = false;
     for (const TSearchedFile &file : m_search.Files()) {
