@@ -9,6 +9,7 @@
 #include "tags/ui/tagbrowser.h"
 #include "tagnavigators.h"
 #include "debugcommands.h"
+#include "projectsearchcommands.h"
 
 #include "aboutform.h"
 #include "argform.h"
@@ -181,6 +182,7 @@ void TMainForm::FormCreate()
     m_config = new TFEConfig(&m_commands->RecentFileList(), &m_commands->RecentProjectList());
     m_config->SetExtensionListener(m_commands);
     m_commands->SetConfig(m_config);
+    m_projectSearch = new TProjectSearchCommands(*this);
     CreateActions();
     CreateMenus();
     CreateToolbars();
@@ -520,6 +522,8 @@ void TMainForm::FormDestroy()
     };
     if (m_idleTimer)
         m_idleTimer->stop();
+    delete m_projectSearch; // stops a search still running
+    m_projectSearch = nullptr;
     delete m_debug; // ends the debug session while everything it reaches still exists
     m_debug = nullptr;
     attempt([] {

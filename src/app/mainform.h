@@ -48,6 +48,7 @@ class TWorkspace;
 class TAppTagging;
 class TCompletionCommands;
 class TTagNavigators;
+class TProjectSearchCommands;
 
 // Tip names of the tips table.
 namespace Tips {
@@ -194,6 +195,8 @@ public:
     // Completion and lookup, and the two tag pages of the navigator.
     TCompletionCommands *completion() const { return m_completion; }
     TTagNavigators *tagNavigators() const { return m_tagNavigators; }
+    // Find and Replace in Project with the Search page.
+    TProjectSearchCommands *projectSearch() const { return m_projectSearch; }
     // Runs a modal dialog; tests replace it to answer without a modal loop.
     std::function<int(QDialog *)> DialogRunner;
     int RunDialog(QDialog *dialog);
@@ -305,6 +308,7 @@ private:
     TAppTagging *m_tagging = nullptr;
     TCompletionCommands *m_completion = nullptr;
     TTagNavigators *m_tagNavigators = nullptr;
+    TProjectSearchCommands *m_projectSearch = nullptr;
     TCommandsDataModule *m_commands = nullptr;
     class TEditorOptionsCommand *m_editorOptions = nullptr;
     TFEConfig *m_config = nullptr;

@@ -6,6 +6,7 @@
 #include "editoroptionscommand.h"
 #include "deploycommands.h"
 #include "projecttree.h"
+#include "projectsearchcommands.h"
 
 #include "aboutform.h"
 #include <QLabel>
@@ -153,6 +154,8 @@ void TMainForm::CreateMenus()
     for (QAction *a : {cm->actSearchFind, cm->actSearchFindNext, cm->actSearchFindPrev,
                        cm->actSearchReplace})
         editMenu->addAction(a);
+    editMenu->addAction(m_projectSearch->actSearchFindInProject);
+    editMenu->addAction(m_projectSearch->actSearchReplaceInProject);
     editMenu->addSeparator();
     editMenu->addAction(actEditGoToLine);
 
@@ -280,6 +283,8 @@ void TMainForm::updateActions()
     actFileRun->setEnabled(!busy && HasNamedActiveEditor());
     if (m_debug)
         m_debug->UpdateActions();
+    if (m_projectSearch)
+        m_projectSearch->UpdateActions();
     for (QAction *item : projectRecentItems)
         item->setEnabled(!busy);
     // The tree pop-up: file commands need a selected file node, adding needs a project.

@@ -3,6 +3,7 @@
 #include "mainform.h"
 
 #include "debugcommands.h"
+#include "projectsearchcommands.h"
 
 #include "argform.h"
 #include "buildlexer.h"
@@ -175,6 +176,8 @@ void TMainForm::bProjGoClick()
 void TMainForm::abortButtonClick()
 {
     AbortRunningProcess();
+    if (m_projectSearch)
+        m_projectSearch->Cancel();
     bProjGo->setEnabled(true);
 }
 

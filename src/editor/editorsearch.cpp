@@ -7,6 +7,7 @@
 #include "textsearchdialog.h"
 
 #include "common/userdialogs.h"
+#include "textsearch/textmatcher.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -247,33 +248,7 @@ QPoint ConfirmDialogPosition(const QRect &r, const QSize &d, const QPoint &found
 
 QString ExpandReplacement(const QRegularExpressionMatch &match, const QString &replacement)
 {
-    QString out;
-    for (qsizetype i = 0; i < replacement.size(); ++i) {
-        const QChar c = replacement.at(i);
-        if (c == QLatin1Char('\\') && i + 1 < replacement.size()) {
-            const QChar n = replacement.at(++i);
-            out += n == QLatin1Char('n') ? QChar(QLatin1Char('\n'))
-                   : n == QLatin1Char('t') ? QChar(QLatin1Char('\t'))
-                                           : n;
-        } else if (c == QLatin1Char('$') && i + 1 < replacement.size()
-                   && replacement.at(i + 1).isDigit()) {
-            out += match.captured(replacement.at(++i).digitValue());
-        } else if (c == QLatin1Char('$') && i + 1 < replacement.size()
-                   && replacement.at(i + 1) == QLatin1Char('{')) {
-            const qsizetype close = replacement.indexOf(QLatin1Char('}'), i + 2);
-            bool ok = false;
-            const int n = close < 0 ? -1 : replacement.mid(i + 2, close - i - 2).toInt(&ok);
-            if (!ok) {
-                out += c;
-                continue;
-            }
-            out += match.captured(n);
-            i = close;
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return TextSearch::ExpandReplacement(match, replacement);
 }
 
 int SearchReplace(TEditorForm *form, bool replace, bool backwards)

@@ -163,7 +163,9 @@ private slots:
                  (QStringList{"&Undo\tCtrl+Z", "&Redo\tCtrl+Shift+Z", "-", "Cu&t\tCtrl+X",
                               "&Copy\tCtrl+C", "&Paste\tCtrl+V", "De&lete", "Select &All\tCtrl+A",
                               "-", "&Find...\tCtrl+F", "Find &Next\tCtrl+G",
-                              "Find &Previous\tCtrl+Alt+G", "&Replace...\tCtrl+R", "-",
+                              "Find &Previous\tCtrl+Alt+G", "&Replace...\tCtrl+R",
+                              "Find &in Project...\tCtrl+Shift+F",
+                              "Replace in Pro&ject...\tCtrl+Shift+R", "-",
                               "Go To Line...\tCtrl+L"}));
         QCOMPARE(MenuItems(w.debugMenu),
                  (QStringList{"Run\tF9", "Step Over\tF8", "Step Into\tF7", "Run To Cursor\tF4",

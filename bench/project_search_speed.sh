@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Find in Project against grep on a large real PHP code base: the PHP files of a Debian
+# package (mediawiki by default), fetched with apt-get download into a scratch directory.
+# For a table of queries it times the project search and grep -rn / grep -rnE on the same
+# files (best of three, warm cache; wall time and processor time, which is the fairer figure
+# on a busy machine) and checks that both report the same (file, line) pairs.
+#
+#   bench/project_search_speed.sh [build-dir]
+# Environment: BENCH_PACKAGE (default mediawiki), BENCH_DIR (scratch directory, default a new
+# temporary one, removed afterwards).
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$here/build}
+tool="$build/bench/bench_project_search"
+package=${BENCH_PACKAGE:-mediawiki}
+[ -x "$tool" ] || { echo "build bench_project_search first ($tool)" >&2; exit 2; }
+
+if [ -n "${BENCH_DIR:-}" ]; then
+    scratch=$BENCH_DIR
+    mkdir -p "$scratch"
+else
+    scratch=$(mktemp -d)
+    trap 'rm -rf "$scratch"' EXIT
+fi
+cd "$scratch"
+ls ./*.deb >/dev/null 2>&1 || apt-get download "$package" >/dev/null
+[ -d root ] || dpkg-deb -x ./*.deb root
+src=$scratch/root
+export LC_ALL=C.UTF-8
+files=$(find "$src" -type f -name '*.php' | wc -l)
+bytes=$(find "$src" -type f -name '*.php' -print0 | du -cb --files0-from=- | tail -1 | cut -f1)
+echo "$package: $files PHP files, $((bytes / 1024 / 1024)) MB"
+
+best() { # command...: "wall cpu" of the fastest of three runs, in seconds (cpu = user + sys)
+    local b="" c="" out t u
+    for _ in 1 2 3; do
+        /usr/bin/time -o time.out -f '%e %U %S' "$@" > /dev/null 2>&1 || true
+        out=$(tail -1 time.out)
+        t=$(echo "$out" | awk '{ print $1 }')
+        u=$(echo "$out" | awk '{ printf "%.2f", $2 + $3 }')
+        if [ -z "$b" ] || awk -v t="$t" -v b="$b" 'BEGIN { exit !(t < b) }'; then b=$t; fi
+        if [ -z "$c" ] || awk -v t="$u" -v b="$c" 'BEGIN { exit !(t < b) }'; then c=$u; fi
+    done
+    echo "$b $c"
+}
+
+# label | text | our flags | grep options (our flags: c case, w whole words, r expression)
+queries=(
+    "plain word|function|c|-F"
+    "rare word|wfDeprecated|c|-F"
+    "ignore case|mediawiki||-Fi"
+    "whole word|id|cw|-Fw"
+    "whole, no case|null|w|-Fwi"
+    "no match|qzxv_nothing_here|c|-F"
+    "line start|^class |cr|-E"
+    "line end|\\{\$|cr|-E"
+    "expression|public (static )?function get[A-Z]|cr|-E"
+    "dates|[0-9]{4}-[0-9]{2}-[0-9]{2}|cr|-E"
+    "UTF-8 text|é|c|-F"
+    "UTF-8, no case|ä||-Fi"
+)
+printf '%-16s %17s %17s %7s  %s\n' query "ours wall/cpu" "grep wall/cpu" "wall" \
+    "same (file, line)"
+all_same=yes
+for row in "${queries[@]}"; do
+    IFS='|' read -r label text flags gopts <<< "$row"
+    "$tool" "$src" php "$text" "$flags" 2> ours.err | LC_ALL=C sort > ours.txt
+    grep -rn -a $gopts --include='*.php' -e "$text" "$src" | cut -d: -f1,2 | LC_ALL=C sort -u \
+        > grep.txt || true
+    same=yes
+    cmp -s ours.txt grep.txt || { same="NO ($(diff ours.txt grep.txt | grep -c '^[<>]' || true) differ)"; all_same=no; }
+    read -r w1 c1 < <(best "$tool" "$src" php "$text" "$flags")
+    read -r w2 c2 < <(best grep -rn -a $gopts --include='*.php' -e "$text" "$src")
+    printf '%-16s %8ss/%6ss %8ss/%6ss %6sx  %s (%d lines)\n' "$label" "$w1" "$c1" "$w2" "$c2" \
+        "$(awk -v a="$w1" -v b="$w2" 'BEGIN { printf "%.2f", (a > 0 ? b / a : 0) }')" \
+        "$same" "$(wc -l < ours.txt)"
+done
+echo "all results identical to grep: $all_same"

@@ -1,0 +1,418 @@
+// Find and Replace in Project: the commands, the Search page and the replacing.
+#include "projectsearchcommands.h"
+
+#include "mainform.h"
+#include "projectsearchdialog.h"
+
+#include "common/exceptions.h"
+#include "common/fileio.h"
+#include "common/mainnotify.h"
+#include "common/userdialogs.h"
+#include "editor/textfile.h"
+#include "project/projectprop.h"
+#include "settings/feconfig.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QTabWidget>
+#include <Qsci/qsciscintilla.h>
+
+namespace
+{
+
+using Sci = QsciScintillaBase;
+constexpr int MarkIndicator = 9;
+
+QString Plural(int n, const char *one, const char *many)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(QString::fromLatin1(n == 1 ? one : many));
+}
+
+QString Describe(const TTextQuery &q)
+{
+    QStringList how;
+    if (q.caseSensitive)
+        how << QStringLiteral("case sensitive");
+    if (q.wholeWords)
+        how << QStringLiteral("whole words");
+    if (q.regularExpression)
+        how << QStringLiteral("regular expression");
+    return QStringLiteral("\"%1\"").arg(q.text) +
+           (how.isEmpty() ? QString()
+                          : QStringLiteral(" (%1)").arg(how.join(QStringLiteral(", "))));
+}
+
+} // namespace
+
+TProjectSearchCommands::TProjectSearchCommands(TMainForm &form) : QObject(&form), m_form(form)
+{
+    actSearchFindInProject = new QAction(QStringLiteral("Find &in Project..."), this);
+    actSearchFindInProject->setObjectName(QStringLiteral("actSearchFindInProject"));
+    actSearchFindInProject->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+F")));
+    actSearchFindInProject->setStatusTip(QStringLiteral("Find text in every file of the project"));
+    actSearchReplaceInProject = new QAction(QStringLiteral("Replace in Pro&ject..."), this);
+    actSearchReplaceInProject->setObjectName(QStringLiteral("actSearchReplaceInProject"));
+    actSearchReplaceInProject->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+R")));
+    actSearchReplaceInProject->setStatusTip(
+        QStringLiteral("Search and replace text in every file of the project"));
+    for (QAction *a : {actSearchFindInProject, actSearchReplaceInProject}) {
+        a->setToolTip(a->statusTip());
+        a->setShortcutContext(Qt::ApplicationShortcut);
+        form.addAction(a);
+    }
+    connect(actSearchFindInProject, &QAction::triggered, this,
+            &TProjectSearchCommands::findInProjectExecute);
+    connect(actSearchReplaceInProject, &QAction::triggered, this,
+            &TProjectSearchCommands::replaceInProjectExecute);
+
+    searchMemo = new QsciScintilla;
+    searchMemo->setObjectName(QStringLiteral("searchMemo"));
+    searchMemo->setAccessibleName(QStringLiteral("Search results"));
+    searchMemo->setReadOnly(true);
+    searchMemo->setUtf8(true);
+    searchMemo->setMarginWidth(1, 0);
+    searchMemo->setWrapMode(QsciScintilla::WrapNone);
+    searchMemo->setCaretLineVisible(true);
+    QFont font(QStringLiteral("Monospace"));
+    font.setStyleHint(QFont::TypeWriter);
+    searchMemo->setFont(font);
+    searchMemo->SendScintilla(Sci::SCI_INDICSETSTYLE, MarkIndicator, Sci::INDIC_STRAIGHTBOX);
+    searchMemo->SendScintilla(Sci::SCI_INDICSETFORE, MarkIndicator, QColor(230, 160, 0));
+    searchMemo->SendScintilla(Sci::SCI_INDICSETALPHA, MarkIndicator, 110);
+    searchMemo->SendScintilla(Sci::SCI_INDICSETUNDER, MarkIndicator, 1L);
+    searchMemo->installEventFilter(this);
+    connect(searchMemo, &QsciScintilla::SCN_DOUBLECLICK, this,
+            [this](int, int line, int) { searchMemoJump(line); });
+    form.outputPage->addTab(searchMemo, QStringLiteral("Search"));
+
+    connect(&m_search, &TProjectSearch::HitsFound, this, &TProjectSearchCommands::HitsFound);
+    connect(&m_search, &TProjectSearch::Progress, this, &TProjectSearchCommands::SearchProgress);
+    connect(&m_search, &TProjectSearch::Finished, this, &TProjectSearchCommands::SearchFinished);
+}
+
+TProjectSearchCommands::~TProjectSearchCommands()
+{
+    m_search.Cancel();
+}
+
+void TProjectSearchCommands::UpdateActions()
+{
+    const bool can =
+        m_form.project() && m_form.project()->isOpen && !m_form.busy && !m_search.IsRunning();
+    actSearchFindInProject->setEnabled(can);
+    actSearchReplaceInProject->setEnabled(can);
+}
+
+bool TProjectSearchCommands::IsRunning() const
+{
+    return m_search.IsRunning();
+}
+
+void TProjectSearchCommands::Cancel()
+{
+    m_search.Cancel();
+}
+
+TProjectSearchDialog *TProjectSearchCommands::dialog(bool replace)
+{
+    TProjectSearchDialog *&d = replace ? m_replaceDialog : m_findDialog;
+    if (!d)
+        d = new TProjectSearchDialog(&m_form, replace);
+    return d;
+}
+
+void TProjectSearchCommands::findInProjectExecute()
+{
+    RunDialog(false);
+}
+
+void TProjectSearchCommands::replaceInProjectExecute()
+{
+    RunDialog(true);
+}
+
+void TProjectSearchCommands::RunDialog(bool replace)
+{
+    UpdateActions();
+    if (!actSearchFindInProject->isEnabled())
+        return;
+    TProjectSearchDialog *d = dialog(replace);
+    d->LoadState(m_directoryScope);
+    if (m_form.RunDialog(d) != QDialog::Accepted || d->Query().text.isEmpty())
+        return;
+    StartSearch(d->Query(), d->DirectoryScope(), replace, d->ReplaceText());
+}
+
+void TProjectSearchCommands::StartSearch(const TTextQuery &query, bool directoryScope, bool replace,
+                                         const QString &replaceText)
+{
+    TProjectProp *project = m_form.project();
+    if (!project || !project->isOpen || m_search.IsRunning())
+        return;
+    const TTextMatcher check(query);
+    if (!check.IsValid()) {
+        ShowError(check.ErrorText());
+        return;
+    }
+    m_query = query;
+    m_directoryScope = directoryScope;
+    m_replace = replace;
+    m_replaceText = replaceText;
+    TSearchRequest request;
+    request.query = query;
+    request.baseDir = project->projectDirectory;
+    QStringList names;
+    project->GetFileList(names);
+    names.sort(Qt::CaseInsensitive);
+    for (const QString &name : names)
+        request.files << project->FullPath(name);
+    if (directoryScope) {
+        // Every file under the directory with the extensions the editors know as source.
+        const TFEConfig *config = m_form.config();
+        request.files.clear();
+        request.rootDir = project->projectDirectory;
+        request.extensions = config->phpExtensions + config->xmlExtensions + config->htmlExtensions;
+    }
+    // Open editors are searched in their current, unsaved text.
+    if (AppSlots::EditorFactory) {
+        for (int i = 0; i < AppSlots::EditorFactory->GetEditorCount(); ++i) {
+            const IEditorPtr e = AppSlots::EditorFactory->GetEditor(i);
+            if (e && !e->IsUntitled() && e->GetEditControl())
+                request.editorTexts.insert(e->GetFilePath(),
+                                           TextFile::DocumentBytes(e->GetEditControl()));
+        }
+    }
+    m_lineHits.clear();
+    const bool readOnly = searchMemo->isReadOnly();
+    searchMemo->setReadOnly(false);
+    searchMemo->clear();
+    searchMemo->setReadOnly(readOnly);
+    AppendLines({QStringLiteral("%1 %2 in %3")
+                     .arg(replace ? QStringLiteral("Replacing") : QStringLiteral("Searching for"),
+                          Describe(query),
+                          directoryScope ? QStringLiteral("the project directory")
+                                         : QStringLiteral("the project files"))});
+    m_form.outputPage->setCurrentWidget(searchMemo);
+    SendMainWindow(WM_PROGRESSSTART, QStringLiteral("Searching..."));
+    m_search.Start(request);
+}
+
+void TProjectSearchCommands::AppendLines(const QStringList &lines,
+                                         const QList<QPair<int, int>> &marks)
+{
+    QByteArray bytes;
+    QList<QPair<long, long>> ranges;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        if (i < marks.size() && marks.at(i).first >= 0) {
+            const long start = long(bytes.size() + line.left(marks.at(i).first).toUtf8().size());
+            ranges.append(
+                {start, long(line.mid(marks.at(i).first, marks.at(i).second).toUtf8().size())});
+        }
+        bytes += line.toUtf8();
+        bytes += '\n';
+    }
+    const long base = searchMemo->SendScintilla(Sci::SCI_GETLENGTH);
+    searchMemo->SendScintilla(Sci::SCI_SETREADONLY, 0L);
+    searchMemo->SendScintilla(Sci::SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()),
+                              bytes.constData());
+    searchMemo->SendScintilla(Sci::SCI_SETREADONLY, 1L);
+    searchMemo->SendScintilla(Sci::SCI_SETINDICATORCURRENT, MarkIndicator);
+    for (const auto &r : ranges)
+        searchMemo->SendScintilla(Sci::SCI_INDICATORFILLRANGE, base + r.first, r.second);
+    for (int i = 0; i < lines.size(); ++i)
+        m_lineHits.append(-1);
+}
+
+void TProjectSearchCommands::HitsFound(int, int firstHit)
+{
+    const QList<TSearchHit> &hits = m_search.Hits();
+    const QList<TSearchedFile> &files = m_search.Files();
+    QStringList lines;
+    QList<QPair<int, int>> marks;
+    for (qsizetype i = firstHit; i < hits.size(); ++i) {
+        const TSearchHit &h = hits.at(i);
+        const QString prefix = QStringLiteral("%1:%2: ").arg(files.at(h.file).name).arg(h.line);
+        lines << prefix + h.lineText;
+        marks.append({int(prefix.size()) + h.markStart, h.markLength});
+    }
+    // The first line that follows shows the first new hit.
+    const qsizetype firstLine = m_lineHits.size();
+    AppendLines(lines, marks);
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        m_lineHits[firstLine + i] = int(firstHit + i);
+}
+
+void TProjectSearchCommands::SearchProgress(int done, int total)
+{
+    SendMainWindow(WM_PROGRESSSTEP);
+    m_form.setStatusMessage(QStringLiteral("Searching: %1 of %2 files").arg(done).arg(total));
+}
+
+void TProjectSearchCommands::SearchFinished()
+{
+    const TSearchSummary &s = m_search.Summary();
+    QStringList lines;
+    if (!s.error.isEmpty()) {
+        lines << s.error;
+    } else {
+        QString count =
+            QStringLiteral("%1 in %2 (%3 searched)")
+                .arg(Plural(s.matches, "match", "matches"), Plural(s.filesMatched, "file", "files"))
+                .arg(s.filesSearched);
+        if (s.binarySkipped)
+            count += QStringLiteral("; %1 skipped")
+                         .arg(Plural(s.binarySkipped, "binary file", "binary files"));
+        if (s.largeSkipped)
+            count += QStringLiteral("; %1 over %2 MB skipped")
+                         .arg(Plural(s.largeSkipped, "file", "files"))
+                         .arg(TSearchRequest().sizeLimit / (1024 * 1024));
+        if (s.cancelled)
+            count += QStringLiteral("; search stopped");
+        lines << count;
+        for (const QString &f : s.unreadable)
+            lines << QStringLiteral("Cannot read %1").arg(f);
+    }
+    AppendLines(lines);
+    SendMainWindow(WM_PROGRESSSTOP);
+    m_form.setStatusMessage(lines.first());
+    if (m_replace && s.error.isEmpty() && !s.cancelled && s.matches > 0)
+        ReplaceFound(m_replaceText);
+}
+
+int TProjectSearchCommands::HitOfLine(int memoLine) const
+{
+    return memoLine >= 0 && memoLine < m_lineHits.size() ? m_lineHits.at(memoLine) : -1;
+}
+
+bool TProjectSearchCommands::searchMemoJump(int memoLine)
+{
+    const int index = HitOfLine(memoLine);
+    if (index < 0)
+        return false;
+    const TSearchHit hit = m_search.Hits().at(index);
+    const QString path = m_search.Files().at(hit.file).path;
+    // The road of the Build pane's jump: open or bring forward, go to the line, activate.
+    SendFileLineOpen(path, hit.line, QString());
+    const IEditorPtr editor =
+        AppSlots::EditorFactory ? AppSlots::EditorFactory->FindEditor(path) : nullptr;
+    QsciScintilla *control = editor ? editor->GetEditControl() : nullptr;
+    if (!control)
+        return false;
+    const long lineStart = control->SendScintilla(Sci::SCI_POSITIONFROMLINE, hit.line - 1);
+    const long lineEnd = control->SendScintilla(Sci::SCI_GETLINEENDPOSITION, hit.line - 1);
+    if (lineStart < 0)
+        return false;
+    // The text may have changed since: the selection never leaves the line.
+    const long start = qMin(lineEnd, long(lineStart + hit.column));
+    const long end = qMin(lineEnd, long(start + hit.length));
+    control->SendScintilla(Sci::SCI_SETSEL, start, end);
+    control->setFocus();
+    return true;
+}
+
+bool TProjectSearchCommands::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == searchMemo && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            int line = 0, index = 0;
+            searchMemo->getCursorPosition(&line, &index);
+            searchMemoJump(line);
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+TReplaceOutcome TProjectSearchCommands::ReplaceFound(const QString &replaceText)
+{
+    TReplaceOutcome outcome;
+    // The matches of a search still running are not all known yet.
+    if (m_search.IsRunning())
+        return outcome;
+    const TTextMatcher matcher(m_query);
+    bool all = false;
+    for (const TSearchedFile &file : m_search.Files()) {
+        if (!all) {
+            const TMsgResult answer = UserDialogs().MessageBox(
+                TMsgKind::Confirmation, QStringLiteral("Replace in Project"),
+                QStringLiteral("Replace %1 of %2 with \"%3\" in \"%4\"?")
+                    .arg(Plural(file.matches, "occurrence", "occurrences"), Describe(m_query),
+                         replaceText, file.name),
+                mbYes | mbNo | mbYesToAll | mbCancel, mrYes);
+            if (answer == mrCancel || answer == mrNone) {
+                outcome.stopped = true;
+                break;
+            }
+            if (answer == mrNo)
+                continue;
+            all = answer == mrYesToAll;
+        }
+        if (ReplaceInFile(file, matcher, replaceText, outcome))
+            ++outcome.files;
+    }
+    QStringList lines{QStringLiteral("Replaced %1 in %2")
+                          .arg(Plural(outcome.occurrences, "occurrence", "occurrences"),
+                               Plural(outcome.files, "file", "files"))};
+    for (const QString &name : outcome.changed)
+        lines << QStringLiteral("Skipped %1: it changed since the search").arg(name);
+    lines << outcome.failed;
+    AppendLines(lines);
+    m_form.setStatusMessage(lines.first());
+    if (!outcome.changed.isEmpty())
+        ShowWarning(QStringLiteral("These files changed since they were searched and were "
+                                   "left as they are:\r\n\r\n%1")
+                        .arg(outcome.changed.join(QStringLiteral("\r\n"))));
+    if (!outcome.failed.isEmpty())
+        ShowError(outcome.failed.join(QStringLiteral("\r\n")));
+    m_lastReplace = outcome;
+    return outcome;
+}
+
+bool TProjectSearchCommands::ReplaceInFile(const TSearchedFile &file, const TTextMatcher &matcher,
+                                           const QString &replaceText, TReplaceOutcome &outcome)
+{
+    const IEditorPtr editor =
+        AppSlots::EditorFactory ? AppSlots::EditorFactory->FindEditor(file.path) : nullptr;
+    if (QsciScintilla *control = editor ? editor->GetEditControl() : nullptr) {
+        // In the editor, as one step the user can undo; the file is saved when they save it.
+        const QByteArray doc = TextFile::DocumentBytes(control);
+        if (doc.size() != file.size || ProjectSearch::Digest(doc) != file.digest) {
+            outcome.changed << file.name;
+            return false;
+        }
+        if (control->isReadOnly()) {
+            outcome.failed << QStringLiteral("%1 is read-only in its editor").arg(file.name);
+            return false;
+        }
+        const QList<TTextEdit> edits = matcher.PlanReplacements(doc, replaceText);
+        control->SendScintilla(Sci::SCI_BEGINUNDOACTION);
+        for (auto it = edits.crbegin(); it != edits.crend(); ++it) {
+            control->SendScintilla(Sci::SCI_SETTARGETRANGE, long(it->start), long(it->end));
+            control->SendScintilla(Sci::SCI_REPLACETARGET, long(it->bytes.size()),
+                                   it->bytes.constData());
+        }
+        control->SendScintilla(Sci::SCI_ENDUNDOACTION);
+        outcome.occurrences += int(edits.size());
+        return true;
+    }
+    try {
+        // On disk, through the editors' file rules: the same encoding, every other byte kept.
+        const QByteArray bytes = FileIO::ReadFile(file.path);
+        const TTextEncoding encoding = TextFile::Detect(bytes);
+        const QByteArray doc = TextFile::ToDocument(bytes, encoding);
+        if (doc.size() != file.size || ProjectSearch::Digest(doc) != file.digest) {
+            outcome.changed << file.name;
+            return false;
+        }
+        const QList<TTextEdit> edits = matcher.PlanReplacements(doc, replaceText);
+        FileIO::WriteFileAtomic(
+            file.path, TextFile::FromDocument(TextSearch::ApplyEdits(doc, edits), encoding));
+        outcome.occurrences += int(edits.size());
+        return true;
+    } catch (const EFileError &e) {
+        outcome.failed << e.message();
+        return false;
+    }
+}

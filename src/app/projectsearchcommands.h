@@ -1,0 +1,85 @@
+// Find in Project and Replace in Project for the main window: the two commands, the "Search"
+// page of the output area that lists every match as "<file>:<line>: <text>" while the search
+// runs on a worker thread, the jump from a match to its editor, and the replacing that
+// follows a replace search, file by file as the user confirms.
+#pragma once
+
+#include "editor/textsearch/projectsearch.h"
+
+#include <QObject>
+#include <QStringList>
+#include <functional>
+
+class QAction;
+class QDialog;
+class QsciScintilla;
+class TMainForm;
+class TProjectSearchDialog;
+
+// What a replacing did.
+struct TReplaceOutcome {
+    int files = 0;
+    int occurrences = 0;
+    QStringList changed;  // left alone: changed since the search (or no longer readable)
+    QStringList failed;   // could not be written, with the reason
+    bool stopped = false; // the user cancelled
+};
+
+class TProjectSearchCommands : public QObject
+{
+    Q_OBJECT
+public:
+    // Creates the actions and the Search page (added to the form's output area).
+    explicit TProjectSearchCommands(TMainForm &form);
+    ~TProjectSearchCommands() override;
+
+    QAction *actSearchFindInProject;
+    QAction *actSearchReplaceInProject;
+    QsciScintilla *searchMemo;
+
+    // The update rule: a project is open, nothing is busy and no search runs.
+    void UpdateActions();
+    // The two commands: the dialog, then the search (and, for replacing, the replace).
+    void findInProjectExecute();
+    void replaceInProjectExecute();
+    // Starts a search without the dialog (the dialog's OK comes here).
+    void StartSearch(const TTextQuery &query, bool directoryScope, bool replace,
+                     const QString &replaceText);
+    // The abort button.
+    void Cancel();
+    bool IsRunning() const;
+    TProjectSearch &Search() { return m_search; }
+
+    // Opens the match shown on a line of the Search page in its editor, the match selected.
+    bool searchMemoJump(int memoLine);
+    // The match on a page line, -1 for other lines.
+    int HitOfLine(int memoLine) const;
+    // Replaces the matches of the last search in the files the user confirms.
+    TReplaceOutcome ReplaceFound(const QString &replaceText);
+    const TReplaceOutcome &LastReplace() const { return m_lastReplace; }
+
+    TProjectSearchDialog *dialog(bool replace);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void RunDialog(bool replace);
+    void HitsFound(int firstFile, int firstHit);
+    void SearchProgress(int done, int total);
+    void SearchFinished();
+    void AppendLines(const QStringList &lines, const QList<QPair<int, int>> &marks = {});
+    bool ReplaceInFile(const TSearchedFile &file, const TTextMatcher &matcher,
+                       const QString &replaceText, TReplaceOutcome &outcome);
+
+    TMainForm &m_form;
+    TProjectSearch m_search;
+    TProjectSearchDialog *m_findDialog = nullptr;
+    TProjectSearchDialog *m_replaceDialog = nullptr;
+    TTextQuery m_query;
+    bool m_directoryScope = false;
+    bool m_replace = false;
+    QString m_replaceText;
+    QList<int> m_lineHits; // per page line: the match it shows, or -1
+    TReplaceOutcome m_lastReplace;
+};

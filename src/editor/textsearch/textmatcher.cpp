@@ -1,0 +1,411 @@
+// The matcher: plain texts are found in the bytes themselves (lines are counted only up to a
+// hit), regular expressions run over the decoded text once and then line by line where they
+// matched, so that no match crosses a line break.
+#include "textmatcher.h"
+
+#include <QUtf8StringView>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <functional>
+
+namespace
+{
+
+bool IsAscii(const QString &s)
+{
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+unsigned char Fold(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+}
+
+// Turns byte offsets into line numbers, moving forward only.
+class TLineLocator
+{
+public:
+    explicit TLineLocator(QByteArrayView doc)
+        : m_d(doc.data()), m_n(doc.size()), m_hasCR(std::memchr(m_d, '\r', size_t(m_n)) != nullptr)
+    {
+    }
+    // The line holding pos (pos never before the last one asked for).
+    void Seek(qsizetype pos)
+    {
+        if (!m_hasCR) {
+            const char *from = m_d + m_scan;
+            const char *to = m_d + pos;
+            const qsizetype breaks = std::count(from, to, '\n');
+            if (breaks > 0) {
+                m_line += int(breaks);
+                const void *last = memrchr(from, '\n', size_t(to - from));
+                m_lineStart = static_cast<const char *>(last) - m_d + 1;
+            }
+            m_scan = pos;
+            return;
+        }
+        for (qsizetype i = m_scan; i < pos; ++i) {
+            const char c = m_d[i];
+            if (c == '\n' || (c == '\r' && (i + 1 >= m_n || m_d[i + 1] != '\n'))) {
+                ++m_line;
+                m_lineStart = i + 1;
+            }
+        }
+        m_scan = pos;
+    }
+    int Line() const { return m_line; }
+    qsizetype LineStart() const { return m_lineStart; }
+    qsizetype LineEnd(qsizetype pos) const // after Seek
+    {
+        const void *lf = std::memchr(m_d + pos, '\n', size_t(m_n - pos));
+        qsizetype end = lf ? static_cast<const char *>(lf) - m_d : m_n;
+        if (m_hasCR) {
+            const void *cr = std::memchr(m_d + pos, '\r', size_t(end - pos));
+            if (cr)
+                end = static_cast<const char *>(cr) - m_d;
+        }
+        return end;
+    }
+
+private:
+    const char *m_d;
+    qsizetype m_n;
+    int m_hasCR = -1;
+    qsizetype m_scan = 0;
+    int m_line = 0;
+    qsizetype m_lineStart = 0;
+};
+
+bool IsBreak(char16_t c)
+{
+    return c == u'\n' || c == u'\r';
+}
+
+// UTF-8 length of UTF-16 text (each unit one byte for text read byte by byte).
+qsizetype Utf8Length(QStringView s, bool latin1)
+{
+    if (latin1)
+        return s.size();
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < 0x80)
+            n += 1;
+        else if (c < 0x800)
+            n += 2;
+        else if (QChar::isHighSurrogate(c) && i + 1 < s.size()) {
+            n += 4;
+            ++i;
+        } else
+            n += 3;
+    }
+    return n;
+}
+
+} // namespace
+
+TTextMatcher::TTextMatcher(const TTextQuery &query) : m_query(query)
+{
+    if (query.text.isEmpty()) {
+        m_error = QStringLiteral("Search string cannot be blank");
+        return;
+    }
+    // Plain text is searched in bytes unless letter case must be folded beyond ASCII.
+    m_useRegex = query.regularExpression || (!query.caseSensitive && !IsAscii(query.text));
+    if (!m_useRegex) {
+        m_needle = query.text.toUtf8();
+        if (!query.caseSensitive) {
+            for (char &c : m_needle)
+                c = char(Fold(static_cast<unsigned char>(c)));
+        }
+        m_valid = true;
+        return;
+    }
+    QString pattern = query.regularExpression ? query.text : QRegularExpression::escape(query.text);
+    if (query.wholeWords)
+        pattern = QStringLiteral("(?<![\\p{L}\\p{N}_])(?:%1)(?![\\p{L}\\p{N}_])").arg(pattern);
+    QRegularExpression::PatternOptions options = QRegularExpression::MultilineOption;
+    if (!query.caseSensitive)
+        options |= QRegularExpression::CaseInsensitiveOption;
+    m_regex.setPattern(pattern);
+    m_regex.setPatternOptions(options);
+    if (!m_regex.isValid()) {
+        m_error = QStringLiteral("Invalid regular expression: %1").arg(m_regex.errorString());
+        return;
+    }
+    m_regex.optimize();
+    m_valid = true;
+}
+
+TTextMatcher::~TTextMatcher() = default;
+
+void TTextMatcher::FindAll(QByteArrayView doc,
+                           const std::function<bool(const TDocMatch &)> &visit) const
+{
+    if (!m_valid || doc.isEmpty())
+        return;
+    if (m_useRegex)
+        FindRegex(doc, visit);
+    else
+        FindPlain(doc, visit);
+}
+
+void TTextMatcher::FindPlain(QByteArrayView doc,
+                             const std::function<bool(const TDocMatch &)> &visit) const
+{
+    const char *d = doc.data();
+    const qsizetype n = doc.size();
+    const qsizetype len = m_needle.size();
+    const char *needle = m_needle.constData();
+    TLineLocator lines(doc);
+    int latin1 = -1; // decided at the first hit
+    // The case-folding search needs a table per needle, built once per document.
+    std::function<const char *(const char *)> find;
+    if (m_query.caseSensitive) {
+        find = [=](const char *from) {
+            return static_cast<const char *>(
+                memmem(from, size_t(d + n - from), needle, size_t(len)));
+        };
+    } else {
+        // Horspool over folded bytes: the shift table tells how far the window may jump.
+        auto shifts = std::make_shared<std::array<qsizetype, 256>>();
+        shifts->fill(len);
+        for (qsizetype i = 0; i + 1 < len; ++i) {
+            const auto c = static_cast<unsigned char>(needle[i]);
+            (*shifts)[c] = len - 1 - i;
+            if (c >= 'a' && c <= 'z')
+                (*shifts)[c - 32] = len - 1 - i;
+        }
+        find = [=](const char *from) -> const char * {
+            const char *last = d + n - len;
+            const auto *nd = reinterpret_cast<const unsigned char *>(needle);
+            while (from <= last) {
+                const auto *w = reinterpret_cast<const unsigned char *>(from);
+                const unsigned char tail = w[len - 1];
+                if (Fold(tail) == nd[len - 1]) {
+                    qsizetype i = len - 2;
+                    while (i >= 0 && Fold(w[i]) == nd[i])
+                        --i;
+                    if (i < 0)
+                        return from;
+                }
+                from += (*shifts)[tail];
+            }
+            return nullptr;
+        };
+    }
+    const char *at = d;
+    while (at + len <= d + n) {
+        const char *hit = find(at);
+        if (!hit)
+            return;
+        const qsizetype start = hit - d;
+        const qsizetype end = start + len;
+        if (m_query.wholeWords &&
+            (TextSearch::WordCharBefore(doc, start) || TextSearch::WordCharAt(doc, end))) {
+            at = hit + 1;
+            continue;
+        }
+        if (latin1 < 0)
+            latin1 = QUtf8StringView(doc).isValidUtf8() ? 0 : 1;
+        lines.Seek(start);
+        TDocMatch m;
+        m.line = lines.Line();
+        m.lineStart = lines.LineStart();
+        m.lineEnd = lines.LineEnd(start);
+        m.start = start;
+        m.end = end;
+        m.latin1 = latin1 == 1;
+        if (!visit(m))
+            return;
+        at = hit + len;
+    }
+}
+
+void TTextMatcher::FindRegex(QByteArrayView doc,
+                             const std::function<bool(const TDocMatch &)> &visit) const
+{
+    // Text that is not UTF-8 is read byte by byte, as the editor's own search does.
+    const bool latin1 = !QUtf8StringView(doc).isValidUtf8();
+    const QString text = latin1 ? QString::fromLatin1(doc) : QString::fromUtf8(doc);
+    const bool sameOffsets = latin1 || text.size() == doc.size();
+    TLineLocator lines(doc);
+    // Unit to byte offsets, forward only.
+    qsizetype unit = 0, byte = 0;
+    const auto toByte = [&](qsizetype target) {
+        if (sameOffsets)
+            return target;
+        byte += Utf8Length(QStringView(text).mid(unit, target - unit), false);
+        unit = target;
+        return byte;
+    };
+    const qsizetype size = text.size();
+    qsizetype from = 0;
+    while (from <= size) {
+        // Decoded text is valid UTF-16: checking it again at every call would cost a pass
+        // over the whole document per matching line.
+        const QRegularExpressionMatch first =
+            m_regex.match(text, from, QRegularExpression::NormalMatch,
+                          QRegularExpression::DontCheckSubjectStringMatchOption);
+        if (!first.hasMatch())
+            return;
+        const qsizetype s = first.capturedStart();
+        qsizetype lineStartUnit = s;
+        while (lineStartUnit > from && !IsBreak(text.at(lineStartUnit - 1).unicode()))
+            --lineStartUnit;
+        // An empty last line after a final break holds no text worth reporting.
+        if (s == size && lineStartUnit == size && size > 0)
+            return;
+        qsizetype lineEndUnit = s;
+        while (lineEndUnit < size && !IsBreak(text.at(lineEndUnit).unicode()))
+            ++lineEndUnit;
+        const qsizetype lineStartByte = toByte(lineStartUnit);
+        lines.Seek(lineStartByte);
+        const QString line = text.mid(lineStartUnit, lineEndUnit - lineStartUnit);
+        const qsizetype lineEndByte = lineStartByte + Utf8Length(line, latin1);
+        // Unit offsets within the line, converted forward only.
+        qsizetype lu = 0, lb = lineStartByte;
+        auto it = m_regex.globalMatch(line, 0, QRegularExpression::NormalMatch,
+                                      QRegularExpression::DontCheckSubjectStringMatchOption);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            TDocMatch dm;
+            dm.line = lines.Line();
+            dm.lineStart = lineStartByte;
+            dm.lineEnd = lineEndByte;
+            lb += Utf8Length(QStringView(line).mid(lu, m.capturedStart() - lu), latin1);
+            lu = m.capturedStart();
+            dm.start = lb;
+            dm.end = lb + Utf8Length(QStringView(line).mid(lu, m.capturedLength()), latin1);
+            dm.latin1 = latin1;
+            dm.regex = &m;
+            if (!visit(dm))
+                return;
+        }
+        if (lineEndUnit >= size)
+            return;
+        const qsizetype breakLength =
+            (text.at(lineEndUnit) == QLatin1Char('\r') && lineEndUnit + 1 < size &&
+             text.at(lineEndUnit + 1) == QLatin1Char('\n'))
+                ? 2
+                : 1;
+        from = lineEndUnit + breakLength;
+    }
+}
+
+QByteArray TTextMatcher::Replacement(const TDocMatch &match, const QString &replaceText) const
+{
+    const QString text = match.regex && m_query.regularExpression
+                             ? TextSearch::ExpandReplacement(*match.regex, replaceText)
+                             : replaceText;
+    return match.latin1 && match.regex ? text.toLatin1() : text.toUtf8();
+}
+
+QList<TTextEdit> TTextMatcher::PlanReplacements(QByteArrayView doc,
+                                                const QString &replaceText) const
+{
+    QList<TTextEdit> edits;
+    FindAll(doc, [&](const TDocMatch &m) {
+        edits.append({m.start, m.end, Replacement(m, replaceText)});
+        return true;
+    });
+    return edits;
+}
+
+namespace TextSearch
+{
+
+namespace
+{
+
+// The character whose UTF-8 sequence starts at pos; a stray byte stands for itself.
+char32_t CharAt(QByteArrayView doc, qsizetype pos)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(doc.data()) + pos;
+    const qsizetype left = doc.size() - pos;
+    const unsigned char c = p[0];
+    const int len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    if (len == 1 || left < len)
+        return c;
+    char32_t cp = c & (0x3F >> (len - 1));
+    for (int i = 1; i < len; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return c;
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    return cp;
+}
+
+bool IsWordChar(char32_t c)
+{
+    return c == U'_' || QChar::isLetterOrNumber(c);
+}
+
+} // namespace
+
+bool WordCharAt(QByteArrayView doc, qsizetype pos)
+{
+    return pos < doc.size() && IsWordChar(CharAt(doc, pos));
+}
+
+bool WordCharBefore(QByteArrayView doc, qsizetype pos)
+{
+    if (pos <= 0)
+        return false;
+    qsizetype lead = pos - 1;
+    while (lead > 0 && pos - lead < 4 && (static_cast<unsigned char>(doc[lead]) & 0xC0) == 0x80)
+        --lead;
+    return IsWordChar(CharAt(doc, lead));
+}
+
+QString ExpandReplacement(const QRegularExpressionMatch &match, const QString &replacement)
+{
+    QString out;
+    for (qsizetype i = 0; i < replacement.size(); ++i) {
+        const QChar c = replacement.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < replacement.size()) {
+            const QChar n = replacement.at(++i);
+            out += n == QLatin1Char('n')   ? QChar(QLatin1Char('\n'))
+                   : n == QLatin1Char('t') ? QChar(QLatin1Char('\t'))
+                                           : n;
+        } else if (c == QLatin1Char('$') && i + 1 < replacement.size() &&
+                   replacement.at(i + 1).isDigit()) {
+            out += match.captured(replacement.at(++i).digitValue());
+        } else if (c == QLatin1Char('$') && i + 1 < replacement.size() &&
+                   replacement.at(i + 1) == QLatin1Char('{')) {
+            const qsizetype close = replacement.indexOf(QLatin1Char('}'), i + 2);
+            bool ok = false;
+            const int n = close < 0 ? -1 : replacement.mid(i + 2, close - i - 2).toInt(&ok);
+            if (!ok) {
+                out += c;
+                continue;
+            }
+            out += match.captured(n);
+            i = close;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QByteArray ApplyEdits(QByteArrayView doc, const QList<TTextEdit> &edits)
+{
+    QByteArray out;
+    qsizetype grow = 0;
+    for (const TTextEdit &e : edits)
+        grow += e.bytes.size() - (e.end - e.start);
+    out.reserve(doc.size() + qMax<qsizetype>(0, grow));
+    qsizetype at = 0;
+    for (const TTextEdit &e : edits) {
+        out.append(doc.sliced(at, e.start - at));
+        out.append(e.bytes);
+        at = e.end;
+    }
+    out.append(doc.sliced(at));
+    return out;
+}
+
+} // namespace TextSearch

@@ -1,0 +1,324 @@
+// Find and Replace in Project through the main window, offscreen: a project tree on disk with
+// an unsaved editor, the lines of the Search page and the jump to a match, replacing across
+// files on disk and in an editor (bytes, encodings, line ends, one undo step, files changed
+// since the search), and stopping a search of a large tree with the abort button.
+#include "app/mainform.h"
+#include "app/projectsearchcommands.h"
+#include "app/projectsearchdialog.h"
+#include "editor/searchstate.h"
+#include "editor/textfile.h"
+#include "mainformfixture.h"
+#include "project/projectprop.h"
+#include "settings/feconfig.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenu>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QToolButton>
+#include <Qsci/qsciscintilla.h>
+#include <QtTest>
+
+namespace
+{
+
+using Sci = QsciScintillaBase;
+
+void Put(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    WriteAll(path, bytes);
+}
+
+QByteArray Utf16LE(const QString &text)
+{
+    QByteArray b("\xff\xfe");
+    for (QChar c : text)
+        b.append(char(c.unicode() & 0xff)).append(char(c.unicode() >> 8));
+    return b;
+}
+
+struct TFixture : TMainFormFixture {
+    QString dir;
+    TFixture()
+    {
+        form->config()->tagsEnabled = false;
+        form->config()->phpExtensions = {"php", "inc"};
+        form->config()->htmlExtensions = {"html"};
+        form->config()->xmlExtensions = {"xml"};
+        Start();
+    }
+    // A project in root/name: files listed in the project, others only on disk.
+    void Open(const QMap<QString, QByteArray> &files, const QMap<QString, QByteArray> &others = {})
+    {
+        TProjectProp p;
+        dir = root.File("proj");
+        QDir().mkpath(dir);
+        p.projectDirectory = dir;
+        p.projectName = "proj";
+        p.projectType = ptConsole;
+        p.SetProjectFileName(dir + "/proj.qvdb");
+        for (auto it = files.begin(); it != files.end(); ++it) {
+            Put(dir + "/" + it.key(), it.value());
+            p.AddFile(dir + "/" + it.key(), true, false);
+        }
+        for (auto it = others.begin(); it != others.end(); ++it)
+            Put(dir + "/" + it.key(), it.value());
+        p.SaveProject(false);
+        form->doOpenProject(p.databaseFileName);
+        QVERIFY(form->project()->isOpen);
+    }
+    TProjectSearchCommands &Search() { return *form->projectSearch(); }
+    // Runs a search to its end, as the dialog's OK starts it.
+    void Run(const QString &text, const QString &flags, bool directory = false,
+             bool replace = false, const QString &with = {})
+    {
+        TTextQuery q;
+        q.text = text;
+        q.caseSensitive = flags.contains('c');
+        q.wholeWords = flags.contains('w');
+        q.regularExpression = flags.contains('r');
+        QSignalSpy finished(&Search().Search(), &TProjectSearch::Finished);
+        Search().StartSearch(q, directory, replace, with);
+        QVERIFY(finished.wait(30000));
+    }
+    QStringList Page() const
+    {
+        QStringList lines = form->projectSearch()->searchMemo->text().split('\n');
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+    QsciScintilla *EditorOf(const QString &name)
+    {
+        IEditorPtr e = form->openOrActivateFile(dir + "/" + name);
+        return e ? e->GetEditControl() : nullptr;
+    }
+};
+
+} // namespace
+
+class TestFindInProject : public QObject
+{
+    Q_OBJECT
+private slots:
+    void searchPage_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("flags");
+        QTest::addColumn<bool>("directory");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("project files, unsaved text")
+            << "needle"
+            << "" << false
+            << QStringList{
+                   "Searching for \"needle\" in the project files",
+                   "lib/a.php:2: // Needle typed, not saved", "main.php:2: $needle = 1; // needle",
+                   "main.php:2: $needle = 1; // needle", "3 matches in 2 files (2 searched)"};
+        QTest::newRow("whole words, case")
+            << "needle"
+            << "cw" << false
+            << QStringList{"Searching for \"needle\" (case sensitive, whole words) in the "
+                           "project files",
+                           "main.php:2: $needle = 1; // needle",
+                           "main.php:2: $needle = 1; // needle",
+                           "2 matches in 1 file (2 searched)"};
+        QTest::newRow("directory, expression")
+            << "^\\$ne+dle"
+            << "r" << true
+            << QStringList{"Searching for \"^\\$ne+dle\" (regular expression) in the project "
+                           "directory",
+                           "extra/page.html:1: $needle in html",
+                           "main.php:2: $needle = 1; // needle",
+                           "2 matches in 2 files (3 searched); 1 binary file skipped"};
+    }
+    void searchPage()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, flags);
+        QFETCH(bool, directory);
+        QFETCH(QStringList, expected);
+        TFixture f;
+        f.Open({{"main.php", "<?php\n$needle = 1; // needle\n"},
+                {"lib/a.php", "<?php\n// saved text\n"}},
+               {{"extra/page.html", "$needle in html\n"},
+                {"extra/notes.txt", "$needle\n"},
+                {"extra/blob.php", QByteArray("$needle\0", 8)}});
+        QsciScintilla *a = f.EditorOf("lib/a.php");
+        QVERIFY(a);
+        a->setText("<?php\n// Needle typed, not saved\n");
+        QVERIFY(a->isModified());
+        f.Run(text, flags, directory);
+        QCOMPARE(f.Page(), expected);
+        QCOMPARE(f.form->outputPage->currentWidget(),
+                 static_cast<QWidget *>(f.Search().searchMemo));
+        QVERIFY(!f.form->busy);
+        QVERIFY(ReadAll(f.dir + "/lib/a.php").contains("saved text")); // nothing was saved
+    }
+
+    void jumpSelectsTheMatch()
+    {
+        TFixture f;
+        f.Open({{"main.php", "<?php\n$x = 1;\n$y = 'café'; $needle = 2;\n"},
+                {"b.php", "<?php\n"}});
+        f.Run("needle", "");
+        const QStringList page = f.Page();
+        QCOMPARE(page.at(1), QString("main.php:3: $y = 'café'; $needle = 2;"));
+        // The match is marked on the page.
+        QsciScintilla *memo = f.Search().searchMemo;
+        const long at = memo->SendScintilla(Sci::SCI_POSITIONFROMLINE, 1L) +
+                        page.at(1).left(page.at(1).indexOf("needle")).toUtf8().size();
+        QVERIFY(memo->SendScintilla(Sci::SCI_INDICATORALLONFOR, at) & (1 << 9));
+        QVERIFY(!(memo->SendScintilla(Sci::SCI_INDICATORALLONFOR, at - 2) & (1 << 9)));
+        QCOMPARE(f.Search().HitOfLine(0), -1);
+        QCOMPARE(f.Search().HitOfLine(2), -1); // the count
+
+        // Enter on the match's line opens the file there with the match selected (the column
+        // is in bytes, past a two-byte letter).
+        memo->setCursorPosition(1, 0);
+        QTest::keyClick(memo, Qt::Key_Return);
+        QVERIFY(AppSlots::ActiveEditor);
+        QCOMPARE(AppSlots::ActiveEditor->GetFilePath(), f.dir + "/main.php");
+        QCOMPARE(AppSlots::ActiveEditor->GetCaretPos().y(), 3);
+        QCOMPARE(AppSlots::ActiveEditor->GetEditControl()->selectedText(), QString("needle"));
+        // A double-click goes the same way.
+        QVERIFY(f.form->openOrActivateFile(f.dir + "/b.php"));
+        emit memo->SCN_DOUBLECLICK(0, 1, 0);
+        QCOMPARE(AppSlots::ActiveEditor->GetFilePath(), f.dir + "/main.php");
+        // The header line goes nowhere.
+        QVERIFY(!f.Search().searchMemoJump(0));
+    }
+
+    void commandFollowsTheProject()
+    {
+        TFixture f;
+        f.form->updateActions();
+        QVERIFY(!f.Search().actSearchFindInProject->isEnabled());
+        QVERIFY(f.form->editMenu->actions().contains(f.Search().actSearchFindInProject));
+        QCOMPARE(f.Search().actSearchFindInProject->shortcut(), QKeySequence("Ctrl+Shift+F"));
+        f.Open({{"a.php", "<?php\n"}});
+        f.form->updateActions();
+        QVERIFY(f.Search().actSearchFindInProject->isEnabled());
+        QVERIFY(f.Search().actSearchReplaceInProject->isEnabled());
+        // The dialog's OK runs the search with its options and keeps the history.
+        f.form->DialogRunner = [](QDialog *d) {
+            auto *dlg = static_cast<TProjectSearchDialog *>(d);
+            dlg->cbSearchText->setEditText("php");
+            dlg->cbSearchCaseSensitive->setChecked(true);
+            dlg->rbProjectDirectory->setChecked(true);
+            dlg->accept();
+            return int(QDialog::Accepted);
+        };
+        // Every control of both dialogs is named for assistive tools.
+        for (bool replace : {false, true}) {
+            for (QWidget *w : f.Search().dialog(replace)->findChildren<QWidget *>()) {
+                if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w))
+                    QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
+            }
+        }
+        QVERIFY(!f.Search().searchMemo->accessibleName().isEmpty());
+        QSignalSpy finished(&f.Search().Search(), &TProjectSearch::Finished);
+        f.Search().actSearchFindInProject->trigger();
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(f.Page().first(),
+                 QString("Searching for \"php\" (case sensitive) in the project directory"));
+        QCOMPARE(f.Page().last(), QString("1 match in 1 file (1 searched)"));
+        // The text joins the history the editors' own search dialogs share.
+        QCOMPARE(SearchState().searchText, QString("php"));
+        QCOMPARE(SearchHistory::Split(SearchState().searchHistory).first(), QString("php"));
+        QVERIFY(SearchState().caseSensitive);
+    }
+
+    void replaceAcrossFiles()
+    {
+        TFixture f;
+        const QByteArray one = "<?php\r\n$old = 'caf\xe9 old';\r\n// older\r\n"; // CR LF, 8-bit
+        const QString two = "<?php\n$a = old();\n";
+        f.Open({{"one.php", one},
+                {"two.php", Utf16LE(two)},
+                {"three.php", "<?php\n// old\n"},
+                {"four.php", "<?php\nold;\n"}});
+        QsciScintilla *three = f.EditorOf("three.php");
+        QVERIFY(three);
+        three->SendScintilla(Sci::SCI_INSERTTEXT, 0UL, "/* old */");
+        const QString beforeReplace = three->text();
+        // four.php is declined; the others are confirmed one by one, then all.
+        f.dialogs.QueueAnswer(mrNo);       // four.php
+        f.dialogs.QueueAnswer(mrYes);      // one.php
+        f.dialogs.QueueAnswer(mrYesToAll); // three.php, then two.php without asking
+        f.Run("old", "w", false, true, "new");
+        const TReplaceOutcome &out = f.Search().LastReplace();
+        QCOMPARE(out.files, 3);
+        QCOMPARE(out.occurrences, 5);
+        QVERIFY(out.changed.isEmpty());
+        QCOMPARE(f.dialogs.Count(), 3);
+        QVERIFY(f.dialogs.Log().first().text.contains("\"four.php\""));
+        // On disk: exactly the words changed, line ends and the 8-bit byte kept.
+        QCOMPARE(ReadAll(f.dir + "/one.php"),
+                 QByteArray("<?php\r\n$new = 'caf\xe9 new';\r\n// older\r\n"));
+        QCOMPARE(ReadAll(f.dir + "/two.php"), Utf16LE("<?php\n$a = new();\n"));
+        QCOMPARE(ReadAll(f.dir + "/four.php"), QByteArray("<?php\nold;\n"));
+        // The open editor changed in place, its file not; one undo takes the whole step back.
+        QCOMPARE(ReadAll(f.dir + "/three.php"), QByteArray("<?php\n// old\n"));
+        QCOMPARE(three->text(), QString("/* new */<?php\n// new\n"));
+        three->undo();
+        QCOMPARE(three->text(), beforeReplace);
+        QCOMPARE(f.Page().last(), QString("Replaced 5 occurrences in 3 files"));
+    }
+
+    void changedFilesAreSkipped()
+    {
+        TFixture f;
+        f.Open({{"a.php", "<?php\nold\n"}, {"b.php", "<?php\nold\n"}, {"c.php", "old\n"}});
+        QsciScintilla *c = f.EditorOf("c.php");
+        f.Run("old", "c");
+        Put(f.dir + "/a.php", "<?php\nold // edited elsewhere\n");
+        c->setText("old, edited after the search\n");
+        f.dialogs.QueueAnswer(mrYesToAll);
+        const TReplaceOutcome out = f.Search().ReplaceFound("new");
+        QCOMPARE(out.files, 1);
+        QCOMPARE(out.changed, (QStringList{"a.php", "c.php"}));
+        QCOMPARE(ReadAll(f.dir + "/a.php"), QByteArray("<?php\nold // edited elsewhere\n"));
+        QCOMPARE(ReadAll(f.dir + "/b.php"), QByteArray("<?php\nnew\n"));
+        QCOMPARE(c->text(), QString("old, edited after the search\n"));
+        // The skipped files are listed on the page and in one warning.
+        QVERIFY(f.Page().contains("Skipped a.php: it changed since the search"));
+        QVERIFY(f.dialogs.Texts().last().contains("a.php\r\nc.php"));
+    }
+
+    void abortStopsALargeSearch()
+    {
+        TFixture f;
+        QMap<QString, QByteArray> files;
+        const QByteArray body = "<?php\n" + QByteArray(2000, ' ') + "\n$needle = 1;\n";
+        for (int i = 0; i < 3000; ++i)
+            files.insert(QString("d%1/f%2.php").arg(i / 200).arg(i, 4, 10, QChar('0')), body);
+        f.Open({{"main.php", "<?php\n"}}, files);
+        QSignalSpy finished(&f.Search().Search(), &TProjectSearch::Finished);
+        TTextQuery q;
+        q.text = "needle";
+        f.Search().StartSearch(q, true, false, {});
+        QVERIFY(f.form->busy);
+        QVERIFY(f.form->abortButton->isEnabled());
+        f.form->updateActions();
+        QVERIFY(!f.Search().actSearchFindInProject->isEnabled());
+        f.form->abortButtonClick();
+        QVERIFY(finished.wait(30000));
+        const TSearchSummary &s = f.Search().Search().Summary();
+        QVERIFY(s.cancelled);
+        // Stopped before the last of the 3001 files.
+        QVERIFY2(s.filesSearched < 3001, qPrintable(QString::number(s.filesSearched)));
+        QVERIFY(f.Page().last().endsWith("; search stopped"));
+        QCOMPARE(f.Page().size(), 2 + s.matches);
+        QVERIFY(!f.form->busy);
+        QVERIFY(!f.form->abortButton->isEnabled());
+        f.form->updateActions();
+        QVERIFY(f.Search().actSearchFindInProject->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestFindInProject)
+#include "tst_findinproject.moc"
