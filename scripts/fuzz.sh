@@ -27,12 +27,12 @@ seeds_of() {
     return 0
 }
 # Only files a target reads: the project database seeds are databases, the rest text.
-seed_filter() {
+seed_names() {
     case $1 in
-        projectdb) echo '*.qvdb' ;;
-        phptags) echo '*.php *.inc' ;;
-        tagfile) echo '*.tags' ;;
-        *) echo '*' ;;
+        projectdb) echo '-name *.qvdb' ;;
+        phptags) echo '( -name *.php -o -name *.inc )' ;;
+        tagfile) echo '-name *.tags' ;;
+        *) echo '-name *' ;;
     esac
 }
 
@@ -62,14 +62,16 @@ run_one() {
     local log="$build_dir/logs/$t.log"
     mkdir -p "$corpus" "$seeds" "$build_dir/crashes" "$build_dir/logs"
     # The seeds are copied flat, so files of the same name in two folders both count.
-    local dir pattern f
+    local dir f
+    local -a names
+    set -f
+    read -r -a names <<<"$(seed_names "$t")"
     for dir in $(seeds_of "$t"); do
-        for pattern in $(seed_filter "$t"); do
-            for f in "$dir"/$pattern; do
-                [ -f "$f" ] && cp "$f" "$seeds/$(echo "${f#./}" | tr / _)"
-            done
-        done
+        while IFS= read -r f; do
+            cp "$f" "$seeds/$(echo "$f" | tr / _)"
+        done < <(find "$dir" -maxdepth 1 -type f "${names[@]}")
     done
+    set +f
     local status=0
     "$build_dir/fuzz/fuzz_$t" "$corpus" "$seeds" -max_total_time="$seconds" -timeout=10 \
         -rss_limit_mb=2048 -print_final_stats=1 \
