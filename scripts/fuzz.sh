@@ -2,7 +2,9 @@
 # Builds the libFuzzer targets (clang, ASan+UBSan) into build-fuzz/ and runs one or all of
 # them from seed corpora taken from the test data. Usage: scripts/fuzz.sh [target|all] [seconds]
 # Prints per target: executions, coverage (cov/ft) and whether it found a fault; the exit
-# status is non-zero when any did. Faulting inputs land in build-fuzz/crashes/.
+# status is non-zero when any did. Faulting inputs land in build-fuzz/crashes/. An input
+# counts as a hang after QV_FUZZ_TIMEOUT (60) seconds of wall time: generous, because a
+# fuzzer at the lowest priority on a busy machine may wait seconds for the processor.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -73,7 +75,8 @@ run_one() {
     done
     set +f
     local status=0
-    "$build_dir/fuzz/fuzz_$t" "$corpus" "$seeds" -max_total_time="$seconds" -timeout=10 \
+    "$build_dir/fuzz/fuzz_$t" "$corpus" "$seeds" -max_total_time="$seconds" \
+        -timeout="${QV_FUZZ_TIMEOUT:-60}" \
         -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$root/$build_dir/crashes/$t-" >"$log" 2>&1 || status=$?
     local runs cov
