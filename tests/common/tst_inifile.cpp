@@ -35,6 +35,10 @@ private slots:
         QTest::newRow("empty takes default") << "" << 42 << true;
         QTest::newRow("hex") << "$1F" << 31 << true;
         QTest::newRow("negative colour") << "-16777201" << -16777201 << true;
+        QTest::newRow("leading zero is decimal") << "010" << 10 << true;
+        QTest::newRow("hex with 0x") << "0x1F" << 31 << true;
+        QTest::newRow("hex with 0X") << "0X1f" << 31 << true;
+        QTest::newRow("negative zero") << "-0" << 0 << false;
     }
     void integersAndBooleans()
     {
@@ -76,8 +80,45 @@ private slots:
         QCOMPARE(ini.Text(), QString("[a]\nx=again\n\n[b]\nz=3\n\n"));
     }
 
+    // How a text reads back: repeated sections merge into the first, a line that starts
+    // with "=" is no key, comments and bare keys stay, emptied sections vanish.
+    void textReadsBackNormalised_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QStringList>("keysOfA");
+        QTest::newRow("repeated section merged into the first")
+            << "[a]\nx=1\n[b]\ny=2\n[A]\nz=3\n" << "[a]\nx=1\nz=3\n\n[b]\ny=2\n\n"
+            << QStringList{"x", "z"};
+        QTest::newRow("line starting with =") << "[a]\n=v\nk=1\n" << "[a]\n=v\nk=1\n\n"
+                                              << QStringList{"k"};
+        QTest::newRow("comments and a bare key") << ";top\n[a]\n#c\nbare\n"
+                                                 << ";top\n\n[a]\n#c\nbare=\n\n"
+                                                 << QStringList{"bare"};
+        QTest::newRow("section without lines") << "[a]\n[b]\nk=1\n" << "[b]\nk=1\n\n"
+                                               << QStringList{};
+        QTest::newRow("brackets need both ends") << "[a]\n[b\nc]\n" << "[a]\n[b=\nc]=\n\n"
+                                                 << QStringList{"[b", "c]"};
+    }
+    void textReadsBackNormalised()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, written);
+        QFETCH(QStringList, keysOfA);
+        TIniFile ini;
+        ini.SetText(text);
+        QCOMPARE(ini.Text(), written);
+        QCOMPARE(ini.ReadSection("a"), keysOfA);
+        QCOMPARE(ini.ReadString("a", "", "none"), QString("none"));
+    }
+
     void valuesCannotBreakTheFormat()
     {
+        TIniFile existing;
+        existing.SetText("[s]\nk=old\n");
+        existing.WriteString("s", "K", "new\r\n[evil]\nx=1");
+        QCOMPARE(existing.Text(), QString("[s]\nk=new  [evil] x=1\n\n"));
+
         TIniFile ini;
         ini.WriteString("s", "k", "line1\nline2\r\n[evil]");
         TIniFile back;

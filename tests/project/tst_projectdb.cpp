@@ -69,6 +69,9 @@ private slots:
             p.langCompat = 1;
             p.showCallStack = true;
             p.installPath = "/opt/p";
+            p.includeDirs = {"/inc/one", "/inc/two"};
+            p.libDirs = {"/lib/one"};
+            p.getargs = {"a=1"};
             QVERIFY(p.SaveProject(false));
             p.SetFileLine(p.projectDirectory + "/a.php", 42);
             p.SetOpenFile("a.php", 1);
@@ -93,7 +96,20 @@ private slots:
         QCOMPARE(q.GetFileLineOrDefault("missing.php"), 1);
         QVERIFY(q.openFiles.Exists("a.php"));
         QCOMPARE(q.mainFile, QString("a.php"));
+        QCOMPARE(q.includeDirs, (QStringList{"/inc/one", "/inc/two"}));
+        QCOMPARE(q.libDirs, QStringList{"/lib/one"});
+        QCOMPARE(q.getargs, QStringList{"a=1"});
         QCOMPARE(dialogs.Count(), 0);
+
+        // A later save stores the open files as they are now, not as they were loaded.
+        q.ClearOpenFiles();
+        q.SetOpenFile("b'; DELETE FROM projectFiles;--.php", 1);
+        QVERIFY(q.SaveProject(false));
+        q.CloseProject();
+        TProjectProp r(&config);
+        QVERIFY(r.OpenProject(db));
+        QCOMPARE(r.openFiles.Keys(), QStringList{"b'; DELETE FROM projectFiles;--.php"});
+        QCOMPARE(r.libDirs, QStringList{"/lib/one"});
     }
 
     void missingKeysReadTheirDefaults()
