@@ -88,8 +88,12 @@ if [ ! -f "$bld/build.ninja" ]; then
         >"$work/configure.log" 2>&1 || { echo "configure failed: $work/configure.log"; exit 1; }
 fi
 
+# The system interpreter when there is one: a version manager's shim costs seconds a call.
+py=python3
+[ -x /usr/bin/python3 ] && py=/usr/bin/python3
+
 apply() { # file old new -> 0 when the old text occurs exactly once and was replaced
-    python3 - "$1" "$2" "$3" <<'EOF'
+    "$py" - "$1" "$2" "$3" <<'EOF'
 import sys
 path, old, new = sys.argv[1], sys.argv[2].replace('\\n', '\n'), sys.argv[3].replace('\\n', '\n')
 text = open(path, encoding='utf-8').read()
@@ -135,7 +139,7 @@ judge() { # area file
 stale=0
 for ((i = first - 1; i < last; i++)); do
     [ -n "$only_area" ] && [ "${areas[i]}" != "$only_area" ] && continue
-    n=$(python3 -c 'import sys; print(open(sys.argv[1]).read().count(sys.argv[2].replace("\\n","\n")))' \
+    n=$("$py" -c 'import sys; print(open(sys.argv[1]).read().count(sys.argv[2].replace("\\n","\n")))' \
         "$src/${files[i]}" "${olds[i]}")
     if [ "$n" != 1 ]; then
         echo "stale mutant $((i + 1)) (${files[i]}): old text occurs $n times: ${olds[i]}"
