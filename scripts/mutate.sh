@@ -160,10 +160,20 @@ for a in $used_areas; do
     done
 done
 
+# The areas take turns, so that a run cut short still has a figure for each of them.
+order=()
+declare -A seen_in_area
+for ((i = first - 1; i < last; i++)); do
+    r=${seen_in_area[${areas[i]}]:-0}
+    seen_in_area[${areas[i]}]=$((r + 1))
+    order+=("$(printf '%05d %05d' "$r" "$i")")
+done
+mapfile -t order < <(printf '%s\n' "${order[@]}" | sort | sed 's/.* 0*//; s/^$/0/')
+
 declare -A killed survived stillborn
 results=$work/results.txt
 : >"$results"
-for ((i = first - 1; i < last; i++)); do
+for i in "${order[@]}"; do
     a=${areas[i]}
     [ -n "$only_area" ] && [ "$a" != "$only_area" ] && continue
     f=$src/${files[i]}
