@@ -66,11 +66,13 @@ total=${#olds[@]}
 first=1 last=$total
 if [ -n "$range" ]; then first=${range%-*}; last=${range#*-}; fi
 
-# --- The scratch copy: newer sources copied over (times kept, so the build stays incremental).
+# --- The scratch copy: newer sources copied over, so the build stays incremental.
 mkdir -p "$src" "$bld"
 for entry in "$root"/* "$root"/.[!.]*; do
     case ${entry##*/} in build* | .git | .cache) continue ;; esac
-    [ -e "$entry" ] && cp -a --update "$entry" "$src/"
+    # Copied files take the time of the copy: an object built from an older copy is then
+    # older than its source, so the change is rebuilt.
+    [ -e "$entry" ] && cp -R -P --update --preserve=mode "$entry" "$src/"
 done
 current=""
 restore() {
@@ -139,8 +141,8 @@ judge() { # area file
 stale=0
 for ((i = first - 1; i < last; i++)); do
     [ -n "$only_area" ] && [ "${areas[i]}" != "$only_area" ] && continue
-    n=$("$py" -c 'import sys; print(open(sys.argv[1]).read().count(sys.argv[2].replace("\\n","\n")))' \
-        "$src/${files[i]}" "${olds[i]}")
+    n=$("$py" -c 'import sys; print(open(sys.argv[1]).read().count(
+        sys.argv[2].replace("\\n", "\n")))' "$src/${files[i]}" "${olds[i]}")
     if [ "$n" != 1 ]; then
         echo "stale mutant $((i + 1)) (${files[i]}): old text occurs $n times: ${olds[i]}"
         stale=$((stale + 1))
