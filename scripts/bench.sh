@@ -67,11 +67,13 @@ for w in wanted:
             if name in anchors.values():
                 continue
             figure = '%.1f ms' % ms(b)
-            extra = [f'longest step gap {b[k]:.0f} ms' for k in ('longest_step_gap_ms',) if k in b]
+            extra = [f'longest step gap {b[k]:.0f} ms'
+                     for k in ('longest_step_gap_ms',) if k in b]
             if extra: figure += ' (' + ', '.join(extra) + ')'
             a = anchors.get(name)
             if a and a in by:
-                rows.append((w, name, figure, '%s %.1f ms (%.1fx)' % (a, ms(by[a]), ms(b) / ms(by[a]))))
+                ratio = ms(b) / ms(by[a])
+                rows.append((w, name, figure, '%s %.1f ms (%.1fx)' % (a, ms(by[a]), ratio)))
             else:
                 rows.append((w, name, figure, ''))
     else:

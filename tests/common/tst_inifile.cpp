@@ -1,6 +1,7 @@
 // The INI rules every settings and project file relies on: case-insensitive names, values
 // kept in memory until a flush, foreign content surviving, failures reported.
 #include "common/exceptions.h"
+#include "common/fileio.h"
 #include "common/inifile.h"
 #include "testroot.h"
 
@@ -222,6 +223,8 @@ private slots:
         QTest::newRow("private use stand-in itself")
             << QByteArray("[s]\nk=\xF4\x8F\xBE\x80\xF4\x8F\xBF\xBF\n\n");
         QTest::newRow("byte in a key") << QByteArray("[\xFFsec]\nk\xFE=v\n\n");
+        QTest::newRow("first three-byte character") << QByteArray("[s]\nk=\xE0\xA0\x80\n\n");
+        QTest::newRow("last two-byte character") << QByteArray("[s]\nk=\xDF\xBF\n\n");
         QTest::newRow("valid UTF-8 too") << QByteArray("[s]\nk=\xE2\x82\xAC \xF0\x9F\x98\x80\n\n");
     }
     void foreignBytesRoundTrip()
@@ -265,6 +268,9 @@ private slots:
                                 path));
         const TIniFile ini(path); // returns at once
         QCOMPARE(ini.ReadString("s", "k", "-"), QString(kind == "link" ? "v" : "-"));
+        QByteArray bytes = "stale";
+        QCOMPARE(FileIO::ReadRegularFile(path, bytes), kind == "link");
+        QCOMPARE(bytes, QByteArray(kind == "link" ? "[s]\nk=v\n" : ""));
     }
 
     void binaryGarbageDoesNotCrash()

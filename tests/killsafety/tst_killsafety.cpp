@@ -170,7 +170,8 @@ private slots:
         timer.start();
         for (int v = 0; v < 2; ++v) {
             const QString ref = root.File(QString("ref%1.php").arg(v));
-            QVERIFY(RunOnce({"editor", ref, QString::number(mb), "once", QString::number(v)}, env));
+            QVERIFY(RunOnce({"editor", ref, QString::number(mb), "once", QString::number(v)},
+                            env));
             refs[v] = ReadAll(ref);
             QVERIFY(refs[v].size() >= mb << 20);
         }
@@ -223,7 +224,7 @@ private slots:
             const QByteArray bytes = ReadAll(ini);
             const int which = WhichOf(bytes, refs);
             if (which < 0)
-                QFAIL(qPrintable(QString("kill %1 left a settings file that is neither version:\n%2")
+                QFAIL(qPrintable(QString("kill %1 left settings that are neither version:\n%2")
                                      .arg(i).arg(QString::fromUtf8(bytes))));
             ++seen[which];
             TIniFile parsed(ini);
@@ -299,8 +300,8 @@ private slots:
             }
             const QByteArray left = ReadAll(program);
             if (left != refs[v])
-                QFAIL(qPrintable(QString("kill %1 left %2 program")
-                                     .arg(i).arg(left == refs[1 - v] ? "the previous" : "a broken")));
+                QFAIL(qPrintable(QString("kill %1 left %2 program").arg(i).arg(
+                    left == refs[1 - v] ? "the previous" : "a broken")));
             ++complete;
         }
         qInfo("qmt: %d kills, %d left no program, %d the complete new one", Loops(), none,
