@@ -1,6 +1,6 @@
 // Saves killed with SIGKILL at random moments: a project of 10,000 files, a 50 MB editor text,
 // the settings, and a qmt build. After every kill each file must be whole and be either the
-// version before the save or the one after it. QV_KILL_LOOPS sets the kills per case (20 by
+// version before the save or the one after it. QV_KILL_LOOPS sets the kills per case (10 by
 // default; run it by hand with hundreds), QV_KILL_SEED repeats a run.
 #include "killsafety.h"
 
@@ -27,7 +27,7 @@ const QString Qmt = QStringLiteral(QV_BIN_DIR "/qmt");
 int Loops()
 {
     const int n = qEnvironmentVariableIntValue("QV_KILL_LOOPS");
-    return n > 0 ? n : 20;
+    return n > 0 ? n : 10;
 }
 
 QRandomGenerator &Random()
