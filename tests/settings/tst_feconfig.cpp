@@ -52,6 +52,8 @@ private slots:
     void toolPathsSwitchFeaturesOff();
     void extensionSections();
     void removedExtensionStaysGone();
+    void optionSwitchesAreSavedOneByOne_data();
+    void optionSwitchesAreSavedOneByOne();
     void namesThatCannotBeKeysAreLeftOut_data();
     void namesThatCannotBeKeysAreLeftOut();
     void recentListsLoadAndSave();
@@ -207,6 +209,38 @@ void TestFEConfig::removedExtensionStaysGone()
     again.xmlExtensions = {"svg"};
     again.SaveSettings();
     QCOMPARE(TIniFile(root.File("qmtFE.ini")).ReadSections(), sections);
+}
+
+// Each switch of [Options] is written under its own key: one turned off alone comes back off
+// alone.
+void TestFEConfig::optionSwitchesAreSavedOneByOne_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::newRow("splash") << "splashEnabled";
+    QTest::newRow("backups") << "backupsEnabled";
+    QTest::newRow("workspace") << "saveWorkspace";
+}
+
+void TestFEConfig::optionSwitchesAreSavedOneByOne()
+{
+    QFETCH(QString, key);
+    TTestRoot root;
+    {
+        TFEConfig config;
+        config.LoadSettings();
+        config.splashEnabled = key != "splashEnabled";
+        config.backupsEnabled = key != "backupsEnabled";
+        config.saveWorkspace = key != "saveWorkspace";
+        config.SaveSettings();
+    }
+    const TIniFile back(root.File("qmtFE.ini"));
+    for (const char *k : {"splashEnabled", "backupsEnabled", "saveWorkspace"})
+        QCOMPARE(back.ReadString("Options", k, "-"), QString(k == key ? "0" : "1"));
+    TFEConfig again;
+    again.LoadSettings();
+    QCOMPARE(again.splashEnabled, key != "splashEnabled");
+    QCOMPARE(again.backupsEnabled, key != "backupsEnabled");
+    QCOMPARE(again.saveWorkspace, key != "saveWorkspace");
 }
 
 // A list entry is written as a key: one the file could not read back as that key is left out.
