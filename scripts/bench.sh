@@ -62,7 +62,9 @@ for w in wanted:
             data = json.load(open(path))
         except Exception:
             rows.append((w, 'did not run', '', '')); continue
-        by = {b['name']: b for b in data['benchmarks'] if b.get('run_type') != 'aggregate'}
+        # "BM_X/10/iterations:3/real_time" is named "BM_X/10" here.
+        by = {re.sub(r'/(iterations:\d+|real_time)', '', b['name']): b
+              for b in data['benchmarks'] if b.get('run_type') != 'aggregate'}
         for name, b in by.items():
             if name in anchors.values():
                 continue
