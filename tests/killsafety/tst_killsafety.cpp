@@ -273,6 +273,11 @@ private slots:
                 return false;
             if (killWithinMs < 0)
                 return q.waitForFinished(120000) && q.exitCode() == 0;
+            // Killed once the build is under way (its first line is out): a kill before qmt
+            // runs at all is a build that never started, and leaves what was there.
+            QByteArray out;
+            while (!out.contains("qmt: building") && q.waitForReadyRead(60000))
+                out += q.readAllStandardOutput();
             QThread::msleep(Random().bounded(killWithinMs + 1));
             // As the IDE's abort does: the whole group, so PHP workers end too.
             ::kill(-pid_t(q.processId()), SIGKILL);
