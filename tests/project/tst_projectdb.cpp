@@ -194,6 +194,7 @@ private slots:
         QTest::newRow("zero bytes") << "zero";
         QTest::newRow("foreign file table") << "foreignFiles";
         QTest::newRow("foreign data table") << "foreignData";
+        QTest::newRow("file table lacks its last column") << "lastColumn";
     }
     void unsoundFilesAreRefusedUntouched()
     {
@@ -224,6 +225,11 @@ private slots:
             TSqliteDb raw;
             raw.Open(db);
             raw.Exec("DROP TABLE projectLinks;");
+        } else if (kind == "lastColumn") {
+            TSqliteDb raw;
+            raw.Open(db);
+            raw.Exec("DROP TABLE projectFiles; CREATE TABLE projectFiles (fileName TEXT, "
+                     "fileType INTEGER, includeInBuild INTEGER, openInWorkspace INTEGER);");
         } else if (kind == "foreignFiles" || kind == "foreignData") {
             const QString table = kind == "foreignFiles" ? "projectFiles" : "projectData";
             TSqliteDb raw;
