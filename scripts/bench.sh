@@ -8,7 +8,7 @@
 # files of the package). The scripts fetch a Debian package with apt-get download.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-build=${QV_BUILD_DIR:-build}
+build=$(realpath "${QV_BUILD_DIR:-build}")
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 export QT_QPA_PLATFORM=offscreen
