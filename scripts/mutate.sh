@@ -3,9 +3,10 @@
 # time, to a scratch copy of the tree, rebuilds that copy incrementally, runs the area's tests
 # and counts the mutant killed when any of them fails. The worktree itself is never changed.
 #
-#   scripts/mutate.sh [-a AREA] [-n FIRST-LAST] [-k]
+#   scripts/mutate.sh [-a AREA] [-n FIRST-LAST] [-m N,N...] [-k]
 #     -a AREA   only the mutants of one area (common, settings, project, driver)
 #     -n A-B    only mutants A to B (1-based, as numbered in the output)
+#     -m N,N    only the mutants numbered so (to judge survivors again after new tests)
 #     -k        keep going with a stale mutant list instead of stopping
 # Environment: QV_MUTATE_DIR (scratch, default build-mutate), QV_MUTATE_TIMEOUT (seconds per
 # test program, default 180). Run it niced: it rebuilds once per mutant.
@@ -19,13 +20,15 @@ bld=$work/build
 timeout_s=${QV_MUTATE_TIMEOUT:-180}
 only_area=""
 range=""
+picked=""
 keep_going=0
-while getopts "a:n:k" opt; do
+while getopts "a:n:m:k" opt; do
     case $opt in
     a) only_area=$OPTARG ;;
     n) range=$OPTARG ;;
+    m) picked=",$OPTARG," ;;
     k) keep_going=1 ;;
-    *) sed -n 2,11p "$0"; exit 2 ;;
+    *) sed -n 2,12p "$0"; exit 2 ;;
     esac
 done
 
@@ -151,7 +154,10 @@ done
 [ $stale -gt 0 ] && [ $keep_going -eq 0 ] && exit 2
 
 # --- The unmutated tree must pass, or no mutant can be judged.
-used_areas=$(for ((i = first - 1; i < last; i++)); do echo "${areas[i]}"; done | sort -u)
+used_areas=$(for ((i = first - 1; i < last; i++)); do
+    [ -n "$picked" ] && [[ $picked != *",$((i + 1)),"* ]] && continue
+    echo "${areas[i]}"
+done | sort -u)
 [ -n "$only_area" ] && used_areas=$only_area
 for a in $used_areas; do
     : >"$work/last-test.log"
@@ -166,6 +172,7 @@ done
 order=()
 declare -A seen_in_area
 for ((i = first - 1; i < last; i++)); do
+    [ -n "$picked" ] && [[ $picked != *",$((i + 1)),"* ]] && continue
     r=${seen_in_area[${areas[i]}]:-0}
     seen_in_area[${areas[i]}]=$((r + 1))
     order+=("$(printf '%05d %05d' "$r" "$i")")

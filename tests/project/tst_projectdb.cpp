@@ -195,6 +195,8 @@ private slots:
         QTest::newRow("foreign file table") << "foreignFiles";
         QTest::newRow("foreign data table") << "foreignData";
         QTest::newRow("file table lacks its last column") << "lastColumn";
+        // Unreadable only when read, after the files: the half-loaded project goes too.
+        QTest::newRow("a later table unreadable") << "laterTable";
     }
     void unsoundFilesAreRefusedUntouched()
     {
@@ -225,6 +227,11 @@ private slots:
             TSqliteDb raw;
             raw.Open(db);
             raw.Exec("DROP TABLE projectLinks;");
+        } else if (kind == "laterTable") {
+            TSqliteDb raw;
+            raw.Open(db);
+            raw.Exec("PRAGMA writable_schema=ON; UPDATE sqlite_master SET rootpage=99999 "
+                     "WHERE name='projectLinks';");
         } else if (kind == "lastColumn") {
             TSqliteDb raw;
             raw.Open(db);
