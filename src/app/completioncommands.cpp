@@ -2,6 +2,7 @@
 #include "completioncommands.h"
 
 #include "apptagging.h"
+#include "completionpopup.h"
 #include "editor/commandsmodule.h"
 #include "mainform.h"
 #include "project/projectprop.h"
@@ -13,16 +14,6 @@
 #include <QPalette>
 
 namespace {
-
-constexpr char ListSeparator = '\n';
-constexpr char ImageSeparator = '\x1d';
-
-QString Plain(QString display)
-{
-    display.remove(QLatin1String(BoldOn));
-    display.remove(QLatin1String(BoldOff));
-    return display;
-}
 
 // The image of an item: method, property or class.
 int ImageOf(const TPropPair &item)
@@ -42,7 +33,7 @@ TCompletionCommands::TCompletionCommands(TMainForm *form) : QObject(form), m_for
     m_paramTimer.setInterval(TimerMs);
     connect(&m_proposalTimer, &QTimer::timeout, this, [this] {
         if (m_timerTarget && m_timerTarget == ActiveControl())
-            ActivateProposal();
+            ActivateProposal(m_triggerPos);
     });
     connect(&m_paramTimer, &QTimer::timeout, this, [this] {
         if (m_timerTarget && m_timerTarget == ActiveControl())
@@ -68,28 +59,10 @@ void TCompletionCommands::Attach(QsciScintilla *control)
     if (!control)
         return;
     control->installEventFilter(this);
-    const QList<QIcon> images = m_form->commands()->TagImages();
-    for (int i = 0; i < images.size(); ++i)
-        control->registerImage(i, images[i].pixmap(16, 16));
-    // The list is ours: the item order we give, any separator the texts cannot hold.
-    control->SendScintilla(QsciScintillaBase::SCI_AUTOCSETORDER, 2L /* custom */);
-    control->SendScintilla(QsciScintillaBase::SCI_AUTOCSETIGNORECASE, 1L);
     control->SendScintilla(QsciScintillaBase::SCI_CALLTIPSETBACK,
                            control->palette().color(QPalette::ToolTipBase));
     connect(control, &QsciScintilla::SCN_CHARADDED, this,
             [this, control](int ch) { CharAdded(control, ch); });
-    connect(control, &QsciScintilla::userListActivated, this,
-            [this, control](int id, const QString &text) {
-                if (id == ListId)
-                    InsertChosen(control, text);
-            });
-    connect(control, &QsciScintillaBase::SCN_AUTOCCANCELLED, this,
-            [this] { phpCompleteProposalCancelled(); });
-    connect(control, &QsciScintillaBase::SCN_AUTOCSELECTIONCHANGE, this,
-            [this, control](const char *, int, int) {
-                phpCompleteProposalChange(
-                    int(control->SendScintilla(QsciScintillaBase::SCI_AUTOCGETCURRENT)));
-            });
     connect(control, &QsciScintillaBase::SCN_UPDATEUI, this, [this, control](int) {
         if (!paramCompletionFunction.isEmpty() && control == ActiveControl()
             && !control->SendScintilla(QsciScintillaBase::SCI_CALLTIPACTIVE))
@@ -101,6 +74,7 @@ void TCompletionCommands::CharAdded(QsciScintilla *control, int ch)
 {
     if (ch == '>' || ch == ':' || ch == ' ') {
         m_timerTarget = control;
+        m_triggerPos = control->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
         m_proposalTimer.start();
     } else if (ch == '(') {
         m_timerTarget = control;
@@ -121,7 +95,11 @@ QString TCompletionCommands::LineText(QsciScintilla *control, int line)
 
 int TCompletionCommands::CaretColumn(QsciScintilla *control)
 {
-    const long pos = control->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    return ColumnOf(control, control->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
+}
+
+int TCompletionCommands::ColumnOf(QsciScintilla *control, long pos)
+{
     const long line = control->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, pos);
     const long start = control->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
     const QByteArray bytes = control->text(int(line)).toUtf8();
@@ -149,7 +127,9 @@ void TCompletionCommands::phpCompleteProposalExecute(bool &canExecute)
         return;
     const QPoint caret = editor->GetCaretPos();
     const QString line = LineText(control, caret.y() - 1);
-    const int column = CaretColumn(control);
+    // The list may open for the operator after the user typed on: the decision is taken
+    // where the operator ends.
+    const int column = m_listStart >= 0 ? ColumnOf(control, m_listStart) : CaretColumn(control);
     const TProposalContext context = DecideProposal(line, column);
     if (!context.show)
         return;
@@ -200,53 +180,82 @@ void TCompletionCommands::phpCompleteProposalExecute(bool &canExecute)
     }
 }
 
-void TCompletionCommands::ActivateProposal()
+void TCompletionCommands::ActivateProposal(long from)
 {
     QsciScintilla *control = ActiveControl();
     if (!control || control->isReadOnly())
         return;
     m_proposalTimer.stop();
+    const long pos = control->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    if (from >= 0 && from != pos) {
+        // Typed on since the operator: only a name begun right after it keeps the list.
+        const long line = control->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, pos);
+        if (from > pos
+            || control->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, from) != line)
+            return;
+        QByteArray typed(int(pos - from) + 1, '\0');
+        control->SendScintilla(QsciScintillaBase::SCI_GETTEXTRANGE, from, pos, typed.data());
+        for (QChar c : QString::fromUtf8(typed.constData()))
+            if (!(c.isLetterOrNumber() || c == QLatin1Char('_') || c.unicode() >= 0x80))
+                return;
+    }
+    m_listStart = from >= 0 ? from : pos;
     bool canExecute = false;
     phpCompleteProposalExecute(canExecute);
+    const long start = m_listStart;
+    m_listStart = -1;
     if (canExecute)
-        ShowList(control);
+        ShowList(control, start);
 }
 
-void TCompletionCommands::ShowList(QsciScintilla *control)
+void TCompletionCommands::ShowList(QsciScintilla *control, long start)
 {
-    QByteArray items;
-    for (const TPropPair &item : list.items) {
-        if (!items.isEmpty())
-            items += ListSeparator;
-        items += Plain(item.display).toUtf8() + ImageSeparator + QByteArray::number(ImageOf(item));
-    }
-    m_lastListText = QString::fromUtf8(items);
     completionSelection = -1;
     if (!list.title.isEmpty())
         m_form->setStatusMessage(list.title);
-    if (items.isEmpty())
+    if (!m_popup) {
+        m_popup = new TCompletionPopup(m_form->commands()->TagImages(), m_form);
+        connect(m_popup, &TCompletionPopup::selectionChanged, this,
+                [this](int item) { phpCompleteProposalChange(item); });
+        connect(m_popup, &TCompletionPopup::cancelled, this,
+                [this] { phpCompleteProposalCancelled(); });
+        connect(m_popup, &TCompletionPopup::chosen, this, [this](int item) { InsertChosen(item); });
+    }
+    if (list.items.isEmpty()) {
+        m_popup->Cancel();
         return;
-    control->SendScintilla(QsciScintillaBase::SCI_AUTOCSETSEPARATOR, long(ListSeparator));
-    control->SendScintilla(QsciScintillaBase::SCI_AUTOCSETTYPESEPARATOR, long(ImageSeparator));
-    control->SendScintilla(QsciScintillaBase::SCI_AUTOCSETMAXWIDTH, 0L);
-    control->SendScintilla(QsciScintillaBase::SCI_USERLISTSHOW, long(ListId), items.constData());
+    }
+    QList<int> images;
+    for (const TPropPair &item : list.items)
+        images << ImageOf(item);
+    m_popup->Open(control, list, images, start);
 }
 
-void TCompletionCommands::InsertChosen(QsciScintilla *control, const QString &display)
+bool TCompletionCommands::ListActive() const
 {
-    QString insert;
-    for (const TPropPair &item : list.items)
-        if (Plain(item.display) == display) {
-            insert = item.insert;
-            break;
-        }
-    if (insert.isEmpty())
+    return m_popup && m_popup->IsActive();
+}
+
+QStringList TCompletionCommands::ListRows() const
+{
+    return m_popup ? m_popup->VisibleTexts() : QStringList();
+}
+
+void TCompletionCommands::InsertChosen(int item)
+{
+    QsciScintilla *control = m_popup ? m_popup->Control() : nullptr;
+    if (item < 0 || item >= list.items.size())
         return;
-    // The chosen text replaces what was typed of the word since the operator.
+    if (!control)
+        control = ActiveControl();
+    if (!control)
+        return;
+    // The chosen text replaces what was typed since the list opened.
     const long pos = control->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
-    const long start = control->SendScintilla(QsciScintillaBase::SCI_WORDSTARTPOSITION, pos, 1L);
+    const long start = qMin(m_popup->StartPosition(), pos);
     control->SendScintilla(QsciScintillaBase::SCI_SETSEL, start, pos);
-    control->SendScintilla(QsciScintillaBase::SCI_REPLACESEL, insert.toUtf8().constData());
+    control->SendScintilla(QsciScintillaBase::SCI_REPLACESEL,
+                           list.items[item].insert.toUtf8().constData());
     phpCompleteProposalAfterCodeCompletion();
 }
 
@@ -261,18 +270,17 @@ void TCompletionCommands::phpCompleteProposalOnKeyPress(QChar key)
         return;
     }
     // The backtick limits the list to the class of the selected row.
-    const int row = completionSelection >= 0
-        ? completionSelection
-        : int(control->SendScintilla(QsciScintillaBase::SCI_AUTOCGETCURRENT));
+    const int row = completionSelection >= 0 ? completionSelection
+                                             : (m_popup ? m_popup->CurrentItem() : -1);
     if (row < 0 || row >= list.items.size())
         return;
-    const QString display = Plain(list.items[row].display);
+    const QString display = TCompletionPopup::PlainText(list.items[row].display);
     const int sep = display.indexOf(QLatin1String("::"));
     const QString cls = (sep >= 0 ? display.left(sep) : display).trimmed();
     if (cls.isEmpty())
         return;
-    control->SendScintilla(QsciScintillaBase::SCI_AUTOCCANCEL);
-    phpCompleteProposalCancelled();
+    if (m_popup)
+        m_popup->Cancel(); // clears the completion class
     completionClass = cls;
     ActivateProposal();
 }
@@ -385,8 +393,7 @@ bool TCompletionCommands::eventFilter(QObject *watched, QEvent *event)
     auto *control = qobject_cast<QsciScintilla *>(watched);
     if (control && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (control->SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE)
-            && key->text() == QLatin1String("`")) {
+        if (ListActive() && m_popup->Control() == control && key->text() == QLatin1String("`")) {
             phpCompleteProposalOnKeyPress(QLatin1Char('`'));
             return true;
         }
@@ -400,9 +407,11 @@ bool TCompletionCommands::findDeclarationUpdate(QAction *action)
 {
     QString &symbol = m_form->findDeclSymbol;
     int &index = m_form->findDeclIndex;
+    // Before the first jump to a symbol found, the caption still offers "Find".
     if (action)
-        action->setText(index == -1 ? QStringLiteral("no symbol")
-                                    : QStringLiteral("Find Next '%1' ...").arg(symbol));
+        action->setText(index == -1  ? QStringLiteral("no symbol")
+                        : index == 0 ? QStringLiteral("Find '%1' ...").arg(symbol)
+                                     : QStringLiteral("Find Next '%1' ...").arg(symbol));
     QsciScintilla *control = ActiveControl();
     if (!control || !m_form->config() || !m_form->config()->tagsEnabled)
         return false;
@@ -460,7 +469,10 @@ bool TCompletionCommands::topicSearchUpdate(QAction *action)
 {
     QsciScintilla *control = ActiveControl();
     const QString word = control ? WordAtCaret(control) : QString();
-    if (action && !word.isEmpty())
-        action->setText(QStringLiteral("Lookup '%1' in manual...").arg(word));
+    // Without a word the caption goes back to the command's name rather than keep offering
+    // the last word, which the command would no longer look up.
+    if (action)
+        action->setText(word.isEmpty() ? QStringLiteral("Topic Search")
+                                       : QStringLiteral("Lookup '%1' in manual...").arg(word));
     return !word.isEmpty();
 }

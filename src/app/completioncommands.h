@@ -1,6 +1,6 @@
 // PHP completion after "->", "::" and "new", the parameter hint after "(", Find Declaration
 // and Topic Search's caption. The main window owns one and attaches every editor to it; the
-// lists are the editing control's own completion list and call tip.
+// list is our completion window under the caret, the hint the editing control's call tip.
 #pragma once
 
 #include "common/editappintfs.h"
@@ -14,12 +14,12 @@
 class QAction;
 class QKeyEvent;
 class QsciScintilla;
+class TCompletionPopup;
 class TMainForm;
 
 class TCompletionCommands : public QObject {
     Q_OBJECT
 public:
-    static constexpr int ListId = 7; // our completion list among the control's user lists
     static constexpr int TimerMs = 700;
 
     explicit TCompletionCommands(TMainForm *form);
@@ -44,7 +44,8 @@ public:
     bool CompletionKeyDownHandler(QsciScintilla *control, QKeyEvent *event);
 
     // Shows the list or the hint for the active editor when the handler allows it.
-    void ActivateProposal();
+    // from: where the typed name begins when the user typed on after the operator.
+    void ActivateProposal(long from = -1);
     void ActivateParamHint();
 
     bool findDeclarationUpdate(QAction *action);
@@ -58,17 +59,21 @@ public:
     TCompletionList list;           // the items of the last list built
     QStringList hintLines;          // the lines of the last hint
     int hintParamIndex = 0;         // the emphasised parameter of the last hint
-    QString LastListText() const { return m_lastListText; }
+    // The list window (created with the first list), and the rows it shows now.
+    TCompletionPopup *Popup() const { return m_popup; }
+    bool ListActive() const;
+    QStringList ListRows() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void ShowList(QsciScintilla *control);
-    void InsertChosen(QsciScintilla *control, const QString &display);
+    void ShowList(QsciScintilla *control, long start);
+    void InsertChosen(int item);
     void CharAdded(QsciScintilla *control, int ch);
     static QString LineText(QsciScintilla *control, int line);
     static int CaretColumn(QsciScintilla *control);
+    static int ColumnOf(QsciScintilla *control, long pos);
     static QString WordAtCaret(QsciScintilla *control);
     QsciScintilla *ActiveControl() const;
 
@@ -77,7 +82,9 @@ private:
     TTagResults m_declResults;
     QTimer m_proposalTimer, m_paramTimer;
     QPointer<QsciScintilla> m_timerTarget;
-    QString m_lastListText;
+    long m_triggerPos = -1;  // the caret after the last trigger character
+    long m_listStart = -1;   // where the list being decided opens
+    TCompletionPopup *m_popup = nullptr;
     bool m_hintSeveral = false;
     // Where the last Find Declaration left the caret: while it stays there, the symbol and the
     // index survive, so that repeated use cycles through the declarations.

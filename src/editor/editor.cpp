@@ -16,6 +16,7 @@
 #include "settings/feconfig.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -427,6 +428,7 @@ void TEditor::TagFromDisk()
     if (!m_taggable || m_tagging || IsUntitled() || m_fileName.isEmpty() || !needsTagging)
         return;
     m_tagging = true;
+    m_lastTaggedText.clear();
     IEditorTagging *tagging = m_factory ? m_factory->Tagging() : nullptr;
     if (tagging && m_ownTags) {
         TProjectProp *p = Project();
@@ -461,14 +463,24 @@ void TEditor::TagText(int blankLine, bool markError)
         const long end = ed->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, long(blankLine - 1));
         text.remove(start, end - start);
     }
+    TProjectProp *p = Project();
+    const bool compat = p && p->langCompat == 1;
+    // Typing on the caret line, which is blanked, leaves the text the tool reads unchanged:
+    // the tags from last time stand, and the round costs no run of the tool.
+    const QByteArray digest =
+        QCryptographicHash::hash(text, QCryptographicHash::Sha1) + (compat ? "5" : "")
+        + m_filePath.toUtf8();
     QFile f(temp);
-    if (tagging && m_ownTags && f.open(QIODevice::WriteOnly) && f.write(text) == text.size()) {
+    if (tagging && m_ownTags && digest == m_lastTaggedText) {
+        if (p)
+            tagging->ReplaceFileTags(p, m_filePath, m_ownTags);
+    } else if (tagging && m_ownTags && f.open(QIODevice::WriteOnly)
+               && f.write(text) == text.size()) {
         f.close();
-        TProjectProp *p = Project();
         TErrorTable errors;
         tagging->ClearTagStore(m_ownTags);
-        const bool failed = tagging->TagFile(m_ownTags, temp, m_filePath,
-                                             p && p->langCompat == 1, false, errors);
+        const bool failed = tagging->TagFile(m_ownTags, temp, m_filePath, compat, false, errors);
+        m_lastTaggedText = failed ? QByteArray() : digest;
         if (!failed && p)
             tagging->ReplaceFileTags(p, m_filePath, m_ownTags);
         else if (failed && markError)

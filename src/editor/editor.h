@@ -167,6 +167,9 @@ private:
     bool m_savedReadOnly = false;
     bool m_longLines = false; // the text shown has breaks the file does not have
     TTagManager *m_ownTags = nullptr;
+    // What the last successful re-tag of the edited text read (its digest), so that the same
+    // text again needs no run of the tags tool: the own store still holds its tags.
+    QByteArray m_lastTaggedText;
     bool m_tagging = false;
     qint64 m_fileTime = -1; // milliseconds since the epoch
     TTextEncoding m_encoding = TTextEncoding::Utf8;

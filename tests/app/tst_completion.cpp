@@ -1,6 +1,7 @@
 // Completion, parameter hints, Find Declaration and the two tag pages, end to end: a real
 // project tagged by the real tags tool, real editors, keys typed into the editing control.
 #include "app/completioncommands.h"
+#include "app/completionpopup.h"
 #include "app/tagnavigators.h"
 #include "common/progressdialog.h"
 #include "editor/commandsmodule.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QListView>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -91,11 +93,16 @@ struct TFixture : TMainFormFixture {
                                            ? 0 : int(c->text(line - 1).size()) - 1);
         return c;
     }
-    QStringList Items() const
-    {
-        return Completion()->LastListText().split('\n', Qt::SkipEmptyParts);
-    }
+    QStringList Items() const { return Completion()->ListRows(); }
 };
+
+// A short list shows every row in its window, below the title, without scrolling.
+bool AllRowsFit(const TCompletionPopup *popup)
+{
+    const auto *view = popup->findChild<QListView *>();
+    const int rows = view->model()->rowCount();
+    return rows > 12 || view->viewport()->height() >= rows * view->sizeHintForRow(0);
+}
 
 bool HasItem(const QStringList &items, const QString &start)
 {
@@ -114,6 +121,11 @@ private slots:
     void memberLists_data();
     void memberLists();
     void choosingAMethodInsertsItAndShowsItsParameters();
+    void typingFiltersTheList_data();
+    void typingFiltersTheList();
+    void retagsOnlyWhenTextOffTheCaretLineChanged();
+    void boldNameRuns_data();
+    void boldNameRuns();
     void parameterHintOfALibraryFunction();
     void findDeclarationCycles();
     void filePageAndSavingRetags();
@@ -163,6 +175,8 @@ void TestCompletion::memberLists_data()
     QTest::newRow("this in a method") << "cart.php" << 8 << "$this->" << "Cart"
         << QStringList{"$count", "$id", "addItem($id, $qty)", "save($force = false)", "total()"}
         << QStringList{"unrelated()", "Other::"};
+    QTest::newRow("typed on before the list came") << "cart.php" << 8 << "$this->ad" << "Cart"
+        << QStringList{"addItem($id, $qty)"} << QStringList{"save(", "$count"};
     QTest::newRow("variable of a new object") << "main.php" << 4
         << "$cart = new Cart(); $cart->" << "Cart"
         << QStringList{"addItem($id, $qty)", "save($force = false)"}
@@ -193,14 +207,14 @@ void TestCompletion::memberLists()
     QVERIFY(c);
     QTest::keyClicks(c, typed);
     // The list comes by itself after the pause.
-    QTRY_VERIFY_WITH_TIMEOUT(!f.Completion()->LastListText().isEmpty() || present.isEmpty(),
-                             5000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.Completion()->ListActive() || present.isEmpty(), 5000);
     if (present.isEmpty()) {
         QTest::qWait(TCompletionCommands::TimerMs + 300);
         QVERIFY(f.Completion()->list.items.isEmpty());
         return;
     }
-    QVERIFY(c->SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE));
+    QVERIFY(f.Completion()->Popup()->isVisible());
+    QVERIFY(AllRowsFit(f.Completion()->Popup()));
     QCOMPARE(f.Completion()->list.title, title);
     const QStringList items = f.Items();
     for (const QString &p : present)
@@ -219,7 +233,7 @@ void TestCompletion::choosingAMethodInsertsItAndShowsItsParameters()
     QsciScintilla *c = f.Edit("cart.php", 8);
     QTest::keyClicks(c, "$this->");
     f.Completion()->ActivateProposal();
-    QVERIFY(c->SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE));
+    QVERIFY(f.Completion()->ListActive());
     QTest::keyClicks(c, "add"); // the list follows what is typed
     QTest::keyClick(c, Qt::Key_Return);
     QCOMPARE(c->text(7).trimmed(), QStringLiteral("$this->addItem("));
@@ -239,7 +253,147 @@ void TestCompletion::choosingAMethodInsertsItAndShowsItsParameters()
     f.Completion()->phpCompleteProposalChange(row);
     QTest::keyClick(c, '`');
     QCOMPARE(f.Completion()->list.title, QStringLiteral("Other"));
-    QCOMPARE(f.Items(), QStringList{"unrelated()\x1d" "4"});
+    QCOMPARE(f.Items(), QStringList{"unrelated()"});
+}
+
+void TestCompletion::typingFiltersTheList_data()
+{
+    // Keys typed into the list opened after "$this->" in a method of Cart; <..> names a key.
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("line");
+    const QStringList all{"$count", "$id", "addItem($id, $qty)", "save($force = false)",
+                          "total()"};
+    QTest::newRow("a prefix narrows, any letter case")
+        << QStringList{"T"} << true << QStringList{"total()"} << "$this->T";
+    QTest::newRow("a property by its name without the dollar")
+        << QStringList{"co"} << true << QStringList{"$count"} << "$this->co";
+    QTest::newRow("backspace widens again")
+        << QStringList{"ad", "<BS>", "<BS>"} << true << all << "$this->";
+    QTest::newRow("no match hides the rows until backspace")
+        << QStringList{"tz"} << true << QStringList{} << "$this->tz";
+    QTest::newRow("back from no match")
+        << QStringList{"tz", "<BS>"} << true << QStringList{"total()"} << "$this->t";
+    QTest::newRow("a character outside names ends it")
+        << QStringList{"to;"} << false << QStringList{} << "$this->to;";
+    QTest::newRow("the caret leaving the word ends it")
+        << QStringList{"to", "<LEFT>", "<LEFT>", "<LEFT>"} << false << QStringList{}
+        << "$this->to";
+    QTest::newRow("backspace over the operator ends it")
+        << QStringList{"<BS>"} << false << QStringList{} << "$this-";
+    QTest::newRow("tab inserts the selected name")
+        << QStringList{"sa", "<TAB>"} << false << QStringList{} << "$this->save(";
+    QTest::newRow("enter inserts the row moved to")
+        << QStringList{"<DOWN>", "<RET>"} << false << QStringList{} << "$this->id ";
+    QTest::newRow("the selection survives narrowing")
+        << QStringList{"<DOWN>", "<DOWN>", "<DOWN>", "<DOWN>", "t", "<RET>"} << false
+        << QStringList{} << "$this->total(";
+    QTest::newRow("escape ends it and keeps the text")
+        << QStringList{"a", "<ESC>"} << false << QStringList{} << "$this->a";
+    QTest::newRow("enter with nothing matching is a line break")
+        << QStringList{"zz", "<RET>"} << false << QStringList{} << "$this->zz";
+}
+
+void TestCompletion::typingFiltersTheList()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(bool, open);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, line);
+    TFixture f;
+    f.form->doOpenProject(f.Project());
+    QsciScintilla *c = f.Edit("cart.php", 8);
+    // A list without title first, then the titled one: the window must fit either.
+    QTest::keyClicks(c, "new ");
+    f.Completion()->ActivateProposal();
+    QVERIFY(f.Completion()->ListActive() && f.Completion()->list.title.isEmpty());
+    QTest::keyClick(c, Qt::Key_Escape);
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(c, Qt::Key_Backspace);
+    QTest::keyClicks(c, "$this->");
+    f.Completion()->ActivateProposal();
+    QVERIFY(f.Completion()->ListActive());
+    const QMap<QString, Qt::Key> named{{"<BS>", Qt::Key_Backspace}, {"<LEFT>", Qt::Key_Left},
+                                       {"<TAB>", Qt::Key_Tab}, {"<RET>", Qt::Key_Return},
+                                       {"<DOWN>", Qt::Key_Down}, {"<ESC>", Qt::Key_Escape}};
+    for (const QString &k : keys) {
+        if (named.contains(k))
+            QTest::keyClick(c, named[k]);
+        else
+            QTest::keyClicks(c, k);
+        QCoreApplication::processEvents(); // caret moves are seen once the control is idle
+    }
+    QCOMPARE(f.Completion()->ListActive(), open);
+    QCOMPARE(f.Completion()->Popup()->isVisible(), open && !rows.isEmpty());
+    if (open)
+        QCOMPARE(f.Items(), rows);
+    if (!rows.isEmpty())
+        QVERIFY(AllRowsFit(f.Completion()->Popup()));
+    QCOMPARE(c->text(7).remove('\n').remove('\r'), line);
+}
+
+void TestCompletion::retagsOnlyWhenTextOffTheCaretLineChanged()
+{
+    TFixture f;
+    // The real tool behind a wrapper that counts the single-file runs.
+    const QString log = f.root.File("runs.log");
+    const QString wrapper = f.root.File("qmttags-counting");
+    WriteAll(wrapper, "#!/bin/sh\n[ \"$1\" = -p ] || echo run >> '" + log.toUtf8()
+                          + "'\nexec '" QV_BIN_DIR "/qmttags' \"$@\"\n");
+    QFile::setPermissions(wrapper, QFile::permissions(wrapper) | QFileDevice::ExeOwner);
+    f.form->config()->qmttagsBinary = wrapper;
+    f.form->doOpenProject(f.Project());
+    auto runs = [&] { return int(ReadAll(log).count('\n')); };
+    QsciScintilla *c = f.Edit("cart.php", 8);
+    QTest::keyClicks(c, "$this->");
+    f.Completion()->ActivateProposal();
+    QCOMPARE(runs(), 1);
+    QTest::keyClick(c, Qt::Key_Escape);
+    // Typing on the caret line only: the text the tool reads is the same, so are the tags.
+    for (int i = 0; i < 7; ++i)
+        QTest::keyClick(c, Qt::Key_Backspace);
+    QTest::keyClicks(c, "$x = 1; $this->");
+    f.Completion()->ActivateProposal();
+    QCOMPARE(runs(), 1);
+    QVERIFY(f.Items().contains("addItem($id, $qty)"));
+    QTest::keyClick(c, Qt::Key_Escape);
+    // A new method above: the tool runs again and the list knows the method.
+    c->insertAt("    public function discount() {}\n", 4, 0);
+    QTest::qWait(10); // the editor takes note of the change when the control is done
+    c->setCursorPosition(8, int(c->text(8).size()) - 1);
+    QVERIFY(c->text(8).startsWith("$x = 1; $this->"));
+    f.Completion()->ActivateProposal();
+    QCOMPARE(runs(), 2);
+    QVERIFY(f.Items().contains("discount()"));
+}
+
+void TestCompletion::boldNameRuns_data()
+{
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QStringList>("runs"); // "*" marks a bold run
+    QTest::newRow("member of all classes") << "Cart::\\style{+B}addItem\\style{-B}($id, $qty)"
+        << QStringList{"Cart::", "*addItem", "($id, $qty)"};
+    QTest::newRow("class member") << "\\style{+B}total\\style{-B}()"
+        << QStringList{"*total", "()"};
+    QTest::newRow("no commands") << "Cart::$count" << QStringList{"Cart::$count"};
+    QTest::newRow("bold to the end") << "a\\style{+B}b" << QStringList{"a", "*b"};
+    QTest::newRow("stray off") << "a\\style{-B}b" << QStringList{"ab"};
+    QTest::newRow("empty bold run") << "\\style{+B}\\style{-B}x" << QStringList{"x"};
+}
+
+void TestCompletion::boldNameRuns()
+{
+    QFETCH(QString, display);
+    QFETCH(QStringList, runs);
+    QStringList got;
+    for (const auto &[text, bold] : TCompletionPopup::Runs(display))
+        got << (bold ? "*" : "") + text;
+    QCOMPARE(got, runs);
+    QString plain;
+    for (const QString &r : runs)
+        plain += r.startsWith('*') ? r.mid(1) : r;
+    QCOMPARE(TCompletionPopup::PlainText(display), plain);
 }
 
 void TestCompletion::parameterHintOfALibraryFunction()
@@ -266,6 +420,8 @@ void TestCompletion::findDeclarationCycles()
     c->setCursorPosition(5, 2); // on "helper"
     QAction *action = f.form->commands()->actProjectFindDecl;
     QVERIFY(f.form->CanFindDeclaration(action));
+    QCOMPARE(action->text(), QStringLiteral("Find 'helper' ..."));
+    f.form->updateActions(); // idle updates on the same word keep offering "Find"
     QCOMPARE(action->text(), QStringLiteral("Find 'helper' ..."));
     QStringList visited;
     for (int i = 0; i < 3; ++i) {

@@ -342,6 +342,7 @@ private slots:
         QTest::keyClick(syn, Qt::Key_F1); // no word: nothing opens
         f.form->updateActions();
         QVERIFY(!topic->isEnabled());
+        QCOMPARE(topic->text(), QString("Topic Search"));
         QCOMPARE(f.opened.urls.size(), 2);
     }
 };

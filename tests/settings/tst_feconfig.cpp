@@ -722,7 +722,7 @@ void TestFEConfig::destructorFlushes()
 }
 
 // The default files the build installs beside the IDE, as an installer would: the
-// configuration keeps its comment lines whole, and no tags tool is named before one exists.
+// configuration keeps its comment lines whole, and the tags tool beside the IDE is named.
 void TestFEConfig::installedDefaultFiles()
 {
     TTestRoot root;
@@ -737,11 +737,13 @@ void TestFEConfig::installedDefaultFiles()
              QStringList({"; Quorvant Compiler Configuration File", ";",
                           ";; written by the build as a default; the build never replaces it",
                           ";; lines starting with a semi-colon are considered comments", ";"}));
+    WriteAll(root.File("qmttags"), "#!/bin/sh\n"); // as the build puts it there
     TFEConfig config;
     config.LoadSettings();
     QVERIFY2(config.loadErrors.isEmpty(), qPrintable(config.loadErrors.join('\n')));
-    QVERIFY(config.qmttagsBinary.isEmpty());
-    QVERIFY(!config.tagsEnabled);
+    // The default names the tags tool beside the IDE, so tagging is on from the first start.
+    QCOMPARE(config.qmttagsBinary, root.File("qmttags"));
+    QVERIFY(config.tagsEnabled);
     QCOMPARE(config.qmtConfigFile, root.File("qmt.conf"));
     QCOMPARE(config.phpExtensions, QStringList({"php", "inc"}));
 }

@@ -32,13 +32,12 @@ if(NOT EXISTS "${conf}")
     file(WRITE "${conf}" "${text}")
 endif()
 
-# No tags tool is built yet: an empty path switches tagging off instead of naming a program
-# that is not there.
+# The tags tool is built beside the IDE, so a first start has tagging and completion on.
 set(ini "${BIN_DIR}/qmtFE.ini")
 if(NOT EXISTS "${ini}")
     file(WRITE "${ini}"
         "[baseConfig]\n"
         "qmtBinary=${BIN_DIR}/qmt\n"
-        "qmttagsBinary=\n"
+        "qmttagsBinary=${BIN_DIR}/qmttags\n"
         "qmtConfigFile=${conf}\n")
 endif()

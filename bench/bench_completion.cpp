@@ -1,0 +1,272 @@
+// One completion round exactly as the editor command runs it: a real main window with an open
+// project, a 3,000-line file in a real editor, "->" typed inside a method; each round re-tags
+// the edited text through the real tags tool, replaces the file's tags in the project's store,
+// finds the enclosing method, infers the variable's class, fills the list and opens the list
+// window. Cold rounds follow an edit off the caret line (the tool runs); warm rounds follow
+// typing on the caret line only (the tags from the round before stand). Runs offscreen.
+#include "app/completioncommands.h"
+#include "app/completionpopup.h"
+#include "app/mainform.h"
+#include "common/userdialogs.h"
+#include "editor/editor.h"
+#include "editor/editorfactory.h"
+#include "project/projectprop.h"
+#include "settings/feconfig.h"
+
+#include <benchmark/benchmark.h>
+#include <Qsci/qsciscintilla.h>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+// Answers every dialog with its default: a benchmark must never wait for a user.
+class TSilentDialogs : public IUserDialogs {
+public:
+    TMsgResult MessageBox(TMsgKind, const QString &, const QString &, int,
+                          TMsgResult defaultButton) override
+    {
+        return defaultButton;
+    }
+    bool InputBox(const QString &, const QString &, QString &) override { return false; }
+    QStringList OpenFileNames(TFileDialogRequest &) override { return {}; }
+    QString SaveFileName(TFileDialogRequest &) override { return {}; }
+    QString SelectDirectory(const QString &, const QString &) override { return {}; }
+    bool SelectColor(quint32 &) override { return false; }
+};
+
+void Write(const QString &path, const QByteArray &text)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// 60 classes of 50 lines (3,001 lines); every method body has a blank line to type into.
+QByteArray PageSource()
+{
+    QByteArray src = "<?php\n";
+    for (int c = 0; c < 60; ++c) {
+        src += "class Page" + QByteArray::number(c) + " extends Base\n{\n";
+        src += "    // one page of the site\n    private ?Store $store = null;\n";
+        for (int m = 0; m < 9; ++m)
+            src += "    public function act" + QByteArray::number(m)
+                + "(int $a, string $b = \"x\"): ?Page\n    {\n        $cart = new Cart();\n"
+                  "\n    }\n";
+        src += "}\n";
+    }
+    return src;
+}
+
+// Forty more files of library classes, so the project's store is not a toy (about 9,000 tags).
+QByteArray LibrarySource(int file)
+{
+    QByteArray src = "<?php\n";
+    for (int c = 0; c < 10; ++c) {
+        const QByteArray name = "Lib" + QByteArray::number(file) + "_" + QByteArray::number(c);
+        src += "class " + name + (c ? " extends Lib" + QByteArray::number(file) + "_"
+                                          + QByteArray::number(c - 1)
+                                    : QByteArray()) + "\n{\n";
+        for (int p = 0; p < 5; ++p)
+            src += "    public int $p" + QByteArray::number(p) + " = 0;\n";
+        for (int m = 0; m < 15; ++m)
+            src += "    public function m" + QByteArray::number(m) + "($x, $y = 1) { return $x; }\n";
+        src += "}\n";
+    }
+    return src;
+}
+
+struct TSetup {
+    QTemporaryDir root;
+    TSilentDialogs dialogs;
+    std::shared_ptr<TEditorFactory> factory;
+    std::unique_ptr<TMainForm> form;
+    TEditor *editor = nullptr;
+    QsciScintilla *control = nullptr;
+
+    TSetup()
+    {
+        qputenv("QUORVANT_ROOT", root.path().toUtf8() + "/");
+        SetUserDialogs(&dialogs);
+        factory = TEditorFactory::Install();
+        form = std::make_unique<TMainForm>(QStringList{QStringLiteral("quorvant-studio")});
+        TFEConfig *config = form->config();
+        config->splashEnabled = false;
+        config->qmttagsBinary = QStringLiteral(QV_BIN_DIR "/qmttags");
+        config->tagsEnabled = true;
+        config->phpExtensions = {QStringLiteral("php")};
+        form->show();
+        form->ApplicationEventsActivate();
+        const QString dir = root.filePath(QStringLiteral("shop"));
+        QDir().mkpath(dir);
+        TProjectProp p;
+        p.projectDirectory = dir;
+        p.projectName = QStringLiteral("shop");
+        p.SetProjectFileName(dir + QStringLiteral("/shop.qvdb"));
+        Write(dir + QStringLiteral("/page.php"), PageSource());
+        Write(dir + QStringLiteral("/cart.php"),
+              "<?php\nclass Base { public $id; function save() {} }\n"
+              "class Cart extends Base { private int $count = 0; function addItem($id) {} }\n");
+        p.AddFile(dir + QStringLiteral("/page.php"), true, false);
+        p.AddFile(dir + QStringLiteral("/cart.php"), true, false);
+        for (int i = 0; i < 40; ++i) {
+            const QString lib = dir + QStringLiteral("/lib%1.php").arg(i);
+            Write(lib, LibrarySource(i));
+            p.AddFile(lib, true, false);
+        }
+        p.SaveProject(false);
+        form->doOpenProject(p.databaseFileName);
+        editor = dynamic_cast<TEditor *>(form->openOrActivateFile(dir + "/page.php").get());
+        if (!editor)
+            qFatal("the page did not open");
+        control = editor->GetEditControl();
+    }
+
+    // Types the object text and operator on a blank line in the middle of the file.
+    void TypeAt(int line, const QString &text)
+    {
+        control->setCursorPosition(line - 1, 0);
+        control->insert(text);
+        control->setCursorPosition(line - 1, int(text.size()));
+    }
+};
+
+TSetup &Setup()
+{
+    static TSetup setup;
+    return setup;
+}
+
+// elsewhere: the text was also edited off the caret line since the last round, so the tags
+// tool must run (a cold round); otherwise only the caret line changed, which is blanked for
+// tagging, and the tags of the last round stand (a warm round).
+void Round(benchmark::State &state, const QString &typed, int expectItems, bool elsewhere)
+{
+    TSetup &s = Setup();
+    const int line = 1529; // the blank line of method act4 of class Page30
+    s.TypeAt(line, typed);
+    TCompletionCommands *completion = s.form->completion();
+    bool mark = false;
+    for (auto _ : state) {
+        if (elsewhere) {
+            // A character added to or taken from a comment line far above.
+            mark = !mark;
+            if (mark)
+                s.control->insertAt(QStringLiteral("!"), 3, 27);
+            else
+                s.control->SendScintilla(QsciScintillaBase::SCI_DELETERANGE,
+                                         s.control->positionFromLineIndex(3, 27), 1L);
+            s.control->setCursorPosition(line - 1, int(typed.size()));
+        }
+        s.editor->needsTagging = true; // as after any keystroke
+        completion->ActivateProposal();
+        if (!completion->ListActive() || completion->list.items.size() < expectItems) {
+            state.SkipWithError("the list did not open as expected");
+            break;
+        }
+        completion->Popup()->Cancel();
+    }
+    state.counters["items"] = double(completion->list.items.size());
+    if (mark)
+        s.control->SendScintilla(QsciScintillaBase::SCI_DELETERANGE,
+                                 s.control->positionFromLineIndex(3, 27), 1L);
+    s.control->setSelection(line - 1, 0, line - 1, int(typed.size()));
+    s.control->removeSelectedText();
+}
+
+void BM_CompletionRoundThis(benchmark::State &state)
+{
+    Round(state, QStringLiteral("        $this->"), 3, true);
+}
+BENCHMARK(BM_CompletionRoundThis)->Unit(benchmark::kMillisecond);
+
+void BM_CompletionRoundNewObject(benchmark::State &state)
+{
+    Round(state, QStringLiteral("        $cart->"), 3, true);
+}
+BENCHMARK(BM_CompletionRoundNewObject)->Unit(benchmark::kMillisecond);
+
+void BM_CompletionRoundAllMembers(benchmark::State &state)
+{
+    Round(state, QStringLiteral("        $unknown->"), 1000, true);
+}
+BENCHMARK(BM_CompletionRoundAllMembers)->Unit(benchmark::kMillisecond);
+
+void BM_WarmRoundNewObject(benchmark::State &state)
+{
+    Round(state, QStringLiteral("        $cart->"), 3, false);
+}
+BENCHMARK(BM_WarmRoundNewObject)->Unit(benchmark::kMillisecond);
+
+void BM_WarmRoundAllMembers(benchmark::State &state)
+{
+    Round(state, QStringLiteral("        $unknown->"), 1000, false);
+}
+BENCHMARK(BM_WarmRoundAllMembers)->Unit(benchmark::kMillisecond);
+
+// The parts of the all-members round on their own: re-tagging the edited text, filling the
+// list from both stores, and opening the list window on the filled list.
+void BM_PartRetagText(benchmark::State &state)
+{
+    TSetup &s = Setup();
+    bool mark = false;
+    for (auto _ : state) {
+        mark = !mark; // the text changes off the blanked line each time: the tool runs
+        if (mark)
+            s.control->insertAt(QStringLiteral("!"), 3, 27);
+        else
+            s.control->SendScintilla(QsciScintillaBase::SCI_DELETERANGE,
+                                     s.control->positionFromLineIndex(3, 27), 1L);
+        s.editor->needsTagging = true;
+        s.editor->TagText(1529, false);
+    }
+    if (mark)
+        s.control->SendScintilla(QsciScintillaBase::SCI_DELETERANGE,
+                                 s.control->positionFromLineIndex(3, 27), 1L);
+}
+BENCHMARK(BM_PartRetagText)->Unit(benchmark::kMillisecond);
+
+void BM_PartFillAllMembers(benchmark::State &state)
+{
+    TSetup &s = Setup();
+    TCompletionCommands *completion = s.form->completion();
+    for (auto _ : state) {
+        TCompletionList list;
+        completion->CurrentStore()->FillAllMembers(list);
+        completion->ExtensionTags().FillAllMembers(list);
+        benchmark::DoNotOptimize(list.items.size());
+    }
+}
+BENCHMARK(BM_PartFillAllMembers)->Unit(benchmark::kMillisecond);
+
+void BM_PartOpenListWindow(benchmark::State &state)
+{
+    TSetup &s = Setup();
+    TCompletionCommands *completion = s.form->completion();
+    TCompletionList list;
+    completion->CurrentStore()->FillAllMembers(list);
+    completion->ExtensionTags().FillAllMembers(list);
+    TCompletionPopup popup({});
+    const QList<int> images(list.items.size(), -1);
+    const long pos = s.control->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    for (auto _ : state) {
+        popup.Open(s.control, list, images, pos);
+        popup.Cancel();
+    }
+}
+BENCHMARK(BM_PartOpenListWindow)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
