@@ -14,7 +14,7 @@ trap 'rm -rf "$out"' EXIT
 export QT_QPA_PLATFORM=offscreen
 
 programs=(bench_parse_errors bench_settings bench_project bench_capture bench_build_pane
-          bench_tags bench_search bench_editor_open bench_add_tree)
+          bench_tags bench_completion bench_search bench_editor_open bench_add_tree)
 scripts=(tags_speed qmt_build)
 wanted=("$@")
 [ ${#wanted[@]} -eq 0 ] && wanted=("${programs[@]}" "${scripts[@]}")
