@@ -230,7 +230,9 @@ private slots:
         } else if (kind == "laterTable") {
             TSqliteDb raw;
             raw.Open(db);
-            raw.Exec("PRAGMA writable_schema=ON; UPDATE sqlite_master SET rootpage=99999 "
+            // The links table pointed at the file index's pages: read last, it is malformed.
+            raw.Exec("PRAGMA writable_schema=ON; UPDATE sqlite_master SET rootpage=(SELECT "
+                     "rootpage FROM sqlite_master WHERE name='sqlite_autoindex_projectFiles_1') "
                      "WHERE name='projectLinks';");
         } else if (kind == "lastColumn") {
             TSqliteDb raw;
