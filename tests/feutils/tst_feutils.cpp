@@ -210,6 +210,9 @@ private slots:
         QVERIFY(!SamePath("/p/A.php", "/p/a.php", TPS::Posix));
         QCOMPARE(IncludeTrailingDelimiter("/p", TPS::Posix), QString("/p/"));
         QCOMPARE(IncludeTrailingDelimiter("C:\\p\\", TPS::Windows), QString("C:\\p\\"));
+        // An empty path stays empty: it must not turn into the root.
+        QCOMPARE(IncludeTrailingDelimiter("", TPS::Posix), QString());
+        QCOMPARE(IncludeTrailingDelimiter("", TPS::Windows), QString());
         QCOMPARE(JoinStrings({"a", "b", "c"}, "\r\n"), QString("a\r\nb\r\nc"));
         QCOMPARE(JoinStrings({}, ","), QString());
     }
