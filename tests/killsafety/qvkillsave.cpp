@@ -58,9 +58,17 @@ int Project(const QStringList &args)
     const int count = args.value(3).toInt();
     if (args.value(4) == QLatin1String("once"))
         return SaveProjectVersion(db, args.value(5).toInt(), count) ? 0 : 1;
+    // Every save changes the list: the first one goes to the version not stored now.
+    int stored = 0;
+    {
+        TProjectProp p(nullptr);
+        if (!p.OpenProject(db))
+            return 1;
+        stored = p.files.Exists(KillSafety::ProjectFiles(1, 1).first()) ? 1 : 0;
+    }
     Say("ready");
     for (int n = 1;; ++n) {
-        if (!SaveProjectVersion(db, n % 2, count))
+        if (!SaveProjectVersion(db, (stored + n) % 2, count))
             return 1;
         Say("saved " + QByteArray::number(n));
     }
