@@ -172,6 +172,8 @@ private slots:
         QTest::newRow("first of duplicates") << dup << "" << "s" << "K" << "first";
         QTest::newRow("merged section") << dup << "" << "S" << "x" << "4";
         QTest::newRow("delete uncovers the next") << dup << "delete" << "s" << "k" << "second";
+        QTest::newRow("delete keeps the keys after it") << "[a]\np=1\nq=2\nr=3\n" << "delete p"
+                                                        << "a" << "q" << "2";
         QTest::newRow("erase reindexes the rest") << dup << "erase" << "t" << "K" << "t";
         QTest::newRow("erased is gone") << dup << "erase" << "S" << "x" << "-";
         QTest::newRow("comment is no key") << "[a]\n;k=1\nk=2\n" << "" << "a" << ";k" << "-";
@@ -188,6 +190,8 @@ private slots:
         ini.SetText(text);
         if (edit == "delete")
             ini.DeleteKey(section, key);
+        else if (edit.startsWith("delete "))
+            ini.DeleteKey(section, edit.mid(7));
         else if (edit == "erase")
             ini.EraseSection("s");
         QCOMPARE(ini.ReadString(section, key, "-"), expected);
