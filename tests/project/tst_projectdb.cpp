@@ -524,6 +524,11 @@ private slots:
         QCOMPARE(p.FileTypeOf("logo.png"), int(ftImage));
         QCOMPARE(p.FileTypeOf("dir.php/README"), int(ftOther));
         QVERIFY(!p.OpenProject("/nonexistent.qvdb"));
+        // Only programs that are not libraries or FastCGI servers run from the IDE.
+        for (const int type : {ptConsole, ptGtk, ptLibrary, ptFastCGI, ptMicroWeb, ptCGI}) {
+            p.projectType = type;
+            QCOMPARE(p.CanRun(), type != ptLibrary && type != ptFastCGI);
+        }
     }
 };
 
