@@ -185,6 +185,9 @@ void TestQmtTags::survivesHostileSources_data()
         << QByteArray("<?php\nnamespace A {\nclass B {}\n") << false << 1;
     QTest::newRow("namespace operator is no declaration")
         << QByteArray("<?php\nnamespace\\f();\nclass B {}") << true << 1;
+    // Found by fuzzing: the parser stepped past the end of the tokens.
+    QTest::newRow("ends inside a parameter list") << QByteArray("<?php function f(") << true
+                                                  << 1;
 }
 
 void TestQmtTags::survivesHostileSources()

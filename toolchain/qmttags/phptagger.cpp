@@ -159,7 +159,7 @@ private:
         const Token &t = At(k);
         if (t.kind != TokKind::DocComment && t.kind != TokKind::End)
             prev = t.text;
-        // Never past the End token: a statement cut off by the end of the file stops there.
+        // Never past the End token: a source that stops inside a construct ends the run.
         i = std::min(k + 1, tok.size() - 1);
     }
 
