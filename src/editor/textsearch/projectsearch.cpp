@@ -301,7 +301,9 @@ public:
     bool Take(int i, TFileOutcome &out)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
+        m_waitingFor = i;
         m_ready.wait(lock, [&] { return m_slots[size_t(i)].done || m_cancel.load(); });
+        m_waitingFor = -1;
         if (!m_slots[size_t(i)].done)
             return false;
         out = std::move(m_slots[size_t(i)].outcome);
@@ -321,12 +323,16 @@ private:
             if (i >= m_files.size() || m_stop || m_cancel.load())
                 break;
             TFileOutcome outcome = SearchFile(m_request, matcher, m_files.at(i));
+            bool wanted = false;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_slots[size_t(i)].outcome = std::move(outcome);
                 m_slots[size_t(i)].done = true;
+                wanted = m_waitingFor == i;
             }
-            m_ready.notify_all();
+            // A wake-up costs a system call: only when the caller waits for this very file.
+            if (wanted)
+                m_ready.notify_all();
         }
         // A waiting caller must also wake when the search was cancelled.
         m_ready.notify_all();
@@ -338,6 +344,7 @@ private:
     std::vector<TSlot> m_slots;
     std::vector<std::thread> m_threads;
     std::atomic<int> m_next{0};
+    int m_waitingFor = -1; // the file the caller waits for, under m_mutex
     std::atomic<bool> m_stop{false};
     std::mutex m_mutex;
     std::condition_variable m_ready;
