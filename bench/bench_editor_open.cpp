@@ -1,4 +1,5 @@
-// Opening, scrolling and saving a 50 MB, 1,000,000-line PHP file in a real editor window.
+// Opening, scrolling and saving a 50 MB, 1,000,000-line PHP file in a real editor window,
+// beside its anchor: the same bytes read and handed to a bare control with SCI_SETTEXT.
 // Run by hand: QT_QPA_PLATFORM=offscreen build/bench/bench_editor_open
 #include "editor/commandsmodule.h"
 #include "editor/editor.h"
@@ -7,10 +8,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <Qsci/qsciscintilla.h>
+
 #include <QApplication>
 #include <QFile>
 #include <QTabWidget>
 #include <QTemporaryDir>
+
+#include <memory>
 
 namespace {
 
@@ -62,6 +67,29 @@ void BM_OpenBigFile(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * QFile(f.path).size());
 }
 BENCHMARK(BM_OpenBigFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The anchor: the file read whole and set into a plain control, nothing else.
+void BM_RawSetText(benchmark::State &state)
+{
+    TFixture &f = Fixture();
+    std::unique_ptr<QsciScintilla> control;
+    for (auto _ : state) {
+        control = std::make_unique<QsciScintilla>();
+        QFile file(f.path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("cannot read the file");
+            break;
+        }
+        const QByteArray bytes = file.readAll();
+        control->SendScintilla(QsciScintillaBase::SCI_SETTEXT, bytes.constData());
+        benchmark::DoNotOptimize(control->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT));
+        state.PauseTiming();
+        control.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * QFile(f.path).size());
+}
+BENCHMARK(BM_RawSetText)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ScrollAndSaveBigFile(benchmark::State &state)
 {

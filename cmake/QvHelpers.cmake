@@ -22,6 +22,12 @@ function(qv_library target)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# What the sanitizers are told in every test and every process it starts: any UBSan report
+# stops the process (and so fails the test); leak reports are off (see docs/decisions.md).
+set(QV_UBSAN_SUPPRESSIONS "${CMAKE_CURRENT_LIST_DIR}/ubsan.supp")
+set(QV_SANITIZER_ENV "ASAN_OPTIONS=detect_leaks=0"
+    "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=${QV_UBSAN_SUPPRESSIONS}")
+
 # qv_tests(DEPS <targets...>)
 # Every tst_*.cpp of the calling folder becomes one QtTest executable and one CTest test,
 # run headless. Each test points QUORVANT_ROOT at its own temporary directory itself.
@@ -35,6 +41,10 @@ function(qv_tests)
         get_filename_component(name "${src}" NAME_WE)
         add_executable(${name} "${src}")
         target_link_libraries(${name} PRIVATE ${ARG_DEPS} qv_testsupport Qt6::Test)
+        if(QV_SANITIZE)
+            # A suppression (ubsan.supp) only applies to a check that can recover.
+            target_compile_options(${name} PRIVATE -fsanitize-recover=nonnull-attribute)
+        endif()
         set_target_properties(${name} PROPERTIES
             RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
         target_compile_definitions(${name} PRIVATE
@@ -45,6 +55,6 @@ function(qv_tests)
         add_test(NAME ${name} COMMAND ${name})
         set_tests_properties(${name} PROPERTIES
             TIMEOUT ${ARG_TIMEOUT}
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0")
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${QV_SANITIZER_ENV}")
     endforeach()
 endfunction()

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace {
 
 const char *const SchemaStatements[] = {
@@ -350,6 +352,38 @@ bool TProjectProp::RewriteFileTable()
     }
     if (progress)
         progress->Hide();
+    return true;
+}
+
+bool TProjectProp::SyncFileList(const QStringList &list)
+{
+    QStringList added, removed;
+    for (const QString &n : list) {
+        if (!n.isEmpty() && !files.Exists(n))
+            added << n;
+    }
+    for (const QString &k : files.Keys()) {
+        if (!list.contains(k, Qt::CaseInsensitive))
+            removed << k;
+    }
+    if (added.isEmpty() && removed.isEmpty())
+        return false;
+    // One transaction for the whole change: a save that dies half-way leaves the old list,
+    // never a mix of both, and thousands of rows cost one sync rather than one each.
+    const bool inDatabase = fileKind == pkDatabase && databaseOpen;
+    try {
+        std::optional<TNestedTransaction> tr;
+        if (inDatabase)
+            tr.emplace(database, m_transactionDepth);
+        for (const QString &n : added)
+            AddFile(n, true, false);
+        for (const QString &n : removed)
+            RemoveFile(n, false);
+        if (tr)
+            tr->Commit();
+    } catch (const ESqliteError &e) {
+        ReportWriteFailure(e, true);
+    }
     return true;
 }
 

@@ -255,26 +255,6 @@ bool TProjectProp::SetMainFile(const QString &name)
     return saved;
 }
 
-bool TProjectProp::SyncFileList(const QStringList &list)
-{
-    QStringList added, removed;
-    for (const QString &n : list) {
-        if (!n.isEmpty() && !files.Exists(n))
-            added << n;
-    }
-    for (const QString &k : files.Keys()) {
-        if (!list.contains(k, Qt::CaseInsensitive))
-            removed << k;
-    }
-    if (added.isEmpty() && removed.isEmpty())
-        return false;
-    for (const QString &n : added)
-        AddFile(n, true, false);
-    for (const QString &n : removed)
-        RemoveFile(n, false);
-    return true;
-}
-
 bool TProjectProp::HasFile(const QString &name) const
 {
     return !name.isEmpty() && files.Exists(name);

@@ -132,6 +132,12 @@ private slots:
                  QStringLiteral("Key cannot be an empty string"));
         QCOMPARE(MessageOf<EHashInvalidKeyError>([&] { h.Exists(QString()); }),
                  QStringLiteral("Key cannot be an empty string"));
+        // An empty key that is not null is just as invalid.
+        QCOMPARE(MessageOf<EHashInvalidKeyError>([&] { h.SetValue(QStringLiteral(""), "v"); }),
+                 QStringLiteral("Key cannot be an empty string"));
+        QCOMPARE(MessageOf<EHashInvalidKeyError>([&] { h.Exists(QStringLiteral("")); }),
+                 QStringLiteral("Key cannot be an empty string"));
+        QCOMPARE(h.Count(), 1);
         QCOMPARE(MessageOf<EHashFindError>([&] { h.Value(QStringLiteral("nope")); }),
                  QStringLiteral("Key \"nope\" not found"));
         QCOMPARE(MessageOf<EHashFindError>([&] { h.Delete(QStringLiteral("nope")); }),
@@ -154,6 +160,75 @@ private slots:
                  QStringLiteral("Cannot get Next as the hash has been modified since Restart was called"));
         h.Restart(); // a new Restart makes the table iterable again
         QCOMPARE(Iterate(h), QStringList{"x"});
+    }
+
+    // Bucket 0 and the last bucket are where an off-by-one in a bucket test shows: lookup,
+    // deletion (with the bucket's last key moving into the hole) and iteration order.
+    void keysAtTheEdgeBuckets_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("sameBucket");
+        QTest::addColumn<int>("bucket");
+        QTest::newRow("bucket 0") << "ldukccbqp" << "eejd2fxqp" << 0;
+        QTest::newRow("bucket 0, other keys") << "ten.4ctip" << "8_x5jcjpap" << 0;
+        QTest::newRow("bucket 127") << "ao" << "fo" << 127;
+    }
+    void keysAtTheEdgeBuckets()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, sameBucket);
+        QFETCH(int, bucket);
+        QCOMPARE(THash::BucketOf(key), bucket);
+        QCOMPARE(THash::BucketOf(sameBucket), bucket);
+        TIntegerHash h;
+        h.SetValue(QStringLiteral("b"), 1); // bucket 98
+        h.SetValue(key, 2);
+        h.SetValue(sameBucket, 3);
+        QVERIFY(h.Exists(key));
+        QCOMPARE(h.Value(key), 2);
+        QCOMPARE(h.ValueOr(sameBucket, -1), 3);
+        const QStringList edge{key, sameBucket};
+        QCOMPARE(Iterate(h), bucket == 0 ? edge + QStringList{"b"} : QStringList{"b"} + edge);
+        h.Delete(key);
+        QVERIFY(!h.Exists(key));
+        QCOMPARE(h.Value(sameBucket), 3);
+        QCOMPARE(h.Count(), 2);
+        QCOMPARE(Iterate(h), bucket == 0 ? (QStringList{sameBucket, "b"})
+                                         : (QStringList{"b", sameBucket}));
+        QCOMPARE(h.Keys(), Iterate(h));
+        h.Delete(sameBucket);
+        QCOMPARE(Iterate(h), QStringList{"b"});
+        QVERIFY_THROWS_EXCEPTION(EHashFindError, h.Value(sameBucket));
+    }
+
+    // Clearing is a change an iteration must notice, unless there was nothing to clear.
+    void clearDuringAnIteration_data()
+    {
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<bool>("noticed");
+        QTest::newRow("one key") << QStringList{"a"} << true;
+        QTest::newRow("several keys") << QStringList{"a", "b", "dp"} << true;
+        QTest::newRow("empty table") << QStringList{} << false;
+    }
+    void clearDuringAnIteration()
+    {
+        QFETCH(QStringList, keys);
+        QFETCH(bool, noticed);
+        TIntegerHash h;
+        for (const QString &k : keys)
+            h.SetValue(k, 1);
+        h.Restart();
+        QCOMPARE(h.Next(), !keys.isEmpty());
+        h.Clear();
+        QCOMPARE(h.Count(), 0);
+        for (const QString &k : keys)
+            QVERIFY(!h.Exists(k));
+        if (noticed)
+            QVERIFY_THROWS_EXCEPTION(EHashIterateError, h.Next());
+        else
+            QVERIFY(!h.Next());
+        h.SetValue(QStringLiteral("z"), 2);
+        QCOMPARE(Iterate(h), QStringList{"z"});
     }
 
     void keysAreCaseSensitive()

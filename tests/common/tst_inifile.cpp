@@ -1,6 +1,7 @@
 // The INI rules every settings and project file relies on: case-insensitive names, values
 // kept in memory until a flush, foreign content surviving, failures reported.
 #include "common/exceptions.h"
+#include "common/fileio.h"
 #include "common/inifile.h"
 #include "testroot.h"
 
@@ -35,6 +36,10 @@ private slots:
         QTest::newRow("empty takes default") << "" << 42 << true;
         QTest::newRow("hex") << "$1F" << 31 << true;
         QTest::newRow("negative colour") << "-16777201" << -16777201 << true;
+        QTest::newRow("leading zero is decimal") << "010" << 10 << true;
+        QTest::newRow("hex with 0x") << "0x1F" << 31 << true;
+        QTest::newRow("hex with 0X") << "0X1f" << 31 << true;
+        QTest::newRow("negative zero") << "-0" << 0 << false;
     }
     void integersAndBooleans()
     {
@@ -76,8 +81,45 @@ private slots:
         QCOMPARE(ini.Text(), QString("[a]\nx=again\n\n[b]\nz=3\n\n"));
     }
 
+    // How a text reads back: repeated sections merge into the first, a line that starts
+    // with "=" is no key, comments and bare keys stay, emptied sections vanish.
+    void textReadsBackNormalised_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QStringList>("keysOfA");
+        QTest::newRow("repeated section merged into the first")
+            << "[a]\nx=1\n[b]\ny=2\n[A]\nz=3\n" << "[a]\nx=1\nz=3\n\n[b]\ny=2\n\n"
+            << QStringList{"x", "z"};
+        QTest::newRow("line starting with =") << "[a]\n=v\nk=1\n" << "[a]\n=v\nk=1\n\n"
+                                              << QStringList{"k"};
+        QTest::newRow("comments and a bare key") << ";top\n[a]\n#c\nbare\n"
+                                                 << ";top\n\n[a]\n#c\nbare=\n\n"
+                                                 << QStringList{"bare"};
+        QTest::newRow("section without lines") << "[a]\n[b]\nk=1\n" << "[b]\nk=1\n\n"
+                                               << QStringList{};
+        QTest::newRow("brackets need both ends") << "[a]\n[b\nc]\n" << "[a]\n[b=\nc]=\n\n"
+                                                 << QStringList{"[b", "c]"};
+    }
+    void textReadsBackNormalised()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, written);
+        QFETCH(QStringList, keysOfA);
+        TIniFile ini;
+        ini.SetText(text);
+        QCOMPARE(ini.Text(), written);
+        QCOMPARE(ini.ReadSection("a"), keysOfA);
+        QCOMPARE(ini.ReadString("a", "", "none"), QString("none"));
+    }
+
     void valuesCannotBreakTheFormat()
     {
+        TIniFile existing;
+        existing.SetText("[s]\nk=old\n");
+        existing.WriteString("s", "K", "new\r\n[evil]\nx=1");
+        QCOMPARE(existing.Text(), QString("[s]\nk=new  [evil] x=1\n\n"));
+
         TIniFile ini;
         ini.WriteString("s", "k", "line1\nline2\r\n[evil]");
         TIniFile back;
@@ -130,6 +172,8 @@ private slots:
         QTest::newRow("first of duplicates") << dup << "" << "s" << "K" << "first";
         QTest::newRow("merged section") << dup << "" << "S" << "x" << "4";
         QTest::newRow("delete uncovers the next") << dup << "delete" << "s" << "k" << "second";
+        QTest::newRow("delete keeps the keys after it") << "[a]\np=1\nq=2\nr=3\n" << "delete p"
+                                                        << "a" << "q" << "2";
         QTest::newRow("erase reindexes the rest") << dup << "erase" << "t" << "K" << "t";
         QTest::newRow("erased is gone") << dup << "erase" << "S" << "x" << "-";
         QTest::newRow("comment is no key") << "[a]\n;k=1\nk=2\n" << "" << "a" << ";k" << "-";
@@ -146,6 +190,8 @@ private slots:
         ini.SetText(text);
         if (edit == "delete")
             ini.DeleteKey(section, key);
+        else if (edit.startsWith("delete "))
+            ini.DeleteKey(section, edit.mid(7));
         else if (edit == "erase")
             ini.EraseSection("s");
         QCOMPARE(ini.ReadString(section, key, "-"), expected);
@@ -181,6 +227,8 @@ private slots:
         QTest::newRow("private use stand-in itself")
             << QByteArray("[s]\nk=\xF4\x8F\xBE\x80\xF4\x8F\xBF\xBF\n\n");
         QTest::newRow("byte in a key") << QByteArray("[\xFFsec]\nk\xFE=v\n\n");
+        QTest::newRow("first three-byte character") << QByteArray("[s]\nk=\xE0\xA0\x80\n\n");
+        QTest::newRow("last two-byte character") << QByteArray("[s]\nk=\xDF\xBF\n\n");
         QTest::newRow("valid UTF-8 too") << QByteArray("[s]\nk=\xE2\x82\xAC \xF0\x9F\x98\x80\n\n");
     }
     void foreignBytesRoundTrip()
@@ -224,6 +272,9 @@ private slots:
                                 path));
         const TIniFile ini(path); // returns at once
         QCOMPARE(ini.ReadString("s", "k", "-"), QString(kind == "link" ? "v" : "-"));
+        QByteArray bytes = "stale";
+        QCOMPARE(FileIO::ReadRegularFile(path, bytes), kind == "link");
+        QCOMPARE(bytes, QByteArray(kind == "link" ? "[s]\nk=v\n" : ""));
     }
 
     void binaryGarbageDoesNotCrash()

@@ -293,6 +293,10 @@ private slots:
             << P << posix + QStringList{"linklibdirs=@/libs", "libdirs=@/libs/|@/missing"}
             << QStringList{"@/shop", "@/libs"} << QStringList{}
             << "-v " + posixMake + " -L \"@/libs\"" << true;
+        QTest::newRow("posix: linked include dir still a library dir")
+            << P << posix + QStringList{"linkinc=@/both", "libdirs=@/both"}
+            << QStringList{"@/shop", "@/both"} << QStringList{}
+            << "-v " + posixMake + " -I \"@/both\" -L \"@/both\"" << true;
         QTest::newRow("posix: trailing delimiters trimmed on output")
             << P << posix + QStringList{"inc=@/a//", "linklibdirs=@/b/"}
             << QStringList{"@/shop", "@/a", "@/b"} << QStringList{}

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <ctime>
+#include <sys/types.h>
 
 namespace {
 
@@ -195,6 +196,28 @@ private slots:
         QCOMPARE(dispatch.texts.last().Msg, WM_PROGRESSSTOP);
         QVERIFY(RunningProcess() == nullptr);
         AbortRunningProcess(); // nothing running: nothing happens
+    }
+
+    // A tool's own children (a PHP interpreter under the compiler) end with it on abort.
+    void abortEndsTheChildsOwnChildren()
+    {
+        const QString pidFile = root.File("grandchild.pid");
+        QTimer::singleShot(300, [] { AbortRunningProcess(); });
+        TStringListSink out, err;
+        const QString script = "\"sleep 120 & echo $! >'" + pidFile + "'; wait\"";
+        QCOMPARE(RunProcess({"-c", script}, "/bin/sh", &out, &err, QString(), true), 1);
+        QVERIFY(LastRunOutcome().aborted);
+        const pid_t grandchild = pid_t(ReadAll(pidFile).trimmed().toLongLong());
+        QVERIFY(grandchild > 0);
+        // Gone, or a zombie waiting for init to collect it: never still sleeping.
+        const auto alive = [grandchild] {
+            QFile stat(QString("/proc/%1/stat").arg(grandchild));
+            if (!stat.open(QIODevice::ReadOnly))
+                return false;
+            const QByteArray text = stat.readAll();
+            return text.mid(text.lastIndexOf(')') + 2, 1) != "Z";
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!alive(), 5000);
     }
 
     // Once the application has been asked to quit, a local event loop returns at once; the

@@ -121,6 +121,9 @@ private slots:
         QTest::newRow("posix leading // kept") << TPS::Posix << "//net//x" << "//net/x";
         QTest::newRow("posix backslash untouched") << TPS::Posix << "/p/a\\\\b" << "/p/a\\\\b";
         QTest::newRow("posix plain") << TPS::Posix << "/p/a.php" << "/p/a.php";
+        QTest::newRow("posix three leading") << TPS::Posix << "///a//b" << "///a/b";
+        QTest::newRow("win three leading") << TPS::Windows << "\\\\\\a" << "\\\\\\a";
+        QTest::newRow("empty") << TPS::Posix << "" << "";
     }
     void normalizePath()
     {
@@ -156,6 +159,12 @@ private slots:
                                             << false << "/home/u/P/a.php";
         QTest::newRow("posix relative") << TPS::Posix << "src/a.php" << "/p" << true
                                         << "src/a.php";
+        QTest::newRow("win bare drive") << TPS::Windows << "C:" << "" << false << "C:";
+        QTest::newRow("win drive without delimiter") << TPS::Windows << "C:a.php" << "C:\\"
+                                                     << false << "C:a.php";
+        QTest::newRow("win digit is no drive") << TPS::Windows << "1:\\a" << "" << true
+                                               << "1:\\a";
+        QTest::newRow("posix three leading") << TPS::Posix << "///a" << "/" << false << "//a";
         QTest::newRow("posix drive-like is relative") << TPS::Posix << "C:\\a.php" << "" << true
                                                       << "C:\\a.php";
     }
@@ -170,6 +179,25 @@ private slots:
         QCOMPARE(MakeRelativePath(path, base, style), made);
     }
 
+    void trimTrailingDelimiters_data()
+    {
+        QTest::addColumn<TPathStyle>("style");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("trimmed");
+        QTest::newRow("posix empty") << TPS::Posix << "" << "";
+        QTest::newRow("win empty") << TPS::Windows << "" << "";
+        QTest::newRow("posix only delimiters") << TPS::Posix << "///" << "/";
+        QTest::newRow("win bare drive") << TPS::Windows << "C:" << "C:";
+        QTest::newRow("win drive root") << TPS::Windows << "C:\\" << "C:";
+    }
+    void trimTrailingDelimiters()
+    {
+        QFETCH(TPathStyle, style);
+        QFETCH(QString, path);
+        QFETCH(QString, trimmed);
+        QCOMPARE(TrimTrailingBackslashes(path, style), trimmed);
+    }
+
     void smallPathHelpers()
     {
         QVERIFY(!IsRelativePath("", TPS::Posix));
@@ -182,6 +210,9 @@ private slots:
         QVERIFY(!SamePath("/p/A.php", "/p/a.php", TPS::Posix));
         QCOMPARE(IncludeTrailingDelimiter("/p", TPS::Posix), QString("/p/"));
         QCOMPARE(IncludeTrailingDelimiter("C:\\p\\", TPS::Windows), QString("C:\\p\\"));
+        // An empty path stays empty: it must not turn into the root.
+        QCOMPARE(IncludeTrailingDelimiter("", TPS::Posix), QString());
+        QCOMPARE(IncludeTrailingDelimiter("", TPS::Windows), QString());
         QCOMPARE(JoinStrings({"a", "b", "c"}, "\r\n"), QString("a\r\nb\r\nc"));
         QCOMPARE(JoinStrings({}, ","), QString());
     }

@@ -69,6 +69,9 @@ private slots:
             p.langCompat = 1;
             p.showCallStack = true;
             p.installPath = "/opt/p";
+            p.includeDirs = {"/inc/one", "/inc/two"};
+            p.libDirs = {"/lib/one"};
+            p.getargs = {"a=1"};
             QVERIFY(p.SaveProject(false));
             p.SetFileLine(p.projectDirectory + "/a.php", 42);
             p.SetOpenFile("a.php", 1);
@@ -93,7 +96,20 @@ private slots:
         QCOMPARE(q.GetFileLineOrDefault("missing.php"), 1);
         QVERIFY(q.openFiles.Exists("a.php"));
         QCOMPARE(q.mainFile, QString("a.php"));
+        QCOMPARE(q.includeDirs, (QStringList{"/inc/one", "/inc/two"}));
+        QCOMPARE(q.libDirs, QStringList{"/lib/one"});
+        QCOMPARE(q.getargs, QStringList{"a=1"});
         QCOMPARE(dialogs.Count(), 0);
+
+        // A later save stores the open files as they are now, not as they were loaded.
+        q.ClearOpenFiles();
+        q.SetOpenFile("b'; DELETE FROM projectFiles;--.php", 1);
+        QVERIFY(q.SaveProject(false));
+        q.CloseProject();
+        TProjectProp r(&config);
+        QVERIFY(r.OpenProject(db));
+        QCOMPARE(r.openFiles.Keys(), QStringList{"b'; DELETE FROM projectFiles;--.php"});
+        QCOMPARE(r.libDirs, QStringList{"/lib/one"});
     }
 
     void missingKeysReadTheirDefaults()
@@ -178,6 +194,9 @@ private slots:
         QTest::newRow("zero bytes") << "zero";
         QTest::newRow("foreign file table") << "foreignFiles";
         QTest::newRow("foreign data table") << "foreignData";
+        QTest::newRow("file table lacks its last column") << "lastColumn";
+        // Unreadable only when read, after the files: the half-loaded project goes too.
+        QTest::newRow("a later table unreadable") << "laterTable";
     }
     void unsoundFilesAreRefusedUntouched()
     {
@@ -208,6 +227,18 @@ private slots:
             TSqliteDb raw;
             raw.Open(db);
             raw.Exec("DROP TABLE projectLinks;");
+        } else if (kind == "laterTable") {
+            TSqliteDb raw;
+            raw.Open(db);
+            // The links table pointed at the file index's pages: read last, it is malformed.
+            raw.Exec("PRAGMA writable_schema=ON; UPDATE sqlite_master SET rootpage=(SELECT "
+                     "rootpage FROM sqlite_master WHERE name='sqlite_autoindex_projectFiles_1') "
+                     "WHERE name='projectLinks';");
+        } else if (kind == "lastColumn") {
+            TSqliteDb raw;
+            raw.Open(db);
+            raw.Exec("DROP TABLE projectFiles; CREATE TABLE projectFiles (fileName TEXT, "
+                     "fileType INTEGER, includeInBuild INTEGER, openInWorkspace INTEGER);");
         } else if (kind == "foreignFiles" || kind == "foreignData") {
             const QString table = kind == "foreignFiles" ? "projectFiles" : "projectData";
             TSqliteDb raw;
@@ -493,6 +524,11 @@ private slots:
         QCOMPARE(p.FileTypeOf("logo.png"), int(ftImage));
         QCOMPARE(p.FileTypeOf("dir.php/README"), int(ftOther));
         QVERIFY(!p.OpenProject("/nonexistent.qvdb"));
+        // Only programs that are not libraries or FastCGI servers run from the IDE.
+        for (const int type : {ptConsole, ptGtk, ptLibrary, ptFastCGI, ptMicroWeb, ptCGI}) {
+            p.projectType = type;
+            QCOMPARE(p.CanRun(), type != ptLibrary && type != ptFastCGI);
+        }
     }
 };
 

@@ -52,6 +52,10 @@ private slots:
     void toolPathsSwitchFeaturesOff();
     void extensionSections();
     void removedExtensionStaysGone();
+    void optionSwitchesAreSavedOneByOne_data();
+    void optionSwitchesAreSavedOneByOne();
+    void namesThatCannotBeKeysAreLeftOut_data();
+    void namesThatCannotBeKeysAreLeftOut();
     void recentListsLoadAndSave();
     void recentListsOfTheCaller();
     void unchangedSentinel_data();
@@ -205,6 +209,75 @@ void TestFEConfig::removedExtensionStaysGone()
     again.xmlExtensions = {"svg"};
     again.SaveSettings();
     QCOMPARE(TIniFile(root.File("qmtFE.ini")).ReadSections(), sections);
+}
+
+// Each switch of [Options] is written under its own key: one turned off alone comes back off
+// alone.
+void TestFEConfig::optionSwitchesAreSavedOneByOne_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::newRow("splash") << "splashEnabled";
+    QTest::newRow("backups") << "backupsEnabled";
+    QTest::newRow("workspace") << "saveWorkspace";
+}
+
+void TestFEConfig::optionSwitchesAreSavedOneByOne()
+{
+    QFETCH(QString, key);
+    TTestRoot root;
+    {
+        TFEConfig config;
+        config.LoadSettings();
+        config.splashEnabled = key != "splashEnabled";
+        config.backupsEnabled = key != "backupsEnabled";
+        config.saveWorkspace = key != "saveWorkspace";
+        config.SaveSettings();
+    }
+    const TIniFile back(root.File("qmtFE.ini"));
+    for (const char *k : {"splashEnabled", "backupsEnabled", "saveWorkspace"})
+        QCOMPARE(back.ReadString("Options", k, "-"), QString(k == key ? "0" : "1"));
+    TFEConfig again;
+    again.LoadSettings();
+    QCOMPARE(again.splashEnabled, key != "splashEnabled");
+    QCOMPARE(again.backupsEnabled, key != "backupsEnabled");
+    QCOMPARE(again.saveWorkspace, key != "saveWorkspace");
+}
+
+// A list entry is written as a key: one the file could not read back as that key is left out.
+void TestFEConfig::namesThatCannotBeKeysAreLeftOut_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("plain") << "svg" << true;
+    QTest::newRow("inner blank") << "Other Tip" << true;
+    QTest::newRow("comment ;") << ";svg" << false;
+    QTest::newRow("comment #") << "#svg" << false;
+    QTest::newRow("section bracket") << "[svg" << false;
+    QTest::newRow("equals sign") << "a=b" << false;
+    QTest::newRow("padded") << " svg" << false;
+    QTest::newRow("line break") << "sv\ng" << false;
+    QTest::newRow("carriage return") << "sv\rg" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestFEConfig::namesThatCannotBeKeysAreLeftOut()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, written);
+    TTestRoot root;
+    TFEConfig config;
+    config.LoadSettings();
+    config.tips = {"First", name};
+    config.xmlExtensions = {name, "xml"};
+    config.SaveSettings();
+    const TIniFile back(root.File("qmtFE.ini"));
+    const QStringList tips = written ? QStringList{"First", name} : QStringList{"First"};
+    const QStringList xml = written ? QStringList{name, "xml"} : QStringList{"xml"};
+    QCOMPARE(back.ReadSection("tips"), tips);
+    QCOMPARE(back.ReadSection("xmlExtensions"), xml);
+    QCOMPARE(back.ReadSectionValues("tips").value(0), QString("First="));
+    if (!name.isEmpty()) // not even as a comment line or a broken one
+        QCOMPARE(ReadAll(root.File("qmtFE.ini")).contains(name.toUtf8()), written);
 }
 
 void TestFEConfig::recentListsLoadAndSave()

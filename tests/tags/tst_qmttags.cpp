@@ -119,6 +119,9 @@ void TestQmtTags::survivesHostileSources_data()
     QTest::newRow("binary junk") << QByteArray("<?php\n\0\xff\xfe class \x80 {", 19) << false
                                  << 1;
     QTest::newRow("lonely class keyword") << QByteArray("<?php class") << true << 0;
+    // Found by fuzzing: the parser stepped past the end of the tokens.
+    QTest::newRow("ends inside a parameter list") << QByteArray("<?php function f(") << true
+                                                  << 1;
 }
 
 void TestQmtTags::survivesHostileSources()

@@ -224,6 +224,10 @@ int RunBuild(const TQmtArgs &args, const TQmtConfig &config, const QString &qmtP
             RemoveStaleOutput(output);
         return code;
     };
+    // The earlier program goes before any work starts: a build killed half-way (where no
+    // failure path runs) must not leave it standing as if it were this build's result.
+    if (!output.isEmpty())
+        RemoveStaleOutput(output);
     const QString phpCli = FindPhpCli();
     if (phpCli.isEmpty()) {
         PrintErr(QStringLiteral("qmt: PHP was not found (install php8.2-cli or set QMT_PHP)"));

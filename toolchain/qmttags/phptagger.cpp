@@ -107,7 +107,8 @@ private:
         const Token &t = At(k);
         if (t.kind != TokKind::DocComment && t.kind != TokKind::End)
             prev = t.text;
-        i = k + 1;
+        // Never past the End token: a source that stops inside a construct ends the run.
+        i = std::min(k + 1, tok.size() - 1);
     }
 
     int AddTag(Tag tag)

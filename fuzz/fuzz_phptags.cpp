@@ -1,0 +1,20 @@
+// The tags tool's PHP tokenizer and declaration parser, through its one public entry, with
+// PHP 8 and PHP 5 rules; every tag and the error line are formatted as the tool prints them.
+#include "fuzzsupport.h"
+
+#include "phptagger.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const std::string_view source(reinterpret_cast<const char *>(data), size);
+    for (bool php5 : {false, true}) {
+        qmttags::TagOptions options;
+        options.php5 = php5;
+        const qmttags::ParseResult r = qmttags::ParsePhp(source, options);
+        for (const qmttags::Tag &tag : r.tags)
+            qmttags::FormatTag(tag, "f.php");
+        if (!r.ok)
+            qmttags::FormatError("f.php", r.errorLine, r.errorMessage);
+    }
+    return 0;
+}
