@@ -321,13 +321,14 @@ private slots:
 
     void manyResultsReachThePageInSlices()
     {
-        // 30000 matches: listed in order and counted, while the event loop keeps turning.
+        // 30000 matches, reaching the page in batches of 15000 or more: listed in order and
+        // counted, while the event loop keeps turning.
         TFixture f;
         QByteArray body = "<?php\n";
-        for (int i = 1; i <= 3000; ++i)
+        for (int i = 1; i <= 15000; ++i)
             body += "$x = " + QByteArray::number(i) + "; // hit\n";
         QMap<QString, QByteArray> files;
-        for (int i = 0; i < 10; ++i)
+        for (int i = 0; i < 2; ++i)
             files.insert(QString("f%1.php").arg(i), body);
         f.Open({{"main.php", "<?php\n"}}, files);
         // Between two turns of the event loop the page grows by one slice at most.
@@ -356,12 +357,14 @@ private slots:
         }
         QVERIFY(finished.count() == 1 || finished.wait(30000));
         ticker.stop();
+        // The last slice may end the wait before the ticker saw it.
+        mostAdded = qMax(mostAdded, f.Search().searchMemo->lines() - lines);
         const QStringList page = f.Page();
         QCOMPARE(page.size(), 2 + 30000);
-        QCOMPARE(page.last(), QString("30000 matches in 10 files (11 searched)"));
-        for (int n : {0, 2999, 3000, 29999}) {
+        QCOMPARE(page.last(), QString("30000 matches in 2 files (3 searched)"));
+        for (int n : {0, 14999, 15000, 29999}) {
             const QString want = QString("f%1.php:%2: $x = %3; // hit")
-                                     .arg(n / 3000).arg(n % 3000 + 2).arg(n % 3000 + 1);
+                                     .arg(n / 15000).arg(n % 15000 + 2).arg(n % 15000 + 1);
             QCOMPARE(page.at(1 + n), want);
             QCOMPARE(f.Search().HitOfLine(1 + n), n);
         }
