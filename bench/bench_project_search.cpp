@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 
 #include <atomic>
+#include <charconv>
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -38,7 +39,10 @@ int main(int argc, char **argv)
                 if (h.line == last)
                     continue;
                 last = h.line;
-                out += path + ':' + QByteArray::number(h.line) + '\n';
+                // No temporaries per line: the printing is timed with the search.
+                char number[16];
+                const auto end = std::to_chars(number, number + sizeof number, h.line).ptr;
+                out.append(path).append(':').append(number, end - number).append('\n');
             }
         });
     const qint64 ms = timer.elapsed();

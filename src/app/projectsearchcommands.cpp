@@ -13,8 +13,10 @@
 #include "settings/feconfig.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTabWidget>
+#include <QTimer>
 #include <Qsci/qsciscintilla.h>
 
 namespace
@@ -22,6 +24,9 @@ namespace
 
 using Sci = QsciScintillaBase;
 constexpr int MarkIndicator = 9;
+// Time one slice of results may take on the page, and results built at a time within it.
+constexpr qint64 SliceMs = 12;
+constexpr qsizetype SliceLines = 200;
 
 QString Plural(int n, const char *one, const char *many)
 {
@@ -88,6 +93,10 @@ TProjectSearchCommands::TProjectSearchCommands(TMainForm &form) : QObject(&form)
     connect(&m_search, &TProjectSearch::HitsFound, this, &TProjectSearchCommands::HitsFound);
     connect(&m_search, &TProjectSearch::Progress, this, &TProjectSearchCommands::SearchProgress);
     connect(&m_search, &TProjectSearch::Finished, this, &TProjectSearchCommands::SearchFinished);
+    m_drain = new QTimer(this);
+    m_drain->setSingleShot(true);
+    m_drain->setInterval(0);
+    connect(m_drain, &QTimer::timeout, this, &TProjectSearchCommands::DrainPage);
 }
 
 TProjectSearchCommands::~TProjectSearchCommands()
@@ -98,14 +107,14 @@ TProjectSearchCommands::~TProjectSearchCommands()
 void TProjectSearchCommands::UpdateActions()
 {
     const bool can =
-        m_form.project() && m_form.project()->isOpen && !m_form.busy && !m_search.IsRunning();
+        m_form.project() && m_form.project()->isOpen && !m_form.busy && !IsRunning();
     actSearchFindInProject->setEnabled(can);
     actSearchReplaceInProject->setEnabled(can);
 }
 
 bool TProjectSearchCommands::IsRunning() const
 {
-    return m_search.IsRunning();
+    return m_search.IsRunning() || m_drain->isActive() || m_searchEnded;
 }
 
 void TProjectSearchCommands::Cancel()
@@ -147,7 +156,7 @@ void TProjectSearchCommands::StartSearch(const TTextQuery &query, bool directory
                                          const QString &replaceText)
 {
     TProjectProp *project = m_form.project();
-    if (!project || !project->isOpen || m_search.IsRunning())
+    if (!project || !project->isOpen || IsRunning())
         return;
     const TTextMatcher check(query);
     if (!check.IsValid()) {
@@ -183,6 +192,8 @@ void TProjectSearchCommands::StartSearch(const TTextQuery &query, bool directory
         }
     }
     m_lineHits.clear();
+    m_nextHit = 0;
+    m_searchEnded = false;
     const bool readOnly = searchMemo->isReadOnly();
     searchMemo->setReadOnly(false);
     searchMemo->clear();
@@ -224,23 +235,42 @@ void TProjectSearchCommands::AppendLines(const QStringList &lines,
         m_lineHits.append(-1);
 }
 
-void TProjectSearchCommands::HitsFound(int, int firstHit)
+void TProjectSearchCommands::HitsFound(int, int)
+{
+    if (!m_drain->isActive())
+        m_drain->start();
+}
+
+void TProjectSearchCommands::DrainPage()
 {
     const QList<TSearchHit> &hits = m_search.Hits();
     const QList<TSearchedFile> &files = m_search.Files();
-    QStringList lines;
-    QList<QPair<int, int>> marks;
-    for (qsizetype i = firstHit; i < hits.size(); ++i) {
-        const TSearchHit &h = hits.at(i);
-        const QString prefix = QStringLiteral("%1:%2: ").arg(files.at(h.file).name).arg(h.line);
-        lines << prefix + h.lineText;
-        marks.append({int(prefix.size()) + h.markStart, h.markLength});
+    QElapsedTimer slice;
+    slice.start();
+    while (m_nextHit < hits.size() && slice.elapsed() < SliceMs) {
+        const qsizetype end = qMin(hits.size(), m_nextHit + SliceLines);
+        QStringList lines;
+        QList<QPair<int, int>> marks;
+        lines.reserve(end - m_nextHit);
+        marks.reserve(end - m_nextHit);
+        for (qsizetype i = m_nextHit; i < end; ++i) {
+            const TSearchHit &h = hits.at(i);
+            const QString prefix =
+                QStringLiteral("%1:%2: ").arg(files.at(h.file).name).arg(h.line);
+            lines << prefix + h.lineText;
+            marks.append({int(prefix.size()) + h.markStart, h.markLength});
+        }
+        // The first line that follows shows the first new hit.
+        const qsizetype firstLine = m_lineHits.size();
+        AppendLines(lines, marks);
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            m_lineHits[firstLine + i] = int(m_nextHit + i);
+        m_nextHit = end;
     }
-    // The first line that follows shows the first new hit.
-    const qsizetype firstLine = m_lineHits.size();
-    AppendLines(lines, marks);
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        m_lineHits[firstLine + i] = int(firstHit + i);
+    if (m_nextHit < hits.size())
+        m_drain->start(); // the rest after the window had its turn
+    else if (m_searchEnded)
+        FinishPage();
 }
 
 void TProjectSearchCommands::SearchProgress(int done, int total)
@@ -251,6 +281,14 @@ void TProjectSearchCommands::SearchProgress(int done, int total)
 
 void TProjectSearchCommands::SearchFinished()
 {
+    m_searchEnded = true;
+    if (!m_drain->isActive())
+        DrainPage();
+}
+
+void TProjectSearchCommands::FinishPage()
+{
+    m_searchEnded = false;
     const TSearchSummary &s = m_search.Summary();
     QStringList lines;
     if (!s.error.isEmpty()) {
@@ -278,6 +316,7 @@ void TProjectSearchCommands::SearchFinished()
     m_form.setStatusMessage(lines.first());
     if (m_replace && s.error.isEmpty() && !s.cancelled && s.matches > 0)
         ReplaceFound(m_replaceText);
+    emit PageFinished();
 }
 
 int TProjectSearchCommands::HitOfLine(int memoLine) const

@@ -13,6 +13,7 @@
 class QAction;
 class QDialog;
 class QsciScintilla;
+class QTimer;
 class TMainForm;
 class TProjectSearchDialog;
 
@@ -47,6 +48,7 @@ public:
                      const QString &replaceText);
     // The abort button.
     void Cancel();
+    // The search runs, or the page still lists what it found.
     bool IsRunning() const;
     TProjectSearch &Search() { return m_search; }
 
@@ -60,6 +62,10 @@ public:
 
     TProjectSearchDialog *dialog(bool replace);
 
+signals:
+    // The page shows every result of the search and its closing count.
+    void PageFinished();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -68,6 +74,8 @@ private:
     void HitsFound(int firstFile, int firstHit);
     void SearchProgress(int done, int total);
     void SearchFinished();
+    void DrainPage();
+    void FinishPage();
     void AppendLines(const QStringList &lines, const QList<QPair<int, int>> &marks = {});
     bool ReplaceInFile(const TSearchedFile &file, const TTextMatcher &matcher,
                        const QString &replaceText, TReplaceOutcome &outcome);
@@ -81,5 +89,10 @@ private:
     bool m_replace = false;
     QString m_replaceText;
     QList<int> m_lineHits; // per page line: the match it shows, or -1
+    // Results reach the page in slices from a zero timer, so that tens of thousands of
+    // them never hold up the window: the next result to list, and whether the run ended.
+    QTimer *m_drain = nullptr;
+    qsizetype m_nextHit = 0;
+    bool m_searchEnded = false;
     TReplaceOutcome m_lastReplace;
 };

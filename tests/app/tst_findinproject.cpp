@@ -81,7 +81,7 @@ struct TFixture : TMainFormFixture {
         q.caseSensitive = flags.contains('c');
         q.wholeWords = flags.contains('w');
         q.regularExpression = flags.contains('r');
-        QSignalSpy finished(&Search().Search(), &TProjectSearch::Finished);
+        QSignalSpy finished(&Search(), &TProjectSearchCommands::PageFinished);
         Search().StartSearch(q, directory, replace, with);
         QVERIFY(finished.wait(30000));
     }
@@ -220,7 +220,7 @@ private slots:
             }
         }
         QVERIFY(!f.Search().searchMemo->accessibleName().isEmpty());
-        QSignalSpy finished(&f.Search().Search(), &TProjectSearch::Finished);
+        QSignalSpy finished(&f.Search(), &TProjectSearchCommands::PageFinished);
         f.Search().actSearchFindInProject->trigger();
         QVERIFY(finished.wait(30000));
         QCOMPARE(f.Page().first(),
@@ -297,7 +297,7 @@ private slots:
         for (int i = 0; i < 3000; ++i)
             files.insert(QString("d%1/f%2.php").arg(i / 200).arg(i, 4, 10, QChar('0')), body);
         f.Open({{"main.php", "<?php\n"}}, files);
-        QSignalSpy finished(&f.Search().Search(), &TProjectSearch::Finished);
+        QSignalSpy finished(&f.Search(), &TProjectSearchCommands::PageFinished);
         TTextQuery q;
         q.text = "needle";
         f.Search().StartSearch(q, true, false, {});
@@ -317,6 +317,60 @@ private slots:
         QVERIFY(!f.form->abortButton->isEnabled());
         f.form->updateActions();
         QVERIFY(f.Search().actSearchFindInProject->isEnabled());
+    }
+
+    void manyResultsReachThePageInSlices()
+    {
+        // 30000 matches, reaching the page in batches of 15000 or more: listed in order and
+        // counted, while the event loop keeps turning.
+        TFixture f;
+        QByteArray body = "<?php\n";
+        for (int i = 1; i <= 15000; ++i)
+            body += "$x = " + QByteArray::number(i) + "; // hit\n";
+        QMap<QString, QByteArray> files;
+        for (int i = 0; i < 2; ++i)
+            files.insert(QString("f%1.php").arg(i), body);
+        f.Open({{"main.php", "<?php\n"}}, files);
+        // Between two turns of the event loop the page grows by one slice at most.
+        int lines = 0, turns = 0, mostAdded = 0;
+        QTimer ticker;
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const int now = f.Search().searchMemo->lines();
+            mostAdded = qMax(mostAdded, now - lines);
+            lines = now;
+            ++turns;
+        });
+        ticker.start();
+        QSignalSpy searched(&f.Search().Search(), &TProjectSearch::Finished);
+        QSignalSpy finished(&f.Search(), &TProjectSearchCommands::PageFinished);
+        TTextQuery q;
+        q.text = "hit";
+        q.caseSensitive = true;
+        f.Search().StartSearch(q, true, false, {});
+        QVERIFY(searched.wait(30000));
+        // Still listing: no new search may start yet.
+        if (finished.isEmpty()) {
+            f.form->updateActions();
+            QVERIFY(f.Search().IsRunning());
+            QVERIFY(!f.Search().actSearchFindInProject->isEnabled());
+        }
+        QVERIFY(finished.count() == 1 || finished.wait(30000));
+        ticker.stop();
+        // The last slice may end the wait before the ticker saw it.
+        mostAdded = qMax(mostAdded, f.Search().searchMemo->lines() - lines);
+        const QStringList page = f.Page();
+        QCOMPARE(page.size(), 2 + 30000);
+        QCOMPARE(page.last(), QString("30000 matches in 2 files (3 searched)"));
+        for (int n : {0, 14999, 15000, 29999}) {
+            const QString want = QString("f%1.php:%2: $x = %3; // hit")
+                                     .arg(n / 15000).arg(n % 15000 + 2).arg(n % 15000 + 1);
+            QCOMPARE(page.at(1 + n), want);
+            QCOMPARE(f.Search().HitOfLine(1 + n), n);
+        }
+        QVERIFY2(turns >= 3 && mostAdded < 10000,
+                 qPrintable(QString("%1 turns, at most %2 lines").arg(turns).arg(mostAdded)));
+        QVERIFY(!f.Search().IsRunning());
     }
 };
 

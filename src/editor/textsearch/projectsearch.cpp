@@ -6,10 +6,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QSet>
 #include <QThread>
 #include <QUtf8StringView>
@@ -22,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,6 +52,15 @@ qsizetype CharStart(QByteArrayView doc, qsizetype pos, qsizetype low)
     return pos;
 }
 
+bool IsAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes) {
+        if (static_cast<signed char>(c) < 0)
+            return false;
+    }
+    return true;
+}
+
 TSearchHit MakeHit(QByteArrayView doc, const TDocMatch &m, int file)
 {
     TSearchHit hit;
@@ -72,6 +80,17 @@ TSearchHit MakeHit(QByteArrayView doc, const TDocMatch &m, int file)
         to = m.latin1 ? m.end + context : CharStart(doc, m.end + context, m.end);
         after = QStringLiteral("...");
     }
+    // Most lines are plain ASCII: one conversion, and byte offsets are character offsets.
+    const QByteArrayView shown = doc.sliced(from, to - from);
+    if (m.latin1 || IsAscii(shown)) {
+        hit.lineText.reserve(before.size() + shown.size() + after.size());
+        hit.lineText += before;
+        hit.lineText += QLatin1String(shown.data(), shown.size());
+        hit.lineText += after;
+        hit.markStart = int(before.size() + (m.start - from));
+        hit.markLength = int(m.end - m.start);
+        return hit;
+    }
     const QString head = before + Decode(doc.sliced(from, m.start - from), m.latin1);
     const QString found = Decode(doc.sliced(m.start, m.end - m.start), m.latin1);
     hit.lineText = head + found + Decode(doc.sliced(m.end, to - m.end), m.latin1) + after;
@@ -82,22 +101,77 @@ TSearchHit MakeHit(QByteArrayView doc, const TDocMatch &m, int file)
 
 } // namespace
 
+namespace
+{
+
+// True when name ends in "." and one of the extensions, in any case.
+bool HasExtension(const char *name, size_t length, const QList<QByteArray> &extensions)
+{
+    const char *dot = static_cast<const char *>(::memrchr(name, '.', length));
+    if (!dot)
+        return false;
+    const QByteArrayView suffix(dot + 1, name + length - dot - 1);
+    for (const QByteArray &e : extensions) {
+        if (suffix.compare(e, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// One readdir pass per folder: the entry's type comes with its name, so only links (and
+// file systems that do not tell) cost a stat. Hidden entries are left out, as are links to
+// folders, which could lead in circles.
+void Walk(QByteArray &path, const QList<QByteArray> &extensions, QList<QByteArray> &found)
+{
+    DIR *d = ::opendir(path.constData());
+    if (!d)
+        return;
+    const qsizetype base = path.size();
+    while (const dirent *e = ::readdir(d)) {
+        if (e->d_name[0] == '.')
+            continue;
+        const size_t length = std::strlen(e->d_name);
+        path.resize(base);
+        if (!path.endsWith('/'))
+            path += '/';
+        path.append(e->d_name, qsizetype(length));
+        unsigned char type = e->d_type;
+        if (type == DT_UNKNOWN || type == DT_LNK) {
+            struct stat st {};
+            if (type == DT_UNKNOWN ? ::lstat(path.constData(), &st) != 0
+                                   : ::stat(path.constData(), &st) != 0)
+                continue;
+            type = S_ISREG(st.st_mode) ? DT_REG
+                   : S_ISDIR(st.st_mode) && e->d_type == DT_UNKNOWN ? DT_DIR
+                                                                     : DT_UNKNOWN;
+        }
+        if (type == DT_DIR)
+            Walk(path, extensions, found);
+        else if (type == DT_REG && HasExtension(e->d_name, length, extensions))
+            found.append(path);
+    }
+    path.resize(base);
+    ::closedir(d);
+}
+
+} // namespace
+
 QStringList ListFiles(const QString &dir, const QStringList &extensions)
 {
     QStringList files;
     if (dir.isEmpty())
         return files;
-    QDirIterator it(dir, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info = it.fileInfo();
-        if (!extensions.contains(info.suffix(), Qt::CaseInsensitive))
-            continue;
-        // Version-control and tool folders (".git", ".svn") are not the user's sources.
-        if (RelativeName(path, dir).contains(QLatin1String("/.")))
-            continue;
-        files.append(path);
-    }
+    QList<QByteArray> wanted;
+    for (const QString &e : extensions)
+        wanted.append(QFile::encodeName(e));
+    QByteArray path = QFile::encodeName(dir);
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    QList<QByteArray> found;
+    Walk(path, wanted, found);
+    files.reserve(found.size());
+    for (const QByteArray &f : found)
+        files.append(QFile::decodeName(f));
     files.sort();
     return files;
 }
@@ -227,7 +301,9 @@ public:
     bool Take(int i, TFileOutcome &out)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
+        m_waitingFor = i;
         m_ready.wait(lock, [&] { return m_slots[size_t(i)].done || m_cancel.load(); });
+        m_waitingFor = -1;
         if (!m_slots[size_t(i)].done)
             return false;
         out = std::move(m_slots[size_t(i)].outcome);
@@ -247,12 +323,16 @@ private:
             if (i >= m_files.size() || m_stop || m_cancel.load())
                 break;
             TFileOutcome outcome = SearchFile(m_request, matcher, m_files.at(i));
+            bool wanted = false;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_slots[size_t(i)].outcome = std::move(outcome);
                 m_slots[size_t(i)].done = true;
+                wanted = m_waitingFor == i;
             }
-            m_ready.notify_all();
+            // A wake-up costs a system call: only when the caller waits for this very file.
+            if (wanted)
+                m_ready.notify_all();
         }
         // A waiting caller must also wake when the search was cancelled.
         m_ready.notify_all();
@@ -264,6 +344,7 @@ private:
     std::vector<TSlot> m_slots;
     std::vector<std::thread> m_threads;
     std::atomic<int> m_next{0};
+    int m_waitingFor = -1; // the file the caller waits for, under m_mutex
     std::atomic<bool> m_stop{false};
     std::mutex m_mutex;
     std::condition_variable m_ready;
