@@ -161,15 +161,15 @@ void TCompletionCommands::phpCompleteProposalExecute(bool &canExecute)
     } else if (context.op == QLatin1String("::")) {
         QString cls = context.objectText;
         if (cls == QLatin1String("parent"))
-            cls = inMethod ? enclosing.Scope : QString();
+            cls = inMethod ? QualifiedScope(enclosing) : QString();
         if (!cls.isEmpty()) {
             list.title = cls;
             bothStores([&](const TTagManager &s) { s.FillClassMembers(cls, list); });
         }
     } else if (inMethod && context.objectText == QLatin1String("this")) {
-        list.title = enclosing.Scope;
+        list.title = QualifiedScope(enclosing);
         if (store)
-            store->FillClassMembers(enclosing.Scope, list);
+            store->FillClassMembers(list.title, list);
     } else {
         if (enclosing.Kind != tagFunction && !inMethod)
             m_form->maybeShowTip(QLatin1String(Tips::ClassPropose));

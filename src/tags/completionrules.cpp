@@ -170,14 +170,6 @@ QString ShortName(const QString &name)
     return name.mid(name.lastIndexOf(QLatin1Char('\\')) + 1);
 }
 
-// The class a member belongs to, qualified by the member's namespace.
-QString QualifiedScope(const TSourceTag &tag)
-{
-    if (tag.Scope.isEmpty() || tag.Namespace.isEmpty() || tag.Scope.contains(QLatin1Char('\\')))
-        return tag.Scope;
-    return tag.Namespace + QLatin1Char('\\') + tag.Scope;
-}
-
 // One use statement's text after "use": its class imports go into names.
 void ReadUse(const QString &text, TNameContext &names)
 {
@@ -403,6 +395,14 @@ private:
 };
 
 } // namespace
+
+QString QualifiedScope(const TSourceTag &tag)
+{
+    if (tag.Scope.isEmpty() || tag.Namespace.isEmpty() || tag.Scope.contains(QLatin1Char('\\')))
+        return tag.Scope;
+    return tag.Namespace + QLatin1Char('\\') + tag.Scope;
+}
+
 
 QString ClassFromType(const QString &type, const QString &selfClass, const TNameContext *names)
 {

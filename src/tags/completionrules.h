@@ -61,6 +61,10 @@ TNameContext NameContextAt(const QStringList &lines, int line, int column);
 // self, static, parent and scalar types are returned unchanged.
 QString ResolveClassName(const QString &name, const TNameContext &names);
 
+// The class a member tag belongs to, qualified by its namespace ("App\\Cart" for a method
+// of Cart tagged in namespace App), so two classes of one short name stay apart.
+QString QualifiedScope(const TSourceTag &tag);
+
 // The class of a variable as far as the code before the caret tells it: an assignment of
 // "new X", of a call whose declared return type is a class, a typed parameter, a doc comment
 // ("@var X $v", "@param X $v"), or for "$this->p" the declared type of the property p. Empty

@@ -46,6 +46,10 @@ const QByteArray OtherPhp = "<?php\nclass Other\n{\n    public function unrelate
                             "function helper($a, $b = 2)\n{\n}\n";
 const QByteArray MainPhp = "<?php\nfunction main()\n{\n\n}\nhelper(1);\n";
 const QByteArray AgainPhp = "<?php\n\nfunction helper($x)\n{\n}\n";
+// Two classes of one short name in two namespaces.
+const QByteArray NsAPhp = "<?php\nnamespace A;\nclass Cart\n{\n    public function fromA() {}\n}\n";
+const QByteArray NsBPhp = "<?php\nnamespace B;\nclass Cart\n{\n    public function fromB() {}\n"
+                          "    public function go()\n    {\n\n    }\n}\n";
 
 struct TFixture : TMainFormFixture {
     QString dir;
@@ -61,7 +65,7 @@ struct TFixture : TMainFormFixture {
         form->tagNavigators()->loadSystemTags(GetInstallRoot());
         Start();
     }
-    QString Project(bool withSecondHelper = false)
+    QString Project(bool withSecondHelper = false, bool withNamespaces = false)
     {
         TProjectProp p;
         dir = root.File("shop");
@@ -73,6 +77,10 @@ struct TFixture : TMainFormFixture {
                                         {"other.php", OtherPhp}, {"main.php", MainPhp}};
         if (withSecondHelper)
             files.insert("again.php", AgainPhp);
+        if (withNamespaces) {
+            files.insert("ns_a.php", NsAPhp);
+            files.insert("ns_b.php", NsBPhp);
+        }
         for (auto it = files.begin(); it != files.end(); ++it) {
             WriteAll(dir + "/" + it.key(), it.value());
             p.AddFile(dir + "/" + it.key(), true, false);
@@ -191,6 +199,8 @@ void TestCompletion::memberLists_data()
         << QStringList{"addItem("};
     QTest::newRow("parent outside a method") << "main.php" << 4 << "parent::" << ""
         << QStringList{} << QStringList{"save("};
+    QTest::newRow("this in one of two namespaced classes") << "ns_b.php" << 8 << "$this->"
+        << "B\\Cart" << QStringList{"fromB()", "go()"} << QStringList{"fromA(", "addItem("};
 }
 
 void TestCompletion::memberLists()
@@ -202,7 +212,7 @@ void TestCompletion::memberLists()
     QFETCH(QStringList, present);
     QFETCH(QStringList, absent);
     TFixture f;
-    f.form->doOpenProject(f.Project());
+    f.form->doOpenProject(f.Project(false, file.startsWith("ns_")));
     QsciScintilla *c = f.Edit(file, line);
     QVERIFY(c);
     QTest::keyClicks(c, typed);
