@@ -9,23 +9,9 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 qmt=$(readlink -f "${1:-$here/build/bin/qmt}")
-package=${BENCH_PACKAGE:-mediawiki}
 [ -x "$qmt" ] || { echo "no qmt at $qmt (build it first)" >&2; exit 2; }
 
-if [ -n "${BENCH_DIR:-}" ]; then
-    scratch=$BENCH_DIR
-    mkdir -p "$scratch"
-else
-    scratch=$(mktemp -d)
-    trap 'rm -rf "$scratch"' EXIT
-fi
-cd "$scratch"
-if ! ls ./*.deb >/dev/null 2>&1; then
-    apt-get download "$package" >/dev/null
-fi
-if [ ! -d root ]; then
-    dpkg-deb -x ./*.deb root
-fi
+source "$here/bench/package_tree.sh"
 
 # The project: every regular PHP file of the package (links may point into other packages).
 proj=$scratch/root

@@ -12,19 +12,9 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
 tool="$build/bench/bench_project_search"
-package=${BENCH_PACKAGE:-mediawiki}
 [ -x "$tool" ] || { echo "build bench_project_search first ($tool)" >&2; exit 2; }
 
-if [ -n "${BENCH_DIR:-}" ]; then
-    scratch=$BENCH_DIR
-    mkdir -p "$scratch"
-else
-    scratch=$(mktemp -d)
-    trap 'rm -rf "$scratch"' EXIT
-fi
-cd "$scratch"
-ls ./*.deb >/dev/null 2>&1 || apt-get download "$package" >/dev/null
-[ -d root ] || dpkg-deb -x ./*.deb root
+source "$here/bench/package_tree.sh"
 src=$scratch/root
 export LC_ALL=C.UTF-8
 files=$(find "$src" -type f -name '*.php' | wc -l)
