@@ -22,21 +22,6 @@
 
 namespace {
 
-// Answers every dialog with its default: a benchmark must never wait for a user.
-class TSilentDialogs : public IUserDialogs {
-public:
-    TMsgResult MessageBox(TMsgKind, const QString &, const QString &, int,
-                          TMsgResult defaultButton) override
-    {
-        return defaultButton;
-    }
-    bool InputBox(const QString &, const QString &, QString &) override { return false; }
-    QStringList OpenFileNames(TFileDialogRequest &) override { return {}; }
-    QString SaveFileName(TFileDialogRequest &) override { return {}; }
-    QString SelectDirectory(const QString &, const QString &) override { return {}; }
-    bool SelectColor(quint32 &) override { return false; }
-};
-
 void Write(const QString &path, const QByteArray &text)
 {
     QFile f(path);
@@ -80,7 +65,6 @@ QByteArray LibrarySource(int file)
 
 struct TSetup {
     QTemporaryDir root;
-    TSilentDialogs dialogs;
     std::shared_ptr<TEditorFactory> factory;
     std::unique_ptr<TMainForm> form;
     TEditor *editor = nullptr;
@@ -89,7 +73,8 @@ struct TSetup {
     TSetup()
     {
         qputenv("QUORVANT_ROOT", root.path().toUtf8() + "/");
-        SetUserDialogs(&dialogs);
+        // The fallback answers every dialog with its default: a benchmark never waits.
+        SetUserDialogs(nullptr);
         factory = TEditorFactory::Install();
         form = std::make_unique<TMainForm>(QStringList{QStringLiteral("quorvant-studio")});
         TFEConfig *config = form->config();
