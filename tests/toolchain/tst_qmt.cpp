@@ -392,8 +392,10 @@ private slots:
         QCOMPARE(r.err.size(), 2);
         QCOMPARE(r.err[0].size(), 50 << 20);
         QCOMPARE(r.err[0].count('x'), 50 << 20);
-        QVERIFY(r.err[1].startsWith("Runtime error in file " + file + " on line 4: "));
-        QCOMPARE(r.err[1].count('y'), 3 << 20);
+        const QString prefix = "Runtime error in file " + file + " on line 4: ";
+        QVERIFY(r.err[1].startsWith(prefix));
+        // The scratch directory's random name may hold a 'y' of its own.
+        QCOMPARE(r.err[1].mid(prefix.size()).count('y'), 3 << 20);
         // qmt and PHP are the children this suite waited for; none held the line whole
         // several times over.
         rusage usage{};
