@@ -27,7 +27,13 @@ int main(int argc, char **argv)
     request.query.caseSensitive = args.at(4).contains(QLatin1Char('c'));
     request.query.wholeWords = args.at(4).contains(QLatin1Char('w'));
     request.query.regularExpression = args.at(4).contains(QLatin1Char('r'));
+    // Written as it comes, through a buffer of fixed size, as grep writes its lines.
     QByteArray out;
+    out.reserve(1 << 16);
+    const auto flush = [&] {
+        std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+        out.resize(0);
+    };
     std::atomic<bool> cancel{false};
     QElapsedTimer timer;
     timer.start();
@@ -43,10 +49,12 @@ int main(int argc, char **argv)
                 char number[16];
                 const auto end = std::to_chars(number, number + sizeof number, h.line).ptr;
                 out.append(path).append(':').append(number, end - number).append('\n');
+                if (out.size() > (1 << 16) - 512)
+                    flush();
             }
         });
+    flush();
     const qint64 ms = timer.elapsed();
-    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     std::fprintf(stderr,
                  "searched %d files in %lld ms: %d matches in %d files; skipped %d binary, "
                  "%d large%s\n",

@@ -10,7 +10,7 @@
 # temporary one, removed afterwards).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$here/build}
+build=$(realpath "${1:-$here/build}") # the script changes folder
 tool="$build/bench/bench_project_search"
 [ -x "$tool" ] || { echo "build bench_project_search first ($tool)" >&2; exit 2; }
 

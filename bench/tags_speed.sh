@@ -5,7 +5,7 @@
 # Usage: bench/tags_speed.sh [build-dir]   (default: build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
+build=$(realpath "${1:-$root/build}") # the script changes folder
 qmttags="$build/bin/qmttags"
 [ -x "$qmttags" ] || { echo "build qmttags first ($qmttags)" >&2; exit 2; }
 command -v ctags >/dev/null || { echo "universal-ctags is missing" >&2; exit 2; }

@@ -110,6 +110,41 @@ private slots:
         QCOMPARE(Matches(doc, Query(text, flags)), expected);
     }
 
+    // Plain texts are found sixteen bytes at a time and lines counted the same way; the
+    // expression search is a separate road, so over long generated documents both must agree.
+    void plainAgreesWithExpression_data()
+    {
+        QTest::addColumn<QString>("alphabet");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("flags");
+        QTest::newRow("case") << "ab\n" << "ab" << "c";
+        QTest::newRow("ignore case") << "aAbB\n" << "Ab" << "";
+        QTest::newRow("case bit beside letters") << "@`aA\n" << "@a" << "";
+        QTest::newRow("one byte") << "xy\n" << "x" << "";
+        QTest::newRow("long text") << "ab\n" << "abab" << "";
+        QTest::newRow("CR LF and lone CR") << "ab\r\n" << "ba" << "c";
+        QTest::newRow("whole words") << "a b\n" << "a" << "w";
+    }
+    void plainAgreesWithExpression()
+    {
+        QFETCH(QString, alphabet);
+        QFETCH(QString, text);
+        QFETCH(QString, flags);
+        quint32 seed = 12345;
+        for (int round = 0; round < 40; ++round) {
+            QByteArray doc;
+            const int length = 1 + round * 7;
+            for (int i = 0; i < length; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                doc += alphabet.at(int((seed >> 16) % alphabet.size())).toLatin1();
+            }
+            const QStringList plain = Matches(doc, Query(text, flags));
+            const QStringList expression =
+                Matches(doc, Query(QRegularExpression::escape(text), flags + 'r'));
+            QVERIFY2(plain == expression, doc.toPercentEncoding().constData());
+        }
+    }
+
     void invalidQueries()
     {
         QVERIFY(!TTextMatcher(Query("", "")).IsValid());

@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QUtf8StringView>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -22,6 +23,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,22 +120,24 @@ bool HasExtension(const char *name, size_t length, const QList<QByteArray> &exte
     return false;
 }
 
-// One readdir pass per folder: the entry's type comes with its name, so only links (and
+// One readdir pass over a folder: the entry's type comes with its name, so only links (and
 // file systems that do not tell) cost a stat. Hidden entries are left out, as are links to
 // folders, which could lead in circles.
-void Walk(QByteArray &path, const QList<QByteArray> &extensions, QList<QByteArray> &found)
+void ReadFolder(const QByteArray &folder, const QList<QByteArray> &extensions,
+                QList<QByteArray> &found, std::vector<QByteArray> &subfolders)
 {
-    DIR *d = ::opendir(path.constData());
+    DIR *d = ::opendir(folder.constData());
     if (!d)
         return;
+    QByteArray path = folder;
+    if (!path.endsWith('/'))
+        path += '/';
     const qsizetype base = path.size();
     while (const dirent *e = ::readdir(d)) {
         if (e->d_name[0] == '.')
             continue;
         const size_t length = std::strlen(e->d_name);
         path.resize(base);
-        if (!path.endsWith('/'))
-            path += '/';
         path.append(e->d_name, qsizetype(length));
         unsigned char type = e->d_type;
         if (type == DT_UNKNOWN || type == DT_LNK) {
@@ -145,13 +149,94 @@ void Walk(QByteArray &path, const QList<QByteArray> &extensions, QList<QByteArra
                    : S_ISDIR(st.st_mode) && e->d_type == DT_UNKNOWN ? DT_DIR
                                                                      : DT_UNKNOWN;
         }
+        // Copies of exactly the name, so that path itself stays unshared.
         if (type == DT_DIR)
-            Walk(path, extensions, found);
+            subfolders.emplace_back(path.constData(), path.size());
         else if (type == DT_REG && HasExtension(e->d_name, length, extensions))
-            found.append(path);
+            found.append(QByteArray(path.constData(), path.size()));
     }
-    path.resize(base);
     ::closedir(d);
+}
+
+// A tree listed by several threads at once, as listing is mostly waiting for the system:
+// folders still to read wait on a shared stack, and a thread sleeps only when the stack is
+// empty while another thread may still add to it.
+class TTreeLister
+{
+public:
+    TTreeLister(const QByteArray &root, const QList<QByteArray> &extensions)
+        : m_extensions(extensions), m_pending{root}
+    {
+    }
+    void Work(QList<QByteArray> &found)
+    {
+        std::vector<QByteArray> subfolders;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            if (m_pending.empty()) {
+                if (m_busy == 0)
+                    break;
+                ++m_sleeping;
+                m_wake.wait(lock, [&] { return !m_pending.empty() || m_busy == 0; });
+                --m_sleeping;
+                continue;
+            }
+            const QByteArray folder = std::move(m_pending.back());
+            m_pending.pop_back();
+            ++m_busy;
+            lock.unlock();
+            subfolders.clear();
+            ReadFolder(folder, m_extensions, found, subfolders);
+            lock.lock();
+            --m_busy;
+            for (QByteArray &f : subfolders)
+                m_pending.push_back(std::move(f));
+            if (m_sleeping > 0 && (!m_pending.empty() || m_busy == 0))
+                m_wake.notify_all();
+        }
+        m_wake.notify_all();
+    }
+
+private:
+    const QList<QByteArray> &m_extensions;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<QByteArray> m_pending;
+    int m_busy = 0;
+    int m_sleeping = 0;
+};
+
+// Threads for the work of one search: reading from the page cache is copying, and listing
+// waits for the system, so one per processor.
+int SearchThreads()
+{
+    return qBound(1, QThread::idealThreadCount(), 4);
+}
+
+// The files as the system names them, sorted; the search decodes only the names it reports.
+QList<QByteArray> ListNative(const QString &dir, const QStringList &extensions)
+{
+    QList<QByteArray> found;
+    if (dir.isEmpty())
+        return found;
+    QList<QByteArray> wanted;
+    for (const QString &e : extensions)
+        wanted.append(QFile::encodeName(e));
+    QByteArray root = QFile::encodeName(dir);
+    while (root.size() > 1 && root.endsWith('/'))
+        root.chop(1);
+    TTreeLister lister(root, wanted);
+    std::vector<QList<QByteArray>> helped(size_t(SearchThreads() - 1));
+    std::vector<std::thread> helpers;
+    for (QList<QByteArray> &list : helped)
+        helpers.emplace_back([&lister, &list] { lister.Work(list); });
+    lister.Work(found);
+    for (size_t i = 0; i < helpers.size(); ++i) {
+        helpers[i].join();
+        found.append(std::move(helped[i]));
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 } // namespace
@@ -159,32 +244,60 @@ void Walk(QByteArray &path, const QList<QByteArray> &extensions, QList<QByteArra
 QStringList ListFiles(const QString &dir, const QStringList &extensions)
 {
     QStringList files;
-    if (dir.isEmpty())
-        return files;
-    QList<QByteArray> wanted;
-    for (const QString &e : extensions)
-        wanted.append(QFile::encodeName(e));
-    QByteArray path = QFile::encodeName(dir);
-    while (path.size() > 1 && path.endsWith('/'))
-        path.chop(1);
-    QList<QByteArray> found;
-    Walk(path, wanted, found);
-    files.reserve(found.size());
-    for (const QByteArray &f : found)
+    for (const QByteArray &f : ListNative(dir, extensions))
         files.append(QFile::decodeName(f));
-    files.sort();
     return files;
 }
 
-bool ReadDocument(const QString &path, qint64 sizeLimit, QByteArray &doc, int &reason)
+namespace
 {
-    // The buffer keeps its capacity from file to file: fresh memory for every file would cost
-    // a page fault per page read.
-    doc.resize(0);
+
+// The bytes of one file after another. Its memory is mapped with every page present at once
+// and kept from file to file: touching fresh pages one by one costs a fault each, more than
+// reading the file.
+class TReadBuffer
+{
+public:
+    TReadBuffer() = default;
+    TReadBuffer(const TReadBuffer &) = delete;
+    TReadBuffer &operator=(const TReadBuffer &) = delete;
+    ~TReadBuffer()
+    {
+        if (m_data)
+            ::munmap(m_data, size_t(m_capacity));
+    }
+    // At least size bytes; null when the memory is not there.
+    char *Reserve(qsizetype size)
+    {
+        if (size <= m_capacity && m_data)
+            return m_data;
+        constexpr qsizetype Step = qsizetype(1) << 20;
+        const qsizetype capacity = (qMax(size, qsizetype(1)) + Step - 1) / Step * Step;
+        void *p = ::mmap(nullptr, size_t(capacity), PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (p == MAP_FAILED)
+            return nullptr;
+        if (m_data)
+            ::munmap(m_data, size_t(m_capacity));
+        m_data = static_cast<char *>(p);
+        m_capacity = capacity;
+        return m_data;
+    }
+    QByteArray converted; // the document of a UTF-16 file
+
+private:
+    char *m_data = nullptr;
+    qsizetype m_capacity = 0;
+};
+
+// The document of a file as an editor holds it; false when it is unreadable, binary or too
+// large (reason tells which: 0 unreadable, 1 binary, 2 too large).
+bool ReadDocument(const QByteArray &native, qint64 sizeLimit, TReadBuffer &buffer,
+                  QByteArrayView &doc, int &reason)
+{
     reason = 0;
     // Plain POSIX reads: one open, one fstat and one read per file, where QFile and QFileInfo
     // would stat the file several times; on a large tree that is most of the cost.
-    const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -194,41 +307,46 @@ bool ReadDocument(const QString &path, qint64 sizeLimit, QByteArray &doc, int &r
         reason = 2;
         ok = false;
     }
-    if (ok) {
-        doc.resize(qsizetype(st.st_size));
-        qsizetype got = 0;
-        while (got < doc.size()) {
-            const ssize_t n = ::read(fd, doc.data() + got, size_t(doc.size() - got));
+    char *data = ok ? buffer.Reserve(qsizetype(st.st_size)) : nullptr;
+    qsizetype got = 0;
+    if (data) {
+        while (got < qsizetype(st.st_size)) {
+            const ssize_t n = ::read(fd, data + got, size_t(qsizetype(st.st_size) - got));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
                 break;
             got += n;
         }
-        // A file that shrank while read is taken as it was read.
-        doc.resize(got);
     }
     ::close(fd);
-    if (!ok)
+    if (!data)
         return false;
+    // A file that shrank while read is taken as it was read.
+    doc = QByteArrayView(data, got);
     // A UTF-16 file holds NUL bytes by nature; any other file with one is not text.
-    const auto *b = reinterpret_cast<const unsigned char *>(doc.constData());
-    const bool mark = doc.size() >= 2
-                      && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF));
-    const TTextEncoding encoding = mark ? TextFile::Detect(doc) : TTextEncoding::Utf8;
+    const auto *b = reinterpret_cast<const unsigned char *>(data);
+    const bool mark = got >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF));
+    const QByteArray raw = mark ? QByteArray(data, got) : QByteArray();
+    const TTextEncoding encoding = mark ? TextFile::Detect(raw) : TTextEncoding::Utf8;
     if ((encoding == TTextEncoding::Utf8 || encoding == TTextEncoding::EightBit)
-        && std::memchr(doc.constData(), 0, size_t(qMin(doc.size(), BinaryProbe)))) {
+        && std::memchr(data, 0, size_t(qMin(got, BinaryProbe)))) {
         reason = 1;
         return false;
     }
-    if (mark)
-        doc = TextFile::ToDocument(doc, encoding);
+    if (mark) {
+        buffer.converted = TextFile::ToDocument(raw, encoding);
+        doc = buffer.converted;
+    }
     return true;
 }
 
+} // namespace
+
 size_t Digest(QByteArrayView doc)
 {
-    return qHash(doc, 0);
+    // A seed lets Qt take its hardware-assisted hash where the processor has one.
+    return qHash(doc, size_t(0x9e3779b97f4a7c15ULL));
 }
 
 QList<TSearchHit> SearchDocument(const TTextMatcher &matcher, QByteArrayView doc, int file)
@@ -253,23 +371,31 @@ struct TFileOutcome {
     QList<TSearchHit> hits;
 };
 
-TFileOutcome SearchFile(const TSearchRequest &request, const TTextMatcher &matcher,
-                        const QString &path)
+// What the searching threads share: the files by the names the system knows them by, and the
+// texts of the open editors under the same names.
+struct TPlan {
+    const TSearchRequest &request;
+    QList<QByteArray> files;
+    QHash<QByteArray, QByteArrayView> editorTexts;
+};
+
+TFileOutcome SearchFile(const TPlan &plan, const TTextMatcher &matcher, int i)
 {
+    const TSearchRequest &request = plan.request;
     TFileOutcome out;
-    thread_local QByteArray buffer;
+    thread_local TReadBuffer buffer;
     QByteArrayView doc;
-    const auto open = request.editorTexts.constFind(path);
-    out.fromEditor = open != request.editorTexts.constEnd();
+    const QByteArray &path = plan.files.at(i);
+    const auto open = plan.editorTexts.constFind(path);
+    out.fromEditor = open != plan.editorTexts.constEnd();
     if (out.fromEditor) {
         doc = open.value();
     } else {
         int reason = 0;
-        if (!ReadDocument(path, request.sizeLimit, buffer, reason)) {
+        if (!ReadDocument(path, request.sizeLimit, buffer, doc, reason)) {
             out.kind = reason == 1 ? 1 : reason == 2 ? 2 : 3;
             return out;
         }
-        doc = buffer;
     }
     out.hits = SearchDocument(matcher, doc, 0);
     if (!out.hits.isEmpty()) {
@@ -279,17 +405,25 @@ TFileOutcome SearchFile(const TSearchRequest &request, const TTextMatcher &match
     return out;
 }
 
-// Files are read and searched by a few threads at once (reading is mostly waiting for the
-// system); the results are still taken, and reported, strictly in file order.
+// Files are read and searched by a few threads at once, the caller among them: it searches
+// the next unclaimed file whenever the one it must report next is not ready, and sleeps only
+// when every file is claimed. A hand-over per file would cost two system calls per file,
+// more than reading most of them. The results are still reported strictly in file order.
 class TReaders
 {
 public:
-    TReaders(const TSearchRequest &request, const QStringList &files,
-             const std::atomic<bool> &cancel, int threads)
-        : m_request(request), m_files(files), m_cancel(cancel), m_slots(size_t(files.size()))
+    TReaders(const TPlan &plan, const std::atomic<bool> &cancel, int helpers)
+        : m_plan(plan), m_cancel(cancel), m_slots(size_t(plan.files.size()))
     {
-        for (int t = 0; t < threads; ++t)
-            m_threads.emplace_back([this] { Work(); });
+        for (int t = 0; t < helpers; ++t)
+            m_threads.emplace_back([this] {
+                const TTextMatcher matcher(m_plan.request.query); // matching state is not shared
+                while (Claim(matcher)) {
+                }
+                // A caller asleep must also wake when the search was cancelled.
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_ready.notify_all();
+            });
     }
     ~TReaders()
     {
@@ -297,54 +431,57 @@ public:
         for (std::thread &t : m_threads)
             t.join();
     }
-    // Waits for file i; false when the search was cancelled first.
-    bool Take(int i, TFileOutcome &out)
+    // File i's outcome, searching other files meanwhile; false when the search was
+    // cancelled first.
+    bool Take(int i, const TTextMatcher &matcher, TFileOutcome &out)
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_waitingFor = i;
-        m_ready.wait(lock, [&] { return m_slots[size_t(i)].done || m_cancel.load(); });
-        m_waitingFor = -1;
-        if (!m_slots[size_t(i)].done)
-            return false;
-        out = std::move(m_slots[size_t(i)].outcome);
+        TSlot &slot = m_slots[size_t(i)];
+        while (!slot.done.load(std::memory_order_acquire)) {
+            if (m_cancel.load(std::memory_order_relaxed))
+                return false;
+            if (Claim(matcher))
+                continue;
+            // The order of "waiting" and "done" (both sequentially consistent) makes sure
+            // that either this thread sees the file done or its searcher sees it waiting.
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_waiting.store(i);
+            m_ready.wait(lock, [&] { return slot.done.load() || m_cancel.load(); });
+            m_waiting.store(-1);
+        }
+        out = std::move(slot.outcome);
         return true;
     }
 
 private:
     struct TSlot {
-        bool done = false;
+        std::atomic<bool> done{false};
         TFileOutcome outcome;
     };
-    void Work()
+    // Searches the next unclaimed file; false when none is left.
+    bool Claim(const TTextMatcher &matcher)
     {
-        const TTextMatcher matcher(m_request.query); // one each: matching state is not shared
-        for (;;) {
-            const int i = m_next.fetch_add(1);
-            if (i >= m_files.size() || m_stop || m_cancel.load())
-                break;
-            TFileOutcome outcome = SearchFile(m_request, matcher, m_files.at(i));
-            bool wanted = false;
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_slots[size_t(i)].outcome = std::move(outcome);
-                m_slots[size_t(i)].done = true;
-                wanted = m_waitingFor == i;
-            }
-            // A wake-up costs a system call: only when the caller waits for this very file.
-            if (wanted)
-                m_ready.notify_all();
+        if (m_stop.load(std::memory_order_relaxed) || m_cancel.load(std::memory_order_relaxed))
+            return false;
+        const int i = m_next.fetch_add(1, std::memory_order_relaxed);
+        if (i >= m_plan.files.size())
+            return false;
+        TSlot &slot = m_slots[size_t(i)];
+        slot.outcome = SearchFile(m_plan, matcher, i);
+        slot.done.store(true);
+        // Only a sleeping caller waiting for this very file needs the system call.
+        if (m_waiting.load() == i) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_ready.notify_all();
         }
-        // A waiting caller must also wake when the search was cancelled.
-        m_ready.notify_all();
+        return true;
     }
 
-    const TSearchRequest &m_request;
-    const QStringList &m_files;
+    const TPlan &m_plan;
     const std::atomic<bool> &m_cancel;
     std::vector<TSlot> m_slots;
     std::vector<std::thread> m_threads;
     std::atomic<int> m_next{0};
-    int m_waitingFor = -1; // the file the caller waits for, under m_mutex
+    std::atomic<int> m_waiting{-1}; // the file the sleeping caller waits for
     std::atomic<bool> m_stop{false};
     std::mutex m_mutex;
     std::condition_variable m_ready;
@@ -361,20 +498,25 @@ TSearchSummary Run(const TSearchRequest &request, const std::atomic<bool> &cance
         summary.error = matcher.ErrorText();
         return summary;
     }
-    QStringList files = request.files;
+    TPlan plan{request, {}, {}};
+    plan.files.reserve(request.files.size());
+    for (const QString &f : request.files)
+        plan.files.append(QFile::encodeName(f));
     if (!request.rootDir.isEmpty()) {
-        const QStringList listed = ListFiles(request.rootDir, request.extensions);
-        QSet<QString> seen(files.begin(), files.end());
-        for (const QString &f : listed) {
+        const QList<QByteArray> listed = ListNative(request.rootDir, request.extensions);
+        const QSet<QByteArray> seen(plan.files.begin(), plan.files.end());
+        for (const QByteArray &f : listed) {
             if (!seen.contains(f))
-                files.append(f);
+                plan.files.append(f);
         }
     }
-    const int total = int(files.size());
-    const int threads = qBound(1, QThread::idealThreadCount(), 4);
+    for (auto it = request.editorTexts.constBegin(); it != request.editorTexts.constEnd(); ++it)
+        plan.editorTexts.insert(QFile::encodeName(it.key()), it.value());
+    const int total = int(plan.files.size());
+    const int helpers = SearchThreads() - 1;
     std::unique_ptr<TReaders> readers;
-    if (threads > 1 && total > 8)
-        readers = std::make_unique<TReaders>(request, files, cancel, threads);
+    if (helpers > 0 && total > 8)
+        readers = std::make_unique<TReaders>(plan, cancel, helpers);
     for (int i = 0; i < total; ++i) {
         if (cancel.load(std::memory_order_relaxed)) {
             summary.cancelled = true;
@@ -382,11 +524,10 @@ TSearchSummary Run(const TSearchRequest &request, const std::atomic<bool> &cance
         }
         if (progress)
             progress(i, total);
-        const QString &path = files.at(i);
         TFileOutcome outcome;
         if (!readers)
-            outcome = SearchFile(request, matcher, path);
-        else if (!readers->Take(i, outcome)) {
+            outcome = SearchFile(plan, matcher, i);
+        else if (!readers->Take(i, matcher, outcome)) {
             summary.cancelled = true;
             break;
         }
@@ -396,7 +537,7 @@ TSearchSummary Run(const TSearchRequest &request, const std::atomic<bool> &cance
             else if (outcome.kind == 2)
                 ++summary.largeSkipped;
             else
-                summary.unreadable.append(path);
+                summary.unreadable.append(QFile::decodeName(plan.files.at(i)));
             continue;
         }
         ++summary.filesSearched;
@@ -405,8 +546,8 @@ TSearchSummary Run(const TSearchRequest &request, const std::atomic<bool> &cance
         for (TSearchHit &h : outcome.hits)
             h.file = summary.filesMatched;
         TSearchedFile file;
-        file.path = path;
-        file.name = RelativeName(path, request.baseDir);
+        file.path = QFile::decodeName(plan.files.at(i));
+        file.name = RelativeName(file.path, request.baseDir);
         file.fromEditor = outcome.fromEditor;
         file.digest = outcome.digest;
         file.size = outcome.size;

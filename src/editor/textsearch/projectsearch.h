@@ -69,9 +69,6 @@ inline constexpr int LineContext = 120;
 // Every regular file under dir whose extension is one of extensions (without dots, any case),
 // sorted by path; hidden folders are left out.
 QStringList ListFiles(const QString &dir, const QStringList &extensions);
-// The document of a file as an editor holds it; false when it is unreadable, binary or too
-// large (reason tells which: 0 unreadable, 1 binary, 2 too large).
-bool ReadDocument(const QString &path, qint64 sizeLimit, QByteArray &doc, int &reason);
 size_t Digest(QByteArrayView doc);
 // The hits of one document; file is the index their records get.
 QList<TSearchHit> SearchDocument(const TTextMatcher &matcher, QByteArrayView doc, int file);

@@ -6,9 +6,12 @@
 #include <QUtf8StringView>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <functional>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -23,21 +26,101 @@ unsigned char Fold(unsigned char c)
     return (c >= 'A' && c <= 'Z') ? c + 32 : c;
 }
 
+// Line feeds in from..to, and whether a carriage return is among them: sixteen bytes at a
+// time, as counting lines up to each hit is most of the work of a plain search.
+qsizetype CountLineFeeds(const char *from, const char *to, bool &sawCR)
+{
+    qsizetype n = 0;
+    sawCR = false;
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    __m128i anyCR = _mm_setzero_si128();
+    for (; to - from >= 16; from += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+        // Few bits are set: clearing them one by one beats a popcount call on x86-64's
+        // base instruction set.
+        for (unsigned bits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))); bits;
+             bits &= bits - 1)
+            ++n;
+        anyCR = _mm_or_si128(anyCR, _mm_cmpeq_epi8(v, cr));
+    }
+    sawCR = _mm_movemask_epi8(anyCR) != 0;
+#endif
+    for (; from < to; ++from) {
+        n += *from == '\n';
+        sawCR |= *from == '\r';
+    }
+    return n;
+}
+
+bool IsAsciiLetter(unsigned char c)
+{
+    return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+}
+
+// Whether the bytes at p equal the needle (folded to lower case when fold).
+bool SameBytes(const char *p, const char *needle, qsizetype len, bool fold)
+{
+    if (!fold)
+        return std::memcmp(p, needle, size_t(len)) == 0;
+    for (qsizetype i = 0; i < len; ++i) {
+        if (Fold(static_cast<unsigned char>(p[i])) != static_cast<unsigned char>(needle[i]))
+            return false;
+    }
+    return true;
+}
+
+// The first occurrence of the needle in from..end. Sixteen places are tried at once by their
+// first and last bytes, and only those candidates compared whole; with fold, a letter's case
+// bit is ignored in that test and the comparison folds.
+const char *FindNeedle(const char *from, const char *end, const char *needle, qsizetype len,
+                       bool fold)
+{
+    const auto first = static_cast<unsigned char>(needle[0]);
+    const auto last = static_cast<unsigned char>(needle[len - 1]);
+#ifdef __SSE2__
+    const __m128i firstBytes = _mm_set1_epi8(char(first));
+    const __m128i lastBytes = _mm_set1_epi8(char(last));
+    const __m128i firstCase = _mm_set1_epi8(fold && IsAsciiLetter(first) ? 0x20 : 0);
+    const __m128i lastCase = _mm_set1_epi8(fold && IsAsciiLetter(last) ? 0x20 : 0);
+    // Both loads stay inside the text: the last one ends at from + len + 14.
+    for (; end - from >= len + 15; from += 16) {
+        const __m128i a = _mm_or_si128(
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(from)), firstCase);
+        const __m128i b = _mm_or_si128(
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + len - 1)), lastCase);
+        unsigned bits = unsigned(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(a, firstBytes), _mm_cmpeq_epi8(b, lastBytes))));
+        while (bits) {
+            const char *at = from + __builtin_ctz(bits);
+            if (SameBytes(at, needle, len, fold))
+                return at;
+            bits &= bits - 1;
+        }
+    }
+#endif
+    for (; end - from >= len; ++from) {
+        const auto c = static_cast<unsigned char>(*from);
+        if ((fold ? Fold(c) : c) == first && SameBytes(from, needle, len, fold))
+            return from;
+    }
+    return nullptr;
+}
+
 // Turns byte offsets into line numbers, moving forward only.
 class TLineLocator
 {
 public:
-    explicit TLineLocator(QByteArrayView doc)
-        : m_d(doc.data()), m_n(doc.size()), m_hasCR(std::memchr(m_d, '\r', size_t(m_n)) != nullptr)
-    {
-    }
+    explicit TLineLocator(QByteArrayView doc) : m_d(doc.data()), m_n(doc.size()) {}
     // The line holding pos (pos never before the last one asked for).
     void Seek(qsizetype pos)
     {
-        if (!m_hasCR) {
-            const char *from = m_d + m_scan;
-            const char *to = m_d + pos;
-            const qsizetype breaks = std::count(from, to, '\n');
+        const char *from = m_d + m_scan;
+        const char *to = m_d + pos;
+        bool sawCR = false;
+        const qsizetype breaks = CountLineFeeds(from, to, sawCR);
+        if (!sawCR) {
             if (breaks > 0) {
                 m_line += int(breaks);
                 const void *last = memrchr(from, '\n', size_t(to - from));
@@ -46,6 +129,7 @@ public:
             m_scan = pos;
             return;
         }
+        // A lone CR ends a line too, and CR LF is one break.
         for (qsizetype i = m_scan; i < pos; ++i) {
             const char c = m_d[i];
             if (c == '\n' || (c == '\r' && (i + 1 >= m_n || m_d[i + 1] != '\n'))) {
@@ -60,19 +144,14 @@ public:
     qsizetype LineEnd(qsizetype pos) const // after Seek
     {
         const void *lf = std::memchr(m_d + pos, '\n', size_t(m_n - pos));
-        qsizetype end = lf ? static_cast<const char *>(lf) - m_d : m_n;
-        if (m_hasCR) {
-            const void *cr = std::memchr(m_d + pos, '\r', size_t(end - pos));
-            if (cr)
-                end = static_cast<const char *>(cr) - m_d;
-        }
-        return end;
+        const qsizetype end = lf ? static_cast<const char *>(lf) - m_d : m_n;
+        const void *cr = std::memchr(m_d + pos, '\r', size_t(end - pos));
+        return cr ? static_cast<const char *>(cr) - m_d : end;
     }
 
 private:
     const char *m_d;
     qsizetype m_n;
-    int m_hasCR = -1;
     qsizetype m_scan = 0;
     int m_line = 0;
     qsizetype m_lineStart = 0;
@@ -162,40 +241,8 @@ void TTextMatcher::FindPlain(QByteArrayView doc,
     TLineLocator lines(doc);
     int latin1 = -1; // decided at the first hit
     // The case-folding search needs a table per needle, built once per document.
-    std::function<const char *(const char *)> find;
-    if (m_query.caseSensitive) {
-        find = [=](const char *from) {
-            return static_cast<const char *>(
-                memmem(from, size_t(d + n - from), needle, size_t(len)));
-        };
-    } else {
-        // Horspool over folded bytes: the shift table tells how far the window may jump.
-        auto shifts = std::make_shared<std::array<qsizetype, 256>>();
-        shifts->fill(len);
-        for (qsizetype i = 0; i + 1 < len; ++i) {
-            const auto c = static_cast<unsigned char>(needle[i]);
-            (*shifts)[c] = len - 1 - i;
-            if (c >= 'a' && c <= 'z')
-                (*shifts)[c - 32] = len - 1 - i;
-        }
-        find = [=](const char *from) -> const char * {
-            const char *last = d + n - len;
-            const auto *nd = reinterpret_cast<const unsigned char *>(needle);
-            while (from <= last) {
-                const auto *w = reinterpret_cast<const unsigned char *>(from);
-                const unsigned char tail = w[len - 1];
-                if (Fold(tail) == nd[len - 1]) {
-                    qsizetype i = len - 2;
-                    while (i >= 0 && Fold(w[i]) == nd[i])
-                        --i;
-                    if (i < 0)
-                        return from;
-                }
-                from += (*shifts)[tail];
-            }
-            return nullptr;
-        };
-    }
+    const bool fold = !m_query.caseSensitive;
+    const auto find = [=](const char *from) { return FindNeedle(from, d + n, needle, len, fold); };
     const char *at = d;
     while (at + len <= d + n) {
         const char *hit = find(at);
