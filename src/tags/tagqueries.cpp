@@ -13,11 +13,6 @@ struct TNamedItem {
     TPropPair item;
 };
 
-bool NameLess(const QString &a, const QString &b)
-{
-    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-}
-
 // Sorted by name without regard to case; an equal name goes before the ones already there, so
 // among equal names the later position comes first.
 void SortAsInserted(std::vector<TNamedItem> &items)
