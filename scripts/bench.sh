@@ -3,7 +3,8 @@
 # anchor was measured in the same run, and the machine it ran on.
 #
 #   scripts/bench.sh [NAME...]      NAME: a bench_*.cpp program (bench_capture ...), or
-#                                   tags_speed / qmt_build for the two scripts; default all
+#                                   tags_speed / search_speed / qmt_build for the scripts;
+#                                   default all
 # Environment: QV_BUILD_DIR (default build), BENCH_FILES (qmt_build: check only the first N
 # files of the package). The scripts fetch a Debian package with apt-get download.
 set -uo pipefail
@@ -15,7 +16,7 @@ export QT_QPA_PLATFORM=offscreen
 
 programs=(bench_parse_errors bench_settings bench_project bench_capture bench_build_pane
           bench_tags bench_completion bench_search bench_editor_open bench_add_tree)
-scripts=(tags_speed qmt_build)
+scripts=(tags_speed search_speed qmt_build)
 wanted=("$@")
 [ ${#wanted[@]} -eq 0 ] && wanted=("${programs[@]}" "${scripts[@]}")
 
@@ -24,6 +25,7 @@ for w in "${wanted[@]}"; do
     case $w in
     bench_*) targets+=("$w") ;;
     tags_speed) targets+=(qmttags) ;;
+    search_speed) targets+=(bench_project_search) ;;
     qmt_build) targets+=(qmt) ;;
     *) echo "unknown benchmark $w" >&2; exit 2 ;;
     esac
@@ -38,6 +40,8 @@ for w in "${wanted[@]}"; do
         "$build/bench/$w" --benchmark_out="$out/$w.json" --benchmark_out_format=json \
             >"$out/$w.txt" 2>&1 || echo "$w failed" >&2 ;;
     tags_speed) bench/tags_speed.sh "$build" >"$out/$w.txt" 2>&1 || echo "$w failed" >&2 ;;
+    search_speed) bench/project_search_speed.sh "$build" >"$out/$w.txt" 2>&1 \
+        || echo "$w failed" >&2 ;;
     qmt_build) bench/bench_qmt_build.sh "$build/bin/qmt" >"$out/$w.txt" 2>&1 \
         || echo "$w failed" >&2 ;;
     esac
@@ -80,7 +84,16 @@ for w in wanted:
                 rows.append((w, name, figure, ''))
     else:
         text = open(os.path.join(out, w + '.txt')).read()
-        if w == 'tags_speed':
+        if w == 'search_speed':
+            # "label  ours-wall/ours-cpu  grep-wall/grep-cpu  ratio  same (n lines)"
+            for m in re.finditer(r'^(\S.*?)\s{2,}(\S+s/\s*\S+s)\s+(\S+s/\s*\S+s)\s+(\S+x)\s+(.*)$',
+                                 text, re.M):
+                rows.append((w, 'Find in Project, ' + m.group(1), m.group(2) + ' wall/cpu',
+                             'grep -rn %s (%s as fast), same results: %s'
+                             % (m.group(3), m.group(4), m.group(5))))
+            if not rows or rows[-1][0] != w:
+                rows.append((w, 'Find in Project against grep', 'did not run', ''))
+        elif w == 'tags_speed':
             q = re.search(r'^qmttags\s+(.*)$', text, re.M)
             c = re.search(r'^ctags\s+(.*)$', text, re.M)
             rows.append((w, 'qmttags -p over mediawiki', q.group(1) if q else 'did not run',
