@@ -461,6 +461,8 @@ private slots:
         QVERIFY(p.SyncFileList({"page.html", "/elsewhere/x.php", "PAGE.html"}));
         QVERIFY(p.HasFile("PAGE.html") && p.HasFile("page.html"));
         QVERIFY(!p.SyncFileList({"page.html", "/elsewhere/x.php", "PAGE.html"}));
+        // An empty line in the list names no file.
+        QVERIFY(!p.SyncFileList({"page.html", "", "/elsewhere/x.php", "PAGE.html"}));
         // The list is searched without regard to case, so "PAGE.html" stays.
         QVERIFY(p.SyncFileList({"page.html"}));
         QCOMPARE(p.files.Keys(), (QStringList{"page.html", "PAGE.html"}));
