@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -228,8 +229,14 @@ QList<QByteArray> ListNative(const QString &dir, const QStringList &extensions)
     TTreeLister lister(root, wanted);
     std::vector<QList<QByteArray>> helped(size_t(SearchThreads() - 1));
     std::vector<std::thread> helpers;
-    for (QList<QByteArray> &list : helped)
-        helpers.emplace_back([&lister, &list] { lister.Work(list); });
+    for (QList<QByteArray> &list : helped) {
+        // A thread the system refuses leaves its share to the others.
+        try {
+            helpers.emplace_back([&lister, &list] { lister.Work(list); });
+        } catch (const std::system_error &) {
+            break;
+        }
+    }
     lister.Work(found);
     for (size_t i = 0; i < helpers.size(); ++i) {
         helpers[i].join();
@@ -415,15 +422,22 @@ public:
     TReaders(const TPlan &plan, const std::atomic<bool> &cancel, int helpers)
         : m_plan(plan), m_cancel(cancel), m_slots(size_t(plan.files.size()))
     {
-        for (int t = 0; t < helpers; ++t)
-            m_threads.emplace_back([this] {
-                const TTextMatcher matcher(m_plan.request.query); // matching state is not shared
-                while (Claim(matcher)) {
-                }
-                // A caller asleep must also wake when the search was cancelled.
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_ready.notify_all();
-            });
+        for (int t = 0; t < helpers; ++t) {
+            // A thread the system refuses leaves its files to the others and the caller.
+            try {
+                m_threads.emplace_back([this] {
+                    // One matcher each: matching state is not shared.
+                    const TTextMatcher matcher(m_plan.request.query);
+                    while (Claim(matcher)) {
+                    }
+                    // A caller asleep must also wake when the search was cancelled.
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_ready.notify_all();
+                });
+            } catch (const std::system_error &) {
+                break;
+            }
+        }
     }
     ~TReaders()
     {
