@@ -114,6 +114,8 @@ private slots:
                                                  << "C:\\proj\\src\\a.php";
         QTest::newRow("win network kept") << TPS::Windows << "\\\\server\\share\\a.php"
                                           << "\\\\server\\share\\a.php";
+        QTest::newRow("win network keeps its doubles") << TPS::Windows << "\\\\srv\\\\x\\\\a"
+                                                       << "\\\\srv\\\\x\\\\a";
         QTest::newRow("win forward network collapses") << TPS::Windows << "//server/share"
                                                        << "\\server\\share";
         QTest::newRow("win three become two") << TPS::Windows << "C:\\a\\\\\\b" << "C:\\a\\\\b";
