@@ -46,6 +46,7 @@ private slots:
         QCOMPARE(PosText("zz", "abc"), -1);
         QCOMPARE(TextBefore("key=value=x", "="), QString("key"));
         QCOMPARE(TextBefore("novalue", "="), QString("novalue"));
+        QCOMPARE(TextBefore("all", ""), QString("all")); // an empty needle is never found
         QCOMPARE(TextBetween("call(a, b) rest", '(', ')'), QString("a, b"));
         QCOMPARE(TextBetween("call(a, b", '(', ')'), QString());
         QCOMPARE(TextBetween("no open)", '(', ')'), QString());

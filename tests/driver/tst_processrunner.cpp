@@ -207,6 +207,9 @@ private slots:
         const QString script = "\"sleep 120 & echo $! >'" + pidFile + "'; wait\"";
         QCOMPARE(RunProcess({"-c", script}, "/bin/sh", &out, &err, QString(), true), 1);
         QVERIFY(LastRunOutcome().aborted);
+        // Ended by a signal: no exit code of its own, whatever the signal's number.
+        QVERIFY(!LastRunOutcome().normalExit);
+        QCOMPARE(LastRunOutcome().exitCode, -1);
         const pid_t grandchild = pid_t(ReadAll(pidFile).trimmed().toLongLong());
         QVERIFY(grandchild > 0);
         // Gone, or a zombie waiting for init to collect it: never still sleeping.

@@ -136,6 +136,10 @@ private slots:
         Touch(dir + "lib.php", 300);
         QVERIFY(p.NeedsBuild()); // libraries always build
         QVERIFY(!p.DeleteOutput());
+        // FastCGI programs too, even beside an output newer than every source.
+        p.projectType = ptFastCGI;
+        Touch(p.OutputFileName(), 100);
+        QVERIFY(p.NeedsBuild());
     }
 
     void cleanDeletesArtefacts_data()

@@ -446,7 +446,10 @@ private slots:
         QCOMPARE(p.mainFile, QString("main.php"));
 
         events.clear();
+        p.SetOpenFile("main.php", 1);
+        QVERIFY(p.openFiles.Exists("main.php"));
         QCOMPARE(p.RemoveFile("main.php", true), QString("main.php"));
+        QVERIFY(!p.openFiles.Exists("main.php")); // a removed file is no open file either
         QCOMPARE(events, (QStringList{"main:main.php", "files"}));
         QCOMPARE(Query(db, "SELECT fileName FROM projectFiles"), QStringList{"page.html"});
         QCOMPARE(p.RemoveFile("main.php", true), QString());
@@ -501,6 +504,8 @@ private slots:
         TProjectProp p(&config);
         const QString db = MakeProject(p, root, "p", "p", {"a.php"});
         p.libUse = {"x"};
+        p.SetOpenFile("a.php", 1);
+        QCOMPARE(p.openFiles.Count(), 1);
         QVERIFY(p.SaveProject(false));
         p.MarkOpen();
         QVERIFY(p.CloseProject());
@@ -509,6 +514,7 @@ private slots:
         QVERIFY(!p.isOpen && !p.databaseOpen && p.fileKind == pkNone);
         QVERIFY(p.projectName.isEmpty() && p.mainFile.isEmpty() && p.libUse.isEmpty());
         QCOMPARE(p.files.Count(), 0);
+        QCOMPARE(p.openFiles.Count(), 0);
         QVERIFY(p.OutputFileName().isEmpty());
     }
 
