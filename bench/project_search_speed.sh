@@ -2,8 +2,9 @@
 # Find in Project against grep on a large real PHP code base: the PHP files of a Debian
 # package (mediawiki by default), fetched with apt-get download into a scratch directory.
 # For a table of queries it times the project search and grep -rn / grep -rnE on the same
-# files (best of three, warm cache; wall time and processor time, which is the fairer figure
-# on a busy machine) and checks that both report the same (file, line) pairs.
+# files (best of five, warm cache; wall time and processor time, which is the fairer figure
+# on a busy machine, and the search's own time inside the tool, which is what the IDE spends)
+# and checks that both report the same (file, line) pairs.
 #
 #   bench/project_search_speed.sh [build-dir]
 # Environment: BENCH_PACKAGE (default mediawiki), BENCH_DIR (scratch directory, default a new
@@ -21,17 +22,21 @@ files=$(find "$src" -type f -name '*.php' | wc -l)
 bytes=$(find "$src" -type f -name '*.php' -print0 | du -cb --files0-from=- | tail -1 | cut -f1)
 echo "$package: $files PHP files, $((bytes / 1024 / 1024)) MB"
 
-best() { # command...: "wall cpu" of the fastest of three runs, in seconds (cpu = user + sys)
-    local b="" c="" out t u
-    for _ in 1 2 3; do
-        /usr/bin/time -o time.out -f '%e %U %S' "$@" > /dev/null 2>&1 || true
-        out=$(tail -1 time.out)
-        t=$(echo "$out" | awk '{ print $1 }')
-        u=$(echo "$out" | awk '{ printf "%.2f", $2 + $3 }')
+best() { # command...: "wall cpu inside" of the fastest of five runs: wall and processor time
+    # (user + sys) in seconds, and the search's own time in ms as our tool reports it on
+    # standard error (what a user of the IDE waits for, without starting a process)
+    local b="" c="" i="" out t u start ms
+    for _ in 1 2 3 4 5; do
+        start=$EPOCHREALTIME
+        /usr/bin/time -o time.out -f '%U %S' "$@" > /dev/null 2> run.err || true
+        t=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }')
+        u=$(tail -1 time.out | awk '{ printf "%.2f", $1 + $2 }')
+        ms=$(sed -n 's/.* in \([0-9]*\) ms.*/\1/p' run.err)
         if [ -z "$b" ] || awk -v t="$t" -v b="$b" 'BEGIN { exit !(t < b) }'; then b=$t; fi
         if [ -z "$c" ] || awk -v t="$u" -v b="$c" 'BEGIN { exit !(t < b) }'; then c=$u; fi
+        if [ -n "$ms" ] && { [ -z "$i" ] || [ "$ms" -lt "$i" ]; }; then i=$ms; fi
     done
-    echo "$b $c"
+    echo "$b $c ${i:--}"
 }
 
 # label | text | our flags | grep options (our flags: c case, w whole words, r expression)
@@ -49,8 +54,8 @@ queries=(
     "UTF-8 text|é|c|-F"
     "UTF-8, no case|ä||-Fi"
 )
-printf '%-16s %17s %17s %7s  %s\n' query "ours wall/cpu" "grep wall/cpu" "wall" \
-    "same (file, line)"
+printf '%-16s %17s %8s %17s %7s  %s\n' query "ours wall/cpu" "inside" "grep wall/cpu" \
+    "wall" "same (file, line)"
 all_same=yes
 for row in "${queries[@]}"; do
     IFS='|' read -r label text flags gopts <<< "$row"
@@ -59,9 +64,10 @@ for row in "${queries[@]}"; do
         > grep.txt || true
     same=yes
     cmp -s ours.txt grep.txt || { same="NO ($(diff ours.txt grep.txt | grep -c '^[<>]' || true) differ)"; all_same=no; }
-    read -r w1 c1 < <(best "$tool" "$src" php "$text" "$flags")
-    read -r w2 c2 < <(best grep -rn -a $gopts --include='*.php' -e "$text" "$src")
-    printf '%-16s %8ss/%6ss %8ss/%6ss %6sx  %s (%d lines)\n' "$label" "$w1" "$c1" "$w2" "$c2" \
+    read -r w1 c1 i1 < <(best "$tool" "$src" php "$text" "$flags")
+    read -r w2 c2 _ < <(best grep -rn -a $gopts --include='*.php' -e "$text" "$src")
+    printf '%-16s %8ss/%6ss %6sms %8ss/%6ss %6sx  %s (%d lines)\n' "$label" "$w1" "$c1" "$i1" \
+        "$w2" "$c2" \
         "$(awk -v a="$w1" -v b="$w2" 'BEGIN { printf "%.2f", (a > 0 ? b / a : 0) }')" \
         "$same" "$(wc -l < ours.txt)"
 done

@@ -85,12 +85,13 @@ for w in wanted:
     else:
         text = open(os.path.join(out, w + '.txt')).read()
         if w == 'search_speed':
-            # "label  ours-wall/ours-cpu  grep-wall/grep-cpu  ratio  same (n lines)"
-            for m in re.finditer(r'^(\S.*?)\s{2,}(\S+s/\s*\S+s)\s+(\S+s/\s*\S+s)\s+(\S+x)\s+(.*)$',
-                                 text, re.M):
-                rows.append((w, 'Find in Project, ' + m.group(1), m.group(2) + ' wall/cpu',
+            # "label  ours-wall/ours-cpu  inside  grep-wall/grep-cpu  ratio  same (n lines)"
+            for m in re.finditer(r'^(\S.*?)\s{2,}(\S+s/\s*\S+s)\s+(\S+ms)\s+(\S+s/\s*\S+s)'
+                                 r'\s+(\S+x)\s+(.*)$', text, re.M):
+                rows.append((w, 'Find in Project, ' + m.group(1),
+                             '%s wall/cpu, %s inside' % (m.group(2), m.group(3)),
                              'grep -rn %s (%s as fast), same results: %s'
-                             % (m.group(3), m.group(4), m.group(5))))
+                             % (m.group(4), m.group(5), m.group(6))))
             if not rows or rows[-1][0] != w:
                 rows.append((w, 'Find in Project against grep', 'did not run', ''))
         elif w == 'tags_speed':
