@@ -118,10 +118,15 @@ struct TSetup {
     }
 };
 
+// Made on first use and ended by main while the application still exists: windows destroyed
+// after it would crash the run at exit.
+std::unique_ptr<TSetup> g_setup;
+
 TSetup &Setup()
 {
-    static TSetup setup;
-    return setup;
+    if (!g_setup)
+        g_setup = std::make_unique<TSetup>();
+    return *g_setup;
 }
 
 // elsewhere: the text was also edited off the caret line since the last round, so the tags
@@ -253,5 +258,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_setup.reset();
     return 0;
 }
