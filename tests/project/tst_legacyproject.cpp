@@ -8,12 +8,14 @@
 
 namespace {
 
+// Ages count from one instant, so that two files given the same age get the same time even
+// when the clock moves between the two calls.
 void SetAge(const QString &path, int secondsAgo)
 {
+    static const QDateTime now = QDateTime::currentDateTime();
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadWrite));
-    QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo),
-                          QFileDevice::FileModificationTime));
+    QVERIFY(f.setFileTime(now.addSecs(-secondsAgo), QFileDevice::FileModificationTime));
 }
 
 const char *const FullLegacy = "[base]\n"
