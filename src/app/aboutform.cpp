@@ -1,11 +1,13 @@
 // The about box: built once, shown modally from Help > About.
 #include "aboutform.h"
 
+#include "driver/fesystem.h"
 #include "mainform.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 TAboutForm::TAboutForm(QWidget *parent) : QDialog(parent)
@@ -19,8 +21,14 @@ TAboutForm::TAboutForm(QWidget *parent) : QDialog(parent)
     f.setPointSize(f.pointSize() + 4);
     titleLabel->setFont(f);
     versionLabel = new QLabel(QStringLiteral("Version ") + AppVersion(), this);
-    linkLabel = new QLabel(
-        QStringLiteral("<a href=\"https://www.quorvant.example/\">www.quorvant.example</a>"), this);
+    // The site is a setting, so an installer's address shows here too.
+    const QString site = TFESystem::WebSite();
+    QString shown = QUrl(site).host();
+    if (shown.isEmpty())
+        shown = site;
+    linkLabel = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>")
+                               .arg(site.toHtmlEscaped(), shown.toHtmlEscaped()),
+                           this);
     linkLabel->setOpenExternalLinks(true);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::hide);

@@ -41,8 +41,8 @@ void TMainForm::DispatchErrorLine(const TErrorLineMessage &m)
 
 void TMainForm::WMEditorClose(const TTextMessage &)
 {
-    // Completion proposals attach to editors once completion exists; the tags and the panes
-    // are refreshed now.
+    // Completion reaches editing controls through guarded pointers, so a closed editor is
+    // already out of its reach; only the tags and the panes need refreshing.
     maintainTags();
     outputAreaClear();
 }

@@ -147,6 +147,31 @@ private slots:
         SetFileTypeRegistry(nullptr);
     }
 
+    void aboutLinkFollowsTheSiteSetting_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("href");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("no setting") << QByteArray() << "https://www.quorvant.example/"
+                                    << "www.quorvant.example";
+        QTest::newRow("installer's site")
+            << QByteArray("[baseConfig]\nwebSite=https://php.example.org/studio\n")
+            << "https://php.example.org/studio/" << "php.example.org";
+    }
+
+    void aboutLinkFollowsTheSiteSetting()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, href);
+        QFETCH(QString, shown);
+        TTestRoot root;
+        if (!ini.isEmpty())
+            WriteAll(root.File("qmtFE.ini"), ini);
+        TAboutForm about;
+        QCOMPARE(about.linkLabel->text(),
+                 QStringLiteral("<a href=\"%1\">%2</a>").arg(href, shown));
+    }
+
     void commandTable()
     {
         TFixture f;
