@@ -14,7 +14,9 @@ TBuildLexer::TBuildLexer(QObject *parent) : QsciLexerCustom(parent)
     setPaper(QColor(Qt::white), -1);
     setPaper(QColor(Qt::blue), ErrorLine);
     setEolFill(true, ErrorLine);
-    QFont font(QStringLiteral("Monospace"));
+    // Where the system has no Courier, the style hint picks its fixed-pitch font. The control
+    // sizes its styles in points: 9 points are 12 pixels at the usual 96 dpi.
+    QFont font(QStringLiteral("Courier"), 9);
     font.setStyleHint(QFont::TypeWriter);
     setDefaultFont(font);
     setFont(font, -1);

@@ -95,9 +95,10 @@ void TDeployCommands::DeployProgram(const QString &directory)
         if (result != QDialog::Accepted)
             return;
         for (int i = 0; i < dependencies.size(); ++i) {
-            const QString &library = dependencies[i];
-            if (m_dependencySelect->IsChecked(i) && QFileInfo(library).isFile())
-                CopyFileContents(library, target + QFileInfo(library).fileName());
+            // A bare name was not found: it must not be looked up in the IDE's own directory.
+            const QFileInfo library(dependencies[i]);
+            if (m_dependencySelect->IsChecked(i) && library.isAbsolute() && library.isFile())
+                CopyFileContents(library.filePath(), target + library.fileName());
         }
     }
     OpenDirectory(directory);

@@ -117,8 +117,11 @@ void TMainForm::CreateLayout()
     };
     buildMemo = makeMemo("buildMemo");
     outputMemo = makeMemo("outputMemo");
+    SetUpBuildPane(buildMemo);
+    SetUpOutputPane(outputMemo);
     WebBrowser = new QTextBrowser;
     WebBrowser->setObjectName(QStringLiteral("WebBrowser"));
+    WebBrowser->setAccessibleName(QStringLiteral("HTML"));
     outputPage = new QTabWidget;
     outputPage->setObjectName(QStringLiteral("outputPage"));
     outputPage->setTabPosition(QTabWidget::South);

@@ -291,6 +291,8 @@ private:
     bool HasNamedActiveEditor() const;
     // Brings an output page to the front; the HTML page renders even when already in front.
     void showOutputPage(QWidget *page);
+    // The jump to the first error without the change of page; true when there was an error.
+    bool jumpToFirstError();
     void reportSaveFailure(const QString &text);
     void reportShutdownFailures();
     QStringList m_args;

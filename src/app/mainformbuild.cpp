@@ -211,6 +211,14 @@ void TMainForm::outputMemoAutoScroll()
 
 void TMainForm::buildMemoAutoScrollToError()
 {
+    if (jumpToFirstError() || m_outputLines->IsEmpty())
+        return;
+    const bool html = m_project->isOpen && m_project->projectType == ptCGI;
+    showOutputPage(html ? static_cast<QWidget *>(WebBrowser) : outputMemo);
+}
+
+bool TMainForm::jumpToFirstError()
+{
     const QStringList lines = m_buildLines->Lines();
     // The first recognised error line of the pane.
     int errorLine = -1;
@@ -222,7 +230,8 @@ void TMainForm::buildMemoAutoScrollToError()
     }
     TErrorTable table;
     ParseErrorLines(lines, table);
-    if (table.Count() > 0) {
+    const bool found = table.Count() > 0;
+    if (found) {
         const QString file = table.Keys().constFirst();
         const int line = table.Value(file)->Line;
         outputPage->setCurrentWidget(buildMemo);
@@ -242,18 +251,16 @@ void TMainForm::buildMemoAutoScrollToError()
             editor->GotoAndMarkLine(line);
             editor->Activate();
         }
-        return; // the pane stays centred on the error
     }
     buildMemoJustAutoScroll();
-    if (!m_outputLines->IsEmpty()) {
-        const bool html = m_project->isOpen && m_project->projectType == ptCGI;
-        showOutputPage(html ? static_cast<QWidget *>(WebBrowser) : outputMemo);
-    }
+    return found;
 }
 
 void TMainForm::buildMemoDblClick(int position)
 {
-    buildMemoAutoScrollToError();
+    // The user is reading the Build pane: a line that is no error must not send them to the
+    // Output page.
+    jumpToFirstError();
     // The word under the click: a run of non-blank characters.
     int line = 0, index = 0;
     buildMemo->lineIndexFromPosition(position, &line, &index);
@@ -289,6 +296,15 @@ void TMainForm::showOutputPage(QWidget *page)
 
 void TMainForm::outputPageChange(int index)
 {
+    // A pane scrolled to its end while hidden was scrolled at the size it had then: it comes
+    // to the front at its end, unless the user has moved its caret off the last line since.
+    if (auto *memo = qobject_cast<QsciScintilla *>(outputPage->widget(index))) {
+        int line = 0, column = 0;
+        memo->getCursorPosition(&line, &column);
+        if (line == memo->lines() - 1)
+            memo->ensureLineVisible(line);
+        return;
+    }
     if (outputPage->widget(index) != WebBrowser || m_outputLines->IsEmpty())
         return;
     if (!htmlOutputFile.isEmpty() && QFileInfo::exists(htmlOutputFile))

@@ -1,7 +1,47 @@
-// Pane sinks: batches of captured lines appended to a read-only pane in one edit.
+// Pane sinks: batches of captured lines appended to a pane in one edit; the panes' settings.
 #include "panelines.h"
 
+#include <Qsci/qscicommandset.h>
 #include <Qsci/qsciscintilla.h>
+
+namespace {
+
+void HideGutter(QsciScintilla *memo)
+{
+    for (int margin = 0; margin < 5; ++margin)
+        memo->setMarginWidth(margin, 0);
+}
+
+} // namespace
+
+void SetUpBuildPane(QsciScintilla *memo)
+{
+    memo->setAccessibleName(QStringLiteral("Build"));
+    memo->setReadOnly(true);
+    memo->SendScintilla(QsciScintilla::SCI_SETCARETSTYLE, QsciScintilla::CARETSTYLE_INVISIBLE);
+    memo->setWrapMode(QsciScintilla::WrapWord);
+    memo->SendScintilla(QsciScintilla::SCI_SETHSCROLLBAR, 0UL);
+    HideGutter(memo);
+    memo->SendScintilla(QsciScintilla::SCI_SETUNDOCOLLECTION, 0UL);
+    memo->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
+    const int ctrlIns = QKeyCombination(Qt::CTRL, Qt::Key_Insert).toCombined();
+    if (QsciCommand *copy = memo->standardCommands()->boundTo(ctrlIns)) {
+        if (copy->key() == ctrlIns)
+            copy->setKey(0);
+        else
+            copy->setAlternateKey(0);
+    }
+}
+
+void SetUpOutputPane(QsciScintilla *memo)
+{
+    memo->setAccessibleName(QStringLiteral("Output"));
+    memo->setReadOnly(false);
+    HideGutter(memo);
+    QFont font(QStringLiteral("Courier New"), 10);
+    font.setStyleHint(QFont::TypeWriter);
+    memo->setFont(font);
+}
 
 template <typename F>
 void TPaneLines::Edit(F &&edit)
@@ -22,6 +62,8 @@ void TPaneLines::AppendLines(const QStringList &lines)
         size += l.size() + 1;
     text.reserve(size);
     // The pane ends with a line break after each line, so appending never joins two lines.
+    // Appending empties the undo history: in the editable Output pane, undo never takes a
+    // tool's lines back out.
     for (const QString &l : lines) {
         text += l;
         text += QLatin1Char('\n');

@@ -1,10 +1,17 @@
 // Binds the process runner's line sinks to the Build and Output panes: each batch of lines is
-// appended in one edit, so a chatty tool does not make the window crawl.
+// appended in one edit, so a chatty tool does not make the window crawl. Also sets the two
+// panes up as the output area shows them.
 #pragma once
 
 #include "driver/processrunner.h"
 
 class QsciScintilla;
+
+// The Build pane: read-only, no caret, word wrap, no gutter, no undo, a vertical scroll bar
+// only, and no Ctrl+Ins (the Ctrl key alone copies there). Its font is its lexer's.
+void SetUpBuildPane(QsciScintilla *memo);
+// The Output pane: editable, no gutter, a 10-point fixed-pitch font.
+void SetUpOutputPane(QsciScintilla *memo);
 
 class TPaneLines : public ILineSink {
 public:

@@ -18,7 +18,7 @@ void TProgressPanel::SetPosition(int position, bool visible)
 void TProgressPanel::Advance(int &position, bool &forward, int width)
 {
     position += forward ? 2 : -2;
-    if (position > width - 5 || position < 0)
+    if (position > width - BarWidth || position < 0)
         forward = !forward;
 }
 
@@ -26,7 +26,7 @@ void TProgressPanel::paintEvent(QPaintEvent *)
 {
     if (!m_visible)
         return;
+    // The bar may start left of the panel when the marker turns there; the painter clips it.
     QPainter p(this);
-    const QRect r(m_position + 2, 3, 6, height() - 6);
-    p.fillRect(r, palette().color(QPalette::Highlight));
+    p.fillRect(QRect(m_position, 0, BarWidth, height()), QColor(0xFF, 0x00, 0x00));
 }

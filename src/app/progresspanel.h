@@ -16,6 +16,9 @@ public:
     // the 50-pixel panel it runs between -2 and 46).
     static void Advance(int &position, bool &forward, int width = 50);
 
+    // A red bar this wide and as high as the panel, drawn only while a tool runs.
+    static constexpr int BarWidth = 5;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

@@ -1,8 +1,10 @@
 // Project > Deploy offscreen with real files: the installation directory's checks, programs
 // copied with the libraries they really need (a fixture program found by its DT_RUNPATH),
-// the dependency dialog's buttons, library projects, the directory opened afterwards; and the
+// the dependency dialog's buttons, crafted programs naming files that are no libraries,
+// library projects, the directory opened afterwards; and the
 // web commands' addresses.
 #include "mainformfixture.h"
+#include "../depends/imagebuilders.h"
 #include "app/dependencyselect.h"
 #include "app/deploycommands.h"
 #include "app/tipform.h"
@@ -17,6 +19,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -102,7 +106,7 @@ struct TFixture : TMainFormFixture {
     }
     QStringList Installed(const QString &install) const
     {
-        return QDir(install).entryList(QDir::Files, QDir::Name);
+        return QDir(install).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     }
 };
 
@@ -169,6 +173,51 @@ private slots:
         QVERIFY(f.tips.first().startsWith("Some of the third party libraries"));
         QCOMPARE(f.Installed(f.root.File("out")), installed);
         QCOMPARE(f.opened.urls, opened ? QStringList{f.root.File("out")} : QStringList());
+    }
+
+    // Programs whose needs name files rather than libraries: only the program is copied. The
+    // IDE's working directory holds ".secretrc"; PATH starts with /usr/bin.
+    void onlyLibrariesOfTheProgramsKind_data()
+    {
+        QTest::addColumn<QByteArray>("program");
+        QTest::addColumn<QStringList>("listed"); // in the dialog; empty when it is not shown
+        const QString climb = QString("../").repeated(10) + "etc/passwd";
+        QTest::newRow("ELF needing /etc/hostname and a climbing path")
+            << BuildElf({"/etc/hostname", climb}, 62) << QStringList();
+        QTest::newRow("PE importing a dot file of the working directory")
+            << BuildPeFor({".secretrc"}) << QStringList{".secretrc"};
+        QTest::newRow("PE importing a program on PATH")
+            << BuildPeFor({"bash"}) << QStringList{"bash.dll"};
+    }
+
+    void onlyLibrariesOfTheProgramsKind()
+    {
+        QFETCH(QByteArray, program);
+        QFETCH(QStringList, listed);
+        TFixture f;
+        QTemporaryDir cwd;
+        WriteAll(cwd.filePath(".secretrc"), "token=42\n");
+        const QString oldCwd = QDir::currentPath();
+        const QByteArray oldPath = qgetenv("PATH");
+        const auto restore = qScopeGuard([&] {
+            QDir::setCurrent(oldCwd);
+            qputenv("PATH", oldPath);
+        });
+        QDir::setCurrent(cwd.path());
+        qputenv("PATH", "/usr/bin:" + oldPath);
+        f.Open(ptConsole, f.root.File("out"), program);
+        QDir().mkdir(f.root.File("out"));
+        QStringList shown;
+        f.AnswerWith({"OK"});
+        auto run = f.deploy().DependencyRunner;
+        f.deploy().DependencyRunner = [&](TdependencySelect *d) {
+            shown = d->Dependencies();
+            return run(d);
+        };
+        f.deploy().installProject();
+        QCOMPARE(shown, listed);
+        QCOMPARE(f.Installed(f.root.File("out")), QStringList{"proj.exe"});
+        QCOMPARE(f.opened.urls, QStringList{f.root.File("out")});
     }
 
     void installationDirectoryChecks_data()

@@ -1,5 +1,5 @@
-// The main window offscreen: its layout and command table, the notifications it handles, the
-// project-command rules, tips, the command-line files and the close question.
+// The main window offscreen: its layout, output panes and command table, the notifications
+// it handles, the project-command rules, tips, the command-line files and the close question.
 #include "mainformfixture.h"
 #include "app/mainform.h"
 #include "app/panelines.h"
@@ -18,6 +18,8 @@
 #include "testroot.h"
 
 #include <Qsci/qscilexerhtml.h>
+#include <Qsci/qscicommandset.h>
+#include <Qsci/qscilexer.h>
 #include <Qsci/qsciscintilla.h>
 #include <QCheckBox>
 #include <QLabel>
@@ -105,6 +107,71 @@ private slots:
         QCOMPARE(w.progressPanel->width(), 50);
         QCOMPARE(AppVersion(), QString("2.1.0-beta"));
         QCOMPARE(AppSlots::ProjectCommands, static_cast<IProjectCommands *>(&w));
+    }
+
+    // The Build pane: read-only, no caret, word wrap, no gutter, no undo, a small fixed font,
+    // vertical scroll bar only, no Ctrl+Ins; the Output pane: editable, 10 points.
+    void outputPanes_data()
+    {
+        QTest::addColumn<QString>("pane");
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<QVariant>("expected");
+        using S = QsciScintillaBase;
+        QTest::newRow("Build: word wrap") << "buildMemo" << "wrap" << QVariant(S::SC_WRAP_WORD);
+        QTest::newRow("Build: no horizontal bar") << "buildMemo" << "hscroll" << QVariant(0);
+        QTest::newRow("Build: no caret")
+            << "buildMemo" << "caret" << QVariant(S::CARETSTYLE_INVISIBLE);
+        QTest::newRow("Build: no undo") << "buildMemo" << "undo" << QVariant(0);
+        QTest::newRow("Build: read-only") << "buildMemo" << "readonly" << QVariant(1);
+        QTest::newRow("Build: no gutter") << "buildMemo" << "gutter" << QVariant(0);
+        QTest::newRow("Build: no Ctrl+Ins") << "buildMemo" << "ctrl+ins" << QVariant(false);
+        // 12 pixels at 96 dpi: the control takes style sizes in points.
+        QTest::newRow("Build: 9-point font") << "buildMemo" << "points" << QVariant(9);
+        QTest::newRow("Build: named") << "buildMemo" << "name" << QVariant("Build");
+        QTest::newRow("Output: editable") << "outputMemo" << "readonly" << QVariant(0);
+        QTest::newRow("Output: no gutter") << "outputMemo" << "gutter" << QVariant(0);
+        QTest::newRow("Output: 10-point font") << "outputMemo" << "points" << QVariant(10);
+        QTest::newRow("Output: named") << "outputMemo" << "name" << QVariant("Output");
+    }
+
+    void outputPanes()
+    {
+        QFETCH(QString, pane);
+        QFETCH(QString, property);
+        QFETCH(QVariant, expected);
+        TFixture f;
+        auto *memo = f.form->findChild<QsciScintilla *>(pane);
+        QVERIFY(memo);
+        const auto send = [memo](unsigned message, unsigned long arg = 0) {
+            return int(memo->SendScintilla(message, arg));
+        };
+        // The font the pane's text is drawn in: its lexer's, or its own without one.
+        const QFont font = memo->lexer() ? memo->lexer()->font(0) : memo->font();
+        QVariant got;
+        if (property == "wrap")
+            got = send(QsciScintilla::SCI_GETWRAPMODE);
+        else if (property == "hscroll")
+            got = send(QsciScintilla::SCI_GETHSCROLLBAR);
+        else if (property == "caret")
+            got = send(QsciScintilla::SCI_GETCARETSTYLE);
+        else if (property == "undo")
+            got = send(QsciScintilla::SCI_GETUNDOCOLLECTION);
+        else if (property == "readonly")
+            got = send(QsciScintilla::SCI_GETREADONLY);
+        else if (property == "gutter") {
+            int width = 0;
+            for (unsigned m = 0; m < 5; ++m)
+                width += send(QsciScintilla::SCI_GETMARGINWIDTHN, m);
+            got = width;
+        } else if (property == "ctrl+ins")
+            got = memo->standardCommands()->boundTo(
+                      QKeyCombination(Qt::CTRL, Qt::Key_Insert).toCombined())
+                  != nullptr;
+        else if (property == "points")
+            got = font.pointSize();
+        else if (property == "name")
+            got = memo->accessibleName();
+        QCOMPARE(got, expected);
     }
 
     void startUpOrder()

@@ -321,6 +321,93 @@ private slots:
         }
     }
 
+    // A double-click on a line that is no error leaves the user on the Build page, with the
+    // Output pane holding lines; an error line still makes the jump.
+    void doubleClickKeepsTheBuildPage_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("error");
+        QTest::newRow("deprecation") << "PHP Deprecated:  Creation of dynamic property A::$b is "
+                                        "deprecated in /p/a.php on line 7"
+                                     << false;
+        QTest::newRow("warning") << "PHP Warning:  Undefined variable $x in /p/a.php on line 3"
+                                 << false;
+        QTest::newRow("plain text") << "Checking a.php" << false;
+        QTest::newRow("error") << "@a.php:2: syntax error, unexpected end of file -- near line 2"
+                               << true;
+    }
+
+    void doubleClickKeepsTheBuildPage()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, error);
+        TFixture f;
+        WriteAll(f.root.File("a.php"), "<?php\necho 1\n");
+        line.replace("@", f.root.File(""));
+        f.form->buildLines()->AppendLines({"qmt -c a.php", line, "Build Failed"});
+        f.form->outputLines()->AppendLines({"Checking a.php"});
+        QsciScintilla *memo = f.form->buildMemo;
+        f.form->outputPage->setCurrentWidget(memo);
+        QTest::qWait(0);
+        const long pos = memo->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, 1UL) + 4;
+        const QPoint at(int(memo->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, pos)),
+                        int(memo->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, pos))
+                            + 4);
+        QSignalSpy clicks(memo, &QsciScintilla::SCN_DOUBLECLICK);
+        QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(memo->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(clicks.count(), 1);
+        QCOMPARE(f.form->outputPage->currentWidget(), static_cast<QWidget *>(memo));
+        QCOMPARE(f.form->highlightedBuildLine, error ? 2 : -1);
+    }
+
+    // After the jump to an error (or its absence) both panes show their last lines, also the
+    // one that was hidden and comes to the front later.
+    void jumpLeavesBothPanesAtTheirEnds_data()
+    {
+        QTest::addColumn<bool>("error");
+        QTest::newRow("error near the top") << true;
+        QTest::newRow("no error") << false;
+    }
+
+    void jumpLeavesBothPanesAtTheirEnds()
+    {
+        QFETCH(bool, error);
+        TFixture f;
+        WriteAll(f.root.File("a.php"), "<?php\necho 1\n");
+        QStringList build{"qmt -c a.php"};
+        if (error)
+            build << f.root.File("a.php") + ":2: syntax error, unexpected end -- near line 2";
+        QStringList output;
+        for (int i = 0; i < 150; ++i) {
+            build << QString("PHP Warning:  number %1 in %2 on line 1").arg(i).arg("/p/b.php");
+            output << QString("Checking file %1").arg(i);
+        }
+        build << "Build Failed";
+        QTest::qWait(0); // the window is laid out, as it is long before any build
+        f.form->buildLines()->AppendLines(build);
+        f.form->outputLines()->AppendLines(output);
+        f.form->buildMemoAutoScrollToError();
+        QCOMPARE(f.form->highlightedBuildLine, error ? 2 : -1);
+        QsciScintilla *front = error ? f.form->buildMemo : f.form->outputMemo;
+        QCOMPARE(f.form->outputPage->currentWidget(), static_cast<QWidget *>(front));
+        QsciScintilla *hidden = error ? f.form->outputMemo : f.form->buildMemo;
+        for (QsciScintilla *memo : {front, hidden}) {
+            f.form->outputPage->setCurrentWidget(memo);
+            const auto send = [memo](unsigned message, unsigned long arg = 0) {
+                return int(memo->SendScintilla(message, arg));
+            };
+            const unsigned long last = unsigned(memo->lines() - 1);
+            int line = -1, index = -1;
+            memo->getCursorPosition(&line, &index);
+            QCOMPARE(line, int(last));
+            const int top = send(QsciScintilla::SCI_GETFIRSTVISIBLELINE);
+            const int shown = send(QsciScintilla::SCI_VISIBLEFROMDOCLINE, last);
+            QVERIFY2(shown >= top && shown < top + send(QsciScintilla::SCI_LINESONSCREEN),
+                     qPrintable(memo->objectName()));
+        }
+    }
+
     void echoedCompilerNeverOpens()
     {
         TFixture f;

@@ -1,6 +1,6 @@
 // The shell's smaller parts without the main window: the project tree, the web arguments of
-// the program-arguments dialog, the Build pane's colours and its line sink, and the guard
-// that keeps an exception from ending the event loop.
+// the program-arguments dialog, the Build pane's colours and its line sink, the progress
+// marker's drawing, and the guard that keeps an exception from ending the event loop.
 #include "app/argform.h"
 #include "app/guardedapplication.h"
 #include "app/buildlexer.h"
@@ -157,6 +157,24 @@ private slots:
         QVERIFY(pane.Lines().isEmpty());
     }
 
+    // In the editable Output pane the user's undo never takes a tool's lines back out, and
+    // what the user typed before the lines came is no undo step that no longer fits the text.
+    void paneLinesAreNoUndoStep()
+    {
+        QsciScintilla memo;
+        TPaneLines pane(&memo);
+        memo.insert("typed ");
+        QVERIFY(memo.isUndoAvailable());
+        pane.AppendLines({"from the tool"});
+        QVERIFY(!memo.isUndoAvailable());
+        memo.undo();
+        QCOMPARE(pane.Lines(), (QStringList{"typed from the tool"}));
+        memo.insert("more ");
+        QVERIFY(memo.isUndoAvailable()); // the user's own typing still is
+        memo.undo();
+        QCOMPARE(pane.Lines(), (QStringList{"typed from the tool"}));
+    }
+
     void markerBounces()
     {
         int pos = 0;
@@ -168,6 +186,42 @@ private slots:
         }
         QCOMPARE(*std::max_element(seen.begin(), seen.end()), 46);
         QCOMPARE(*std::min_element(seen.begin(), seen.end()), -2);
+    }
+
+    // The marker is a red bar 5 pixels wide, as high as the panel, at its left edge plus the
+    // position (clipped at either edge); nothing is drawn while no tool runs.
+    void markerIsARedBar_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<int>("first"); // first and last red column; -1 for none
+        QTest::addColumn<int>("last");
+        QTest::newRow("start") << 0 << true << 0 << 4;
+        QTest::newRow("middle") << 21 << true << 21 << 25;
+        QTest::newRow("turning at the right") << 46 << true << 46 << 49;
+        QTest::newRow("turning at the left") << -2 << true << 0 << 2;
+        QTest::newRow("not busy") << 10 << false << -1 << -1;
+    }
+
+    void markerIsARedBar()
+    {
+        QFETCH(int, position);
+        QFETCH(bool, busy);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        TProgressPanel panel;
+        panel.resize(50, 19);
+        panel.SetPosition(position, busy);
+        QImage image(panel.size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        panel.render(&image);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const bool red = image.pixel(x, y) == qRgb(0xFF, 0, 0);
+                QVERIFY2(red == (x >= first && x <= last && first >= 0),
+                         qPrintable(QString("pixel %1,%2").arg(x).arg(y)));
+            }
+        }
     }
 
     // Whatever the loop dispatches (timers, queued calls, input) may throw: the text goes to

@@ -1,10 +1,11 @@
-// Dependency readers: PE import tables built byte by byte, ELF programs of this machine and
+// Dependency readers: PE and ELF images built byte by byte, ELF programs of this machine and
 // fixture programs with DT_RUNPATH / DT_RPATH, the loader's cache, the full walk, and damaged
 // files that must end the reading quietly.
 #include "driver/depends/dlldependencies.h"
 #include "driver/depends/elfreader.h"
 #include "driver/depends/ldcache.h"
 #include "driver/depends/pereader.h"
+#include "imagebuilders.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,95 +15,6 @@
 #include <QtTest>
 
 namespace {
-
-void Put16(QByteArray &b, int at, quint16 v)
-{
-    b[at] = char(v & 0xff);
-    b[at + 1] = char(v >> 8);
-}
-
-void Put32(QByteArray &b, int at, quint32 v)
-{
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = char((v >> (8 * i)) & 0xff);
-}
-
-// A minimal PE image: headers, one section holding the import descriptors and the names.
-struct TPeLayout {
-    QStringList modules;
-    bool plus = false;         // PE32+
-    bool bound = false;        // descriptors stamped as bound, with a bound import directory
-    bool terminated = true;    // a closing all-zero descriptor
-    quint32 importRva = 0x1000;
-    quint32 nameRvaOverride = 0; // every name at this RVA instead
-    int truncateAt = -1;
-};
-
-QByteArray BuildPe(const TPeLayout &layout)
-{
-    const int optionalSize = layout.plus ? 240 : 224;
-    const int coff = 0x44, optional = coff + 20, sections = optional + optionalSize;
-    const int rawOffset = 0x400, rawSize = 0x400, rva = 0x1000;
-    QByteArray b(rawOffset + rawSize, '\0');
-    b[0] = 'M';
-    b[1] = 'Z';
-    Put32(b, 0x3c, 0x40);
-    b.replace(0x40, 4, QByteArray("PE\0\0", 4));
-    Put16(b, coff, layout.plus ? 0x8664 : 0x14c);
-    Put16(b, coff + 2, 1);
-    Put16(b, coff + 16, optionalSize);
-    Put16(b, optional, layout.plus ? 0x20b : 0x10b);
-    Put32(b, optional + 60, 0x400); // SizeOfHeaders
-    const int dirs = optional + (layout.plus ? 112 : 96);
-    Put32(b, optional + (layout.plus ? 108 : 92), 16);
-    Put32(b, dirs + 8, layout.importRva);
-    Put32(b, dirs + 12, 20 * (layout.modules.size() + 1));
-    b.replace(sections, 6, ".idata");
-    Put32(b, sections + 8, rawSize);
-    Put32(b, sections + 12, rva);
-    Put32(b, sections + 16, rawSize);
-    Put32(b, sections + 20, rawOffset);
-
-    const int count = layout.modules.size();
-    int names = rawOffset + 20 * (count + 1);
-    if (!layout.terminated) {
-        // Descriptors fill the whole section: no closing entry before its end.
-        for (int d = rawOffset; d + 20 <= rawOffset + rawSize; d += 20) {
-            Put32(b, d + 12, 0x380); // the name lies in the headers
-            Put32(b, d + 16, rva);
-        }
-        b.replace(0x380, 6, QByteArray("x.dll", 6));
-        return b;
-    }
-    QByteArray bound;
-    for (int i = 0; i < count; ++i) {
-        const int d = rawOffset + 20 * i;
-        const QByteArray name = layout.modules[i].toLatin1();
-        Put32(b, d, rva + 0x300);                            // lookup table
-        Put32(b, d + 4, layout.bound ? 0xffffffffu : 0);       // time stamp
-        Put32(b, d + 12, layout.nameRvaOverride ? layout.nameRvaOverride : rva + (names - rawOffset));
-        Put32(b, d + 16, rva + 0x300);                       // address table
-        b.replace(names, name.size(), name);
-        names += name.size() + 1;
-        bound += name + '\0';
-    }
-    if (layout.bound) {
-        // The bound import directory lives in the headers: descriptors, then the names.
-        const int at = 0x300;
-        int nameOffset = 8 * (count + 1);
-        for (int i = 0; i < count; ++i) {
-            Put32(b, at + 8 * i, 0x5f000000);
-            Put16(b, at + 8 * i + 4, quint16(nameOffset));
-            nameOffset += layout.modules[i].size() + 1;
-        }
-        b.replace(at + 8 * (count + 1), bound.size(), bound);
-        Put32(b, dirs + 8 * 11, at);
-        Put32(b, dirs + 8 * 11 + 4, 8 * (count + 1) + bound.size());
-    }
-    if (layout.truncateAt >= 0)
-        b.truncate(layout.truncateAt);
-    return b;
-}
 
 bool WriteFile(const QString &path, const QByteArray &bytes)
 {
@@ -150,6 +62,9 @@ private slots:
         QTest::newRow("repeated name once") << BuildPe(s) << true << QStringList{"a.dll", "b.dll"};
         s.modules = {"..\\evil.dll", "sub/x.dll", "ok.dll"};
         QTest::newRow("names with paths left out") << BuildPe(s) << true << QStringList{"ok.dll"};
+        s.modules = {"c:evil.dll", "ok.dll"};
+        QTest::newRow("drive-relative name left out") << BuildPe(s) << true
+                                                      << QStringList{"ok.dll"};
         s.modules = {};
         QTest::newRow("empty table") << BuildPe(s) << true << QStringList();
         s.importRva = 0;
@@ -203,8 +118,110 @@ private slots:
         env.searchPath = {tmp.filePath("nothing"), tmp.filePath("path")};
         QStringList out{"stale"};
         ListDllDependencies(prog, out, env);
-        QCOMPARE(out, (QStringList{tmp.filePath("app/A.Dll"), tmp.filePath("cwd/d.dll"),
-                                   tmp.filePath("path/b.dll"), "c.dll"}));
+        // d.dll in the current directory is no PE image: the name stays unresolved.
+        QCOMPARE(out, (QStringList{tmp.filePath("app/A.Dll"), tmp.filePath("path/b.dll"),
+                                   "c.dll", "d.dll"}));
+    }
+
+    void elfNeededNames_data()
+    {
+        QTest::addColumn<QStringList>("needed");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("plain names") << QStringList{"libz.so.1", "libfoo.so"}
+                                     << QStringList{"libz.so.1", "libfoo.so"};
+        QTest::newRow("absolute path") << QStringList{"/etc/hostname", "libz.so.1"}
+                                       << QStringList{"libz.so.1"};
+        QTest::newRow("climbing path") << QStringList{"../../../../../etc/passwd"}
+                                       << QStringList();
+        QTest::newRow("path below a directory") << QStringList{"lib/libx.so"} << QStringList();
+        QTest::newRow("dot names") << QStringList{".", ".."} << QStringList();
+    }
+
+    // Only plain names reach the walk: a name with a slash is a path, loaded from wherever it
+    // points (the IDE's working directory for a relative one).
+    void elfNeededNames()
+    {
+        QFETCH(QStringList, needed);
+        QFETCH(QStringList, kept);
+        TElfInfo info;
+        QVERIFY(ReadElfInfo(BuildElf(needed, 62), info));
+        QCOMPARE(info.needed, kept);
+    }
+
+    // Names resolve only to libraries of the program's own kind through that kind's search
+    // rules. "@/" stands for the test directory: the program lies in app/, the current
+    // directory is cwd/, PATH is path/, the ELF default directory is sys/.
+    void walkKeepsToTheProgramsKind_data()
+    {
+        QTest::addColumn<bool>("pe");
+        QTest::addColumn<QStringList>("needs");
+        QTest::addColumn<QStringList>("files"); // path=kind
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("ELF: absolute path")
+            << false << QStringList{"/etc/hostname"} << QStringList() << QStringList();
+        QTest::newRow("ELF: climbing path")
+            << false << QStringList{"../../../../../../../../../../etc/passwd"} << QStringList()
+            << QStringList();
+        QTest::newRow("ELF: path below the program")
+            << false << QStringList{"lib/libdep.so"} << QStringList{"app/lib/libdep.so=elf"}
+            << QStringList();
+        QTest::newRow("ELF: plain name through DT_RUNPATH")
+            << false << QStringList{"libdep.so"} << QStringList{"app/lib/libdep.so=elf"}
+            << QStringList{"@/app/lib/libdep.so"};
+        QTest::newRow("ELF: text file and other machine passed over")
+            << false << QStringList{"libdep.so"}
+            << QStringList{"app/lib/libdep.so=text", "sys/libdep.so=elf-arm"}
+            << QStringList{"libdep.so"};
+        QTest::newRow("PE: dot file in the current directory")
+            << true << QStringList{".secretrc"} << QStringList{"cwd/.secretrc=text"}
+            << QStringList{".secretrc"};
+        QTest::newRow("PE: program on PATH named like the import")
+            << true << QStringList{"bash"}
+            << QStringList{"path/bash=elf-needing-libdep", "path/libdep.so=elf"}
+            << QStringList{"bash.dll"};
+        QTest::newRow("PE: a name without extension is a DLL")
+            << true << QStringList{"helper"} << QStringList{"path/helper.dll=pe"}
+            << QStringList{"@/path/helper.dll"};
+        QTest::newRow("PE: DLL of another machine passed over")
+            << true << QStringList{"x.dll"} << QStringList{"app/x.dll=pe64", "path/x.dll=pe"}
+            << QStringList{"@/path/x.dll"};
+        QTest::newRow("PE: text file beside the program passed over")
+            << true << QStringList{"y.dll"} << QStringList{"app/y.dll=text", "cwd/y.dll=pe"}
+            << QStringList{"@/cwd/y.dll"};
+        QTest::newRow("PE: ELF library's needs never walked")
+            << true << QStringList{"libdep.so"}
+            << QStringList{"app/libdep.so=elf-needing-libdep", "app/lib/libdep.so=elf"}
+            << QStringList{"libdep.so"};
+    }
+
+    void walkKeepsToTheProgramsKind()
+    {
+        QFETCH(bool, pe);
+        QFETCH(QStringList, needs);
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, expected);
+        QTemporaryDir tmp;
+        const QHash<QString, QByteArray> kinds{
+            {"pe", BuildPeFor({})},
+            {"pe64", BuildPeFor({}, true)},
+            {"elf", BuildElf({}, 62)},
+            {"elf-arm", BuildElf({}, 183)},
+            {"elf-needing-libdep", BuildElf({"libdep.so"}, 62, "$ORIGIN/lib")},
+            {"text", "plain text, no image"}};
+        for (const QString &file : files) {
+            const QString kind = file.section('=', 1);
+            QVERIFY2(kinds.contains(kind), qPrintable(kind));
+            QVERIFY(WriteFile(tmp.filePath(file.section('=', 0, 0)), kinds.value(kind)));
+        }
+        const QString program = tmp.filePath("app/prog");
+        QVERIFY(WriteFile(program, pe ? BuildPeFor(needs) : BuildElf(needs, 62, "$ORIGIN/lib")));
+        TDependencyEnvironment env = NoSystem();
+        env.currentDir = tmp.filePath("cwd");
+        env.searchPath = {tmp.filePath("path")};
+        env.defaultDirs = {tmp.filePath("sys")};
+        QStringList out{"stale"};
+        ListDllDependencies(program, out, env);
+        QCOMPARE(out.replaceInStrings(tmp.path(), "@"), expected);
     }
 
     void systemLists_data()

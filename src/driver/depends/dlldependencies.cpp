@@ -101,14 +101,20 @@ private:
         return true;
     }
 
+    // What one file needs, read as the program's own kind only: a library is never read as
+    // an image of another kind.
     QStringList Needs(const QString &path, bool isProgram)
     {
         const TMappedFile file(path);
         const QByteArray &data = file.data();
         QStringList out;
-        if (isProgram)
+        if (isProgram) {
             m_pe = IsPeImage(data);
-        if (IsPeImage(data)) {
+            m_peMachine = PeMachine(data);
+        }
+        if (m_pe) {
+            if (!IsPeImage(data))
+                return out;
             QStringList modules;
             ReadPeImports(data, modules); // a damaged table still yields what came before
             for (const QString &m : modules)
@@ -129,8 +135,13 @@ private:
 
     // --- PE: own directory, program directory, current directory, PATH; else the name. ---
 
-    QString ResolvePe(const QString &name, const QString &ownDir)
+    // A DLL of the program's machine; a file of another kind or machine is passed over as
+    // the Windows loader passes it over, and the search goes on.
+    QString ResolvePe(QString name, const QString &ownDir)
     {
+        // Windows adds the default extension to a module name without one.
+        if (!name.contains(QLatin1Char('.')))
+            name += QLatin1String(".dll");
         QStringList dirs{ownDir, m_programDir, m_env.currentDir};
         dirs += m_env.searchPath;
         for (const QString &dir : std::as_const(dirs)) {
@@ -141,33 +152,42 @@ private:
         return name;
     }
 
+    bool IsProgramsPe(const QString &path)
+    {
+        auto it = m_peMachines.find(path);
+        if (it == m_peMachines.end())
+            it = m_peMachines.insert(path, PeMachine(TMappedFile(path).data()));
+        return *it != 0 && *it == m_peMachine;
+    }
+
     // Windows file names ignore case; the Linux directory holding the DLLs may not agree.
+    // The exact spelling first, then the directory's other spellings of the name.
     QString FindIgnoringCase(const QString &dir, const QString &name)
     {
         if (dir.isEmpty())
             return QString();
-        const QString exact = QDir(dir).filePath(name);
-        if (QFileInfo(exact).isFile())
-            return QDir::cleanPath(exact);
+        const QString exact = QDir::cleanPath(QDir(dir).filePath(name));
+        if (IsProgramsPe(exact))
+            return exact;
         auto it = m_listings.find(dir);
         if (it == m_listings.end())
             it = m_listings.insert(dir, QDir(dir).entryList(QDir::Files | QDir::Hidden));
         for (const QString &entry : std::as_const(*it)) {
-            if (entry.compare(name, Qt::CaseInsensitive) == 0)
-                return QDir::cleanPath(QDir(dir).filePath(entry));
+            if (entry == name || entry.compare(name, Qt::CaseInsensitive) != 0)
+                continue;
+            const QString path = QDir::cleanPath(QDir(dir).filePath(entry));
+            if (IsProgramsPe(path))
+                return path;
         }
         return QString();
     }
 
     // --- ELF: the loader's order. ---
 
+    // Names come plain from the reader: only the search directories can supply them.
     QString ResolveElf(const QString &name, const TElfInfo &requester, const QString &path,
                        bool isProgram)
     {
-        if (name.contains(QLatin1Char('/'))) {
-            const QFileInfo direct(name);
-            return direct.isFile() ? direct.absoluteFilePath() : name;
-        }
         const QString origin = isProgram ? m_programOrigin : QFileInfo(path).absolutePath();
         QStringList dirs;
         // DT_RPATH counts only where there is no DT_RUNPATH: the requester's, then the
@@ -236,6 +256,8 @@ private:
     const TDependencyEnvironment &m_env;
     QString m_programDir;
     bool m_pe = false;
+    quint16 m_peMachine = 0;
+    QHash<QString, quint16> m_peMachines;
     TElfInfo m_program;
     QString m_programOrigin;
     QStringList m_found;

@@ -23,7 +23,9 @@ bool IsSystemDll(const QString &fileName);
 bool IsBaseSystemLibrary(const QString &fileName);
 
 // Fills output (emptied first) with the full paths of the libraries the executable needs,
-// directly or through other libraries, sorted and each once; system libraries left out. A
-// name that cannot be found stays as the bare name. Unreadable files contribute nothing.
+// directly or through other libraries, sorted and each once; system libraries left out. Only
+// plain names count, and each resolves only to a library of the executable's own kind (PE of
+// its machine, ELF of its class and machine) through that kind's search rules. A name that
+// cannot be found stays as the bare name. Unreadable files contribute nothing.
 void ListDllDependencies(const QString &executable, QStringList &output,
                          const TDependencyEnvironment &env = TDependencyEnvironment::Of());

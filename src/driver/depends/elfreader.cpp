@@ -37,6 +37,13 @@ bool MapAddress(const QVector<TLoad> &loads, quint64 address, quint64 &offset)
     return false;
 }
 
+// A name the loader looks for in its search directories. A name with a slash is a path that
+// the loader opens as it stands (a relative one from the working directory).
+bool IsPlainName(const QByteArray &name)
+{
+    return !name.isEmpty() && !name.contains('/') && name != "." && name != "..";
+}
+
 QStringList SplitSearchList(const QByteArray &text)
 {
     QStringList out;
@@ -132,7 +139,7 @@ bool ReadElfInfo(const QByteArray &data, TElfInfo &info)
     };
     QByteArray text;
     for (quint64 index : neededOffsets) {
-        if (stringAt(index, text) && !text.isEmpty()) {
+        if (stringAt(index, text) && IsPlainName(text)) {
             const QString name = QString::fromLocal8Bit(text);
             if (!info.needed.contains(name))
                 info.needed.append(name);

@@ -88,10 +88,11 @@ bool MapRva(const TPeLayout &layout, quint32 rva, quint64 &offset, quint64 &end)
     return false;
 }
 
+// A module name without any path: no delimiter and no drive ("c:x.dll" is drive-relative).
 bool AcceptableName(const QByteArray &name)
 {
-    return !name.isEmpty() && !name.contains('/') && !name.contains('\\') && name != "."
-           && name != "..";
+    return !name.isEmpty() && !name.contains('/') && !name.contains('\\') && !name.contains(':')
+           && name != "." && name != "..";
 }
 
 } // namespace
@@ -102,6 +103,16 @@ bool IsPeImage(const QByteArray &data)
     quint32 peOffset = 0, signature = 0;
     return data.startsWith("MZ") && r.u32(0x3c, peOffset) && r.u32(peOffset, signature)
            && signature == 0x00004550;
+}
+
+quint16 PeMachine(const QByteArray &data)
+{
+    const TByteReader r(data);
+    quint32 peOffset = 0;
+    quint16 machine = 0;
+    if (!IsPeImage(data) || !r.u32(0x3c, peOffset) || !r.u16(quint64(peOffset) + 4, machine))
+        return 0;
+    return machine;
 }
 
 bool ReadPeImports(const QByteArray &data, QStringList &modules)
