@@ -729,3 +729,13 @@ void TProjectSearch::Wait()
     // The worker's last deliveries are queued for this object: take them now.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
+
+void TProjectSearch::Clear()
+{
+    if (m_thread)
+        return;
+    ++m_run; // anything the last run still sends is dropped
+    m_files.clear();
+    m_hits.clear();
+    m_summary = TSearchSummary();
+}

@@ -94,6 +94,8 @@ public:
     bool IsRunning() const { return m_thread != nullptr; }
     // Blocks until the worker ended (tests and shutdown).
     void Wait();
+    // Forgets the results of the last run (none runs).
+    void Clear();
 
     const QList<TSearchedFile> &Files() const { return m_files; }
     const QList<TSearchHit> &Hits() const { return m_hits; }
