@@ -1,7 +1,7 @@
 // Find in Project and Replace in Project for the main window: the two commands, the "Search"
-// page of the output area that lists every match as "<file>:<line>: <text>" while the search
-// runs on a worker thread, the jump from a match to its editor, and the replacing that
-// follows a replace search, file by file as the user confirms.
+// page of the output area that lists every line with matches as "<file>:<line>: <text>" (its
+// matches marked) while the search runs on a worker thread, the jump from a match to its
+// editor, and the replacing that follows a replace search, file by file as the user confirms.
 #pragma once
 
 #include "editor/textsearch/projectsearch.h"

@@ -141,8 +141,20 @@ private slots:
                                                               "0:15:2", "0:30:2"};
         // A letter outside the basic plane is four bytes (two UTF-16 units).
         QTest::newRow("whole word after a 4-byte letter")
-            << QByteArray("\xf0\x9d\x90\x80x x\xf0\x9d\x90\x80 x") << "x"
+            << QByteArray("\xf0\x9e\xa4\x80x x\xf0\x9e\xa4\x80 x") << "x"
             << "w" << QStringList{"0:12:1"};
+        QTest::newRow("whole word beside a 4-byte letter")
+            << QByteArray("x\xf0\x98\x8c\x80 \xf0\x98\x8c\x80x x") << "x"
+            << "w" << QStringList{"0:12:1"};
+        QTest::newRow("whole word after an 8-bit sign") << QByteArray("\xd7id \xd7") << "id"
+                                                        << "w" << QStringList{"0:1:2"};
+        QTest::newRow("underscore is a word character") << QByteArray("a_id id") << "id"
+                                                        << "w" << QStringList{"0:5:2"};
+        QTest::newRow("8-bit last Latin-1 letter") << QByteArray("x\xff\n") << "ÿ"
+                                                   << "c" << QStringList{"0:1:1"};
+        QTest::newRow("regex after one- to three-byte limits")
+            << QByteArray("\x7f\xc2\x80\xdf\xbf\xe0\xa0\x80x") << "x" << "r"
+            << QStringList{"0:8:1"};
         QTest::newRow("regex after a 4-byte character")
             << QByteArray("\xf0\x9f\x98\x80 foo \xf0\x9f\x98\x80\xf0\x9f\x98\x80o")
             << "o+" << "r" << QStringList{"0:6:2", "0:17:1"};
@@ -150,6 +162,10 @@ private slots:
         QTest::newRow("regex after a byte order mark") << QByteArray("\xef\xbb\xbf<?php f()")
                                                        << "^<\\?php|f" << "r"
                                                        << QStringList{"0:3:5", "0:9:1"};
+        QTest::newRow("regex after a byte order mark and a wide letter")
+            << QByteArray("\xef\xbb\xbf\xc3\xa9 f") << "f" << "r" << QStringList{"0:6:1"};
+        QTest::newRow("regex after two byte order marks")
+            << QByteArray("\xef\xbb\xbf\xef\xbb\xbfx") << "x" << "r" << QStringList{"0:6:1"};
         QTest::newRow("plain after a byte order mark") << QByteArray("\xef\xbb\xbf<?php f()")
                                                        << "f" << "c" << QStringList{"0:9:1"};
     }
@@ -237,6 +253,15 @@ private slots:
             << QByteArray("\xf0\x9f\x98\x80 f0\n\xf0\x9f\x98\x80\xf0\x9f\x98\x80 f0\n");
         QTest::newRow("expression at line starts after a lone CR")
             << QByteArray("a\rb\r") << "^" << "r" << "> " << QByteArray("> a\r> b\r");
+        QTest::newRow("escapes in the replacement")
+            << QByteArray("a b\n") << "(a) (b)" << "r" << "$2\\t$1\\n\\$\\\\${x}${1}$"
+            << QByteArray("b\ta\n$\\${x}a$\n");
+        QTest::newRow("plain text, replacement as it is") << QByteArray("CAF\xc3\x89\n") << "café"
+                                                          << "" << "$0\\n"
+                                                          << QByteArray("$0\\n\n");
+        QTest::newRow("plain replacement in 8-bit text")
+            << QByteArray("caf\xe9 old\n") << "old" << "c" << "nèw"
+            << QByteArray("caf\xe9 n\xe8w\n");
         QTest::newRow("8-bit text gets 8-bit replacements")
             << QByteArray("caf\xe9!\n") << "é"
             << "c" << "è" << QByteArray("caf\xe8!\n");
