@@ -4,7 +4,7 @@
 # and counts the mutant killed when any of them fails. The worktree itself is never changed.
 #
 #   scripts/mutate.sh [-a AREA] [-n FIRST-LAST] [-m N,N...] [-k]
-#     -a AREA   only the mutants of one area (common, settings, project, driver)
+#     -a AREA   only the mutants of one area (common, settings, project, driver, textsearch)
 #     -n A-B    only mutants A to B (1-based, as numbered in the output)
 #     -m N,N    only the mutants numbered so (to judge survivors again after new tests)
 #     -k        keep going with a stale mutant list instead of stopping
@@ -39,13 +39,17 @@ area_tests() {
     settings) echo tests/settings ;;
     project) echo tests/project ;;
     driver) echo tests/driver tests/feutils ;;
+    textsearch) echo tests/editor/tst_projectsearch.cpp tests/editor/tst_search.cpp ;;
     *) return 1 ;;
     esac
 }
-area_targets() {
+area_targets() { # a folder stands for all its suites, a file for itself
     local d
     for d in $(area_tests "$1"); do
-        for f in "$src/$d"/tst_*.cpp; do basename "$f" .cpp; done
+        case $d in
+        *.cpp) basename "$d" .cpp ;;
+        *) for f in "$src/$d"/tst_*.cpp; do basename "$f" .cpp; done ;;
+        esac
     done
 }
 

@@ -13,11 +13,14 @@
 #include "settings/feconfig.h"
 
 #include <QAction>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTabWidget>
 #include <QTimer>
 #include <Qsci/qsciscintilla.h>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -106,6 +109,11 @@ TProjectSearchCommands::~TProjectSearchCommands()
 
 void TProjectSearchCommands::UpdateActions()
 {
+    const TProjectProp *project = m_form.project();
+    const QString current =
+        project && project->isOpen ? project->GetProjectFileName() : QString();
+    if (!m_pageProject.isEmpty() && current != m_pageProject)
+        ProjectClosed();
     const bool can =
         m_form.project() && m_form.project()->isOpen && !m_form.busy && !IsRunning();
     actSearchFindInProject->setEnabled(can);
@@ -120,6 +128,29 @@ bool TProjectSearchCommands::IsRunning() const
 void TProjectSearchCommands::Cancel()
 {
     m_search.Cancel();
+}
+
+void TProjectSearchCommands::ProjectClosed()
+{
+    // A search still under way ends first (stopped, so it replaces nothing); the page is
+    // cleared at the next update after it.
+    if (IsRunning()) {
+        m_search.Cancel();
+        return;
+    }
+    ClearPage();
+    m_search.Clear();
+    m_lastReplace = TReplaceOutcome();
+    m_pageProject.clear();
+}
+
+void TProjectSearchCommands::ClearPage()
+{
+    m_lineHits.clear();
+    const bool readOnly = searchMemo->isReadOnly();
+    searchMemo->setReadOnly(false);
+    searchMemo->clear();
+    searchMemo->setReadOnly(readOnly);
 }
 
 TProjectSearchDialog *TProjectSearchCommands::dialog(bool replace)
@@ -191,13 +222,10 @@ void TProjectSearchCommands::StartSearch(const TTextQuery &query, bool directory
                                            TextFile::DocumentBytes(e->GetEditControl()));
         }
     }
-    m_lineHits.clear();
     m_nextHit = 0;
     m_searchEnded = false;
-    const bool readOnly = searchMemo->isReadOnly();
-    searchMemo->setReadOnly(false);
-    searchMemo->clear();
-    searchMemo->setReadOnly(readOnly);
+    m_pageProject = project->GetProjectFileName();
+    ClearPage();
     AppendLines({QStringLiteral("%1 %2 in %3")
                      .arg(replace ? QStringLiteral("Replacing") : QStringLiteral("Searching for"),
                           Describe(query),
@@ -209,16 +237,17 @@ void TProjectSearchCommands::StartSearch(const TTextQuery &query, bool directory
 }
 
 void TProjectSearchCommands::AppendLines(const QStringList &lines,
-                                         const QList<QPair<int, int>> &marks)
+                                         const QList<QList<QPair<int, int>>> &marks)
 {
     QByteArray bytes;
     QList<QPair<long, long>> ranges;
     for (int i = 0; i < lines.size(); ++i) {
         const QString &line = lines.at(i);
-        if (i < marks.size() && marks.at(i).first >= 0) {
-            const long start = long(bytes.size() + line.left(marks.at(i).first).toUtf8().size());
-            ranges.append(
-                {start, long(line.mid(marks.at(i).first, marks.at(i).second).toUtf8().size())});
+        for (const QPair<int, int> &mark : i < marks.size() ? marks.at(i)
+                                                              : QList<QPair<int, int>>()) {
+            const QStringView view(line);
+            const long start = long(bytes.size() + view.left(mark.first).toUtf8().size());
+            ranges.append({start, long(view.mid(mark.first, mark.second).toUtf8().size())});
         }
         bytes += line.toUtf8();
         bytes += '\n';
@@ -248,24 +277,30 @@ void TProjectSearchCommands::DrainPage()
     QElapsedTimer slice;
     slice.start();
     while (m_nextHit < hits.size() && slice.elapsed() < SliceMs) {
-        const qsizetype end = qMin(hits.size(), m_nextHit + SliceLines);
+        // One row per line: the matches of a line come one after another (a file's all in
+        // one delivery) and share the line's text.
         QStringList lines;
-        QList<QPair<int, int>> marks;
-        lines.reserve(end - m_nextHit);
-        marks.reserve(end - m_nextHit);
-        for (qsizetype i = m_nextHit; i < end; ++i) {
+        QList<QList<QPair<int, int>>> marks;
+        QList<int> firstHits;
+        qsizetype i = m_nextHit;
+        while (i < hits.size() && lines.size() < SliceLines) {
             const TSearchHit &h = hits.at(i);
             const QString prefix =
                 QStringLiteral("%1:%2: ").arg(files.at(h.file).name).arg(h.line);
+            QList<QPair<int, int>> rowMarks;
+            firstHits << int(i);
+            for (; i < hits.size() && hits.at(i).file == h.file && hits.at(i).line == h.line;
+                 ++i)
+                rowMarks.append(
+                    {int(prefix.size()) + hits.at(i).markStart, hits.at(i).markLength});
             lines << prefix + h.lineText;
-            marks.append({int(prefix.size()) + h.markStart, h.markLength});
+            marks << rowMarks;
         }
-        // The first line that follows shows the first new hit.
         const qsizetype firstLine = m_lineHits.size();
         AppendLines(lines, marks);
-        for (qsizetype i = 0; i < lines.size(); ++i)
-            m_lineHits[firstLine + i] = int(m_nextHit + i);
-        m_nextHit = end;
+        for (qsizetype k = 0; k < lines.size(); ++k)
+            m_lineHits[firstLine + k] = firstHits.at(k);
+        m_nextHit = i;
     }
     if (m_nextHit < hits.size())
         m_drain->start(); // the rest after the window had its turn
@@ -391,9 +426,23 @@ TReplaceOutcome TProjectSearchCommands::ReplaceFound(const QString &replaceText)
         if (ReplaceInFile(file, matcher, replaceText, outcome))
             ++outcome.files;
     }
-    QStringList lines{QStringLiteral("Replaced %1 in %2")
+    QString closing = QStringLiteral("Replaced %1 in %2")
                           .arg(Plural(outcome.occurrences, "occurrence", "occurrences"),
-                               Plural(outcome.files, "file", "files"))};
+                               Plural(outcome.files, "file", "files"));
+    // Open editors are changed, not saved: the user may have other unsaved changes there.
+    const qsizetype unsaved = outcome.unsaved.size();
+    if (unsaved == 1)
+        closing += QStringLiteral("; 1 of them is changed only in its open editor, not saved");
+    else if (unsaved > 1)
+        closing +=
+            QStringLiteral("; %1 of them are changed only in their open editors, not saved")
+                .arg(unsaved);
+    QStringList lines{closing};
+    for (const QString &name : outcome.unsaved)
+        lines << QStringLiteral("%1: changed in its open editor, not saved").arg(name);
+    for (const QString &name : outcome.unlinked)
+        lines << QStringLiteral("%1: written anew; its other hard links keep the old text")
+                     .arg(name);
     for (const QString &name : outcome.changed)
         lines << QStringLiteral("Skipped %1: it changed since the search").arg(name);
     lines << outcome.failed;
@@ -434,21 +483,36 @@ bool TProjectSearchCommands::ReplaceInFile(const TSearchedFile &file, const TTex
         }
         control->SendScintilla(Sci::SCI_ENDUNDOACTION);
         outcome.occurrences += int(edits.size());
+        outcome.unsaved << file.name;
         return true;
     }
     try {
         // On disk, through the editors' file rules: the same encoding, every other byte kept.
-        const QByteArray bytes = FileIO::ReadFile(file.path);
+        // Only a regular file is read, without waiting on a FIFO, and no more of it than a
+        // search would take.
+        QByteArray bytes;
+        const qint64 limit = TSearchRequest().sizeLimit;
+        if (!FileIO::ReadRegularFile(file.path, bytes, limit + 1)) {
+            outcome.failed << QStringLiteral("Cannot read %1: it is no longer a readable file")
+                                  .arg(file.name);
+            return false;
+        }
         const TTextEncoding encoding = TextFile::Detect(bytes);
         const QByteArray doc = TextFile::ToDocument(bytes, encoding);
-        if (doc.size() != file.size || ProjectSearch::Digest(doc) != file.digest) {
+        if (bytes.size() > limit || doc.size() != file.size ||
+            ProjectSearch::Digest(doc) != file.digest) {
             outcome.changed << file.name;
             return false;
         }
+        struct stat st {};
+        const bool linked = ::stat(QFile::encodeName(file.path).constData(), &st) == 0 &&
+                            st.st_nlink > 1;
         const QList<TTextEdit> edits = matcher.PlanReplacements(doc, replaceText);
         FileIO::WriteFileAtomic(
             file.path, TextFile::FromDocument(TextSearch::ApplyEdits(doc, edits), encoding));
         outcome.occurrences += int(edits.size());
+        if (linked)
+            outcome.unlinked << file.name;
         return true;
     } catch (const EFileError &e) {
         outcome.failed << e.message();

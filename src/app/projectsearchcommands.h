@@ -1,7 +1,7 @@
 // Find in Project and Replace in Project for the main window: the two commands, the "Search"
-// page of the output area that lists every match as "<file>:<line>: <text>" while the search
-// runs on a worker thread, the jump from a match to its editor, and the replacing that
-// follows a replace search, file by file as the user confirms.
+// page of the output area that lists every line with matches as "<file>:<line>: <text>" (its
+// matches marked) while the search runs on a worker thread, the jump from a match to its
+// editor, and the replacing that follows a replace search, file by file as the user confirms.
 #pragma once
 
 #include "editor/textsearch/projectsearch.h"
@@ -22,7 +22,9 @@ struct TReplaceOutcome {
     int files = 0;
     int occurrences = 0;
     QStringList changed;  // left alone: changed since the search (or no longer readable)
-    QStringList failed;   // could not be written, with the reason
+    QStringList failed;   // could not be read or written, with the reason
+    QStringList unsaved;  // replaced in an open editor, whose file is not saved
+    QStringList unlinked; // written anew: their other hard links keep the old text
     bool stopped = false; // the user cancelled
 };
 
@@ -62,6 +64,10 @@ public:
 
     TProjectSearchDialog *dialog(bool replace);
 
+    // The project was closed or another one opened: the page's results go, and a search
+    // still running is stopped. The idle update also notices a change of project.
+    void ProjectClosed();
+
 signals:
     // The page shows every result of the search and its closing count.
     void PageFinished();
@@ -76,7 +82,9 @@ private:
     void SearchFinished();
     void DrainPage();
     void FinishPage();
-    void AppendLines(const QStringList &lines, const QList<QPair<int, int>> &marks = {});
+    // Each line with its marks (start and length in characters).
+    void AppendLines(const QStringList &lines, const QList<QList<QPair<int, int>>> &marks = {});
+    void ClearPage();
     bool ReplaceInFile(const TSearchedFile &file, const TTextMatcher &matcher,
                        const QString &replaceText, TReplaceOutcome &outcome);
 
@@ -88,7 +96,8 @@ private:
     bool m_directoryScope = false;
     bool m_replace = false;
     QString m_replaceText;
-    QList<int> m_lineHits; // per page line: the match it shows, or -1
+    QList<int> m_lineHits; // per page line: the first match it shows, or -1
+    QString m_pageProject; // the project file of the results on the page
     // Results reach the page in slices from a zero timer, so that tens of thousands of
     // them never hold up the window: the next result to list, and whether the run ended.
     QTimer *m_drain = nullptr;

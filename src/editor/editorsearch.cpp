@@ -10,6 +10,8 @@
 #include "textsearch/textmatcher.h"
 
 #include <QApplication>
+#include <QScreen>
+#include <QWindow>
 #include <QCheckBox>
 #include <QRegularExpression>
 #include <QUtf8StringView>
@@ -75,53 +77,129 @@ private:
     long m_start = 0, m_end = 0;
 };
 
+// Unit offsets of a decoded text to byte offsets of its document and back, moving forward
+// only: a search walks its text once.
+class TOffsetWalker {
+public:
+    TOffsetWalker(const QString &text, bool latin1, long bomBytes)
+        : m_text(text), m_latin1(latin1), m_byte(bomBytes)
+    {
+    }
+    long ToByte(qsizetype target)
+    {
+        while (m_unit < target)
+            Step();
+        return m_byte;
+    }
+    // The first unit at or after the byte.
+    qsizetype ToUnit(long target)
+    {
+        while (m_byte < target && m_unit < m_text.size())
+            Step();
+        return m_unit;
+    }
+    // The end of a match that starts at unit: matches found from every place may end before
+    // one found earlier, so their ends are counted from their starts.
+    long EndByte(const QRegularExpressionMatch &m)
+    {
+        long end = ToByte(m.capturedStart());
+        const QStringView v = m.capturedView();
+        for (qsizetype i = 0; i < v.size(); ++i)
+            end += Bytes(v, i);
+        return end;
+    }
+
+private:
+    // The bytes of the character at i; i passes over the low half of a surrogate pair.
+    long Bytes(QStringView s, qsizetype &i) const
+    {
+        const char16_t c = s[i].unicode();
+        if (m_latin1 || c < 0x80)
+            return 1;
+        if (c < 0x800)
+            return 2;
+        if (QChar::isHighSurrogate(c) && i + 1 < s.size()) {
+            ++i;
+            return 4;
+        }
+        return 3;
+    }
+    void Step()
+    {
+        m_byte += Bytes(m_text, m_unit);
+        ++m_unit;
+    }
+
+    const QString &m_text;
+    bool m_latin1;
+    long m_byte;
+    qsizetype m_unit = 0;
+};
+
 // QRegularExpression over a copy of the text taken when the search starts; replacements made
-// since are accounted for by the byte difference they caused.
+// since are accounted for by the byte difference they caused. Forwards, the expression runs
+// from the cursor, so a match that starts there is found even when one starting earlier
+// would overlap it; backwards, the last match that ends by the cursor is taken, whatever
+// started before it. A search that continues from the caret passes over an empty match at
+// the caret, as it passes over a found text: otherwise it could never leave it.
 class TRegexSource : public TMatchSource {
 public:
     TRegexSource(TSynEditor *ed, const QRegularExpression &re, bool backwards, long cursor,
-                 long scopeStart, long scopeEnd)
+                 long scopeStart, long scopeEnd, bool continuing)
         : m_backwards(backwards)
     {
         const long length = ed->SendScintilla(Sci::SCI_GETLENGTH);
         const char *raw = reinterpret_cast<const char *>(ed->SendScintilla(Sci::SCI_GETCHARACTERPOINTER));
         const QByteArray bytes = QByteArray::fromRawData(raw, length);
-        // Text that is not UTF-8 is searched byte by byte, so positions still fit.
-        m_latin1 = !QUtf8StringView(bytes).isValidUtf8();
-        const QString text = m_latin1 ? QString::fromLatin1(bytes) : QString::fromUtf8(bytes);
-        long byte = 0;
-        qsizetype unit = 0;
-        const auto toByte = [&](qsizetype target) {
-            while (unit < target) {
-                const char16_t c = text.at(unit).unicode();
-                if (m_latin1 || c < 0x80) {
-                    byte += 1;
-                } else if (c < 0x800) {
-                    byte += 2;
-                } else if (QChar::isHighSurrogate(c)) {
-                    byte += 4;
-                    ++unit;
-                } else {
-                    byte += 3;
-                }
-                ++unit;
+        // Text that is not UTF-8 is searched byte by byte, so positions still fit; a byte
+        // order mark counts in the positions though no pattern sees it.
+        qsizetype bom = 0;
+        m_text = TextSearch::ExpressionText(bytes, m_latin1, bom);
+        TOffsetWalker walk(m_text, m_latin1, long(bom));
+        const auto passOver = [&](long s, long e) { return continuing && s == e && s == cursor; };
+        constexpr auto check = QRegularExpression::DontCheckSubjectStringMatchOption;
+        if (!backwards) {
+            auto it = re.globalMatch(m_text, walk.ToUnit(cursor), QRegularExpression::NormalMatch,
+                                     check);
+            while (it.hasNext()) {
+                const QRegularExpressionMatch m = it.next();
+                const long s = walk.ToByte(m.capturedStart());
+                const long e = walk.EndByte(m);
+                if (e > scopeEnd)
+                    break;
+                if (!passOver(s, e))
+                    m_matches.push_back({s, e, m});
             }
-            return byte;
-        };
-        const long low = backwards ? scopeStart : cursor;
-        const long high = backwards ? cursor : scopeEnd;
-        auto it = re.globalMatch(text);
-        while (it.hasNext()) {
-            const QRegularExpressionMatch m = it.next();
-            const long s = toByte(m.capturedStart());
-            const long e = toByte(m.capturedEnd());
-            if (s >= high && !(s == e && s == high && !backwards))
-                break;
-            if (s < low || e > high)
-                continue;
-            m_matches.push_back({s, e, m});
+            m_index = -1;
+            return;
         }
-        m_index = backwards ? qsizetype(m_matches.size()) : -1;
+        // Every place a match starts, then from the cursor back the last that fits, the last
+        // that ends by where that one starts, and so on.
+        std::vector<TMatch> all;
+        for (qsizetype from = walk.ToUnit(scopeStart); from <= m_text.size();) {
+            const QRegularExpressionMatch m =
+                re.match(m_text, from, QRegularExpression::NormalMatch, check);
+            if (!m.hasMatch())
+                break;
+            const long s = walk.ToByte(m.capturedStart());
+            if (s > cursor)
+                break;
+            const long e = walk.EndByte(m);
+            if (e <= cursor && !passOver(s, e))
+                all.push_back({s, e, m});
+            from = m.capturedStart() + 1;
+        }
+        long limit = cursor;
+        for (auto it = all.rbegin(); it != all.rend(); ++it) {
+            const bool emptyAtTaken = it->start == it->end && it->start == limit &&
+                                      !m_matches.empty();
+            if (it->end <= limit && !emptyAtTaken) {
+                m_matches.push_back(*it);
+                limit = it->start;
+            }
+        }
+        std::reverse(m_matches.begin(), m_matches.end());
+        m_index = qsizetype(m_matches.size());
     }
     bool Next(long &start, long &end) override
     {
@@ -149,6 +227,7 @@ private:
         long start, end;
         QRegularExpressionMatch match;
     };
+    QString m_text;
     std::vector<TMatch> m_matches;
     qsizetype m_index = 0;
     long m_delta = 0;
@@ -156,20 +235,27 @@ private:
     bool m_latin1 = false;
 };
 
-TConfirmReplaceDialog::TAnswer AskReplace(TEditorForm *form, long start, long end,
-                                          const QString &found,
+TConfirmReplaceDialog::TAnswer AskReplace(TEditorForm *form, long start, const QString &found,
                                           std::unique_ptr<TConfirmReplaceDialog> &dialog)
 {
     TSynEditor *ed = form->SynEditor;
     const QPoint topLeft = ed->viewport()->mapToGlobal(
         QPoint(int(ed->SendScintilla(Sci::SCI_POINTXFROMPOSITION, 0UL, start)),
                int(ed->SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0UL, start))));
-    Q_UNUSED(end);
     const QRect rect(form->mapToGlobal(QPoint(0, 0)), form->size());
     if (!dialog)
         dialog = std::make_unique<TConfirmReplaceDialog>(nullptr);
     dialog->PrepareShow(found);
-    dialog->move(ConfirmDialogPosition(rect, dialog->size(), topLeft, ed->LineHeight()));
+    // The window system places the frame, title bar included: a dialog not shown yet has no
+    // frame, so the editor's own window tells how large one is.
+    const QWindow *framed = dialog->windowHandle() && dialog->isVisible()
+                                ? dialog->windowHandle()
+                                : form->window()->windowHandle();
+    const QMargins frame = framed ? framed->frameMargins() : QMargins();
+    const QSize outer = dialog->size().grownBy(frame);
+    const QScreen *screen = ed->screen();
+    dialog->move(ConfirmDialogPosition(rect, outer, topLeft, ed->LineHeight(),
+                                       screen ? screen->availableGeometry() : QRect()));
     return TConfirmReplaceDialog::TAnswer(DialogRunner()(dialog.get()));
 }
 
@@ -230,7 +316,8 @@ int SearchOptions(bool replace, bool backwards, bool continueFromCaret)
     return o;
 }
 
-QPoint ConfirmDialogPosition(const QRect &r, const QSize &d, const QPoint &found, int lineHeight)
+QPoint ConfirmDialogPosition(const QRect &r, const QSize &d, const QPoint &found, int lineHeight,
+                             const QRect &screen)
 {
     const int y1 = found.y();
     const int y2 = y1 + lineHeight;
@@ -242,7 +329,19 @@ QPoint ConfirmDialogPosition(const QRect &r, const QSize &d, const QPoint &found
         if (x + d.width() > r.right() + 1)
             x = r.right() + 1 - d.width();
     }
-    const int y = y2 > r.top() + r.height() * 2 / 3 ? y1 - d.height() - 4 : y2 + 4;
+    const int above = y1 - d.height() - 4;
+    const int below = y2 + 4;
+    int y = y2 > r.top() + r.height() * 2 / 3 ? above : below;
+    if (screen.isValid()) {
+        // A window system pushes a dialog that leaves the screen back onto it, over the very
+        // line it asks about: the other side of the line is taken while it fits.
+        if (y == below && below + d.height() > screen.bottom() + 1 && above >= screen.top())
+            y = above;
+        else if (y == above && above < screen.top() &&
+                 below + d.height() <= screen.bottom() + 1)
+            y = below;
+        x = qMax(screen.left(), qMin(x, screen.right() + 1 - d.width()));
+    }
     return QPoint(x, y);
 }
 
@@ -268,8 +367,10 @@ int SearchReplace(TEditorForm *form, bool replace, bool backwards)
         scopeStart = selStart;
         scopeEnd = selEnd;
     }
+    const bool continuing =
+        !(options & ssoEntireScope) && !((options & ssoSelectedOnly) && selection);
     long cursor;
-    if ((options & ssoEntireScope) || ((options & ssoSelectedOnly) && selection))
+    if (!continuing)
         cursor = backwards ? scopeEnd : scopeStart;
     else
         cursor = backwards ? selStart : selEnd; // a found text is passed over
@@ -282,12 +383,13 @@ int SearchReplace(TEditorForm *form, bool replace, bool backwards)
         QString pattern = state.searchText;
         if (options & ssoWholeWord)
             pattern = QStringLiteral("\\b(?:%1)\\b").arg(pattern);
-        const QRegularExpression re(pattern, po);
+        const QRegularExpression re(TextSearch::LinePattern(pattern), po);
         if (!re.isValid()) {
             UserDialogs().MessageBox(TMsgKind::Error, QString(), re.errorString(), mbOK, mrOK);
             return 0;
         }
-        source = std::make_unique<TRegexSource>(ed, re, backwards, cursor, scopeStart, scopeEnd);
+        source = std::make_unique<TRegexSource>(ed, re, backwards, cursor, scopeStart, scopeEnd,
+                                                continuing);
     } else {
         int flags = 0;
         if (options & ssoMatchCase)
@@ -319,7 +421,7 @@ int SearchReplace(TEditorForm *form, bool replace, bool backwards)
             foundBytes.truncate(end - start);
             const QString foundText = QString::fromUtf8(foundBytes);
             answer = foundBytes == with ? TConfirmReplaceDialog::No
-                                        : AskReplace(form, start, end, foundText, confirm);
+                                        : AskReplace(form, start, foundText, confirm);
         }
         if (answer == TConfirmReplaceDialog::Cancel)
             break;

@@ -33,9 +33,11 @@ int SearchReplace(TEditorForm *form, bool replace, bool backwards);
 // The option bits a search uses.
 int SearchOptions(bool replace, bool backwards, bool continueFromCaret);
 
-// Where the confirmation goes: beside the found text, inside the editor's rectangle.
+// Where the confirmation goes (the top-left of its frame, dialog being the frame's size):
+// beside the found text, inside the editor's rectangle, and on the screen when one is given.
 QPoint ConfirmDialogPosition(const QRect &editorRect, const QSize &dialog,
-                             const QPoint &foundTopLeft, int lineHeight);
+                             const QPoint &foundTopLeft, int lineHeight,
+                             const QRect &screen = QRect());
 // The replacement of a regular-expression match: $0..$9 and ${n} insert groups, a backslash
 // takes the next character literally (\n and \t are a line break and a tab).
 QString ExpandReplacement(const QRegularExpressionMatch &match, const QString &replacement);

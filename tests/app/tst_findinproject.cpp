@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QMenu>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -21,6 +22,16 @@
 #include <QToolButton>
 #include <Qsci/qsciscintilla.h>
 #include <QtTest>
+
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -117,13 +128,12 @@ private slots:
             << QStringList{
                    "Searching for \"needle\" in the project files",
                    "lib/a.php:2: // Needle typed, not saved", "main.php:2: $needle = 1; // needle",
-                   "main.php:2: $needle = 1; // needle", "3 matches in 2 files (2 searched)"};
+                   "3 matches in 2 files (2 searched)"};
         QTest::newRow("whole words, case")
             << "needle"
             << "cw" << false
             << QStringList{"Searching for \"needle\" (case sensitive, whole words) in the "
                            "project files",
-                           "main.php:2: $needle = 1; // needle",
                            "main.php:2: $needle = 1; // needle",
                            "2 matches in 1 file (2 searched)"};
         QTest::newRow("directory, expression")
@@ -190,6 +200,79 @@ private slots:
         QCOMPARE(AppSlots::ActiveEditor->GetFilePath(), f.dir + "/main.php");
         // The header line goes nowhere.
         QVERIFY(!f.Search().searchMemoJump(0));
+    }
+
+    // A line with several matches is one row of the page with every match marked; the row
+    // leads to the line's first match.
+    void oneRowPerLine()
+    {
+        TFixture f;
+        f.Open({{"edit-comments.php", "<?php\n$a = f($b, f($c));\nf();\n$d = 1;\n"},
+                {"b.php", "<?php\n"}});
+        f.Run("f(", "c");
+        const QStringList page = f.Page();
+        QCOMPARE(page, (QStringList{"Searching for \"f(\" (case sensitive) in the project files",
+                                    "edit-comments.php:2: $a = f($b, f($c));",
+                                    "edit-comments.php:3: f();",
+                                    "3 matches in 1 file (2 searched)"}));
+        QsciScintilla *memo = f.Search().searchMemo;
+        const long row = memo->SendScintilla(Sci::SCI_POSITIONFROMLINE, 1L);
+        const QString prefix = "edit-comments.php:2: ";
+        QList<bool> marked;
+        for (int column = 0; column < page.at(1).size(); ++column)
+            marked << bool(memo->SendScintilla(Sci::SCI_INDICATORALLONFOR, row + column) &
+                           (1 << 9));
+        const QString line = page.at(1);
+        for (int column = 0; column < line.size(); ++column) {
+            const int one = int(line.indexOf("f(")), two = int(line.lastIndexOf("f("));
+            const bool inMatch =
+                (column >= one && column < one + 2) || (column >= two && column < two + 2);
+            QVERIFY2(marked.at(column) == inMatch, qPrintable(QString::number(column)));
+        }
+        QVERIFY(line.startsWith(prefix));
+        QCOMPARE(f.Search().HitOfLine(1), 0);
+        QCOMPARE(f.Search().HitOfLine(2), 2);
+        QCOMPARE(f.Search().HitOfLine(3), -1);
+        QVERIFY(f.Search().searchMemoJump(1));
+        QCOMPARE(AppSlots::ActiveEditor->GetEditControl()->selectedText(), QString("f("));
+        QCOMPARE(AppSlots::ActiveEditor->GetCaretPos(), QPoint(8, 2));
+    }
+
+    // What the page lists belongs to the project searched: closing it, or opening another,
+    // clears the page, and its rows lead nowhere any more.
+    void resultsGoWithTheProject()
+    {
+        TFixture f;
+        f.Open({{"a.php", "<?php\n// needle\n"}});
+        f.Run("needle", "");
+        QCOMPARE(f.Page().size(), 3);
+        f.form->updateActions();
+        QCOMPARE(f.Page().size(), 3); // the same project: kept
+        f.form->closeProject();
+        f.form->updateActions();
+        QVERIFY(f.Page().isEmpty());
+        QCOMPARE(f.Search().HitOfLine(1), -1);
+        QVERIFY(!f.Search().searchMemoJump(1));
+        QVERIFY(f.Search().Search().Hits().isEmpty());
+
+        // Another project opened straight after a search of the first.
+        f.Open({{"a.php", "<?php\n// needle\n"}});
+        f.Run("needle", "");
+        QCOMPARE(f.Page().size(), 3);
+        TProjectProp other;
+        const QString otherDir = f.root.File("other");
+        QDir().mkpath(otherDir);
+        other.projectDirectory = otherDir;
+        other.projectName = "other";
+        other.projectType = ptConsole;
+        other.SetProjectFileName(otherDir + "/other.qvdb");
+        other.SaveProject(false);
+        f.dialogs.QueueAnswer(mrYes); // close the open project
+        f.form->doOpenProject(other.databaseFileName);
+        QCOMPARE(f.form->project()->projectName, QString("other"));
+        f.form->updateActions();
+        QVERIFY(f.Page().isEmpty());
+        QCOMPARE(f.Search().HitOfLine(1), -1);
     }
 
     void commandFollowsTheProject()
@@ -266,7 +349,105 @@ private slots:
         QCOMPARE(three->text(), QString("/* new */<?php\n// new\n"));
         three->undo();
         QCOMPARE(three->text(), beforeReplace);
-        QCOMPARE(f.Page().last(), QString("Replaced 5 occurrences in 3 files"));
+        // The editor's file is not saved, and the closing lines say so.
+        QCOMPARE(f.Page().mid(f.Page().size() - 2),
+                 (QStringList{"Replaced 5 occurrences in 3 files; 1 of them is changed only "
+                              "in its open editor, not saved",
+                              "three.php: changed in its open editor, not saved"}));
+        QVERIFY(f.form->statusPanels[4]->text().startsWith(
+            "Replaced 5 occurrences in 3 files; 1 of"));
+    }
+
+    // A file on disk that cannot be written is named, and neither it nor its occurrences
+    // count as replaced; the others are written.
+    void failedWritesAreReported()
+    {
+        TFixture f;
+        QByteArray big = "<?php\n";
+        while (big.size() < 64 * 1024)
+            big += "// old text that grows when replaced\n";
+        f.Open({{"a.php", "<?php\nold\n"}, {"b.php", big}});
+        f.Run("old", "c");
+        // Files may not grow past 16 KB: writing b.php fails as on a full disk.
+        struct rlimit saved {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = 16 * 1024;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        f.dialogs.QueueAnswer(mrYesToAll);
+        const TReplaceOutcome out = f.Search().ReplaceFound("renewed");
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        ::signal(SIGXFSZ, oldSignal);
+        QCOMPARE(out.files, 1);
+        QCOMPARE(out.occurrences, 1);
+        QCOMPARE(out.failed.size(), 1);
+        QVERIFY2(out.failed.first().contains("b.php"), qPrintable(out.failed.first()));
+        QCOMPARE(ReadAll(f.dir + "/a.php"), QByteArray("<?php\nrenewed\n"));
+        QCOMPARE(ReadAll(f.dir + "/b.php"), big);
+        QVERIFY(f.Page().contains("Replaced 1 occurrence in 1 file"));
+        QVERIFY(f.Page().contains(out.failed.first()));
+        QVERIFY(f.dialogs.Texts().last().contains("b.php"));
+    }
+
+    // A file that became a FIFO or a device after the search is neither waited on nor read
+    // without end: it is left alone and named.
+    void replaceReadsOnlyRegularFiles()
+    {
+        TFixture f;
+        f.Open({{"a.php", "<?php\nold\n"}, {"b.php", "<?php\nold\n"}, {"c.php", "old\n"}});
+        f.Run("old", "c");
+        const QByteArray fifo = QFile::encodeName(f.dir + "/a.php");
+        QVERIFY(QFile::remove(f.dir + "/a.php"));
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        QVERIFY(QFile::remove(f.dir + "/b.php"));
+        QVERIFY(QFile::link("/dev/zero", f.dir + "/b.php"));
+        // Should the replacing wait on the FIFO, a writer lets it go and the test fails.
+        std::mutex mutex;
+        std::condition_variable doneChanged;
+        bool done = false, rescued = false;
+        std::thread rescuer([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!doneChanged.wait_for(lock, std::chrono::seconds(30), [&] { return done; })) {
+                rescued = true;
+                const int w = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+                if (w >= 0)
+                    ::close(w);
+            }
+        });
+        f.dialogs.QueueAnswer(mrYesToAll);
+        const TReplaceOutcome out = f.Search().ReplaceFound("new");
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        doneChanged.notify_all();
+        rescuer.join();
+        QVERIFY(!rescued);
+        QCOMPARE(out.files, 1);
+        QCOMPARE(ReadAll(f.dir + "/c.php"), QByteArray("new\n"));
+        QCOMPARE(out.failed.size() + out.changed.size(), 2);
+        QVERIFY(QFileInfo(f.dir + "/b.php").isSymLink());
+    }
+
+    // Writing a new file in place of the old one (so that a full disk never leaves half a
+    // file) parts it from its other hard links: the file is replaced, and the page says
+    // which files had such links, which keep the old text.
+    void hardLinkedFilesAreNamed()
+    {
+        TFixture f;
+        f.Open({{"a.php", "<?php\nold\n"}, {"b.php", "<?php\nold\n"}});
+        const QByteArray a = QFile::encodeName(f.dir + "/a.php");
+        const QByteArray link = QFile::encodeName(f.root.File("elsewhere.php"));
+        QCOMPARE(::link(a.constData(), link.constData()), 0);
+        f.dialogs.QueueAnswer(mrYesToAll);
+        f.Run("old", "c", false, true, "new");
+        QCOMPARE(f.Search().LastReplace().files, 2);
+        QCOMPARE(ReadAll(f.dir + "/a.php"), QByteArray("<?php\nnew\n"));
+        QCOMPARE(ReadAll(QFile::decodeName(link)), QByteArray("<?php\nold\n"));
+        QCOMPARE(f.Page().mid(f.Page().size() - 2),
+                 (QStringList{"Replaced 2 occurrences in 2 files",
+                              "a.php: written anew; its other hard links keep the old text"}));
     }
 
     void changedFilesAreSkipped()

@@ -12,6 +12,9 @@
 #include <QtTest>
 
 #include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 namespace
@@ -100,6 +103,71 @@ private slots:
                                            << "r" << QStringList{"1:3:2"};
         QTest::newRow("empty last line") << QByteArray("x\n") << "^"
                                          << "r" << QStringList{"0:0:0"};
+        QTest::newRow("line end before the final break") << QByteArray("x\r\n") << "$"
+                                                         << "r" << QStringList{"0:1:0"};
+        QTest::newRow("empty line alone") << QByteArray("\n") << "^"
+                                          << "r" << QStringList{"0:0:0"};
+        QTest::newRow("empty lines between") << QByteArray("a\n\nb") << "^$"
+                                             << "r" << QStringList{"1:0:0"};
+        // A lone CR ends a line for the anchors as it does for the line numbers.
+        QTest::newRow("regex line start after a lone CR") << QByteArray("a\rb\r\nb") << "^b"
+                                                          << "r" << QStringList{"1:0:1", "2:0:1"};
+        QTest::newRow("regex line end before a lone CR") << QByteArray("a\rba") << "a$"
+                                                         << "r" << QStringList{"0:0:1", "1:1:1"};
+        QTest::newRow("regex dot stops at a lone CR") << QByteArray("a\rb") << "a.*"
+                                                      << "r" << QStringList{"0:0:1"};
+        // Text that is not UTF-8 is read byte by byte: a letter is found by its own byte.
+        QTest::newRow("8-bit letter, case") << QByteArray("caf\xe9 \xc9\n") << "é"
+                                            << "c" << QStringList{"0:3:1"};
+        QTest::newRow("8-bit letter, ignoring case") << QByteArray("caf\xe9 \xc9\n") << "é"
+                                                     << "" << QStringList{"0:3:1", "0:5:1"};
+        QTest::newRow("8-bit letter, whole word") << QByteArray("\xe9 x\xe9\n") << "é"
+                                                  << "cw" << QStringList{"0:0:1"};
+        QTest::newRow("8-bit text holds no UTF-8 sequence")
+            << QByteArray("\xc3\xa9\xff\n") << "é"
+            << "c" << QStringList{};
+        QTest::newRow("8-bit text and a wide letter") << QByteArray("\xe9?\n") << "é€"
+                                                      << "c" << QStringList{};
+        // Letter case folds across the whole ASCII alphabet, z and Z included, both where
+        // sixteen bytes are compared at once and in the tail.
+        QTest::newRow("z and Z")
+            << QByteArray("zz Zz zZ ZZ ya YA {a [a za Za zz ZZ z") << "zz"
+            << "" << QStringList{"0:0:2", "0:3:2", "0:6:2", "0:9:2", "0:30:2", "0:33:2"};
+        QTest::newRow("z and Z at the needle's ends")
+            << QByteArray("zaz ZAZ [a{ zaZ `a@ ZaZ xx zAz") << "ZaZ"
+            << "" << QStringList{"0:0:3", "0:4:3", "0:12:3", "0:20:3", "0:27:3"};
+        QTest::newRow("A and a") << QByteArray("@a `A aa AA Aa aA bb BB @@ `` aA")
+                                 << "aa" << "" << QStringList{"0:6:2", "0:9:2", "0:12:2",
+                                                              "0:15:2", "0:30:2"};
+        // A letter outside the basic plane is four bytes (two UTF-16 units).
+        QTest::newRow("whole word after a 4-byte letter")
+            << QByteArray("\xf0\x9e\xa4\x80x x\xf0\x9e\xa4\x80 x") << "x"
+            << "w" << QStringList{"0:12:1"};
+        QTest::newRow("whole word beside a 4-byte letter")
+            << QByteArray("x\xf0\x98\x8c\x80 \xf0\x98\x8c\x80x x") << "x"
+            << "w" << QStringList{"0:12:1"};
+        QTest::newRow("whole word after an 8-bit sign") << QByteArray("\xd7id \xd7") << "id"
+                                                        << "w" << QStringList{"0:1:2"};
+        QTest::newRow("underscore is a word character") << QByteArray("a_id id") << "id"
+                                                        << "w" << QStringList{"0:5:2"};
+        QTest::newRow("8-bit last Latin-1 letter") << QByteArray("x\xff\n") << "ÿ"
+                                                   << "c" << QStringList{"0:1:1"};
+        QTest::newRow("regex after one- to three-byte limits")
+            << QByteArray("\x7f\xc2\x80\xdf\xbf\xe0\xa0\x80x") << "x" << "r"
+            << QStringList{"0:8:1"};
+        QTest::newRow("regex after a 4-byte character")
+            << QByteArray("\xf0\x9f\x98\x80 foo \xf0\x9f\x98\x80\xf0\x9f\x98\x80o")
+            << "o+" << "r" << QStringList{"0:6:2", "0:17:1"};
+        // The byte order mark belongs to the first line, but no pattern sees it.
+        QTest::newRow("regex after a byte order mark") << QByteArray("\xef\xbb\xbf<?php f()")
+                                                       << "^<\\?php|f" << "r"
+                                                       << QStringList{"0:3:5", "0:9:1"};
+        QTest::newRow("regex after a byte order mark and a wide letter")
+            << QByteArray("\xef\xbb\xbf\xc3\xa9 f") << "f" << "r" << QStringList{"0:6:1"};
+        QTest::newRow("regex after two byte order marks")
+            << QByteArray("\xef\xbb\xbf\xef\xbb\xbfx") << "x" << "r" << QStringList{"0:6:1"};
+        QTest::newRow("plain after a byte order mark") << QByteArray("\xef\xbb\xbf<?php f()")
+                                                       << "f" << "c" << QStringList{"0:9:1"};
     }
     void matches()
     {
@@ -176,6 +244,27 @@ private slots:
         QTest::newRow("no final newline") << QByteArray("a b a") << "a"
                                           << "c"
                                           << "" << QByteArray(" b ");
+        QTest::newRow("groups after a byte order mark")
+            << QByteArray("\xef\xbb\xbf<?php foo(); fooo();\n") << "f(o+)"
+            << "r" << "<$1>" << QByteArray("\xef\xbb\xbf<?php <oo>(); <ooo>();\n");
+        QTest::newRow("expression after a 4-byte character")
+            << QByteArray("\xf0\x9f\x98\x80 foo\n\xf0\x9f\x98\x80\xf0\x9f\x98\x80 foo\n")
+            << "o+" << "r" << "0"
+            << QByteArray("\xf0\x9f\x98\x80 f0\n\xf0\x9f\x98\x80\xf0\x9f\x98\x80 f0\n");
+        QTest::newRow("expression at line starts after a lone CR")
+            << QByteArray("a\rb\r") << "^" << "r" << "> " << QByteArray("> a\r> b\r");
+        QTest::newRow("escapes in the replacement")
+            << QByteArray("a b\n") << "(a) (b)" << "r" << "$2\\t$1\\n\\$\\\\${x}${1}$"
+            << QByteArray("b\ta\n$\\${x}a$\n");
+        QTest::newRow("plain text, replacement as it is") << QByteArray("CAF\xc3\x89\n") << "café"
+                                                          << "" << "$0\\n"
+                                                          << QByteArray("$0\\n\n");
+        QTest::newRow("plain replacement in 8-bit text")
+            << QByteArray("caf\xe9 old\n") << "old" << "c" << "nèw"
+            << QByteArray("caf\xe9 n\xe8w\n");
+        QTest::newRow("8-bit text gets 8-bit replacements")
+            << QByteArray("caf\xe9!\n") << "é"
+            << "c" << "è" << QByteArray("caf\xe8!\n");
     }
     void replacements()
     {
@@ -234,6 +323,99 @@ private slots:
         QCOMPARE(summary.filesMatched, 4);
         QCOMPARE(summary.matches, 5);
         QVERIFY(!summary.cancelled);
+    }
+
+    // What each result shows of its line: the line without its break, the match marked.
+    void resultLines_data()
+    {
+        QTest::addColumn<QByteArray>("doc");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("flags");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("CR line ends") << QByteArray("a\rneedle x\rb needle") << "needle" << ""
+                                      << QStringList{"2:0:[needle] x", "3:2:b [needle]"};
+        QTest::newRow("CR LF line ends") << QByteArray("a\r\nx needle\r\n") << "needle" << ""
+                                         << QStringList{"2:2:x [needle]"};
+        QTest::newRow("CR line ends, expression") << QByteArray("a\rneedle x\rb") << "ne+dle"
+                                                  << "r" << QStringList{"2:0:[needle] x"};
+        QTest::newRow("two on a line share its text")
+            << QByteArray("x = f(a) + f(b);\n") << "f(" << ""
+            << QStringList{"1:4:x = [f(]a) + f(b);", "1:11:x = f(a) + [f(]b);"};
+        QTest::newRow("8-bit line") << QByteArray("caf\xe9 \xe9t\xe9\n") << "t" << ""
+                                    << QStringList{"1:6:café é[t]é"};
+        QTest::newRow("after a byte order mark") << QByteArray("\xef\xbb\xbf" "ab") << "b" << "r"
+                                                 << QStringList{"1:4:a[b]"};
+    }
+    void resultLines()
+    {
+        QFETCH(QByteArray, doc);
+        QFETCH(QString, text);
+        QFETCH(QString, flags);
+        QFETCH(QStringList, expected);
+        TTextMatcher matcher(Query(text, flags));
+        QStringList shown;
+        for (const TSearchHit &h : ProjectSearch::SearchDocument(matcher, doc, 0)) {
+            QString line = h.lineText;
+            line.insert(h.markStart + h.markLength, ']').insert(h.markStart, '[');
+            shown << QString("%1:%2:%3").arg(h.line).arg(h.column).arg(line);
+        }
+        QCOMPARE(shown, expected);
+    }
+
+    // A long line is shown around its matches: matches close together share one stretch,
+    // distant ones are joined by "...", and every match of the line is marked in one text.
+    void longLinesShowEveryMatch()
+    {
+        const QByteArray doc = QByteArray(5000, 'a') + " needle " + QByteArray(5000, 'b') +
+                               " needle needle " + QByteArray(5000, 'c') + "\n";
+        TTextMatcher matcher(Query("needle", ""));
+        const QList<TSearchHit> hits = ProjectSearch::SearchDocument(matcher, doc, 0);
+        QCOMPARE(hits.size(), 3);
+        const QString text = hits.first().lineText;
+        QVERIFY(text.size() < 1600);
+        QVERIFY(text.startsWith("...") && text.endsWith("..."));
+        QCOMPARE(text.count("..."), 3);
+        int lastMark = -1;
+        for (const TSearchHit &h : hits) {
+            QCOMPARE(h.lineText, text);
+            QCOMPARE(h.lineText.mid(h.markStart, h.markLength), QString("needle"));
+            QVERIFY(h.markStart > lastMark);
+            lastMark = h.markStart;
+        }
+        QCOMPARE(hits.at(2).markStart - hits.at(1).markStart, 7);
+    }
+
+    // A FIFO or a device among the files is never read: opening a FIFO would wait for a
+    // writer for good, and a device may never end.
+    void onlyRegularFilesAreRead()
+    {
+        TTestRoot root;
+        const QString dir = root.File("proj");
+        Put(dir + "/a.php", "needle\n");
+        const QByteArray fifo = QFile::encodeName(dir + "/pipe.php");
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        QVERIFY(QFile::link("/dev/zero", dir + "/zero.php"));
+        TSearchRequest request;
+        request.query = Query("needle", "");
+        request.files = {dir + "/pipe.php", dir + "/zero.php", dir + "/a.php"};
+        request.rootDir = dir;
+        request.extensions = {"php"};
+        request.baseDir = dir;
+        TProjectSearch search;
+        QSignalSpy finished(&search, &TProjectSearch::Finished);
+        search.Start(request);
+        if (!finished.wait(30000)) {
+            // Let a reader stuck in the FIFO go before failing.
+            const int w = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+            if (w >= 0)
+                ::close(w);
+            search.Wait();
+            QFAIL("the search waited on the FIFO");
+        }
+        const TSearchSummary &s = search.Summary();
+        QCOMPARE(s.filesSearched, 1);
+        QCOMPARE(s.matches, 1);
+        QCOMPARE(s.unreadable, (QStringList{dir + "/pipe.php", dir + "/zero.php"}));
     }
 
     void longLinesShowTheirMatch()

@@ -19,7 +19,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QScreen>
 #include <QtTest>
+
+using Sci = QsciScintillaBase;
 
 class TstSearch : public QObject {
     Q_OBJECT
@@ -37,6 +40,9 @@ private slots:
     void newWindowSwitchesFromCaretOn();
     void confirmPosition_data();
     void confirmPosition();
+    void emptyMatchesStepOn();
+    void regexAfterAByteOrderMark();
+    void confirmationLeavesTheOccurrenceInSight();
 
 private:
     TEditorForm *NewWindow(const QString &text);
@@ -201,6 +207,30 @@ void TstSearch::search_data()
     QTest::newRow("regex at line starts") << "a\nb" << "^" << "> " << "Rr" << "A" << "> a\n> |b"
                                           << 2 << 1;
     QTest::newRow("replace not found") << "abc|" << "x" << "y" << "R" << "" << "abc|" << 0 << 0;
+    QTest::newRow("from caret, overlapping an earlier match") << "a|aa b" << "aa" << "" << "k"
+                                                              << "" << "a[aa] b" << 1 << 0;
+    QTest::newRow("regex from caret, overlapping an earlier match")
+        << "a|aa b" << "aa" << "" << "rk" << "" << "a[aa] b" << 1 << 0;
+    QTest::newRow("backwards, overlapping a later match") << "aaa| b" << "aa" << "" << "kb" << ""
+                                                          << "a[aa] b" << 1 << 0;
+    QTest::newRow("regex backwards, overlapping a later match")
+        << "aaa| b" << "aa" << "" << "rkb" << "" << "a[aa] b" << 1 << 0;
+    QTest::newRow("regex from caret passes over an empty match there")
+        << "a\n|b\nc" << "^" << "" << "rk" << "" << "a\nb\n|c" << 1 << 0;
+    QTest::newRow("regex backwards passes over an empty match at the caret")
+        << "a\n|b\nc" << "^" << "" << "rkb" << "" << "|a\nb\nc" << 1 << 0;
+    QTest::newRow("regex finds an empty match at the start") << "|a\nb" << "^" << "" << "r" << ""
+                                                             << "|a\nb" << 1 << 0;
+    QTest::newRow("regex backwards finds an empty match at the end")
+        << "|a\nb" << "$" << "" << "rb" << "" << "a\nb|" << 1 << 0;
+    QTest::newRow("regex line starts after a lone CR") << "a\rb\r\nc" << "^" << "> " << "Rr" << "A"
+                                                       << "> a\r> b\r\n> |c" << 3 << 1;
+    QTest::newRow("regex line ends before a lone CR") << "a\rb" << "$" << ";" << "Rr" << "A"
+                                                      << "a;\rb;|" << 2 << 1;
+    QTest::newRow("regex backwards replace of overlapping text")
+        << "aaaa|" << "aa" << "b" << "Rrkb" << "A" << "|bb" << 2 << 1;
+    QTest::newRow("regex after a 4-byte character") << "😀x 😀😀xy|" << "x." << "" << "rkb" << ""
+                                                    << "😀x 😀😀[xy]" << 1 << 0;
 }
 
 void TstSearch::search()
@@ -270,6 +300,96 @@ void TstSearch::findNextAndPrevious()
     search->FindNext();
     search->FindNext();
     QCOMPARE(m_dialogs->Texts(), QStringList{QStringLiteral("Search string not found")});
+}
+
+// Find Next and Find Previous step from one empty match to the next.
+void TstSearch::emptyMatchesStepOn()
+{
+    TEditorForm *w = NewWindow(QStringLiteral("a\nb\nc"));
+    auto *search = dynamic_cast<ISearchCommands *>(w->Editor().get());
+    SearchState().searchText = QStringLiteral("^");
+    SearchState().regularExpression = true;
+    w->searchFromCaret = true;
+    search->FindNext();
+    QCOMPARE(Marked(w->SynEditor), QStringLiteral("a\n|b\nc"));
+    search->FindNext();
+    QCOMPARE(Marked(w->SynEditor), QStringLiteral("a\nb\n|c"));
+    search->FindNext();
+    QCOMPARE(m_dialogs->Texts(), QStringList{QStringLiteral("Search string not found")});
+    search->FindPrev();
+    QCOMPARE(Marked(w->SynEditor), QStringLiteral("a\n|b\nc"));
+    search->FindPrev();
+    QCOMPARE(Marked(w->SynEditor), QStringLiteral("|a\nb\nc"));
+    QCOMPARE(m_dialogs->Count(), 1);
+}
+
+// A byte order mark at the start is part of the text: positions after it count its bytes.
+void TstSearch::regexAfterAByteOrderMark()
+{
+    TEditorForm *w = NewWindow(QStringLiteral("\ufeff<?php foo(); fooo();"));
+    TSynEditor *ed = w->SynEditor;
+    const auto bytes = [ed] {
+        return QByteArray(reinterpret_cast<const char *>(
+                              ed->SendScintilla(Sci::SCI_GETCHARACTERPOINTER)),
+                          ed->SendScintilla(Sci::SCI_GETLENGTH));
+    };
+    QVERIFY(bytes().startsWith("\xef\xbb\xbf<?php"));
+    SearchState().regularExpression = true;
+    SearchState().searchText = QStringLiteral("^<\\?php");
+    QCOMPARE(EditorSearch::SearchReplace(w, false, false), 1);
+    QCOMPARE(ed->SendScintilla(Sci::SCI_GETSELECTIONSTART), 3L);
+    QCOMPARE(ed->SendScintilla(Sci::SCI_GETSELECTIONEND), 8L);
+    SearchState().searchText = QStringLiteral("f(o+)");
+    SearchState().replaceText = QStringLiteral("<$1>");
+    m_answers = QStringLiteral("YA");
+    QCOMPARE(EditorSearch::SearchReplace(w, true, false), 2);
+    QCOMPARE(bytes(), QByteArray("\xef\xbb\xbf<?php <oo>(); <ooo>();"));
+    QCOMPARE(m_questions.first(), QStringLiteral("Replace this occurence of \"foo\"?"));
+}
+
+// The question about an occurrence never covers it, not even where the screen ends: near the
+// bottom of the screen it goes above the line, and all of its frame stays on the screen.
+void TstSearch::confirmationLeavesTheOccurrenceInSight()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    m_pages->setGeometry(screen.left(), screen.bottom() - 220, 600, 600);
+    QString text;
+    for (int i = 0; i < 40; ++i)
+        text += QStringLiteral("line %1 old\n").arg(i);
+    TEditorForm *w = NewWindow(text);
+    TSynEditor *ed = w->SynEditor;
+    QTRY_VERIFY(ed->isVisible());
+    const int lineHeight = ed->LineHeight();
+    // The occurrence asked about is in the upper two thirds of the editor, but low on the
+    // screen: below it, a dialog would not fit.
+    const int line = (screen.bottom() - ed->viewport()->mapToGlobal(QPoint(0, 0)).y()) /
+                         lineHeight - 2;
+    QVERIFY(line > 0 && line < 30);
+    ed->setCursorPosition(line, 0);
+    w->searchFromCaret = true;
+    SearchState().searchText = QStringLiteral("old");
+    SearchState().replaceText = QStringLiteral("new");
+    QRect asked, dialog;
+    EditorSearch::DialogRunner() = [&](QDialog *d) {
+        const long at = ed->SendScintilla(Sci::SCI_GETSELECTIONSTART);
+        asked = QRect(ed->viewport()->mapToGlobal(
+                          QPoint(int(ed->SendScintilla(Sci::SCI_POINTXFROMPOSITION, 0UL, at)),
+                                 int(ed->SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0UL, at)))),
+                      QSize(3 * ed->fontMetrics().horizontalAdvance('o'), lineHeight));
+        d->show();
+        dialog = d->frameGeometry();
+        d->hide();
+        return int(TConfirmReplaceDialog::Cancel);
+    };
+    EditorSearch::SearchReplace(w, true, false);
+    QVERIFY(asked.isValid() && dialog.isValid());
+    QVERIFY2(asked.top() > screen.top() + screen.height() / 2, "the line is low on the screen");
+    QVERIFY2(!dialog.intersects(asked), qPrintable(QString("dialog %1,%2 %3x%4, line at %5")
+                                                       .arg(dialog.x()).arg(dialog.y())
+                                                       .arg(dialog.width()).arg(dialog.height())
+                                                       .arg(asked.y())));
+    QVERIFY(screen.contains(dialog));
+    QCOMPARE(ed->text(), text);
 }
 
 void TstSearch::dialogRoundTrip()
@@ -398,15 +518,33 @@ void TstSearch::confirmPosition_data()
     QTest::addColumn<QSize>("dialog");
     QTest::addColumn<QPoint>("found");
     QTest::addColumn<QPoint>("expected");
+    QTest::addColumn<QRect>("screen");
     const QRect r(100, 100, 600, 300); // lower third starts below 300
+    const QRect wide(0, 0, 2000, 2000);
     QTest::newRow("below the line") << r << QSize(200, 80) << QPoint(150, 120)
-                                    << QPoint(150, 120 + 16 + 4);
+                                    << QPoint(150, 120 + 16 + 4) << wide;
     QTest::newRow("above the line in the lower third") << r << QSize(200, 80) << QPoint(150, 290)
-                                                       << QPoint(150, 290 - 80 - 4);
+                                                       << QPoint(150, 290 - 80 - 4) << wide;
     QTest::newRow("moved left at the right edge") << r << QSize(200, 80) << QPoint(650, 120)
-                                                  << QPoint(700 - 200, 140);
+                                                  << QPoint(700 - 200, 140) << wide;
     QTest::newRow("wider than the editor is centred") << QRect(100, 100, 150, 300) << QSize(201, 80)
-                                                      << QPoint(150, 120) << QPoint(100 - 25, 140);
+                                                      << QPoint(150, 120) << QPoint(100 - 25, 140)
+                                                      << wide;
+    QTest::newRow("no screen given") << r << QSize(200, 80) << QPoint(150, 120)
+                                     << QPoint(150, 140) << QRect();
+    QTest::newRow("above where below leaves the screen")
+        << r << QSize(200, 80) << QPoint(150, 120) << QPoint(150, 120 - 80 - 4)
+        << QRect(0, 0, 800, 200);
+    QTest::newRow("below where above leaves the screen")
+        << r << QSize(200, 80) << QPoint(150, 290) << QPoint(150, 290 + 16 + 4)
+        << QRect(0, 250, 800, 800);
+    QTest::newRow("kept where neither side fits") << r << QSize(200, 80) << QPoint(150, 120)
+                                                  << QPoint(150, 140) << QRect(0, 50, 800, 150);
+    QTest::newRow("kept on the screen's left edge") << QRect(-300, 100, 150, 300)
+                                                    << QSize(201, 80) << QPoint(-250, 120)
+                                                    << QPoint(0, 140) << wide;
+    QTest::newRow("kept on the screen's right edge") << r << QSize(200, 80) << QPoint(650, 120)
+                                                     << QPoint(400, 140) << QRect(0, 0, 600, 600);
 }
 
 void TstSearch::confirmPosition()
@@ -415,7 +553,8 @@ void TstSearch::confirmPosition()
     QFETCH(QSize, dialog);
     QFETCH(QPoint, found);
     QFETCH(QPoint, expected);
-    QCOMPARE(EditorSearch::ConfirmDialogPosition(editor, dialog, found, 16), expected);
+    QFETCH(QRect, screen);
+    QCOMPARE(EditorSearch::ConfirmDialogPosition(editor, dialog, found, 16, screen), expected);
 }
 
 QTEST_MAIN(TstSearch)

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
+#include <QStringDecoder>
 #include <QThread>
 #include <QUtf8StringView>
 
@@ -42,9 +43,23 @@ QString RelativeName(const QString &path, const QString &baseDir)
     return path.startsWith(base) ? path.mid(base.size()) : path;
 }
 
+bool IsAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes) {
+        if (static_cast<signed char>(c) < 0)
+            return false;
+    }
+    return true;
+}
+
+// Most lines are plain ASCII: then one conversion, and bytes are characters.
 QString Decode(QByteArrayView bytes, bool latin1)
 {
-    return latin1 ? QString::fromLatin1(bytes) : QString::fromUtf8(bytes);
+    if (latin1 || IsAscii(bytes))
+        return QString::fromLatin1(bytes);
+    // A mark inside the text is a character like any other: fromUtf8 would drop it.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
 }
 
 // Keeps a cut inside a long line off the middle of a UTF-8 sequence.
@@ -55,51 +70,68 @@ qsizetype CharStart(QByteArrayView doc, qsizetype pos, qsizetype low)
     return pos;
 }
 
-bool IsAscii(QByteArrayView bytes)
+// The records of the matches of one line: one text of the line for all of them, each match
+// marked in it. A long line (minified code) is shown only around its matches, distant
+// stretches joined by "...".
+void AppendLineHits(QByteArrayView doc, const QList<TDocMatch> &matches, int file,
+                    QList<TSearchHit> &hits)
 {
-    for (const char c : bytes) {
-        if (static_cast<signed char>(c) < 0)
-            return false;
+    const TDocMatch &first = matches.first();
+    const bool latin1 = first.latin1;
+    const qsizetype context = LineContext * (latin1 ? 1 : 3);
+    // The byte order mark belongs to the first line but is nothing to show.
+    qsizetype lineFrom = first.lineStart;
+    if (lineFrom == 0 && !latin1 && doc.startsWith("\xEF\xBB\xBF"))
+        lineFrom = 3;
+    const qsizetype lineTo = first.lineEnd;
+    const auto cut = [&](qsizetype pos, qsizetype low) {
+        return latin1 ? pos : CharStart(doc, pos, low);
+    };
+    const QString dots = QStringLiteral("...");
+    QString text;
+    QList<QPair<int, int>> marks;
+    qsizetype at = -1; // the end of the last match shown
+    for (const TDocMatch &m : matches) {
+        qsizetype from;
+        if (at < 0) {
+            from = lineFrom;
+            if (m.start - lineFrom > context) {
+                from = cut(m.start - context, lineFrom);
+                text += dots;
+            }
+        } else if (m.start - at > 2 * context) {
+            const qsizetype to = cut(at + context, at);
+            text += Decode(doc.sliced(at, to - at), latin1);
+            text += dots;
+            from = cut(m.start - context, to);
+        } else {
+            from = at;
+        }
+        text += Decode(doc.sliced(from, m.start - from), latin1);
+        const QString found = Decode(doc.sliced(m.start, m.end - m.start), latin1);
+        marks.append({int(text.size()), int(found.size())});
+        text += found;
+        at = m.end;
     }
-    return true;
-}
-
-TSearchHit MakeHit(QByteArrayView doc, const TDocMatch &m, int file)
-{
-    TSearchHit hit;
-    hit.file = file;
-    hit.line = m.line + 1;
-    hit.column = m.start - m.lineStart;
-    hit.length = m.end - m.start;
-    // A long line (minified code) is shown only around its match.
-    const qsizetype context = LineContext * (m.latin1 ? 1 : 3);
-    qsizetype from = m.lineStart, to = m.lineEnd;
-    QString before, after;
-    if (m.start - from > context) {
-        from = m.latin1 ? m.start - context : CharStart(doc, m.start - context, m.lineStart);
-        before = QStringLiteral("...");
+    if (lineTo - at > context) {
+        const qsizetype to = cut(at + context, at);
+        text += Decode(doc.sliced(at, to - at), latin1);
+        text += dots;
+    } else {
+        text += Decode(doc.sliced(at, lineTo - at), latin1);
     }
-    if (to - m.end > context) {
-        to = m.latin1 ? m.end + context : CharStart(doc, m.end + context, m.end);
-        after = QStringLiteral("...");
+    for (qsizetype i = 0; i < matches.size(); ++i) {
+        const TDocMatch &m = matches.at(i);
+        TSearchHit hit;
+        hit.file = file;
+        hit.line = m.line + 1;
+        hit.column = m.start - m.lineStart;
+        hit.length = m.end - m.start;
+        hit.lineText = text;
+        hit.markStart = marks.at(i).first;
+        hit.markLength = marks.at(i).second;
+        hits.append(hit);
     }
-    // Most lines are plain ASCII: one conversion, and byte offsets are character offsets.
-    const QByteArrayView shown = doc.sliced(from, to - from);
-    if (m.latin1 || IsAscii(shown)) {
-        hit.lineText.reserve(before.size() + shown.size() + after.size());
-        hit.lineText += before;
-        hit.lineText += QLatin1String(shown.data(), shown.size());
-        hit.lineText += after;
-        hit.markStart = int(before.size() + (m.start - from));
-        hit.markLength = int(m.end - m.start);
-        return hit;
-    }
-    const QString head = before + Decode(doc.sliced(from, m.start - from), m.latin1);
-    const QString found = Decode(doc.sliced(m.start, m.end - m.start), m.latin1);
-    hit.lineText = head + found + Decode(doc.sliced(m.end, to - m.end), m.latin1) + after;
-    hit.markStart = int(head.size());
-    hit.markLength = int(found.size());
-    return hit;
 }
 
 } // namespace
@@ -304,8 +336,10 @@ bool ReadDocument(const QByteArray &native, qint64 sizeLimit, TReadBuffer &buffe
 {
     reason = 0;
     // Plain POSIX reads: one open, one fstat and one read per file, where QFile and QFileInfo
-    // would stat the file several times; on a large tree that is most of the cost.
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    // would stat the file several times; on a large tree that is most of the cost. Opened
+    // without blocking, as a FIFO would wait for a writer; anything but a regular file is
+    // refused before a byte is read.
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st {};
@@ -359,10 +393,18 @@ size_t Digest(QByteArrayView doc)
 QList<TSearchHit> SearchDocument(const TTextMatcher &matcher, QByteArrayView doc, int file)
 {
     QList<TSearchHit> hits;
+    QList<TDocMatch> line; // the matches of the line at hand
     matcher.FindAll(doc, [&](const TDocMatch &m) {
-        hits.append(MakeHit(doc, m, file));
+        if (!line.isEmpty() && line.first().line != m.line) {
+            AppendLineHits(doc, line, file, hits);
+            line.clear();
+        }
+        line.append(m);
+        line.last().regex = nullptr; // only valid during the visit
         return true;
     });
+    if (!line.isEmpty())
+        AppendLineHits(doc, line, file, hits);
     return hits;
 }
 
@@ -686,4 +728,14 @@ void TProjectSearch::Wait()
     m_thread->wait();
     // The worker's last deliveries are queued for this object: take them now.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+void TProjectSearch::Clear()
+{
+    if (m_thread)
+        return;
+    ++m_run; // anything the last run still sends is dropped
+    m_files.clear();
+    m_hits.clear();
+    m_summary = TSearchSummary();
 }

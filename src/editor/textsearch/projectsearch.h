@@ -42,7 +42,8 @@ struct TSearchHit {
     int line = 0;         // 1-based
     qsizetype column = 0; // byte offset in the editor's line
     qsizetype length = 0; // bytes
-    QString lineText;     // the line (only around the match when very long)
+    QString lineText;     // the line (only around its matches when very long), shared by
+                          // the records of all matches of the line
     int markStart = 0;    // the match within lineText
     int markLength = 0;
 };
@@ -94,6 +95,8 @@ public:
     bool IsRunning() const { return m_thread != nullptr; }
     // Blocks until the worker ended (tests and shutdown).
     void Wait();
+    // Forgets the results of the last run (none runs).
+    void Clear();
 
     const QList<TSearchedFile> &Files() const { return m_files; }
     const QList<TSearchHit> &Hits() const { return m_hits; }

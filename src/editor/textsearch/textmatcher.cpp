@@ -3,6 +3,7 @@
 // matched, so that no match crosses a line break.
 #include "textmatcher.h"
 
+#include <QStringDecoder>
 #include <QUtf8StringView>
 
 #include <algorithm>
@@ -199,12 +200,20 @@ TTextMatcher::TTextMatcher(const TTextQuery &query) : m_query(query)
             for (char &c : m_needle)
                 c = char(Fold(static_cast<unsigned char>(c)));
         }
+        // An 8-bit document shows each byte as its Latin-1 character, so that is what a text
+        // beyond ASCII is found by there; one with a character Latin-1 lacks is not found.
+        m_asciiNeedle = IsAscii(query.text);
+        m_hasNeedle8 = std::all_of(query.text.begin(), query.text.end(),
+                                   [](QChar c) { return c.unicode() <= 0xFF; });
+        if (m_hasNeedle8)
+            m_needle8 = query.text.toLatin1();
         m_valid = true;
         return;
     }
     QString pattern = query.regularExpression ? query.text : QRegularExpression::escape(query.text);
     if (query.wholeWords)
         pattern = QStringLiteral("(?<![\\p{L}\\p{N}_])(?:%1)(?![\\p{L}\\p{N}_])").arg(pattern);
+    pattern = TextSearch::LinePattern(pattern);
     QRegularExpression::PatternOptions options = QRegularExpression::MultilineOption;
     if (!query.caseSensitive)
         options |= QRegularExpression::CaseInsensitiveOption;
@@ -236,10 +245,19 @@ void TTextMatcher::FindPlain(QByteArrayView doc,
 {
     const char *d = doc.data();
     const qsizetype n = doc.size();
-    const qsizetype len = m_needle.size();
+    qsizetype len = m_needle.size();
     const char *needle = m_needle.constData();
     TLineLocator lines(doc);
-    int latin1 = -1; // decided at the first hit
+    int latin1 = -1; // decided at the first hit, or first of all when the bytes depend on it
+    if (!m_asciiNeedle) {
+        latin1 = QUtf8StringView(doc).isValidUtf8() ? 0 : 1;
+        if (latin1 == 1) {
+            if (!m_hasNeedle8)
+                return;
+            needle = m_needle8.constData();
+            len = m_needle8.size();
+        }
+    }
     // The case-folding search needs a table per needle, built once per document.
     const bool fold = !m_query.caseSensitive;
     const auto find = [=](const char *from) { return FindNeedle(from, d + n, needle, len, fold); };
@@ -275,15 +293,16 @@ void TTextMatcher::FindRegex(QByteArrayView doc,
                              const std::function<bool(const TDocMatch &)> &visit) const
 {
     // Text that is not UTF-8 is read byte by byte, as the editor's own search does.
-    const bool latin1 = !QUtf8StringView(doc).isValidUtf8();
-    const QString text = latin1 ? QString::fromLatin1(doc) : QString::fromUtf8(doc);
-    const bool sameOffsets = latin1 || text.size() == doc.size();
+    bool latin1 = false;
+    qsizetype bom = 0;
+    const QString text = TextSearch::ExpressionText(doc, latin1, bom);
+    const bool sameOffsets = text.size() + bom == doc.size();
     TLineLocator lines(doc);
     // Unit to byte offsets, forward only.
-    qsizetype unit = 0, byte = 0;
+    qsizetype unit = 0, byte = bom;
     const auto toByte = [&](qsizetype target) {
         if (sameOffsets)
-            return target;
+            return target + bom;
         byte += Utf8Length(QStringView(text).mid(unit, target - unit), false);
         unit = target;
         return byte;
@@ -308,12 +327,14 @@ void TTextMatcher::FindRegex(QByteArrayView doc,
         qsizetype lineEndUnit = s;
         while (lineEndUnit < size && !IsBreak(text.at(lineEndUnit).unicode()))
             ++lineEndUnit;
-        const qsizetype lineStartByte = toByte(lineStartUnit);
+        // The byte order mark is the first line's, though no pattern sees it.
+        const qsizetype textStartByte = toByte(lineStartUnit);
+        const qsizetype lineStartByte = lineStartUnit == 0 ? 0 : textStartByte;
         lines.Seek(lineStartByte);
         const QString line = text.mid(lineStartUnit, lineEndUnit - lineStartUnit);
-        const qsizetype lineEndByte = lineStartByte + Utf8Length(line, latin1);
+        const qsizetype lineEndByte = textStartByte + Utf8Length(line, latin1);
         // Unit offsets within the line, converted forward only.
-        qsizetype lu = 0, lb = lineStartByte;
+        qsizetype lu = 0, lb = textStartByte;
         auto it = m_regex.globalMatch(line, 0, QRegularExpression::NormalMatch,
                                       QRegularExpression::DontCheckSubjectStringMatchOption);
         while (it.hasNext()) {
@@ -347,7 +368,7 @@ QByteArray TTextMatcher::Replacement(const TDocMatch &match, const QString &repl
     const QString text = match.regex && m_query.regularExpression
                              ? TextSearch::ExpandReplacement(*match.regex, replaceText)
                              : replaceText;
-    return match.latin1 && match.regex ? text.toLatin1() : text.toUtf8();
+    return match.latin1 ? text.toLatin1() : text.toUtf8();
 }
 
 QList<TTextEdit> TTextMatcher::PlanReplacements(QByteArrayView doc,
@@ -405,6 +426,25 @@ bool WordCharBefore(QByteArrayView doc, qsizetype pos)
     while (lead > 0 && pos - lead < 4 && (static_cast<unsigned char>(doc[lead]) & 0xC0) == 0x80)
         --lead;
     return IsWordChar(CharAt(doc, lead));
+}
+
+QString ExpressionText(QByteArrayView doc, bool &latin1, qsizetype &bomBytes)
+{
+    latin1 = !QUtf8StringView(doc).isValidUtf8();
+    bomBytes = 0;
+    if (latin1)
+        return QString::fromLatin1(doc);
+    if (doc.startsWith("\xEF\xBB\xBF"))
+        bomBytes = 3;
+    // QString::fromUtf8 would drop a mark at the start of what it is given: a second one (or
+    // the first, had it not been skipped) must stay, or every offset after it moves.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(doc.sliced(bomBytes));
+}
+
+QString LinePattern(const QString &pattern)
+{
+    return QStringLiteral("(*ANYCRLF)") + pattern;
 }
 
 QString ExpandReplacement(const QRegularExpressionMatch &match, const QString &replacement)

@@ -64,6 +64,9 @@ private:
     bool m_useRegex = false;
     QString m_error;
     QByteArray m_needle;        // plain search: the text's UTF-8 bytes
+    QByteArray m_needle8;       // and its Latin-1 bytes for 8-bit documents (when it has any)
+    bool m_hasNeedle8 = false;
+    bool m_asciiNeedle = true;
     QRegularExpression m_regex; // regular expression, or a plain text that needs Unicode case
 };
 
@@ -73,6 +76,12 @@ namespace TextSearch
 // The replacement of a regular-expression match: $0..$9 and ${n} insert groups, a backslash
 // takes the next character literally (\n and \t are a line break and a tab).
 QString ExpandReplacement(const QRegularExpressionMatch &match, const QString &replacement);
+// The text an expression runs over: a document that is not UTF-8 is read byte by byte
+// (latin1); otherwise a byte order mark at its start is left out (bomBytes tells its size) and
+// every other byte decoded, so that the UTF-8 length of any stretch of the text is its bytes.
+QString ExpressionText(QByteArrayView doc, bool &latin1, qsizetype &bomBytes);
+// A pattern with the editor's line rules: ^ and $ also at a lone CR, and . never matching one.
+QString LinePattern(const QString &pattern);
 // The document with the edits (ordered, not overlapping) made.
 QByteArray ApplyEdits(QByteArrayView doc, const QList<TTextEdit> &edits);
 // Whether the character at pos (or the one ending just before it) is a letter, a digit or
