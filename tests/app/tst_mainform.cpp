@@ -16,6 +16,7 @@
 #include "scripteddialogs.h"
 #include "settings/feconfig.h"
 #include "testroot.h"
+#include "writefaults.h"
 
 #include <Qsci/qscilexerhtml.h>
 #include <Qsci/qsciscintilla.h>
@@ -538,6 +539,9 @@ private slots:
         QTest::newRow("settings file is a folder") << "qmtFE.ini" << "dir";
         QTest::newRow("key bindings file is a folder") << "qmtKS.ini" << "dir";
         QTest::newRow("settings file is a dangling link") << "qmtFE.ini" << "dangling";
+        // Nothing may grow: a full disk as the writer meets it. The old file must stay.
+        QTest::newRow("settings on a full disk") << "qmtFE.ini" << "full";
+        QTest::newRow("key bindings on a full disk") << "qmtKS.ini" << "full";
     }
     void shutdownSurvivesUnsavableSettings()
     {
@@ -547,13 +551,25 @@ private slots:
         f.Start();
         const QString path = f.root.File(name);
         QFile::remove(path);
-        if (kind == "dir")
+        std::unique_ptr<TFileSizeLimit> full;
+        QByteArray old;
+        if (kind == "dir") {
             QVERIFY(QDir().mkpath(path));
-        else
+        } else if (kind == "full") {
+            // What the user had, and the window a little moved so that the file must change.
+            old = name == "qmtFE.ini" ? QByteArray("[Main]\nLeft=1\n") : QByteArray(4, '\0');
+            WriteAll(path, old);
+            f.form->move(f.form->pos() + QPoint(7, 7));
+            full = std::make_unique<TFileSizeLimit>(0);
+        } else {
             QVERIFY(QFile::link(f.root.File("gone/nowhere.ini"), path));
+        }
         f.dialogs.ClearLog();
         QVERIFY(f.form->close());
         f.form.reset(); // before: EFileError out of the destructor, std::terminate
+        full.reset();
+        if (kind == "full")
+            QCOMPARE(ReadAll(path), old);
         const QStringList texts = f.dialogs.Texts();
         QCOMPARE(texts.size(), 1);
         QCOMPARE(f.dialogs.Log().first().kind, TMsgKind::Error);
@@ -562,23 +578,50 @@ private slots:
         QVERIFY(texts.first().contains(name));
     }
 
+    // Only a save that happened lets the window close: a Yes whose save failed or whose Save
+    // As was cancelled refuses the close and keeps the editor with its text.
+    void closeQueryAsksAboutModifiedEditors_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<QByteArray>("onDisk");
+        QTest::newRow("cancel") << "file" << int(mrCancel) << false << QByteArray("<?php\n");
+        QTest::newRow("no") << "file" << int(mrNo) << true << QByteArray("<?php\n");
+        QTest::newRow("yes") << "file" << int(mrYes) << true << QByteArray("changed <?php\n");
+        QTest::newRow("yes, folder deleted") << "gone" << int(mrYes) << false << QByteArray();
+        QTest::newRow("yes, save as cancelled") << "untitled" << int(mrYes) << false
+                                                << QByteArray("<?php\n");
+    }
     void closeQueryAsksAboutModifiedEditors()
     {
+        QFETCH(QString, editor);
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        QFETCH(QByteArray, onDisk);
         TFixture f;
         f.Start();
-        const QString file = f.root.File("m.php");
+        QVERIFY(QDir().mkpath(f.root.File("work")));
+        const QString file = f.root.File("work/m.php");
         WriteAll(file, "<?php\n");
-        IEditorPtr e = f.form->openOrActivateFile(file);
+        IEditorPtr e = f.form->openOrActivateFile(editor == "untitled" ? QString() : file);
         QVERIFY(e);
         e->GetEditControl()->insert("changed ");
         QVERIFY(e->IsModified());
-        f.dialogs.QueueAnswer(mrCancel);
-        QVERIFY(!f.form->FormCloseQuery());
-        QVERIFY(f.dialogs.Texts().last().contains("has been modified"));
-        QCOMPARE(f.factory->GetEditorCount(), 1);
-        f.dialogs.QueueAnswer(mrNo);
-        QVERIFY(f.form->FormCloseQuery());
-        QCOMPARE(ReadAll(file), QByteArray("<?php\n"));
+        if (editor == "gone")
+            QVERIFY(QDir(f.root.File("work")).removeRecursively());
+        f.dialogs.QueueAnswer(TMsgResult(answer));
+        QCOMPARE(f.form->close(), closes);
+        QVERIFY(f.dialogs.Texts().first().contains("has been modified"));
+        QCOMPARE(ReadAll(file), onDisk);
+        if (!closes) {
+            QVERIFY(f.form->isVisible());
+            QCOMPARE(f.factory->GetEditorCount(), 1);
+            QVERIFY(e->IsModified());
+            QVERIFY(e->GetEditControl()->text().startsWith("changed "));
+        }
+        if (editor == "gone")
+            QVERIFY(f.dialogs.Texts().contains("Unable to save file " + file));
     }
 
     void shutdownWritesPlacementAndPaneSizes()
