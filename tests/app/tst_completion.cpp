@@ -13,6 +13,7 @@
 
 #include <Qsci/qsciscintilla.h>
 #include <QAction>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QListView>
@@ -138,6 +139,7 @@ private slots:
     void findDeclarationCycles();
     void filePageAndSavingRetags();
     void symbolBrowserJumps();
+    void newFileSavedIntoTheProjectIsTagged();
 };
 
 void TestCompletion::openingTagsTheProjectWithProgress()
@@ -521,6 +523,36 @@ void TestCompletion::symbolBrowserJumps()
     QVERIFY(cls && cls->isExpanded());
     QTreeWidgetItem *cart = code->findItems("Cart (Base)", Qt::MatchExactly | Qt::MatchRecursive).value(0);
     QVERIFY(cart && !cart->isExpanded());
+}
+
+// A new file saved into the open project and added to it is tagged as written: no error for
+// a file not yet on disk, and its class in the project's tags and tag file.
+void TestCompletion::newFileSavedIntoTheProjectIsTagged()
+{
+    TFixture f;
+    QStringList shown;
+    f.form->DialogRunner = [&](QDialog *d) {
+        shown << d->windowTitle();
+        return int(QDialog::Rejected);
+    };
+    f.form->doOpenProject(f.Project());
+    QCOMPARE(shown, QStringList{});
+    IEditorPtr e = f.form->openOrActivateFile(QString());
+    QVERIFY(e);
+    e->GetEditControl()->insert("<?php\nclass Fresh extends Base\n{\n"
+                                "    public function brandNew($x) {}\n}\n");
+    QTest::qWait(10); // the editor takes note of the change when the control is done
+    f.dialogs.QueueFiles({f.dir + "/fresh.php"});
+    f.dialogs.QueueAnswer(mrYes); // "Add this file to the current project?"
+    e->Save();
+    QVERIFY(f.dialogs.Texts().contains("Add this file to the current project?"));
+    QCOMPARE(shown, QStringList{}); // no "Project File Errors"
+    QCOMPARE(f.form->project()->tagErrors.Count(), 0);
+    QVERIFY(f.form->project()->HasFile("fresh.php"));
+    TTagResults r;
+    QVERIFY(f.Store()->Find("brandNew", {tagMethod}, r));
+    QVERIFY(f.Store()->Find("Base", {tagClass}, r)); // the rest of the project stays
+    QVERIFY(ReadAll(f.form->project()->TagsFileName()).contains("Fresh"));
 }
 
 QTEST_MAIN(TestCompletion)
