@@ -565,9 +565,10 @@ private slots:
             QVERIFY(QFile::link(f.root.File("gone/nowhere.ini"), path));
         }
         f.dialogs.ClearLog();
-        QVERIFY(f.form->close());
+        const bool closed = f.form->close();
         f.form.reset(); // before: EFileError out of the destructor, std::terminate
-        full.reset();
+        full.reset(); // from here on the test's own report can be written
+        QVERIFY(closed);
         if (kind == "full")
             QCOMPARE(ReadAll(path), old);
         const QStringList texts = f.dialogs.Texts();
