@@ -91,7 +91,8 @@ void TMainForm::CreateActions()
                              nullptr);
     actDebugBreakpoints = make("Breakpoints", "", QKeySequence(QStringLiteral("Ctrl+Alt+B")),
                                nullptr);
-    actDebugCallStack = make("Call Stack", "", QKeySequence(QStringLiteral("Ctrl+Alt+S")),
+    // Save As has Ctrl+Alt+S: one key on two actions would fire neither.
+    actDebugCallStack = make("Call Stack", "", QKeySequence(QStringLiteral("Ctrl+Alt+C")),
                              nullptr);
     // The build is marked beta, so the watcher is offered.
     actDebugProcessWatcher->setVisible(AppVersion().endsWith(QLatin1String("-beta")));

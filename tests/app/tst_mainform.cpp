@@ -175,7 +175,7 @@ private slots:
                               "Clear All Breakpoints\tCtrl+Shift+F8", "Debug Windows"}));
         QCOMPARE(MenuItems(w.debugWindowsMenu),
                  (QStringList{"Debug Process Watcher", "Local Variables\tCtrl+Alt+L",
-                              "Breakpoints\tCtrl+Alt+B", "Call Stack\tCtrl+Alt+S"}));
+                              "Breakpoints\tCtrl+Alt+B", "Call Stack\tCtrl+Alt+C"}));
         QCOMPARE(MenuItems(w.projectMenu),
                  (QStringList{"&New", "&Open", "Recent", "Save &As...", "&Close", "-", "&Build",
                               "C&lean", "&Deploy...", "-", "Program Arguments...",
@@ -191,6 +191,40 @@ private slots:
         QCOMPARE(w.projectRecentItems.first()->text(), QString("[MRUP1]"));
         QCOMPARE(w.actFileNew->statusTip(), QString("New File"));
         QCOMPARE(w.actFileCloseAll->statusTip(), QString("Close File"));
+    }
+
+    // A key bound to two actions of the window fires neither (Qt calls it ambiguous), so no
+    // two actions may share one: with a project and an editor open, as without.
+    void noTwoActionsShareAShortcut()
+    {
+        TFixture f;
+        f.Start();
+        const auto check = [&] {
+            QSet<QAction *> actions;
+            for (QWidget *w : f.form->findChildren<QWidget *>())
+                for (QAction *a : w->actions())
+                    actions.insert(a);
+            for (QAction *a : f.form->findChildren<QAction *>())
+                actions.insert(a);
+            for (QAction *a : f.form->actions())
+                actions.insert(a);
+            QHash<QKeySequence, QStringList> owners;
+            for (QAction *a : std::as_const(actions))
+                for (const QKeySequence &key : a->shortcuts())
+                    owners[key] << a->text();
+            QStringList shared;
+            for (auto it = owners.cbegin(); it != owners.cend(); ++it)
+                if (it.value().size() > 1)
+                    shared << it.key().toString() + ": " + it.value().join(", ");
+            return shared;
+        };
+        QString shared = check().join("; ");
+        QVERIFY2(shared.isEmpty(), qPrintable(shared));
+        f.form->doOpenProject(WriteProject(f.root, "keys", {"main.php"}));
+        QVERIFY(f.form->project()->isOpen);
+        QVERIFY(f.form->openOrActivateFile(f.root.File("keys/main.php")));
+        shared = check().join("; ");
+        QVERIFY2(shared.isEmpty(), qPrintable(shared));
     }
 
     void noIconIsBlank()
