@@ -140,6 +140,8 @@ private slots:
     void filePageAndSavingRetags();
     void symbolBrowserJumps();
     void newFileSavedIntoTheProjectIsTagged();
+    void fastTypingLosesNoKey_data();
+    void fastTypingLosesNoKey();
 };
 
 void TestCompletion::openingTagsTheProjectWithProgress()
@@ -553,6 +555,49 @@ void TestCompletion::newFileSavedIntoTheProjectIsTagged()
     QVERIFY(f.Store()->Find("brandNew", {tagMethod}, r));
     QVERIFY(f.Store()->Find("Base", {tagClass}, r)); // the rest of the project stays
     QVERIFY(ReadAll(f.form->project()->TagsFileName()).contains("Fresh"));
+}
+
+// Keys typed with no pause for the idle updates are never lost: "ab " and Ctrl+S, six
+// times over in a long file, save every time, also while the completion list is open.
+void TestCompletion::fastTypingLosesNoKey_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("list");
+    QTest::newRow("a word and a blank") << "ab " << false;
+    QTest::newRow("with the member list open") << "$this->" << true;
+}
+
+void TestCompletion::fastTypingLosesNoKey()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, list);
+    TFixture f;
+    f.form->doOpenProject(f.Project());
+    QByteArray text = "<?php\nclass Big\n{\n    public function run()\n    {\n";
+    for (int i = 0; i < 20000; ++i)
+        text += "        $v" + QByteArray::number(i) + " = " + QByteArray::number(i) + ";\n";
+    text += "    }\n}\n";
+    const QString path = f.dir + "/big.php";
+    WriteAll(path, text);
+    IEditorPtr e = f.form->openOrActivateFile(path);
+    QVERIFY(e);
+    QsciScintilla *c = e->GetEditControl();
+    f.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+    c->setFocus();
+    QCoreApplication::processEvents();
+    QVERIFY(!e->IsModified());
+    for (int round = 1; round <= 6; ++round) {
+        c->setCursorPosition(10000, 8);
+        QTest::keyClicks(c, typed);
+        if (list) {
+            f.Completion()->ActivateProposal();
+            QVERIFY(f.Completion()->ListActive());
+        }
+        QTest::keyClick(c, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY2(!e->IsModified(), qPrintable(QStringLiteral("round %1 not saved").arg(round)));
+        QCOMPARE(ReadAll(path).count(typed.toUtf8()), round);
+    }
 }
 
 QTEST_MAIN(TestCompletion)
