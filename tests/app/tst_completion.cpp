@@ -593,6 +593,7 @@ void TestCompletion::fastTypingLosesNoKey()
         if (list) {
             f.Completion()->ActivateProposal();
             QVERIFY(f.Completion()->ListActive());
+            QCOMPARE(QApplication::focusWidget(), c); // the list does not take the keyboard
         }
         QTest::keyClick(c, Qt::Key_S, Qt::ControlModifier);
         QVERIFY2(!e->IsModified(), qPrintable(QStringLiteral("round %1 not saved").arg(round)));

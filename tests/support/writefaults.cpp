@@ -30,11 +30,9 @@ TFileSizeLimit::~TFileSizeLimit()
 TSmallDisk::TSmallDisk(qint64 bytes)
 {
     const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
-    if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0,
-                options.constData())
-        == 0)
-        m_mounted = true;
-    else
+    const QByteArray where = QFile::encodeName(m_dir.path());
+    m_mounted = ::mount("tmpfs", where.constData(), "tmpfs", 0, options.constData()) == 0;
+    if (!m_mounted)
         m_why = QString::fromLocal8Bit(std::strerror(errno));
 }
 
