@@ -17,6 +17,7 @@
 #include "settings/ui/frontendoptionsform.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
@@ -33,6 +34,46 @@ QIcon ThemeIcon(const char *name, QStyle::StandardPixmap fallback)
                             QApplication::style()->standardIcon(fallback));
 }
 
+// Brings the actions' enabled states up to date just before Qt looks a key up among the
+// shortcuts. The idle updates lag behind typing: a Ctrl+S pressed right after the first
+// change of a text found Save still disabled, and Qt then hands the key to the editing
+// control, which has no use for it, so the key was lost.
+class TShortcutRefresh : public QObject {
+public:
+    TShortcutRefresh(QWidget *window, std::function<void()> update)
+        : QObject(window), m_window(window), m_update(std::move(update))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride) {
+            const auto *key = static_cast<const QKeyEvent *>(event);
+            const auto *widget = qobject_cast<QWidget *>(watched);
+            if (MayBeShortcut(*key) && widget && widget->window() == m_window)
+                m_update();
+        }
+        return false;
+    }
+
+private:
+    // Plain typing is left alone: only keys with Ctrl, Alt or Meta, and function keys, can
+    // be the window's shortcuts.
+    static bool MayBeShortcut(const QKeyEvent &key)
+    {
+        const int k = key.key();
+        if (k == Qt::Key_Control || k == Qt::Key_Alt || k == Qt::Key_Meta || k == Qt::Key_Shift
+            || k == Qt::Key_AltGr)
+            return false;
+        return (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+               || (k >= Qt::Key_F1 && k <= Qt::Key_F35);
+    }
+
+    QWidget *m_window;
+    std::function<void()> m_update;
+};
+
 } // namespace
 
 void TMainForm::CreateActions()
@@ -48,6 +89,7 @@ void TMainForm::CreateActions()
             connect(a, &QAction::triggered, this, slot);
         return a;
     };
+    qApp->installEventFilter(new TShortcutRefresh(this, [this] { updateActions(); }));
     actFileNew = make("&New", "New File", QKeySequence(QStringLiteral("Ctrl+N")),
                       &TMainForm::actFileNewExecute);
     actFileNew->setIcon(ThemeIcon("document-new", QStyle::SP_FileIcon));
@@ -91,7 +133,8 @@ void TMainForm::CreateActions()
                              nullptr);
     actDebugBreakpoints = make("Breakpoints", "", QKeySequence(QStringLiteral("Ctrl+Alt+B")),
                                nullptr);
-    actDebugCallStack = make("Call Stack", "", QKeySequence(QStringLiteral("Ctrl+Alt+S")),
+    // Save As has Ctrl+Alt+S: one key on two actions would fire neither.
+    actDebugCallStack = make("Call Stack", "", QKeySequence(QStringLiteral("Ctrl+Alt+C")),
                              nullptr);
     // The build is marked beta, so the watcher is offered.
     actDebugProcessWatcher->setVisible(AppVersion().endsWith(QLatin1String("-beta")));

@@ -4,6 +4,8 @@
 // web site's addresses. Opening documents needs the GUI library: driver/ui.
 #include "fesystem.h"
 
+#include "common/exceptions.h"
+#include "common/fileio.h"
 #include "common/inifile.h"
 #include "project/projectprop.h"
 #include "settings/installroot.h"
@@ -13,7 +15,6 @@
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -135,9 +136,11 @@ bool WriteIfDifferent(const QString &path, const QByteArray &bytes, bool &change
         return true;
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+    try {
+        FileIO::WriteFileAtomic(path, bytes);
+    } catch (const EFileError &) {
         return false;
+    }
     changed = true;
     return true;
 }

@@ -10,6 +10,7 @@
 #include "editortabsheet.h"
 
 #include "common/exceptions.h"
+#include "common/fileio.h"
 #include "common/mainnotify.h"
 #include "common/userdialogs.h"
 #include "project/projectprop.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QDateTime>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -214,7 +216,9 @@ TSaveAnswer TEditor::AskSaveChanges()
                                  mbYesNoCancel, mrYes);
     if (r == mrYes) {
         Save();
-        return saYes;
+        // A Yes that saved nothing (a failed write, a cancelled Save As) must not let the
+        // caller close the editor and lose the text: it counts as Cancel.
+        return IsModified() ? saCancel : saYes;
     }
     return r == mrNo ? saNo : saCancel;
 }
@@ -325,8 +329,13 @@ bool TEditor::WriteFile()
     // completely, so a failed write leaves it (and its permissions) as they were.
     if (cfg && cfg->backupsEnabled && QFileInfo(m_filePath).isFile()) {
         const QString backup = BackupFileName(m_filePath);
-        if (!QFileInfo::exists(backup))
-            QFile::copy(m_filePath, backup);
+        if (!QFileInfo::exists(backup) && !QFileInfo(backup).isSymLink()) {
+            try {
+                FileIO::CopyFileAtomic(m_filePath, backup);
+            } catch (const EFileError &) {
+                // As when a backup exists already: none is made, and the save goes on.
+            }
+        }
     }
     bool ok = !ReadOnlyOnDisk(m_filePath);
     if (ok) {
@@ -367,13 +376,17 @@ bool TEditor::DoSaveAs()
     ChooseHighlighter();
     // A new name decides anew whether the file is PHP to be tagged.
     RecomputeTaggable();
+    // Written first: the project tags a file as it joins, and a file that could not be
+    // written has nothing to join with.
+    if (!WriteFile())
+        return false;
     if (TProjectProp *p = Project(); p && !p->HasFile(p->RelativeName(name))) {
         if (UserDialogs().MessageBox(TMsgKind::Information, QString(),
                                      QString::fromLatin1(EditorText::AddToProject), mbYesNo, mrYes)
             == mrYes)
             p->AddFile(name, true, true);
     }
-    return WriteFile();
+    return true;
 }
 
 void TEditor::RememberFileTime()
@@ -455,7 +468,6 @@ void TEditor::TagText(int blankLine, bool markError)
         return;
     m_tagging = true;
     IEditorTagging *tagging = m_factory ? m_factory->Tagging() : nullptr;
-    const QString temp = m_filePath + QStringLiteral(".tagtmp.php");
     QByteArray text = TextFile::DocumentBytes(m_window->SynEditor);
     TSynEditor *ed = m_window->SynEditor;
     if (blankLine > 0 && blankLine <= ed->LineCount()) {
@@ -470,13 +482,11 @@ void TEditor::TagText(int blankLine, bool markError)
     const QByteArray digest =
         QCryptographicHash::hash(text, QCryptographicHash::Sha1) + (compat ? "5" : "")
         + m_filePath.toUtf8();
-    QFile f(temp);
+    QString temp;
     if (tagging && m_ownTags && digest == m_lastTaggedText) {
         if (p)
             tagging->ReplaceFileTags(p, m_filePath, m_ownTags);
-    } else if (tagging && m_ownTags && f.open(QIODevice::WriteOnly)
-               && f.write(text) == text.size()) {
-        f.close();
+    } else if (tagging && m_ownTags && WriteTagCopy(text, temp)) {
         TErrorTable errors;
         tagging->ClearTagStore(m_ownTags);
         const bool failed = tagging->TagFile(m_ownTags, temp, m_filePath, compat, false, errors);
@@ -486,10 +496,27 @@ void TEditor::TagText(int blankLine, bool markError)
         else if (failed && markError)
             ReportTagError(errors, false);
     }
-    f.close();
-    QFile::remove(temp);
+    if (!temp.isEmpty())
+        QFile::remove(temp);
     needsTagging = false;
     m_tagging = false;
+}
+
+bool TEditor::WriteTagCopy(const QByteArray &text, QString &path)
+{
+    // The copy goes into a folder of our own, never beside the user's file: a file or a link
+    // there of any name must not be written, followed or deleted.
+    if (!m_tagCopyDir || !m_tagCopyDir->isValid())
+        m_tagCopyDir = std::make_unique<QTemporaryDir>();
+    if (!m_tagCopyDir->isValid())
+        return false;
+    path = m_tagCopyDir->filePath(QStringLiteral("copy.php"));
+    // Unbuffered, so that a full disk shows in the write itself.
+    QFile f(path);
+    const bool ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)
+                    && f.write(text) == text.size();
+    f.close();
+    return ok;
 }
 
 void TEditor::Reload()

@@ -18,6 +18,7 @@ class TEditorTabSheet;
 class TFEConfig;
 class TProjectProp;
 class THighlighter;
+class QTemporaryDir;
 
 // The user-visible texts of the editor documents and windows.
 namespace EditorText {
@@ -153,6 +154,7 @@ private:
     void RememberFileTime();
     void AnnounceLongLines();
     bool IsMainFile() const;
+    bool WriteTagCopy(const QByteArray &text, QString &path);
 
     QPointer<TEditorFactory> m_factory;
     TEditorForm *m_window;
@@ -171,6 +173,7 @@ private:
     // text again needs no run of the tags tool: the own store still holds its tags.
     QByteArray m_lastTaggedText;
     bool m_tagging = false;
+    std::unique_ptr<QTemporaryDir> m_tagCopyDir; // where the text is copied for tagging
     qint64 m_fileTime = -1; // milliseconds since the epoch
     TTextEncoding m_encoding = TTextEncoding::Utf8;
     THighlighter *m_highlighter = nullptr;

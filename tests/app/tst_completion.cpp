@@ -13,6 +13,7 @@
 
 #include <Qsci/qsciscintilla.h>
 #include <QAction>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QListView>
@@ -138,6 +139,9 @@ private slots:
     void findDeclarationCycles();
     void filePageAndSavingRetags();
     void symbolBrowserJumps();
+    void newFileSavedIntoTheProjectIsTagged();
+    void fastTypingLosesNoKey_data();
+    void fastTypingLosesNoKey();
 };
 
 void TestCompletion::openingTagsTheProjectWithProgress()
@@ -521,6 +525,80 @@ void TestCompletion::symbolBrowserJumps()
     QVERIFY(cls && cls->isExpanded());
     QTreeWidgetItem *cart = code->findItems("Cart (Base)", Qt::MatchExactly | Qt::MatchRecursive).value(0);
     QVERIFY(cart && !cart->isExpanded());
+}
+
+// A new file saved into the open project and added to it is tagged as written: no error for
+// a file not yet on disk, and its class in the project's tags and tag file.
+void TestCompletion::newFileSavedIntoTheProjectIsTagged()
+{
+    TFixture f;
+    QStringList shown;
+    f.form->DialogRunner = [&](QDialog *d) {
+        shown << d->windowTitle();
+        return int(QDialog::Rejected);
+    };
+    f.form->doOpenProject(f.Project());
+    QCOMPARE(shown, QStringList{});
+    IEditorPtr e = f.form->openOrActivateFile(QString());
+    QVERIFY(e);
+    e->GetEditControl()->insert("<?php\nclass Fresh extends Base\n{\n"
+                                "    public function brandNew($x) {}\n}\n");
+    QTest::qWait(10); // the editor takes note of the change when the control is done
+    f.dialogs.QueueFiles({f.dir + "/fresh.php"});
+    f.dialogs.QueueAnswer(mrYes); // "Add this file to the current project?"
+    e->Save();
+    QVERIFY(f.dialogs.Texts().contains("Add this file to the current project?"));
+    QCOMPARE(shown, QStringList{}); // no "Project File Errors"
+    QCOMPARE(f.form->project()->tagErrors.Count(), 0);
+    QVERIFY(f.form->project()->HasFile("fresh.php"));
+    TTagResults r;
+    QVERIFY(f.Store()->Find("brandNew", {tagMethod}, r));
+    QVERIFY(f.Store()->Find("Base", {tagClass}, r)); // the rest of the project stays
+    QVERIFY(ReadAll(f.form->project()->TagsFileName()).contains("Fresh"));
+}
+
+// Keys typed with no pause for the idle updates are never lost: "ab " and Ctrl+S, six
+// times over in a long file, save every time, also while the completion list is open.
+void TestCompletion::fastTypingLosesNoKey_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("list");
+    QTest::newRow("a word and a blank") << "ab " << false;
+    QTest::newRow("with the member list open") << "$this->" << true;
+}
+
+void TestCompletion::fastTypingLosesNoKey()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, list);
+    TFixture f;
+    f.form->doOpenProject(f.Project());
+    QByteArray text = "<?php\nclass Big\n{\n    public function run()\n    {\n";
+    for (int i = 0; i < 20000; ++i)
+        text += "        $v" + QByteArray::number(i) + " = " + QByteArray::number(i) + ";\n";
+    text += "    }\n}\n";
+    const QString path = f.dir + "/big.php";
+    WriteAll(path, text);
+    IEditorPtr e = f.form->openOrActivateFile(path);
+    QVERIFY(e);
+    QsciScintilla *c = e->GetEditControl();
+    f.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+    c->setFocus();
+    QCoreApplication::processEvents();
+    QVERIFY(!e->IsModified());
+    for (int round = 1; round <= 6; ++round) {
+        c->setCursorPosition(10000, 8);
+        QTest::keyClicks(c, typed);
+        if (list) {
+            f.Completion()->ActivateProposal();
+            QVERIFY(f.Completion()->ListActive());
+            QCOMPARE(QApplication::focusWidget(), c); // the list does not take the keyboard
+        }
+        QTest::keyClick(c, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY2(!e->IsModified(), qPrintable(QStringLiteral("round %1 not saved").arg(round)));
+        QCOMPARE(ReadAll(path).count(typed.toUtf8()), round);
+    }
 }
 
 QTEST_MAIN(TestCompletion)

@@ -16,6 +16,7 @@
 #include "scripteddialogs.h"
 #include "settings/feconfig.h"
 #include "testroot.h"
+#include "writefaults.h"
 
 #include <Qsci/qscilexerhtml.h>
 #include <Qsci/qscicommandset.h>
@@ -266,7 +267,7 @@ private slots:
                               "Clear All Breakpoints\tCtrl+Shift+F8", "Debug Windows"}));
         QCOMPARE(MenuItems(w.debugWindowsMenu),
                  (QStringList{"Debug Process Watcher", "Local Variables\tCtrl+Alt+L",
-                              "Breakpoints\tCtrl+Alt+B", "Call Stack\tCtrl+Alt+S"}));
+                              "Breakpoints\tCtrl+Alt+B", "Call Stack\tCtrl+Alt+C"}));
         QCOMPARE(MenuItems(w.projectMenu),
                  (QStringList{"&New", "&Open", "Recent", "Save &As...", "&Close", "-", "&Build",
                               "C&lean", "&Deploy...", "-", "Program Arguments...",
@@ -282,6 +283,40 @@ private slots:
         QCOMPARE(w.projectRecentItems.first()->text(), QString("[MRUP1]"));
         QCOMPARE(w.actFileNew->statusTip(), QString("New File"));
         QCOMPARE(w.actFileCloseAll->statusTip(), QString("Close File"));
+    }
+
+    // A key bound to two actions of the window fires neither (Qt calls it ambiguous), so no
+    // two actions may share one: with a project and an editor open, as without.
+    void noTwoActionsShareAShortcut()
+    {
+        TFixture f;
+        f.Start();
+        const auto check = [&] {
+            QSet<QAction *> actions;
+            for (QWidget *w : f.form->findChildren<QWidget *>())
+                for (QAction *a : w->actions())
+                    actions.insert(a);
+            for (QAction *a : f.form->findChildren<QAction *>())
+                actions.insert(a);
+            for (QAction *a : f.form->actions())
+                actions.insert(a);
+            QHash<QKeySequence, QStringList> owners;
+            for (QAction *a : std::as_const(actions))
+                for (const QKeySequence &key : a->shortcuts())
+                    owners[key] << a->text();
+            QStringList shared;
+            for (auto it = owners.cbegin(); it != owners.cend(); ++it)
+                if (it.value().size() > 1)
+                    shared << it.key().toString() + ": " + it.value().join(", ");
+            return shared;
+        };
+        QString shared = check().join("; ");
+        QVERIFY2(shared.isEmpty(), qPrintable(shared));
+        f.form->doOpenProject(WriteProject(f.root, "keys", {"main.php"}));
+        QVERIFY(f.form->project()->isOpen);
+        QVERIFY(f.form->openOrActivateFile(f.root.File("keys/main.php")));
+        shared = check().join("; ");
+        QVERIFY2(shared.isEmpty(), qPrintable(shared));
     }
 
     void noIconIsBlank()
@@ -630,6 +665,9 @@ private slots:
         QTest::newRow("settings file is a folder") << "qmtFE.ini" << "dir";
         QTest::newRow("key bindings file is a folder") << "qmtKS.ini" << "dir";
         QTest::newRow("settings file is a dangling link") << "qmtFE.ini" << "dangling";
+        // Nothing may grow: a full disk as the writer meets it. The old file must stay.
+        QTest::newRow("settings on a full disk") << "qmtFE.ini" << "full";
+        QTest::newRow("key bindings on a full disk") << "qmtKS.ini" << "full";
     }
     void shutdownSurvivesUnsavableSettings()
     {
@@ -639,13 +677,26 @@ private slots:
         f.Start();
         const QString path = f.root.File(name);
         QFile::remove(path);
-        if (kind == "dir")
+        std::unique_ptr<TFileSizeLimit> full;
+        QByteArray old;
+        if (kind == "dir") {
             QVERIFY(QDir().mkpath(path));
-        else
+        } else if (kind == "full") {
+            // What the user had, and the window a little moved so that the file must change.
+            old = name == "qmtFE.ini" ? QByteArray("[Main]\nLeft=1\n") : QByteArray(4, '\0');
+            WriteAll(path, old);
+            f.form->move(f.form->pos() + QPoint(7, 7));
+            full = std::make_unique<TFileSizeLimit>(0);
+        } else {
             QVERIFY(QFile::link(f.root.File("gone/nowhere.ini"), path));
+        }
         f.dialogs.ClearLog();
-        QVERIFY(f.form->close());
+        const bool closed = f.form->close();
         f.form.reset(); // before: EFileError out of the destructor, std::terminate
+        full.reset(); // from here on the test's own report can be written
+        QVERIFY(closed);
+        if (kind == "full")
+            QCOMPARE(ReadAll(path), old);
         const QStringList texts = f.dialogs.Texts();
         QCOMPARE(texts.size(), 1);
         QCOMPARE(f.dialogs.Log().first().kind, TMsgKind::Error);
@@ -654,23 +705,50 @@ private slots:
         QVERIFY(texts.first().contains(name));
     }
 
+    // Only a save that happened lets the window close: a Yes whose save failed or whose Save
+    // As was cancelled refuses the close and keeps the editor with its text.
+    void closeQueryAsksAboutModifiedEditors_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<QByteArray>("onDisk");
+        QTest::newRow("cancel") << "file" << int(mrCancel) << false << QByteArray("<?php\n");
+        QTest::newRow("no") << "file" << int(mrNo) << true << QByteArray("<?php\n");
+        QTest::newRow("yes") << "file" << int(mrYes) << true << QByteArray("changed <?php\n");
+        QTest::newRow("yes, folder deleted") << "gone" << int(mrYes) << false << QByteArray();
+        QTest::newRow("yes, save as cancelled") << "untitled" << int(mrYes) << false
+                                                << QByteArray("<?php\n");
+    }
     void closeQueryAsksAboutModifiedEditors()
     {
+        QFETCH(QString, editor);
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        QFETCH(QByteArray, onDisk);
         TFixture f;
         f.Start();
-        const QString file = f.root.File("m.php");
+        QVERIFY(QDir().mkpath(f.root.File("work")));
+        const QString file = f.root.File("work/m.php");
         WriteAll(file, "<?php\n");
-        IEditorPtr e = f.form->openOrActivateFile(file);
+        IEditorPtr e = f.form->openOrActivateFile(editor == "untitled" ? QString() : file);
         QVERIFY(e);
         e->GetEditControl()->insert("changed ");
         QVERIFY(e->IsModified());
-        f.dialogs.QueueAnswer(mrCancel);
-        QVERIFY(!f.form->FormCloseQuery());
-        QVERIFY(f.dialogs.Texts().last().contains("has been modified"));
-        QCOMPARE(f.factory->GetEditorCount(), 1);
-        f.dialogs.QueueAnswer(mrNo);
-        QVERIFY(f.form->FormCloseQuery());
-        QCOMPARE(ReadAll(file), QByteArray("<?php\n"));
+        if (editor == "gone")
+            QVERIFY(QDir(f.root.File("work")).removeRecursively());
+        f.dialogs.QueueAnswer(TMsgResult(answer));
+        QCOMPARE(f.form->close(), closes);
+        QVERIFY(f.dialogs.Texts().first().contains("has been modified"));
+        QCOMPARE(ReadAll(file), onDisk);
+        if (!closes) {
+            QVERIFY(f.form->isVisible());
+            QCOMPARE(f.factory->GetEditorCount(), 1);
+            QVERIFY(e->IsModified());
+            QVERIFY(e->GetEditControl()->text().startsWith("changed "));
+        }
+        if (editor == "gone")
+            QVERIFY(f.dialogs.Texts().contains("Unable to save file " + file));
     }
 
     void shutdownWritesPlacementAndPaneSizes()

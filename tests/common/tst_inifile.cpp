@@ -4,8 +4,11 @@
 #include "common/fileio.h"
 #include "common/inifile.h"
 #include "testroot.h"
+#include "writefaults.h"
 
 #include <QtTest>
+
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -275,6 +278,100 @@ private slots:
         QByteArray bytes = "stale";
         QCOMPARE(FileIO::ReadRegularFile(path, bytes), kind == "link");
         QCOMPARE(bytes, QByteArray(kind == "link" ? "[s]\nk=v\n" : ""));
+    }
+
+    // A write that cannot be completed is reported and leaves the old file and nothing else:
+    // the kernel refusing to let a file grow past a limit is what a full disk looks like to
+    // the writer, and a small tmpfs filled up is the full disk itself.
+    void failedWritesLeaveTheOldFile_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<int>("size");
+        const QString limit = QStringLiteral("limit"), tmpfs = QStringLiteral("tmpfs");
+        for (const QString w : {"atomic", "ini", "copy"}) {
+            const auto name = [&](const char *what) { return qPrintable(w + what); };
+            QTest::newRow(name(", no room for 48 bytes")) << w << limit << qint64(0) << 48;
+            QTest::newRow(name(", no room for 16 KB")) << w << limit << qint64(0) << 16 * 1024;
+            QTest::newRow(name(", cut off after 4 KB")) << w << limit << qint64(4096) << 100000;
+            QTest::newRow(name(", full tmpfs, 48 bytes")) << w << tmpfs << qint64(0) << 48;
+            QTest::newRow(name(", full tmpfs, 16 KB")) << w << tmpfs << qint64(0) << 16 * 1024;
+        }
+    }
+    void failedWritesLeaveTheOldFile()
+    {
+        QFETCH(QString, writer);
+        QFETCH(QString, fault);
+        QFETCH(qint64, limit);
+        QFETCH(int, size);
+        TTestRoot root;
+        std::unique_ptr<TSmallDisk> disk;
+        QString dir = root.Path();
+        if (fault == "tmpfs") {
+            disk = std::make_unique<TSmallDisk>();
+            if (!disk->IsMounted())
+                QSKIP(qPrintable("no tmpfs could be mounted: " + disk->Why()));
+            dir = disk->File(QString());
+        }
+        const QString path = dir + "/settings.ini";
+        const QByteArray old = "[s]\nk=old value that must survive the failed write.....\n";
+        WriteAll(path, old);
+        const QString source = root.File("source.bin");
+        WriteAll(source, QByteArray(size, 'n'));
+        if (disk)
+            QVERIFY(disk->Fill());
+        const QStringList before = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden);
+        QString error;
+        {
+            std::unique_ptr<TFileSizeLimit> cap;
+            if (fault == "limit")
+                cap = std::make_unique<TFileSizeLimit>(limit);
+            try {
+                if (writer == "atomic") {
+                    FileIO::WriteFileAtomic(path, QByteArray(size, 'n'));
+                } else if (writer == "copy") {
+                    FileIO::CopyFileAtomic(source, path);
+                } else {
+                    TIniFile ini(path);
+                    ini.WriteString("s", "k", QString(size, 'n'));
+                    ini.UpdateFile();
+                }
+            } catch (const EFileError &e) {
+                error = e.message();
+            }
+        }
+        QVERIFY2(error.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path)),
+                 qPrintable(error));
+        QCOMPARE(ReadAll(path), old);
+        QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden), before);
+    }
+
+    // A save through a link replaces the file it names and keeps the link; a replaced file
+    // keeps its permissions; a copy takes its source's.
+    void writesFollowLinksAndKeepPermissions()
+    {
+        TTestRoot root;
+        const QString real = root.File("real.ini"), link = root.File("link.ini");
+        WriteAll(real, "old");
+        QVERIFY(QFile::setPermissions(real, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                | QFileDevice::ReadGroup));
+        QVERIFY(QFile::link(real, link));
+        FileIO::WriteFileAtomic(link, "new");
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(ReadAll(real), QByteArray("new"));
+        const int ownerGroupOther = 0x7077; // not the bits for the user running the test
+        QCOMPARE(QFileInfo(real).permissions() & ownerGroupOther,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+        const QString exe = root.File("tool"), copy = root.File("tool.copy");
+        WriteAll(exe, "#!/bin/sh\n");
+        QVERIFY(QFile::setPermissions(exe, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        FileIO::CopyFileAtomic(exe, copy);
+        QCOMPARE(ReadAll(copy), QByteArray("#!/bin/sh\n"));
+        QCOMPARE(QFileInfo(copy).permissions() & ownerGroupOther,
+                 QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        QVERIFY_THROWS_EXCEPTION(EFileError, FileIO::CopyFileAtomic(root.File("none"), copy));
+        QCOMPARE(QDir(root.Path()).entryList(QDir::Files | QDir::Hidden).size(), 4);
     }
 
     void binaryGarbageDoesNotCrash()

@@ -4,6 +4,7 @@
 #include "driver/fesystem.h"
 #include "project/projectprop.h"
 #include "testroot.h"
+#include "writefaults.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -162,6 +163,31 @@ private slots:
         QCOMPARE(desktop.Files(), QStringList{"config/mimeapps.list"});
         QCOMPARE(desktop.Read("config/mimeapps.list"), before);
         QVERIFY(!TFESystem::UnregisterFileType("qvdb"));
+    }
+
+    // On a full disk nothing is half written: the association fails, the user's defaults
+    // stay as they were and no empty desktop entry is left.
+    void fullDiskRegistersNothing()
+    {
+        TTestRoot root;
+        TScratchDesktop desktop;
+        MakeExecutable(root.File("zorlLaunch"), "#!/bin/sh\n");
+        const QByteArray before = "[Default Applications]\ntext/plain=editor.desktop\n";
+        QDir().mkpath(desktop.dir.filePath("config"));
+        WriteAll(desktop.dir.filePath("config/mimeapps.list"), before);
+        bool registered = true;
+        {
+            TFileSizeLimit full(0);
+            registered = TFESystem::RegisterFileType("qvdb");
+        }
+        QVERIFY(!registered);
+        QCOMPARE(ReadAll(desktop.dir.filePath("config/mimeapps.list")), before);
+        QDirIterator all(desktop.dir.path(), QDir::Files | QDir::Hidden,
+                         QDirIterator::Subdirectories);
+        QStringList left;
+        while (all.hasNext())
+            left << QDir(desktop.dir.path()).relativeFilePath(all.next());
+        QCOMPARE(left, QStringList{"config/mimeapps.list"});
     }
 
     void extensionsTheDesktopKnowsKeepTheirType()

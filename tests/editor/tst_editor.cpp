@@ -9,8 +9,11 @@
 
 #include "recordingdispatch.h"
 #include "scripteddialogs.h"
+#include "project/projectprop.h"
 #include "settings/feconfig.h"
 #include "testroot.h"
+#include "writefaults.h"
+#include "tags/tagmanager.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -85,6 +88,28 @@ private:
     TBreakpointTable m_table;
 };
 
+// Tags nothing; records what each run was given and what the file held at that moment.
+class TRecordingTagging : public IEditorTagging {
+public:
+    struct Run {
+        QString fileName, reportAs;
+        QByteArray text; // the file's bytes when the run began
+    };
+    QList<Run> runs;
+    TTagManager *CreateTagStore() override { return new TTagManager; }
+    void FreeTagStore(TTagManager *store) override { delete store; }
+    void ClearTagStore(TTagManager *store) override { store->Clear(); }
+    bool TagFile(TTagManager *, const QString &fileName, const QString &reportAs, bool, bool,
+                 TErrorTable &) override
+    {
+        runs.append({fileName, reportAs, ReadAll(fileName)});
+        return false;
+    }
+    void ReplaceFileTags(TProjectProp *, const QString &, TTagManager *) override {}
+    bool ProjectNeedsFullTagging(TProjectProp *) override { return false; }
+    void TagProject(TProjectProp *) override {}
+};
+
 class TstEditor : public QObject {
     Q_OBJECT
 private slots:
@@ -102,6 +127,11 @@ private slots:
     void declinedReloadAsksAgainAfterSave();
     void saveQuestionsOnClose_data();
     void saveQuestionsOnClose();
+    void yesThatSavesNothingKeepsTheEditor_data();
+    void yesThatSavesNothingKeepsTheEditor();
+    void savedAsFileJoinsTheProjectOnceWritten();
+    void taggingCopiesStayOutOfTheUsersFolder_data();
+    void taggingCopiesStayOutOfTheUsersFolder();
     void saveAllStopsAtFirstCancel();
     void saveAsUntitledCancelled();
     void saveAsOntoOpenEditorDiscardsIt();
@@ -220,15 +250,59 @@ void TstEditor::relativeNameTitleAndHint()
 void TstEditor::failedSaveKeepsFileAndModifiedState_data()
 {
     QTest::addColumn<QString>("where");
-    QTest::newRow("missing folder") << QStringLiteral("missing");
-    QTest::newRow("read-only file, saved as") << QStringLiteral("readonly");
+    QTest::addColumn<bool>("backups");
+    QTest::newRow("missing folder") << QStringLiteral("missing") << false;
+    QTest::newRow("read-only file, saved as") << QStringLiteral("readonly") << false;
+    // The kernel refuses to let any file grow: a full disk as the writer meets it.
+    QTest::newRow("no room") << QStringLiteral("limit") << false;
+    QTest::newRow("no room, with backups") << QStringLiteral("limit") << true;
+    QTest::newRow("full tmpfs") << QStringLiteral("tmpfs") << false;
+    QTest::newRow("full tmpfs, with backups") << QStringLiteral("tmpfs") << true;
 }
 
 void TstEditor::failedSaveKeepsFileAndModifiedState()
 {
     QFETCH(QString, where);
+    QFETCH(bool, backups);
+    m_config->backupsEnabled = backups;
     IEditorPtr e;
     QString target;
+    if (where == QLatin1String("limit") || where == QLatin1String("tmpfs")) {
+        std::unique_ptr<TSmallDisk> disk;
+        target = FilePath(QStringLiteral("full.php"));
+        if (where == QLatin1String("tmpfs")) {
+            disk = std::make_unique<TSmallDisk>();
+            if (!disk->IsMounted())
+                QSKIP(qPrintable(QStringLiteral("no tmpfs could be mounted: ") + disk->Why()));
+            target = disk->File(QStringLiteral("full.php"));
+        }
+        const QByteArray old = "<?php\necho 'the 48 bytes the user saved before';\n";
+        WriteAll(target, old);
+        e = Open(target);
+        Type(e, QStringLiteral("<?php keep me"));
+        const auto files = [&] {
+            QStringList names = QFileInfo(target).dir().entryList(QDir::Files | QDir::Hidden);
+            names.removeAll(QStringLiteral("filler"));
+            return names;
+        };
+        const QStringList before = files();
+        {
+            std::unique_ptr<TFileSizeLimit> cap;
+            if (disk)
+                QVERIFY(disk->Fill());
+            else
+                cap = std::make_unique<TFileSizeLimit>(0);
+            e->Save();
+        }
+        QCOMPARE(ReadAll(target), old);
+        // No half-written backup and no temporary file are left behind.
+        QCOMPARE(files(), before);
+        QVERIFY(m_dialogs->Texts().contains(QStringLiteral("Unable to save file %1").arg(target)));
+        QVERIFY(e->IsModified());
+        QVERIFY(Form(e)->SynEditor->text().startsWith(QStringLiteral("<?php keep me")));
+        e->Discard();
+        return;
+    }
     if (where == QLatin1String("missing")) {
         target = FilePath(QStringLiteral("gone/a.php"));
         e = Open(target);
@@ -384,6 +458,158 @@ void TstEditor::saveQuestionsOnClose()
         QCOMPARE(m_dispatch->texts.last().Text, path);
         QCOMPARE(m_module->RecentFile(0), path);
     }
+}
+
+// Yes to "save changes?" closes only what was saved: a write that failed, or a Save As
+// dialog cancelled, keeps the editor open and modified and refuses the close.
+void TstEditor::yesThatSavesNothingKeepsTheEditor_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("how");
+    for (const QString failure : {"folder deleted", "save as cancelled"})
+        for (const QString how : {"close", "close all", "can close all", "save all asking"})
+            QTest::newRow(qPrintable(failure + ", " + how)) << failure << how;
+}
+
+void TstEditor::yesThatSavesNothingKeepsTheEditor()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, how);
+    const QString older = FilePath(QStringLiteral("older.php"));
+    WriteAll(older, "older");
+    IEditorPtr first = Open(older);
+    Type(first, QStringLiteral("changed "));
+    IEditorPtr e;
+    QString path;
+    if (failure == QLatin1String("folder deleted")) {
+        QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("gone")));
+        path = FilePath(QStringLiteral("gone/a.php"));
+        WriteAll(path, "old");
+        e = Open(path);
+        QVERIFY(QDir(FilePath(QStringLiteral("gone"))).removeRecursively());
+    } else {
+        e = Open(QString()); // no file is queued: the Save As dialog is cancelled
+    }
+    Type(e, QStringLiteral("keep me "));
+    m_dialogs->QueueAnswer(mrYes);
+    if (!path.isEmpty())
+        m_dialogs->QueueAnswer(mrOK); // the error box
+    m_dialogs->QueueAnswer(mrCancel); // Close All goes on to ask about the older one
+    if (how == QLatin1String("close"))
+        e->Close();
+    else if (how == QLatin1String("close all"))
+        m_factory->CloseAll();
+    else if (how == QLatin1String("can close all"))
+        QVERIFY(!m_factory->CanCloseAll());
+    else
+        m_factory->SaveAll(true);
+    QVERIFY(e->HasWindow());
+    QVERIFY(e->IsModified());
+    QVERIFY(Form(e)->SynEditor->text().startsWith(QStringLiteral("keep me ")));
+    QCOMPARE(m_dispatch->CountOf(WM_EDITORCLOSE), 0);
+    if (!path.isEmpty())
+        QVERIFY(m_dialogs->Texts().contains(QStringLiteral("Unable to save file %1").arg(path)));
+    // Only Close All, which never stops its walk, goes on to the older editor.
+    QCOMPARE(m_dialogs->Texts().filter(QStringLiteral("has been modified")).size(),
+             how == QLatin1String("close all") ? 2 : 1);
+    QVERIFY(first->HasWindow() && first->IsModified());
+}
+
+// A new file added to the project on saving is added once its text is on disk, and tagged
+// after that: what the project reads at the addition is the saved file.
+void TstEditor::savedAsFileJoinsTheProjectOnceWritten()
+{
+    TRecordingTagging tagging;
+    m_factory->SetTagging(&tagging);
+    m_config->tagsEnabled = true;
+    m_config->phpExtensions = {QStringLiteral("php")};
+    TProjectProp project;
+    project.projectDirectory = m_dir->path();
+    project.projectName = QStringLiteral("p");
+    project.SetProjectFileName(FilePath(QStringLiteral("p.qvdb")));
+    project.SaveProject(false);
+    QVERIFY(project.OpenProject(FilePath(QStringLiteral("p.qvdb"))));
+    m_factory->SetProject(&project);
+    const auto detach = qScopeGuard([this] {
+        m_factory->DiscardAll();
+        m_factory->SetProject(nullptr);
+        m_factory->SetTagging(nullptr);
+    });
+    const QString path = FilePath(QStringLiteral("fresh.php"));
+    QByteArray onDiskWhenAdded = "(not added)";
+    int runsWhenAdded = -1;
+    project.OnFilesChanged = [&] {
+        onDiskWhenAdded = ReadAll(path);
+        runsWhenAdded = int(tagging.runs.size());
+    };
+    IEditorPtr e = Open(QString(), m_dir->path());
+    Type(e, QStringLiteral("<?php class Fresh {}\n"));
+    m_dialogs->QueueFiles({path});
+    m_dialogs->QueueAnswer(mrYes); // add it to the project
+    e->Save();
+    QVERIFY(project.HasFile(QStringLiteral("fresh.php")));
+    QCOMPARE(onDiskWhenAdded, QByteArray("<?php class Fresh {}\n"));
+    QCOMPARE(runsWhenAdded, 0); // nothing was tagged before the file joined
+    QCOMPARE(tagging.runs.size(), 1);
+    QCOMPARE(tagging.runs.first().text, QByteArray("<?php class Fresh {}\n"));
+    // A write that fails adds nothing.
+    IEditorPtr g = Open(QString(), m_dir->path());
+    Type(g, QStringLiteral("<?php\n"));
+    m_dialogs->QueueFiles({FilePath(QStringLiteral("no/such/folder.php"))});
+    g->Save();
+    QVERIFY(!project.HasFile(QStringLiteral("no/such/folder.php")));
+    QVERIFY(g->IsModified());
+}
+
+// The copy that completion tags is written in a private folder: a file or a link of any name
+// beside the user's file is never written, followed or deleted.
+void TstEditor::taggingCopiesStayOutOfTheUsersFolder_data()
+{
+    QTest::addColumn<QString>("beside");
+    QTest::newRow("nothing beside") << QString();
+    QTest::newRow("a user file of the old copy's name") << QStringLiteral("file");
+    QTest::newRow("a link of that name to another file") << QStringLiteral("link");
+}
+
+void TstEditor::taggingCopiesStayOutOfTheUsersFolder()
+{
+    QFETCH(QString, beside);
+    TRecordingTagging tagging;
+    m_factory->SetTagging(&tagging);
+    const auto detach = qScopeGuard([this] {
+        m_factory->DiscardAll();
+        m_factory->SetTagging(nullptr);
+    });
+    m_config->tagsEnabled = true;
+    m_config->phpExtensions = {QStringLiteral("php")};
+    const QString path = FilePath(QStringLiteral("utf8.php"));
+    const QString copyName = path + QStringLiteral(".tagtmp.php");
+    const QString victim = FilePath(QStringLiteral("victim.txt"));
+    WriteAll(path, "<?php\nclass A {}\n$a->\n");
+    WriteAll(victim, "the user's other file");
+    if (beside == QLatin1String("file"))
+        WriteAll(copyName, "<?php // the user's own file of this name\n");
+    else if (beside == QLatin1String("link"))
+        QVERIFY(QFile::link(victim, copyName));
+    const QStringList before = QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden
+                                                             | QDir::System);
+    IEditorPtr e = Open(path);
+    Type(e, QStringLiteral("// typed\n"));
+    tagging.runs.clear();
+    e->TagText(4, false);
+    QCOMPARE(tagging.runs.size(), 1);
+    const auto run = tagging.runs.first();
+    QCOMPARE(run.reportAs, path);
+    QCOMPARE(run.text, QByteArray("// typed\n<?php\nclass A {}\n\n")); // line 4 blanked
+    QVERIFY(!run.fileName.startsWith(m_dir->path()));
+    QVERIFY2(!QFileInfo::exists(run.fileName), qPrintable(run.fileName)); // removed afterwards
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System),
+             before);
+    QCOMPARE(ReadAll(victim), QByteArray("the user's other file"));
+    if (beside == QLatin1String("file"))
+        QCOMPARE(ReadAll(copyName), QByteArray("<?php // the user's own file of this name\n"));
+    if (beside == QLatin1String("link"))
+        QCOMPARE(QFileInfo(copyName).symLinkTarget(), victim);
 }
 
 void TstEditor::saveAllStopsAtFirstCancel()
