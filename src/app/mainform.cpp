@@ -397,9 +397,8 @@ void TMainForm::CmdLineOpenFiles(const QStringList &args)
             continue;
         }
         if (TProjectProp::ProjectKindOf(arg) != pkNone) {
-            if (m_project->isOpen)
-                closeProject();
-            doOpenProject(arg);
+            if (!m_project->isOpen || closeProject())
+                doOpenProject(arg);
             return;
         }
     }

@@ -145,7 +145,8 @@ public:
     IEditorPtr openOrActivateFile(const QString &fileName, bool readOnly = false);
     IEditorPtr DoCreateEditor();
     void doOpenProject(const QString &fileName);
-    void closeProject();
+    // False when an editor stayed modified (Cancel, or a save that failed): the project stays.
+    bool closeProject();
     void newProject();
     void openProject();
     void saveProjectAs();

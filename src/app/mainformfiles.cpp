@@ -4,6 +4,7 @@
 
 #include "debugcommands.h"
 #include "completioncommands.h"
+#include "projectsearchcommands.h"
 #include "tagnavigators.h"
 
 #include "argform.h"
@@ -208,8 +209,7 @@ bool TMainForm::closeOpenProjectFirst(const QString &question)
         mbYesNo, mrNo);
     if (answer != mrYes)
         return false;
-    closeProject();
-    return true;
+    return closeProject();
 }
 
 void TMainForm::doOpenProject(const QString &path)
@@ -294,7 +294,7 @@ void TMainForm::maintainProjectFiles()
                                         m_config->imageExtensions);
 }
 
-void TMainForm::closeProject()
+bool TMainForm::closeProject()
 {
     // Which files were open, and where, is kept with the project.
     m_project->ClearOpenFiles();
@@ -312,7 +312,16 @@ void TMainForm::closeProject()
     else
         m_project->WriteOpenFiles();
     DoCloseAllFiles();
+    if (AppSlots::EditorFactory) {
+        for (int i = 0; i < AppSlots::EditorFactory->GetEditorCount(); ++i) {
+            IEditorPtr e = AppSlots::EditorFactory->GetEditor(i);
+            if (e && e->IsModified())
+                return false;
+        }
+    }
     outputAreaClear();
+    if (m_projectSearch)
+        m_projectSearch->ProjectClosed();
     if (m_debug)
         m_debug->releaseDebugSession();
     m_argForm->Clear();
@@ -320,6 +329,7 @@ void TMainForm::closeProject()
     m_project->CloseProject();
     maintainProjectFiles();
     updateCaption();
+    return true;
 }
 
 void TMainForm::newProject()

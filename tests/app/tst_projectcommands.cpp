@@ -537,6 +537,50 @@ private slots:
                  "Unable to open project: " + f.root.File("nowhere.qvdb"));
     }
 
+    // Cancel (or a save that did not happen) at the save question stops the project from
+    // closing: the project, its editor and the text stay; No closes as asked.
+    void closingAProjectKeepsItOpenOnCancel_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("close, cancel") << "close" << int(mrCancel) << false;
+        QTest::newRow("close, no") << "close" << int(mrNo) << true;
+        QTest::newRow("open another, cancel") << "open" << int(mrCancel) << false;
+        QTest::newRow("open another, yes, folder gone") << "open gone" << int(mrYes) << false;
+    }
+    void closingAProjectKeepsItOpenOnCancel()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        TFixture f;
+        const QString first = f.Project("one", {{"sub/a.php", "<?php\n"}});
+        const QString second = f.Project("two", {{"b.php", "<?php\n"}});
+        f.form->doOpenProject(first);
+        IEditorPtr e = f.form->openOrActivateFile(f.root.File("one/sub/a.php"));
+        QVERIFY(e);
+        e->GetEditControl()->insert("changed ");
+        if (how.endsWith("gone"))
+            QVERIFY(QDir(f.root.File("one/sub")).removeRecursively());
+        if (how.startsWith("open"))
+            f.dialogs.QueueAnswer(mrYes); // close the open project?
+        f.dialogs.QueueAnswer(TMsgResult(answer)); // save changes?
+        if (how == "close")
+            f.form->CloseProject();
+        else
+            f.form->doOpenProject(second);
+        QCOMPARE(f.form->project()->isOpen, !closes || how.startsWith("open"));
+        if (f.form->project()->isOpen)
+            QCOMPARE(f.form->project()->projectName, QString(closes ? "two" : "one"));
+        if (!closes) {
+            QCOMPARE(f.factory->GetEditorCount(), 1);
+            QVERIFY(e->IsModified());
+            QVERIFY(e->GetEditControl()->text().startsWith("changed "));
+            QCOMPARE(f.form->windowTitle(), QString("Quorvant Compiler Studio - one"));
+        }
+    }
+
     void openOrActivateFile()
     {
         TFixture f;
