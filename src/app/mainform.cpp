@@ -24,6 +24,7 @@
 #include "driver/fesystem.h"
 #include "editor/commandsmodule.h"
 #include "editor/editorfactory.h"
+#include "editor/editortabsheet.h"
 #include "filetypes.h"
 #include "guardedapplication.h"
 #include "panelines.h"
@@ -336,9 +337,7 @@ void TMainForm::ApplicationEventsActivate()
         navSplitter->setSizes({navWidth, qMax(0, total - navWidth)});
     }
     QApplication::processEvents();
-    loadWorkSpace();
-    if (m_args.size() > 1)
-        CmdLineOpenFiles(m_args.mid(1));
+    restoreEditors();
     if (m_config->splashEnabled)
         m_splash->ShowSplash(AppVersion());
     // Editors opened on the way were not activated one by one; the last one comes forward.
@@ -352,6 +351,29 @@ void TMainForm::ApplicationEventsActivate()
         pendingTip.clear();
         maybeShowTip(tip);
     }
+}
+
+void TMainForm::restoreEditors()
+{
+    // Editors come back in one pass: with their area hidden and no page brought forward one by
+    // one, the tab bar is laid out once for all of them instead of once per editor.
+    QWidget *area = editorPage->parentWidget();
+    const QList<int> navSizes = navSplitter->sizes();
+    struct TShowAgain {
+        QWidget *area;
+        QSplitter *splitter;
+        QList<int> sizes;
+        ~TShowAgain()
+        {
+            area->show();
+            splitter->setSizes(sizes);
+        }
+    } showAgain{area, navSplitter, navSizes};
+    area->hide();
+    TEditorTabSheet::TBatch batch(editorPage);
+    loadWorkSpace();
+    if (m_args.size() > 1)
+        CmdLineOpenFiles(m_args.mid(1));
 }
 
 namespace {

@@ -123,6 +123,8 @@ public:
 
     // Start-up and shutdown.
     void ApplicationEventsActivate();
+    // The workspace's editors and project, then the command-line files, opened in one pass.
+    void restoreEditors();
     void CmdLineOpenFiles(const QStringList &args);
     bool FormCloseQuery();
     void maybeShowTip(const QString &name);
