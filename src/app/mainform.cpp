@@ -58,8 +58,23 @@ QString AppVersion()
     return QStringLiteral("%1.%2.%3-beta").arg(2).arg(1).arg(0);
 }
 
+QStringList TMainForm::ResolveCommandLine(const QStringList &args, const QString &startDir)
+{
+    QStringList out;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        if (i == 0 || arg.isEmpty() || arg.startsWith(QLatin1String("--"))
+            || QDir::isAbsolutePath(arg))
+            out << arg;
+        else
+            out << QDir::cleanPath(QDir(startDir).absoluteFilePath(arg));
+    }
+    return out;
+}
+
+// Relative names are taken now, before anything (a project, a build) changes the directory.
 TMainForm::TMainForm(const QStringList &args, QWidget *parent)
-    : QMainWindow(parent), m_args(args)
+    : QMainWindow(parent), m_args(ResolveCommandLine(args, QDir::currentPath()))
 {
     setObjectName(QStringLiteral("MainForm"));
     resize(745, 467);

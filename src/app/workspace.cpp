@@ -16,6 +16,7 @@
 #include "settings/ui/windowplacement.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -164,7 +165,11 @@ void TWorkspace::loadWorkSpace()
     if (!config.saveWorkspace)
         return;
     const TIniFile ini(WorkspaceFile());
-    const QString projectFile = ini.ReadString(SectionProject, QStringLiteral("config"), QString());
+    QString projectFile = ini.ReadString(SectionProject, QStringLiteral("config"), QString());
+    // Earlier versions could store a relative name; it is fixed now, before anything moves the
+    // working directory, so the project is not saved somewhere else at the next close.
+    if (!projectFile.isEmpty() && QDir::isRelativePath(projectFile))
+        projectFile = QDir::cleanPath(QDir::current().absoluteFilePath(projectFile));
     if (!projectFile.isEmpty() && QFileInfo(projectFile).isFile())
         m_form.doOpenProject(projectFile);
     TProjectProp &project = *m_form.project();

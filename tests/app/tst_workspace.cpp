@@ -110,6 +110,7 @@ private slots:
     void everyLooseEditorComesBackByteForByte_data();
     void everyLooseEditorComesBackByteForByte();
     void workspaceOfAnEarlierVersionStillOpens();
+    void relativeProjectOfAnEarlierWorkspaceIsMadeAbsolute();
     void failedSaveKeepsTheOldWorkspace();
     void restoreBringsOneEditorForwardOnce();
     void recentFiles();
@@ -328,6 +329,37 @@ void TestWorkspace::workspaceOfAnEarlierVersionStillOpens()
         back << e->GetFilePath();
     QCOMPARE(back, paths);
     QVERIFY(f.Messages().isEmpty());
+}
+
+// An earlier version could write a relative project name; it is read against the directory
+// the IDE starts in and never stays relative.
+void TestWorkspace::relativeProjectOfAnEarlierWorkspaceIsMadeAbsolute()
+{
+    struct TBackHome {
+        QString dir = QDir::currentPath();
+        ~TBackHome() { QDir::setCurrent(dir); }
+    } backHome;
+    TRuns f;
+    const QString dir = f.root.File("work/rel");
+    Write(dir + "/main.php", "<?php\n");
+    {
+        TProjectProp p;
+        p.projectName = "rel";
+        p.projectDirectory = dir;
+        p.projectType = ptConsole;
+        p.SetProjectFileName(dir + "/rel.qvdb");
+        p.AddFile(dir + "/main.php", true, false);
+        QVERIFY(p.SaveProject(false));
+    }
+    QVERIFY(QDir::setCurrent(dir));
+    f.Restart([&] { WriteAll(f.root.File("qmtWS.ini"), "[project]\nconfig=rel.qvdb\n"); });
+    QVERIFY(f.form->project()->isOpen);
+    QCOMPARE(f.form->project()->GetProjectFileName(), dir + "/rel.qvdb");
+    QVERIFY(QDir::setCurrent(f.root.File("work")));
+    f.Restart();
+    QCOMPARE(TIniFile(f.root.File("qmtWS.ini")).ReadString("project", "config", ""),
+             dir + "/rel.qvdb");
+    QVERIFY(!QFileInfo::exists(f.root.File("work/rel.qvdb")));
 }
 
 // A workspace that cannot be written (here: a file-size limit, as a full disk) leaves the old
