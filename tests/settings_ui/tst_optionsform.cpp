@@ -99,6 +99,7 @@ private slots:
     void switchingConfigurationFiles();
     void showingWithoutOkLeavesTheStoreAlone_data();
     void showingWithoutOkLeavesTheStoreAlone();
+    void failedOkLeavesTheStoreAsItWas();
     void associateGoesThroughTheSlot_data();
     void associateGoesThroughTheSlot();
 };
@@ -299,6 +300,34 @@ void TestOptionsForm::showingWithoutOkLeavesTheStoreAlone()
     QCOMPARE(w.edConfigFile->text(), f.root.File("qmt.conf"));
     QCOMPARE(w.seDebugLevel->value(), 0);
     QCOMPARE(w.edHome->text(), QString("/opt/qmt"));
+}
+
+// OK whose configuration file cannot be written says so, keeps the dialog open and leaves
+// the store and qmtFE.ini as they were; Cancel afterwards changes nothing either.
+void TestOptionsForm::failedOkLeavesTheStoreAsItWas()
+{
+    TFixture f;
+    const QByteArray fe = ReadAll(f.root.File("qmtFE.ini"));
+    TFrontEndOptionsForm &w = *f.form;
+    w.show();
+    w.seDebugLevel->setValue(2);
+    w.cbBackups->setChecked(!f.config.backupsEnabled);
+    w.edConfigFile->setText(f.root.File("no/such/dir/qmt.conf"));
+    w.bOK->click();
+    QVERIFY(w.isVisible());
+    QCOMPARE(f.Messages().size(), 1);
+    QVERIFY2(f.Messages().first().contains("no/such/dir/qmt.conf"), qPrintable(f.Messages()[0]));
+    QCOMPARE(f.config.qmtConfigFile, f.root.File("qmt.conf"));
+    QCOMPARE(f.config.debugLevel, 0);
+    QCOMPARE(f.config.backupsEnabled, !w.cbBackups->isChecked());
+    QCOMPARE(f.config.settingsFile.ReadString("baseConfig", "qmtConfigFile", ""),
+             f.root.File("qmt.conf"));
+    QCOMPARE(ReadAll(f.root.File("qmtFE.ini")), fe);
+    QCOMPARE(w.seDebugLevel->value(), 2); // the user's entries stay for another try
+    w.bCancel->click();
+    QCOMPARE(f.config.debugLevel, 0);
+    QCOMPARE(f.config.qmtConfigFile, f.root.File("qmt.conf"));
+    QCOMPARE(ReadAll(f.root.File("qmtFE.ini")), fe);
 }
 
 void TestOptionsForm::associateGoesThroughTheSlot_data()

@@ -105,6 +105,40 @@ void CopyCompilerConfig(const TFEConfig &from, TFEConfig &to)
         to.iniSettings.SetValue(key, from.iniSettings.Value(key));
 }
 
+// What OK changes in the store, kept so that an OK that fails can put it back.
+struct TStoreState {
+    explicit TStoreState(const TFEConfig &c)
+        : qmtBinary(c.qmtBinary), qmttagsBinary(c.qmttagsBinary),
+          defaultProjectDir(c.defaultProjectDir), splashEnabled(c.splashEnabled),
+          backupsEnabled(c.backupsEnabled), saveWorkspace(c.saveWorkspace),
+          tagsEnabled(c.tagsEnabled), debuggerEnabled(c.debuggerEnabled),
+          xmlExtensions(c.xmlExtensions), htmlExtensions(c.htmlExtensions),
+          settingsFile(c.settingsFile)
+    {
+        CopyCompilerConfig(c, compiler);
+    }
+    void RestoreInto(TFEConfig &c) const
+    {
+        c.qmtBinary = qmtBinary;
+        c.qmttagsBinary = qmttagsBinary;
+        c.defaultProjectDir = defaultProjectDir;
+        c.splashEnabled = splashEnabled;
+        c.backupsEnabled = backupsEnabled;
+        c.saveWorkspace = saveWorkspace;
+        c.tagsEnabled = tagsEnabled;
+        c.debuggerEnabled = debuggerEnabled;
+        c.xmlExtensions = xmlExtensions;
+        c.htmlExtensions = htmlExtensions;
+        c.settingsFile = settingsFile;
+        CopyCompilerConfig(compiler, c);
+    }
+    QString qmtBinary, qmttagsBinary, defaultProjectDir;
+    bool splashEnabled, backupsEnabled, saveWorkspace, tagsEnabled, debuggerEnabled;
+    QStringList xmlExtensions, htmlExtensions;
+    TIniFile settingsFile;
+    TFEConfig compiler;
+};
+
 } // namespace
 
 TFrontEndOptionsForm::TFrontEndOptionsForm(TFEConfig *config, QWidget *parent)
@@ -583,10 +617,20 @@ void TFrontEndOptionsForm::AssociateClick(bool associate)
 void TFrontEndOptionsForm::bOKClick()
 {
     ConfigFileExit();
+    const TStoreState before(*m_config);
     try {
         saveToFEConfig();
     } catch (const Exception &e) {
-        ShowError(e.message()); // the dialog stays open with the user's entries
+        // Nothing of the failed OK stays: the store, and qmtFE.ini if it was already written,
+        // go back to what they were; the dialog stays open with the user's entries.
+        before.RestoreInto(*m_config);
+        m_config->PublishExtensionLists();
+        try {
+            m_config->settingsFile.UpdateFile();
+        } catch (const Exception &) {
+            // The same file just failed; its first message is the one shown.
+        }
+        ShowError(e.message());
         return;
     }
     m_config->optionsAccepted = true;
