@@ -63,8 +63,8 @@ QStringList TMainForm::ResolveCommandLine(const QStringList &args, const QString
     QStringList out;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &arg = args.at(i);
-        if (i == 0 || arg.isEmpty() || arg.startsWith(QLatin1String("--"))
-            || QDir::isAbsolutePath(arg))
+        if (i == 0 || arg.isEmpty() || arg.startsWith(QLatin1String("--")) ||
+            QDir::isAbsolutePath(arg))
             out << arg;
         else
             out << QDir::cleanPath(QDir(startDir).absoluteFilePath(arg));

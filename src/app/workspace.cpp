@@ -45,8 +45,8 @@ QString EncodeValue(const QString &path)
     QString out;
     for (qsizetype i = 0; i < path.size(); ++i) {
         const QChar c = path.at(i);
-        const bool escape = c == QLatin1Char('%') || c.unicode() < 0x20 || c.unicode() == 0x7f
-                            || i < first || i > last;
+        const bool escape = c == QLatin1Char('%') || c.unicode() < 0x20 || c.unicode() == 0x7f ||
+                            i < first || i > last;
         if (!escape) {
             out += c;
             continue;

@@ -7,7 +7,8 @@
 #include <QTabBar>
 #include <QToolButton>
 
-namespace {
+namespace
+{
 
 // How many batches are open on a page control.
 constexpr const char *BatchDepth = "qvEditorPageBatch";

@@ -19,7 +19,8 @@ public:
     // their texts go onto the tabs only when it ends: each change of the current page or of a
     // tab's text lays out the whole tab bar, which for thousands of editors restored at once
     // made the restore quadratic. Whoever opens a batch brings one page forward at its end.
-    class TBatch {
+    class TBatch
+    {
     public:
         explicit TBatch(QTabWidget *pages);
         ~TBatch();

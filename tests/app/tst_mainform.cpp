@@ -353,14 +353,19 @@ private slots:
         QTest::addColumn<QString>("arg");
         QTest::addColumn<QString>("opened"); // under the scratch root
         QTest::addColumn<bool>("workspaceProject");
-        QTest::newRow("project in the start directory") << "rp" << "rp.qvdb" << "rp/rp.qvdb"
-                                                        << false;
-        QTest::newRow("project up and across") << "start/sub" << "../../rp/./rp.qvdb"
+        QTest::newRow("project in the start directory") << "rp"
+                                                        << "rp.qvdb"
+                                                        << "rp/rp.qvdb" << false;
+        QTest::newRow("project up and across") << "start/sub"
+                                               << "../../rp/./rp.qvdb"
                                                << "rp/rp.qvdb" << false;
         QTest::newRow("source while the workspace's project has one of that name")
-            << "start" << "a.php" << "start/a.php" << true;
-        QTest::newRow("source up one level") << "start/sub" << "../a.php" << "start/a.php"
-                                             << false;
+            << "start"
+            << "a.php"
+            << "start/a.php" << true;
+        QTest::newRow("source up one level") << "start/sub"
+                                             << "../a.php"
+                                             << "start/a.php" << false;
     }
     void commandLinePathsFromTheStartDirectory()
     {
@@ -383,7 +388,7 @@ private slots:
         f.form->config()->phpExtensions = {"php"};
         f.form->config()->tagsEnabled = false;
         if (workspaceProject)
-            WriteAll(f.root.File("qmtWS.ini"), "[project]\nconfig=" + otherProject.toUtf8() + "\n");
+            WriteAll(f.root.File("qmtWS.ini"), "[project]\nconfig=" + otherProject.toUtf8());
         f.Start();
         const QString expected = scratch.File(opened);
         TProjectProp &p = *f.form->project();
@@ -400,8 +405,7 @@ private slots:
         QVERIFY(QDir::setCurrent(scratch.File("elsewhere")));
         QVERIFY(f.form->close());
         f.form.reset();
-        QCOMPARE(TIniFile(f.root.File("qmtWS.ini")).ReadString("project", "config", ""),
-                 expected);
+        QCOMPARE(TIniFile(f.root.File("qmtWS.ini")).ReadString("project", "config", ""), expected);
         QVERIFY(!QFileInfo::exists(scratch.File("elsewhere/rp.qvdb")));
         // The next start finds the project whole.
         f.form = std::make_unique<TMainForm>(QStringList{"quorvant-studio"});

@@ -251,8 +251,9 @@ void TestWorkspace::looseEditorsComeBack()
     QCOMPARE(ws.ReadString("project", "config", "x"), QString());
     // One entry per editor, the last editor first.
     QCOMPARE(ws.ReadSection("editorFiles"), (QStringList{"file1", "file2", "file3"}));
-    QCOMPARE(ws.ReadSectionValues("editorFiles"),
-             (QStringList{"file1=" + paths.at(2), "file2=" + paths.at(1), "file3=" + paths.at(0)}));
+    const QStringList entries{"file1=" + paths.at(2), "file2=" + paths.at(1),
+                              "file3=" + paths.at(0)};
+    QCOMPARE(ws.ReadSectionValues("editorFiles"), entries);
     QVERIFY(!ws.SectionExists("editors"));
     QCOMPARE(f.Editors().size(), 3);
     for (const QString &path : paths)

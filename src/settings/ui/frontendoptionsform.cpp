@@ -473,8 +473,7 @@ void TFrontEndOptionsForm::ShowCompilerConfig(const TFEConfig &c)
 void TFrontEndOptionsForm::RefreshLibraries()
 {
     QStringList names;
-    ListLibraries(Texts(lbLibrary), ShownCompilerConfig().home, names,
-                  m_config->runtimeLibraries);
+    ListLibraries(Texts(lbLibrary), ShownCompilerConfig().home, names, m_config->runtimeLibraries);
     const auto fill = [&](QListWidget *available, const QListWidget *chosen) {
         const QStringList taken = Texts(chosen);
         available->clear();
@@ -526,8 +525,8 @@ void TFrontEndOptionsForm::saveToFEConfig()
 bool TFrontEndOptionsForm::eventFilter(QObject *watched, QEvent *event)
 {
     // Leaving the field for Cancel, or by closing the dialog, is no choice of another file.
-    if (watched == edConfigFile && event->type() == QEvent::FocusOut && !m_closing
-        && QApplication::focusWidget() != bCancel)
+    if (watched == edConfigFile && event->type() == QEvent::FocusOut && !m_closing &&
+        QApplication::focusWidget() != bCancel)
         ConfigFileExit();
     return QDialog::eventFilter(watched, event);
 }
