@@ -1,6 +1,8 @@
 // Opening, scrolling and saving a 50 MB, 1,000,000-line PHP file in a real editor window,
-// beside its anchor: the same bytes read and handed to a bare control with SCI_SETTEXT.
+// beside its anchor: the same bytes read and handed to a bare control with SCI_SETTEXT; and a
+// main window bringing back a workspace of thousands of loose editors at start-up.
 // Run by hand: QT_QPA_PLATFORM=offscreen build/bench/bench_editor_open
+#include "app/mainform.h"
 #include "editor/commandsmodule.h"
 #include "editor/editor.h"
 #include "editor/editorfactory.h"
@@ -11,6 +13,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -18,6 +21,66 @@
 #include <memory>
 
 namespace {
+
+// A workspace of n loose editors, each a small PHP file, in its own installation root.
+struct TWorkspaceRoot {
+    QTemporaryDir dir;
+    explicit TWorkspaceRoot(int n)
+    {
+        QDir().mkpath(dir.filePath(QStringLiteral("src")));
+        QByteArray ini = "[project]\nconfig=\n[editors]\n";
+        for (int i = 0; i < n; ++i) {
+            const QString path = dir.filePath(QStringLiteral("src/f%1.php").arg(i));
+            QFile f(path);
+            if (f.open(QIODevice::WriteOnly))
+                f.write("<?php\necho " + QByteArray::number(i) + ";\n");
+            ini += path.toUtf8() + "=\n";
+        }
+        QFile ws(dir.filePath(QStringLiteral("qmtWS.ini")));
+        if (ws.open(QIODevice::WriteOnly))
+            ws.write(ini);
+    }
+};
+
+// The deferred start-up of a main window that finds n editors in its workspace: the time from
+// the first activation until every editor is open and the last one in front.
+void BM_RestoreWorkspaceEditors(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    TWorkspaceRoot root(n);
+    const QByteArray previousRoot = qgetenv("QUORVANT_ROOT");
+    qputenv("QUORVANT_ROOT", QFile::encodeName(root.dir.path()));
+    const std::shared_ptr<IEditorFactory> previousFactory = AppSlots::EditorFactory;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto factory = TEditorFactory::Install();
+        auto form = std::make_unique<TMainForm>(QStringList{QStringLiteral("bench")});
+        form->config()->splashEnabled = false;
+        form->show();
+        state.ResumeTiming();
+        form->ApplicationEventsActivate();
+        state.PauseTiming();
+        if (factory->GetEditorCount() != n)
+            state.SkipWithError("not every editor came back");
+        form.reset();
+        AppSlots::ClearAll();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    AppSlots::EditorFactory = previousFactory;
+    if (previousRoot.isEmpty())
+        qunsetenv("QUORVANT_ROOT");
+    else
+        qputenv("QUORVANT_ROOT", previousRoot);
+}
+// Doubling the count should double the time, not quadruple it.
+BENCHMARK(BM_RestoreWorkspaceEditors)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 QString BigFile(QTemporaryDir &dir)
 {

@@ -7,10 +7,13 @@
 #include "qtuserdialogs.h"
 #include "singleinstance.h"
 
+#include <QDir>
 #include <QTimer>
 
 int main(int argc, char *argv[])
 {
+    // Relative names on the command line mean the directory the IDE was started in.
+    const QString startDir = QDir::currentPath();
     TGuardedApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(AppTitle));
     QApplication::setOrganizationName(QStringLiteral("Quorvant"));
@@ -26,7 +29,7 @@ int main(int argc, char *argv[])
     TEditorFactory::Install();
     int result = 0;
     try {
-        TMainForm form(QApplication::arguments());
+        TMainForm form(TMainForm::ResolveCommandLine(QApplication::arguments(), startDir));
         dialogs.SetParent(&form);
         instance.OnRaiseRequested = [&form] {
             if (form.isMinimized())

@@ -24,6 +24,7 @@
 #include "driver/fesystem.h"
 #include "editor/commandsmodule.h"
 #include "editor/editorfactory.h"
+#include "editor/editortabsheet.h"
 #include "filetypes.h"
 #include "guardedapplication.h"
 #include "panelines.h"
@@ -57,8 +58,23 @@ QString AppVersion()
     return QStringLiteral("%1.%2.%3-beta").arg(2).arg(1).arg(0);
 }
 
+QStringList TMainForm::ResolveCommandLine(const QStringList &args, const QString &startDir)
+{
+    QStringList out;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        if (i == 0 || arg.isEmpty() || arg.startsWith(QLatin1String("--")) ||
+            QDir::isAbsolutePath(arg))
+            out << arg;
+        else
+            out << QDir::cleanPath(QDir(startDir).absoluteFilePath(arg));
+    }
+    return out;
+}
+
+// Relative names are taken now, before anything (a project, a build) changes the directory.
 TMainForm::TMainForm(const QStringList &args, QWidget *parent)
-    : QMainWindow(parent), m_args(args)
+    : QMainWindow(parent), m_args(ResolveCommandLine(args, QDir::currentPath()))
 {
     setObjectName(QStringLiteral("MainForm"));
     resize(745, 467);
@@ -339,9 +355,7 @@ void TMainForm::ApplicationEventsActivate()
         navSplitter->setSizes({navWidth, qMax(0, total - navWidth)});
     }
     QApplication::processEvents();
-    loadWorkSpace();
-    if (m_args.size() > 1)
-        CmdLineOpenFiles(m_args.mid(1));
+    restoreEditors();
     if (m_config->splashEnabled)
         m_splash->ShowSplash(AppVersion());
     // Editors opened on the way were not activated one by one; the last one comes forward.
@@ -355,6 +369,29 @@ void TMainForm::ApplicationEventsActivate()
         pendingTip.clear();
         maybeShowTip(tip);
     }
+}
+
+void TMainForm::restoreEditors()
+{
+    // Editors come back in one pass: with their area hidden and no page brought forward one by
+    // one, the tab bar is laid out once for all of them instead of once per editor.
+    QWidget *area = editorPage->parentWidget();
+    const QList<int> navSizes = navSplitter->sizes();
+    struct TShowAgain {
+        QWidget *area;
+        QSplitter *splitter;
+        QList<int> sizes;
+        ~TShowAgain()
+        {
+            area->show();
+            splitter->setSizes(sizes);
+        }
+    } showAgain{area, navSplitter, navSizes};
+    area->hide();
+    TEditorTabSheet::TBatch batch(editorPage);
+    loadWorkSpace();
+    if (m_args.size() > 1)
+        CmdLineOpenFiles(m_args.mid(1));
 }
 
 namespace {

@@ -66,8 +66,12 @@ inline constexpr const char *AppTitle = "Quorvant Compiler Studio";
 class TMainForm : public QMainWindow, public IProjectCommands, public IMainWindowDispatch {
     Q_OBJECT
 public:
-    // args: the command-line arguments, the executable path first.
+    // args: the command-line arguments, the executable path first. Relative file names are
+    // taken against the current directory at construction.
     explicit TMainForm(const QStringList &args = {}, QWidget *parent = nullptr);
+    // The arguments with every relative file name made absolute against startDir (the
+    // executable path and "--" switches stay as they are).
+    static QStringList ResolveCommandLine(const QStringList &args, const QString &startDir);
     ~TMainForm() override;
 
     // Shared objects (created in FormCreate, freed in FormDestroy).
@@ -123,6 +127,8 @@ public:
 
     // Start-up and shutdown.
     void ApplicationEventsActivate();
+    // The workspace's editors and project, then the command-line files, opened in one pass.
+    void restoreEditors();
     void CmdLineOpenFiles(const QStringList &args);
     bool FormCloseQuery();
     void maybeShowTip(const QString &name);

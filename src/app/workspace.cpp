@@ -1,6 +1,7 @@
 // Saving and restoring the workspace, and the recent-file and recent-project submenus. The
-// workspace file is rewritten from scratch at every save; a project or file it names that no
-// longer exists is passed over without a word.
+// workspace file is rewritten from scratch at every save, replacing the old one only once the
+// new one is complete; a project or file it names that no longer exists is passed over
+// without a word.
 #include "workspace.h"
 
 #include "mainform.h"
@@ -15,6 +16,7 @@
 #include "settings/ui/windowplacement.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -23,7 +25,55 @@ namespace
 {
 
 const QString SectionProject = QStringLiteral("project");
+// Loose editors as earlier versions wrote them: one key per path. A key cannot hold "=", loses
+// blanks at its ends and matches without regard to case, so these are only read.
 const QString SectionEditors = QStringLiteral("editors");
+// Loose editors now: "file1", "file2", ... each with one path as its value.
+const QString SectionEditorFiles = QStringLiteral("editorFiles");
+const QString EditorFileKey = QStringLiteral("file%1");
+
+// A path as an INI value keeps its bytes: "%", control characters and white space at either
+// end (which a value would lose) are written as %XX of their UTF-8 bytes.
+QString EncodeValue(const QString &path)
+{
+    qsizetype first = 0;
+    qsizetype last = path.size() - 1;
+    while (first <= last && path.at(first).isSpace())
+        ++first;
+    while (last >= first && path.at(last).isSpace())
+        --last;
+    QString out;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const QChar c = path.at(i);
+        const bool escape = c == QLatin1Char('%') || c.unicode() < 0x20 || c.unicode() == 0x7f ||
+                            i < first || i > last;
+        if (!escape) {
+            out += c;
+            continue;
+        }
+        for (const char byte : QString(c).toUtf8())
+            out += QStringLiteral("%%1").arg(uint(uchar(byte)), 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return out;
+}
+
+QString DecodeValue(const QString &value)
+{
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(value.toUtf8()));
+}
+
+// The loose editors a workspace file names, in the order they were written.
+QStringList LooseEditors(const TIniFile &ini)
+{
+    QStringList out;
+    for (int n = 1;; ++n) {
+        const QString key = EditorFileKey.arg(n);
+        if (!ini.ValueExists(SectionEditorFiles, key))
+            break;
+        out << DecodeValue(ini.ReadString(SectionEditorFiles, key, QString()));
+    }
+    return out + ini.ReadSection(SectionEditors);
+}
 
 // A path as a menu caption: "&" would otherwise mark an access key.
 QString MenuCaption(const QString &path)
@@ -75,17 +125,16 @@ void TWorkspace::saveWorkSpace()
     }
     if (!config.saveWorkspace)
         return;
-    const QString path = WorkspaceFile();
-    if (QFileInfo::exists(path))
-        QFile::remove(path);
+    // A new file in memory; the old one is replaced only when the new one is wholly written.
     TIniFile ini;
-    ini.SetFileName(path);
+    ini.SetFileName(WorkspaceFile());
     ini.WriteInteger(QStringLiteral("version"), QStringLiteral("major"), 2);
     ini.WriteInteger(QStringLiteral("version"), QStringLiteral("minor"), 1);
     ini.WriteInteger(QStringLiteral("version"), QStringLiteral("release"), 0);
     ini.WriteString(SectionProject, QStringLiteral("config"),
                     project.isOpen ? project.GetProjectFileName() : QString());
     project.ClearOpenFiles();
+    int written = 0;
     if (const auto factory = AppSlots::EditorFactory) {
         for (int i = factory->GetEditorCount() - 1; i >= 0; --i) {
             const IEditorPtr e = factory->GetEditor(i);
@@ -96,7 +145,8 @@ void TWorkspace::saveWorkSpace()
                 project.SetOpenFile(file, 1);
                 project.SetFileLine(file, e->GetCaretPos().y());
             } else {
-                ini.WriteString(SectionEditors, file, QString());
+                ini.WriteString(SectionEditorFiles, EditorFileKey.arg(++written),
+                                EncodeValue(file));
             }
         }
     }
@@ -115,11 +165,15 @@ void TWorkspace::loadWorkSpace()
     if (!config.saveWorkspace)
         return;
     const TIniFile ini(WorkspaceFile());
-    const QString projectFile = ini.ReadString(SectionProject, QStringLiteral("config"), QString());
+    QString projectFile = ini.ReadString(SectionProject, QStringLiteral("config"), QString());
+    // Earlier versions could store a relative name; it is fixed now, before anything moves the
+    // working directory, so the project is not saved somewhere else at the next close.
+    if (!projectFile.isEmpty() && QDir::isRelativePath(projectFile))
+        projectFile = QDir::cleanPath(QDir::current().absoluteFilePath(projectFile));
     if (!projectFile.isEmpty() && QFileInfo(projectFile).isFile())
         m_form.doOpenProject(projectFile);
     TProjectProp &project = *m_form.project();
-    const QStringList editors = ini.ReadSection(SectionEditors);
+    const QStringList editors = LooseEditors(ini);
     for (qsizetype i = editors.size() - 1; i >= 0; --i) {
         const QString &path = editors.at(i);
         const QString name =

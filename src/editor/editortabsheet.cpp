@@ -7,6 +7,25 @@
 #include <QTabBar>
 #include <QToolButton>
 
+namespace
+{
+
+// How many batches are open on a page control.
+constexpr const char *BatchDepth = "qvEditorPageBatch";
+
+bool InBatch(const QTabWidget *pages)
+{
+    return pages && pages->property(BatchDepth).toInt() > 0;
+}
+
+// A "&" in a file name is not a mnemonic.
+QString TabText(const QString &caption)
+{
+    return QString(caption).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+} // namespace
+
 TEditorTabSheet::TEditorTabSheet(QTabWidget *pages) : QWidget(nullptr), m_pages(pages)
 {
     const QIcon icon = CommandsDataModule ? CommandsDataModule->EnabledImage(13) : QIcon();
@@ -20,7 +39,33 @@ TEditorTabSheet::TEditorTabSheet(QTabWidget *pages) : QWidget(nullptr), m_pages(
     // The button lives on the tab bar; it must go with this page.
     connect(this, &QObject::destroyed, close, &QObject::deleteLater);
     pages->tabBar()->setTabButton(index, QTabBar::RightSide, close);
-    pages->setCurrentIndex(index);
+    if (!InBatch(pages))
+        pages->setCurrentIndex(index);
+}
+
+TEditorTabSheet::TBatch::TBatch(QTabWidget *pages) : m_pages(pages)
+{
+    if (m_pages)
+        m_pages->setProperty(BatchDepth, m_pages->property(BatchDepth).toInt() + 1);
+}
+
+TEditorTabSheet::TBatch::~TBatch()
+{
+    if (!m_pages)
+        return;
+    const int depth = m_pages->property(BatchDepth).toInt() - 1;
+    m_pages->setProperty(BatchDepth, depth);
+    if (depth > 0)
+        return;
+    // The texts held back while the batch was open go onto the tabs in one pass.
+    for (int i = 0; i < m_pages->count(); ++i) {
+        auto *sheet = qobject_cast<TEditorTabSheet *>(m_pages->widget(i));
+        if (!sheet || !sheet->m_textsPending)
+            continue;
+        sheet->m_textsPending = false;
+        m_pages->setTabText(i, TabText(sheet->m_caption));
+        m_pages->setTabToolTip(i, sheet->m_hint);
+    }
 }
 
 TEditorTabSheet::~TEditorTabSheet()
@@ -37,12 +82,23 @@ int TEditorTabSheet::Index() const
 void TEditorTabSheet::SetCaption(const QString &caption)
 {
     m_caption = caption;
-    if (const int i = Index(); i >= 0) // a "&" in a file name is not a mnemonic
-        m_pages->setTabText(i, QString(caption).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    // Every text on a tab makes the tab bar measure all its tabs again at the next insertion;
+    // inside a batch the texts wait for its end.
+    if (InBatch(m_pages)) {
+        m_textsPending = true;
+        return;
+    }
+    if (const int i = Index(); i >= 0)
+        m_pages->setTabText(i, TabText(caption));
 }
 
 void TEditorTabSheet::SetHint(const QString &hint)
 {
+    m_hint = hint;
+    if (InBatch(m_pages)) {
+        m_textsPending = true;
+        return;
+    }
     if (const int i = Index(); i >= 0)
         m_pages->setTabToolTip(i, hint);
 }
@@ -54,8 +110,7 @@ QString TEditorTabSheet::Caption() const
 
 QString TEditorTabSheet::Hint() const
 {
-    const int i = Index();
-    return i >= 0 ? m_pages->tabToolTip(i) : QString();
+    return m_hint;
 }
 
 void TEditorTabSheet::CloseClicked()

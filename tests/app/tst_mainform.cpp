@@ -472,6 +472,79 @@ private slots:
         QVERIFY(f.dialogs.Texts().isEmpty());
     }
 
+    // Relative names on the command line are taken from the directory the IDE was started in,
+    // whatever the workspace opened first and wherever the working directory goes later.
+    void commandLinePathsFromTheStartDirectory_data()
+    {
+        QTest::addColumn<QString>("startDir"); // under the scratch root
+        QTest::addColumn<QString>("arg");
+        QTest::addColumn<QString>("opened"); // under the scratch root
+        QTest::addColumn<bool>("workspaceProject");
+        QTest::newRow("project in the start directory") << "rp"
+                                                        << "rp.qvdb"
+                                                        << "rp/rp.qvdb" << false;
+        QTest::newRow("project up and across") << "start/sub"
+                                               << "../../rp/./rp.qvdb"
+                                               << "rp/rp.qvdb" << false;
+        QTest::newRow("source while the workspace's project has one of that name")
+            << "start"
+            << "a.php"
+            << "start/a.php" << true;
+        QTest::newRow("source up one level") << "start/sub"
+                                             << "../a.php"
+                                             << "start/a.php" << false;
+    }
+    void commandLinePathsFromTheStartDirectory()
+    {
+        QFETCH(QString, startDir);
+        QFETCH(QString, arg);
+        QFETCH(QString, opened);
+        QFETCH(bool, workspaceProject);
+        struct TBackHome {
+            QString dir = QDir::currentPath();
+            ~TBackHome() { QDir::setCurrent(dir); }
+        } backHome;
+        TTestRoot scratch;
+        WriteProject(scratch, "rp", {"main.php", "a.php"});
+        const QString otherProject = WriteProject(scratch, "p", {"a.php"});
+        for (const char *dir : {"start/sub", "elsewhere"})
+            QDir().mkpath(scratch.File(dir));
+        WriteAll(scratch.File("start/a.php"), "<?php\n");
+        QVERIFY(QDir::setCurrent(scratch.File(startDir)));
+        TFixture f({"quorvant-studio", arg});
+        f.form->config()->phpExtensions = {"php"};
+        f.form->config()->tagsEnabled = false;
+        if (workspaceProject)
+            WriteAll(f.root.File("qmtWS.ini"), "[project]\nconfig=" + otherProject.toUtf8());
+        f.Start();
+        const QString expected = scratch.File(opened);
+        TProjectProp &p = *f.form->project();
+        if (TProjectProp::ProjectKindOf(arg) == pkNone) {
+            QCOMPARE(f.factory->GetEditorCount(), 1);
+            QCOMPARE(f.factory->GetEditor(0)->GetFilePath(), expected);
+            QCOMPARE(p.isOpen, workspaceProject);
+            QVERIFY2(f.dialogs.Texts().isEmpty(), qPrintable(f.dialogs.Texts().join('|')));
+            return;
+        }
+        QVERIFY(p.isOpen);
+        QCOMPARE(p.GetProjectFileName(), expected);
+        // A change of directory (a build makes the project's current) leaves the names alone.
+        QVERIFY(QDir::setCurrent(scratch.File("elsewhere")));
+        QVERIFY(f.form->close());
+        f.form.reset();
+        QCOMPARE(TIniFile(f.root.File("qmtWS.ini")).ReadString("project", "config", ""), expected);
+        QVERIFY(!QFileInfo::exists(scratch.File("elsewhere/rp.qvdb")));
+        // The next start finds the project whole.
+        f.form = std::make_unique<TMainForm>(QStringList{"quorvant-studio"});
+        f.form->config()->splashEnabled = false;
+        f.Start();
+        QVERIFY(f.form->project()->isOpen);
+        QStringList files;
+        f.form->project()->GetFileList(files);
+        QCOMPARE(files, (QStringList{"a.php", "main.php"}));
+        QVERIFY2(f.dialogs.Texts().isEmpty(), qPrintable(f.dialogs.Texts().join('|')));
+    }
+
     // The colours a first start writes are the PHP highlighter's own, in the stored encoding.
     void firstStartWritesTheHighlighterColours_data()
     {

@@ -18,8 +18,13 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace
 {
@@ -102,6 +107,12 @@ private slots:
     void newProjectBuildQuitAndComeBack();
     void looseEditorsComeBack_data();
     void looseEditorsComeBack();
+    void everyLooseEditorComesBackByteForByte_data();
+    void everyLooseEditorComesBackByteForByte();
+    void workspaceOfAnEarlierVersionStillOpens();
+    void relativeProjectOfAnEarlierWorkspaceIsMadeAbsolute();
+    void failedSaveKeepsTheOldWorkspace();
+    void restoreBringsOneEditorForwardOnce();
     void recentFiles();
     void recentProjects();
     void propertiesChangesReachTheWindow();
@@ -238,13 +249,12 @@ void TestWorkspace::looseEditorsComeBack()
     }
     const TIniFile ws(f.root.File("qmtWS.ini"));
     QCOMPARE(ws.ReadString("project", "config", "x"), QString());
-    QStringList keys = ws.ReadSection("editors");
-    keys.sort();
-    QStringList expected = paths;
-    expected.sort();
-    QCOMPARE(keys, expected);
-    for (const QString &k : keys)
-        QCOMPARE(ws.ReadString("editors", k, "x"), QString());
+    // One entry per editor, the last editor first.
+    QCOMPARE(ws.ReadSection("editorFiles"), (QStringList{"file1", "file2", "file3"}));
+    const QStringList entries{"file1=" + paths.at(2), "file2=" + paths.at(1),
+                              "file3=" + paths.at(0)};
+    QCOMPARE(ws.ReadSectionValues("editorFiles"), entries);
+    QVERIFY(!ws.SectionExists("editors"));
     QCOMPARE(f.Editors().size(), 3);
     for (const QString &path : paths)
         QVERIFY(f.EditorOf(path));
@@ -261,6 +271,155 @@ void TestWorkspace::looseEditorsComeBack()
     QCOMPARE(f.Editors().size(), 1);
     QVERIFY(f.EditorOf(paths.last()));
     QVERIFY(f.Messages().isEmpty());
+}
+
+// Names an INI key cannot hold as they are: each editor still comes back once, in its place.
+void TestWorkspace::everyLooseEditorComesBackByteForByte_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("equals sign") << QStringList{"a=b.php", "x.php"};
+    QTest::newRow("names differing in case only") << QStringList{"Case.php", "case.php"};
+    QTest::newRow("blanks at either end") << QStringList{" lead.php", "trail.php ", "mid dle.php"};
+    QTest::newRow("percent, brackets and comment marks")
+        << QStringList{"100%25.php", "[s].php", ";c.php", "#h.php"};
+    QTest::newRow("non-ASCII and tab") << QStringList{"\u00fcber.php", "t\tab.php"};
+    QTest::newRow("folder with an equals sign") << QStringList{"k=v/Same.php", "k=v/same.php"};
+}
+
+void TestWorkspace::everyLooseEditorComesBackByteForByte()
+{
+    QFETCH(QStringList, names);
+    TRuns f;
+    QStringList paths;
+    for (const QString &name : names) {
+        paths << f.root.File(name);
+        Write(paths.last(), "<?php\n");
+        QVERIFY(f.form->openOrActivateFile(paths.last()));
+    }
+    f.Restart();
+    QStringList back;
+    for (const IEditorPtr &e : f.Editors())
+        back << e->GetFilePath();
+    QCOMPARE(back, paths);
+    QVERIFY(f.Messages().isEmpty());
+    // And the next save writes the same workspace again.
+    const QByteArray first = ReadAll(f.root.File("qmtWS.ini"));
+    f.Restart();
+    QCOMPARE(ReadAll(f.root.File("qmtWS.ini")), first);
+    QCOMPARE(f.Editors().size(), paths.size());
+}
+
+// A workspace written by an earlier version, one key per editor, still opens its editors.
+void TestWorkspace::workspaceOfAnEarlierVersionStillOpens()
+{
+    TRuns f;
+    QStringList paths;
+    for (const char *name : {"one.php", "Two.php", "two.php", "sub/three.php"}) {
+        paths << f.root.File(name);
+        Write(paths.last(), "<?php\n");
+    }
+    f.Restart([&] {
+        QByteArray text = "[version]\r\nmajor=2\r\nminor=1\r\nrelease=0\r\n\r\n"
+                          "[project]\r\nconfig=\r\n\r\n[editors]\r\n";
+        for (qsizetype i = paths.size() - 1; i >= 0; --i)
+            text += paths.at(i).toUtf8() + "=\r\n";
+        WriteAll(f.root.File("qmtWS.ini"), text);
+    });
+    QStringList back;
+    for (const IEditorPtr &e : f.Editors())
+        back << e->GetFilePath();
+    QCOMPARE(back, paths);
+    QVERIFY(f.Messages().isEmpty());
+}
+
+// An earlier version could write a relative project name; it is read against the directory
+// the IDE starts in and never stays relative.
+void TestWorkspace::relativeProjectOfAnEarlierWorkspaceIsMadeAbsolute()
+{
+    struct TBackHome {
+        QString dir = QDir::currentPath();
+        ~TBackHome() { QDir::setCurrent(dir); }
+    } backHome;
+    TRuns f;
+    const QString dir = f.root.File("work/rel");
+    Write(dir + "/main.php", "<?php\n");
+    {
+        TProjectProp p;
+        p.projectName = "rel";
+        p.projectDirectory = dir;
+        p.projectType = ptConsole;
+        p.SetProjectFileName(dir + "/rel.qvdb");
+        p.AddFile(dir + "/main.php", true, false);
+        QVERIFY(p.SaveProject(false));
+    }
+    QVERIFY(QDir::setCurrent(dir));
+    f.Restart([&] { WriteAll(f.root.File("qmtWS.ini"), "[project]\nconfig=rel.qvdb\n"); });
+    QVERIFY(f.form->project()->isOpen);
+    QCOMPARE(f.form->project()->GetProjectFileName(), dir + "/rel.qvdb");
+    QVERIFY(QDir::setCurrent(f.root.File("work")));
+    f.Restart();
+    QCOMPARE(TIniFile(f.root.File("qmtWS.ini")).ReadString("project", "config", ""),
+             dir + "/rel.qvdb");
+    QVERIFY(!QFileInfo::exists(f.root.File("work/rel.qvdb")));
+}
+
+// A workspace that cannot be written (here: a file-size limit, as a full disk) leaves the old
+// file as it was, and the user is told.
+void TestWorkspace::failedSaveKeepsTheOldWorkspace()
+{
+    TRuns f;
+    Write(f.root.File("kept.php"), "<?php\n");
+    QVERIFY(f.form->openOrActivateFile(f.root.File("kept.php")));
+    f.Restart();
+    const QByteArray before = ReadAll(f.root.File("qmtWS.ini"));
+    QVERIFY(before.contains("kept.php"));
+    // Enough editors with long names that the new file is well past any write buffer.
+    for (int i = 0; i < 80; ++i) {
+        const QString path = f.root.File(QString("%1%2.php").arg(QString(200, 'm')).arg(i));
+        Write(path, "<?php\n");
+        QVERIFY(f.form->openOrActivateFile(path));
+    }
+    f.dialogs.ClearLog();
+    rlimit old{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = rlim_t(before.size());
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    f.form->workspace()->saveWorkSpace();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    QCOMPARE(ReadAll(f.root.File("qmtWS.ini")), before);
+    QVERIFY2(f.Messages().join('|').contains("qmtWS.ini"), qPrintable(f.Messages().join('|')));
+}
+
+// Thousands of editors come back in one pass: the page control changes its page no more than
+// for the first page and the one brought forward at the end.
+void TestWorkspace::restoreBringsOneEditorForwardOnce()
+{
+    TRuns f;
+    QStringList paths;
+    for (int i = 0; i < 60; ++i) {
+        paths << f.root.File(QString("e%1.php").arg(i));
+        Write(paths.last(), "<?php\n");
+        QVERIFY(f.form->openOrActivateFile(paths.last()));
+    }
+    QVERIFY(f.form->close());
+    f.form.reset();
+    f.form = std::make_unique<TMainForm>(QStringList{"quorvant-studio"});
+    f.form->config()->splashEnabled = false;
+    QSignalSpy pageChanges(f.form->editorPage, &QTabWidget::currentChanged);
+    f.Start();
+    QCOMPARE(f.Editors().size(), paths.size());
+    QVERIFY2(pageChanges.size() <= 2, qPrintable(QString::number(pageChanges.size())));
+    QVERIFY(f.form->editorPage->isVisible());
+    QCOMPARE(f.form->editorPage->count(), paths.size());
+    QVERIFY(AppSlots::ActiveEditor);
+    QCOMPARE(AppSlots::ActiveEditor->GetFilePath(), paths.last());
+    QCOMPARE(f.form->editorPage->currentIndex(), paths.size() - 1);
+    // The tabs carry their captions in order.
+    QCOMPARE(f.form->editorPage->tabText(0), QString("e0.php"));
+    QCOMPARE(f.form->editorPage->tabText(59), QString("e59.php"));
 }
 
 void TestWorkspace::recentFiles()

@@ -97,6 +97,9 @@ private slots:
     void testSettings();
     void switchingConfigurationFiles_data();
     void switchingConfigurationFiles();
+    void showingWithoutOkLeavesTheStoreAlone_data();
+    void showingWithoutOkLeavesTheStoreAlone();
+    void failedOkLeavesTheStoreAsItWas();
     void associateGoesThroughTheSlot_data();
     void associateGoesThroughTheSlot();
 };
@@ -218,15 +221,113 @@ void TestOptionsForm::switchingConfigurationFiles()
     w.ConfigFileExit();
     QCOMPARE(f.Messages(), QStringList{TFrontEndOptionsForm::MsgNewConfigFile});
     if (answer == mrYes) {
-        QCOMPARE(f.config.qmtConfigFile, f.root.File("other.conf"));
+        // The controls show the other file; the store takes it only with OK.
+        QCOMPARE(f.config.qmtConfigFile, f.root.File("qmt.conf"));
+        QCOMPARE(f.config.debugLevel, 0);
         QCOMPARE(w.seDebugLevel->value(), 1);
         QCOMPARE(w.edHome->text(), QString("/elsewhere"));
         QCOMPARE(w.cbSplash->isChecked(), f.config.splashEnabled); // the edit is lost
+        // Leaving the field again asks nothing more.
+        w.ConfigFileExit();
+        QCOMPARE(f.Messages().size(), 1);
+        w.bOK->click();
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QCOMPARE(f.Messages().size(), 1);
+        QCOMPARE(f.config.qmtConfigFile, f.root.File("other.conf"));
+        QCOMPARE(f.config.debugLevel, 1);
+        QCOMPARE(f.config.home, QString("/elsewhere"));
+        QCOMPARE(TIniFile(f.root.File("qmtFE.ini")).ReadString("baseConfig", "qmtConfigFile", ""),
+                 f.root.File("other.conf"));
     } else {
         QCOMPARE(w.edConfigFile->text(), f.root.File("qmt.conf"));
         QCOMPARE(w.seDebugLevel->value(), 0);
         QCOMPARE(w.cbSplash->isChecked(), !f.config.splashEnabled);
     }
+}
+
+// Naming another configuration file and then leaving with Cancel or Escape: the store and
+// both files stay as they were, and leaving by Cancel or Escape asks nothing.
+void TestOptionsForm::showingWithoutOkLeavesTheStoreAlone_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("Cancel clicked from the field") << "cancel" << false;
+    QTest::newRow("Escape in the field") << "escape" << false;
+    QTest::newRow("window closed from the field") << "close" << false;
+    QTest::newRow("field left with Yes, then Cancel") << "leave" << true;
+}
+
+void TestOptionsForm::showingWithoutOkLeavesTheStoreAlone()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, asked);
+    TFixture f;
+    WriteAll(f.root.File("other.conf"), "(debug-level 2)\n(home \"/elsewhere\")\n");
+    const QByteArray fe = ReadAll(f.root.File("qmtFE.ini"));
+    const QByteArray conf = ReadAll(f.root.File("qmt.conf"));
+    const QByteArray other = ReadAll(f.root.File("other.conf"));
+    TFrontEndOptionsForm &w = *f.form;
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.edConfigFile->setFocus();
+    QVERIFY(w.edConfigFile->hasFocus());
+    w.edConfigFile->setText(f.root.File("other.conf"));
+    f.dialogs.QueueAnswer(mrYes); // a question, if one came, would be answered Yes
+    if (how == "cancel") {
+        QTest::mouseClick(w.bCancel, Qt::LeftButton);
+    } else if (how == "escape") {
+        QTest::keyClick(w.edConfigFile, Qt::Key_Escape);
+    } else if (how == "close") {
+        w.close();
+    } else {
+        w.seDebugLevel->setFocus();
+        QCOMPARE(w.seDebugLevel->value(), 2);
+        QCOMPARE(w.edHome->text(), QString("/elsewhere"));
+        w.bCancel->click();
+    }
+    QVERIFY(!w.isVisible());
+    QCOMPARE(w.result(), int(QDialog::Rejected));
+    QCOMPARE(f.Messages(),
+             asked ? QStringList{TFrontEndOptionsForm::MsgNewConfigFile} : QStringList{});
+    QCOMPARE(f.config.qmtConfigFile, f.root.File("qmt.conf"));
+    QCOMPARE(f.config.debugLevel, 0);
+    QCOMPARE(f.config.home, QString("/opt/qmt"));
+    QCOMPARE(ReadAll(f.root.File("qmtFE.ini")), fe);
+    QCOMPARE(ReadAll(f.root.File("qmt.conf")), conf);
+    QCOMPARE(ReadAll(f.root.File("other.conf")), other);
+    // The next showing starts from the store.
+    QCOMPARE(w.edConfigFile->text(), f.root.File("qmt.conf"));
+    QCOMPARE(w.seDebugLevel->value(), 0);
+    QCOMPARE(w.edHome->text(), QString("/opt/qmt"));
+}
+
+// OK whose configuration file cannot be written says so, keeps the dialog open and leaves
+// the store and qmtFE.ini as they were; Cancel afterwards changes nothing either.
+void TestOptionsForm::failedOkLeavesTheStoreAsItWas()
+{
+    TFixture f;
+    const QByteArray fe = ReadAll(f.root.File("qmtFE.ini"));
+    TFrontEndOptionsForm &w = *f.form;
+    w.show();
+    w.seDebugLevel->setValue(2);
+    w.cbBackups->setChecked(!f.config.backupsEnabled);
+    w.edConfigFile->setText(f.root.File("no/such/dir/qmt.conf"));
+    w.bOK->click();
+    QVERIFY(w.isVisible());
+    QCOMPARE(f.Messages().size(), 1);
+    QVERIFY2(f.Messages().first().contains("no/such/dir/qmt.conf"), qPrintable(f.Messages()[0]));
+    QCOMPARE(f.config.qmtConfigFile, f.root.File("qmt.conf"));
+    QCOMPARE(f.config.debugLevel, 0);
+    QCOMPARE(f.config.backupsEnabled, !w.cbBackups->isChecked());
+    QCOMPARE(f.config.settingsFile.ReadString("baseConfig", "qmtConfigFile", ""),
+             f.root.File("qmt.conf"));
+    QCOMPARE(ReadAll(f.root.File("qmtFE.ini")), fe);
+    QCOMPARE(w.seDebugLevel->value(), 2); // the user's entries stay for another try
+    w.bCancel->click();
+    QCOMPARE(f.config.debugLevel, 0);
+    QCOMPARE(f.config.qmtConfigFile, f.root.File("qmt.conf"));
+    QCOMPARE(ReadAll(f.root.File("qmtFE.ini")), fe);
 }
 
 void TestOptionsForm::associateGoesThroughTheSlot_data()

@@ -9,6 +9,7 @@
 #include "driver/ui/listboxhelpers.h"
 #include "settings/feconfig.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QFileInfo>
@@ -87,6 +88,57 @@ QGroupBox *ListGroup(const QString &title, QListWidget *list, const QList<QPushB
     return box;
 }
 
+// The values a compiler configuration file sets, copied so that a file lacking some forms
+// leaves those as they were.
+void CopyCompilerConfig(const TFEConfig &from, TFEConfig &to)
+{
+    to.qmtConfigFile = from.qmtConfigFile;
+    to.home = from.home;
+    to.includePaths = from.includePaths;
+    to.libraryPaths = from.libraryPaths;
+    to.defaultLibs = from.defaultLibs;
+    to.webLibs = from.webLibs;
+    to.debugLevel = from.debugLevel;
+    to.phpExtensions = from.phpExtensions;
+    to.iniSettings.Clear();
+    for (const QString &key : from.iniSettings.Keys())
+        to.iniSettings.SetValue(key, from.iniSettings.Value(key));
+}
+
+// What OK changes in the store, kept so that an OK that fails can put it back.
+struct TStoreState {
+    explicit TStoreState(const TFEConfig &c)
+        : qmtBinary(c.qmtBinary), qmttagsBinary(c.qmttagsBinary),
+          defaultProjectDir(c.defaultProjectDir), splashEnabled(c.splashEnabled),
+          backupsEnabled(c.backupsEnabled), saveWorkspace(c.saveWorkspace),
+          tagsEnabled(c.tagsEnabled), debuggerEnabled(c.debuggerEnabled),
+          xmlExtensions(c.xmlExtensions), htmlExtensions(c.htmlExtensions),
+          settingsFile(c.settingsFile)
+    {
+        CopyCompilerConfig(c, compiler);
+    }
+    void RestoreInto(TFEConfig &c) const
+    {
+        c.qmtBinary = qmtBinary;
+        c.qmttagsBinary = qmttagsBinary;
+        c.defaultProjectDir = defaultProjectDir;
+        c.splashEnabled = splashEnabled;
+        c.backupsEnabled = backupsEnabled;
+        c.saveWorkspace = saveWorkspace;
+        c.tagsEnabled = tagsEnabled;
+        c.debuggerEnabled = debuggerEnabled;
+        c.xmlExtensions = xmlExtensions;
+        c.htmlExtensions = htmlExtensions;
+        c.settingsFile = settingsFile;
+        CopyCompilerConfig(compiler, c);
+    }
+    QString qmtBinary, qmttagsBinary, defaultProjectDir;
+    bool splashEnabled, backupsEnabled, saveWorkspace, tagsEnabled, debuggerEnabled;
+    QStringList xmlExtensions, htmlExtensions;
+    TIniFile settingsFile;
+    TFEConfig compiler;
+};
+
 } // namespace
 
 TFrontEndOptionsForm::TFrontEndOptionsForm(TFEConfig *config, QWidget *parent)
@@ -126,6 +178,8 @@ TFrontEndOptionsForm::TFrontEndOptionsForm(TFEConfig *config, QWidget *parent)
     edConfigFile->installEventFilter(this);
     readFromFEConfig();
 }
+
+TFrontEndOptionsForm::~TFrontEndOptionsForm() = default;
 
 QWidget *TFrontEndOptionsForm::CreateGeneralPage()
 {
@@ -371,20 +425,36 @@ void TFrontEndOptionsForm::BrowseDirectory(QLineEdit *edit)
 
 void TFrontEndOptionsForm::readFromFEConfig()
 {
+    m_pendingConfig.reset();
     const TFEConfig &c = *m_config;
     edProjectDir->setText(c.defaultProjectDir);
-    edConfigFile->setText(c.qmtConfigFile);
     cbSplash->setChecked(c.splashEnabled);
     cbBackups->setChecked(c.backupsEnabled);
     cbWorkspace->setChecked(c.saveWorkspace);
     edCompiler->setText(c.qmtBinary);
     edTagger->setText(c.qmttagsBinary);
-    seDebugLevel->setValue(c.debugLevel);
     cbTagging->setChecked(c.tagsEnabled);
     cbDebugging->setChecked(c.debuggerEnabled);
-    SetTexts(lbPHPExt, c.phpExtensions);
     SetTexts(lbXMLExt, c.xmlExtensions);
     SetTexts(lbHTMLExt, c.htmlExtensions);
+    ShowCompilerConfig(c);
+}
+
+const TFEConfig &TFrontEndOptionsForm::ShownCompilerConfig() const
+{
+    return m_pendingConfig ? *m_pendingConfig : *m_config;
+}
+
+QString TFrontEndOptionsForm::ShownConfigFile() const
+{
+    return ShownCompilerConfig().qmtConfigFile;
+}
+
+void TFrontEndOptionsForm::ShowCompilerConfig(const TFEConfig &c)
+{
+    edConfigFile->setText(c.qmtConfigFile);
+    seDebugLevel->setValue(c.debugLevel);
+    SetTexts(lbPHPExt, c.phpExtensions);
     edHome->setText(c.home);
     SetTexts(lbInclude, c.includePaths, true);
     SetTexts(lbLibrary, c.libraryPaths, true);
@@ -403,7 +473,7 @@ void TFrontEndOptionsForm::readFromFEConfig()
 void TFrontEndOptionsForm::RefreshLibraries()
 {
     QStringList names;
-    ListLibraries(Texts(lbLibrary), m_config->home, names, m_config->runtimeLibraries);
+    ListLibraries(Texts(lbLibrary), ShownCompilerConfig().home, names, m_config->runtimeLibraries);
     const auto fill = [&](QListWidget *available, const QListWidget *chosen) {
         const QStringList taken = Texts(chosen);
         available->clear();
@@ -449,33 +519,49 @@ void TFrontEndOptionsForm::saveToFEConfig()
             c.iniSettings.SetValue(key->text(), value ? value->text() : QString());
     }
     c.WriteCompilerConfig();
+    m_pendingConfig.reset();
 }
 
 bool TFrontEndOptionsForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == edConfigFile && event->type() == QEvent::FocusOut)
+    // Leaving the field for Cancel, or by closing the dialog, is no choice of another file.
+    if (watched == edConfigFile && event->type() == QEvent::FocusOut && !m_closing &&
+        QApplication::focusWidget() != bCancel)
         ConfigFileExit();
     return QDialog::eventFilter(watched, event);
+}
+
+void TFrontEndOptionsForm::done(int result)
+{
+    m_closing = true;
+    QDialog::done(result);
+    m_closing = false;
 }
 
 void TFrontEndOptionsForm::ConfigFileExit()
 {
     const QString text = edConfigFile->text();
-    if (text == m_config->qmtConfigFile || !QFileInfo(text).isFile())
+    const QString shown = ShownConfigFile();
+    if (text == shown || !QFileInfo(text).isFile())
         return;
-    if (!m_config->qmtConfigFile.isEmpty() &&
+    if (!shown.isEmpty() &&
         UserDialogs().MessageBox(TMsgKind::Warning, QString(),
                                  QString::fromLatin1(MsgNewConfigFile), mbYesNo, mrNo) != mrYes) {
-        edConfigFile->setText(m_config->qmtConfigFile);
+        edConfigFile->setText(shown);
         return;
     }
-    m_config->qmtConfigFile = text;
+    auto pending = std::make_unique<TFEConfig>();
+    CopyCompilerConfig(*m_config, *pending);
+    pending->qmtConfigFile = text;
     try {
-        m_config->ReadCompilerConfig();
+        pending->ReadCompilerConfig();
     } catch (const Exception &e) {
-        ShowError(e.message());
+        ShowError(e.message()); // the forms read before the fault still count
     }
+    // Every control comes from the store again, the compiler's values from the new file.
     readFromFEConfig();
+    m_pendingConfig = std::move(pending);
+    ShowCompilerConfig(*m_pendingConfig);
 }
 
 void TFrontEndOptionsForm::bTestSettingsClick()
@@ -530,10 +616,20 @@ void TFrontEndOptionsForm::AssociateClick(bool associate)
 void TFrontEndOptionsForm::bOKClick()
 {
     ConfigFileExit();
+    const TStoreState before(*m_config);
     try {
         saveToFEConfig();
     } catch (const Exception &e) {
-        ShowError(e.message()); // the dialog stays open with the user's entries
+        // Nothing of the failed OK stays: the store, and qmtFE.ini if it was already written,
+        // go back to what they were; the dialog stays open with the user's entries.
+        before.RestoreInto(*m_config);
+        m_config->PublishExtensionLists();
+        try {
+            m_config->settingsFile.UpdateFile();
+        } catch (const Exception &) {
+            // The same file just failed; its first message is the one shown.
+        }
+        ShowError(e.message());
         return;
     }
     m_config->optionsAccepted = true;

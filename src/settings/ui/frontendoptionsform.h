@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QLineEdit;
@@ -36,6 +37,7 @@ public:
     enum Page { pgGeneral, pgCompiler, pgExtensions, pgPaths, pgLibraries, pgWeb, pgIni };
 
     explicit TFrontEndOptionsForm(TFEConfig *config, QWidget *parent = nullptr);
+    ~TFrontEndOptionsForm() override;
 
     // The compiler's answer to --version for an executable (the driver's version query).
     std::function<QString(const QString &executable)> VersionQuery;
@@ -44,6 +46,8 @@ public:
 
     bool extensionsChanged = false;
 
+    // Fills every control from the store (dropping a configuration file named but not yet
+    // accepted).
     void readFromFEConfig();
     // Copies the controls into the store and writes qmtFE.ini and the configuration file;
     // raises the file error of the first file that cannot be written.
@@ -66,13 +70,19 @@ public:
     QPushButton *bNewOption, *bRemoveOption;
     QPushButton *bOK, *bCancel;
 
+    // The configuration file field was left: another existing file is read, after a question,
+    // into the controls only; the store takes it with OK.
     void ConfigFileExit();
+    // The configuration file whose values the controls show.
+    QString ShownConfigFile() const;
     void bTestSettingsClick();
     void AddExtension(QListWidget *list);
     void RemoveExtension(QListWidget *list);
     void AssociateClick(bool associate);
     void RefreshLibraries();
     void bOKClick();
+
+    void done(int result) override;
 
 protected:
     void hideEvent(QHideEvent *event) override;
@@ -89,5 +99,12 @@ private:
     void BrowseFile(QLineEdit *edit, const QString &filter);
     void BrowseDirectory(QLineEdit *edit);
 
+    // The compiler configuration of another file the user chose, shown but not yet accepted.
+    const TFEConfig &ShownCompilerConfig() const;
+    void ShowCompilerConfig(const TFEConfig &values);
+
     TFEConfig *m_config;
+    std::unique_ptr<TFEConfig> m_pendingConfig;
+    // The dialog is being closed: leaving the configuration field then asks nothing.
+    bool m_closing = false;
 };
