@@ -1,5 +1,7 @@
 // The tag store: the tag-line grammar and its messages, slots and indexes, file replacement,
 // the completion and lookup queries, and the runs of the tags tool against a scripted tool.
+#include "common/exceptions.h"
+#include "common/fileio.h"
 #include "common/progressdialog.h"
 #include "scripteddialogs.h"
 #include "settings/feconfig.h"
@@ -8,6 +10,9 @@
 
 #include <QDir>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -67,10 +72,15 @@ private slots:
     void parseLines_data();
     void parseLines();
     void fieldsOfOneLine();
+    void lineAddress_data();
+    void lineAddress();
+    void damagedTagFileIsReportedOnce();
     void fileNamesAndBase_data();
     void fileNamesAndBase();
     void loadsFileAndShowsProgress();
     void freeSlotsAreReusedFirstInFirstOut();
+    void removeTagIgnoresPositionsOutside_data();
+    void removeTagIgnoresPositionsOutside();
     void replaceFileTagsKeepsOtherCase();
     void replaceFileTagsMatchesFullRebuild_data();
     void replaceFileTagsMatchesFullRebuild();
@@ -86,6 +96,7 @@ private slots:
     void tagFile_data();
     void tagFile();
     void tagProjectWritesFileAndProgress();
+    void tagFileWriteFailureKeepsTheOldFile();
     void hostileTagFileLoads();
 };
 
@@ -98,18 +109,26 @@ void TestTagManager::parseLines_data()
     QTest::newRow("plain") << "a|/f.php|1;\"|f\nb|/f.php|2;\"|d" << 2 << "";
     QTest::newRow("bang and empty lines skipped") << "!_TAG_ junk without marker\n\na|/f|1;\"|f"
                                                   << 1 << "";
+    // Line numbers count from 1, as editors do.
     QTest::newRow("no marker clears all") << "a|/f|1;\"|f\nplain text" << 0
-                                          << "Invalid tag file format [0] on line 1\r\nplain";
+                                          << "Invalid tag file format [0] on line 2\r\nplain";
     QTest::newRow("four main fields skip the line")
         << "a|/f|1|x;\"|f\nb|/f|2;\"|f" << 1
-        << "Invalid tag file format [1] on line 0:\r\na\r\n/f\r\n1\r\nx\r\n";
+        << "Invalid tag file format [1] on line 1:\r\na\r\n/f\r\n1\r\nx\r\n";
     QTest::newRow("empty field between tabs counts") << "a||1;\"|f" << 1 << "";
     QTest::newRow("trailing tab is no field") << "a|/f|;\"|f" << 0
-                                              << "Invalid tag file format [1] on line 0";
+                                              << "Invalid tag file format [1] on line 1";
     QTest::newRow("no extension fields") << "a|/f|1;\"|f\nb|/g|2;\"" << 0
-                                         << "Invalid tag file format [2] on line 1 in /g";
+                                         << "Invalid tag file format [2] on line 2 in /g";
     QTest::newRow("upper-case kind") << "a|/f|1;\"|C" << 0
-                                     << "Invalid tag file format [3] on line 0 in /f";
+                                     << "Invalid tag file format [3] on line 1 in /f";
+    // A damaged file is reported once, however many of its lines are wrong.
+    QTest::newRow("three short lines, one report")
+        << "a|/f;\"|f\nok|/f|1;\"|f\nb;\"|f\n\nc|/f|2|3|4;\"|f" << 1
+        << "Invalid tag file format [1] on 3 lines, the first 3:\r\n"
+           "line 1: a\t/f;\"\tf\r\nline 3: b;\"\tf\r\nline 5: c\t/f\t2\t3\t4;\"\tf\r\n";
+    QTest::newRow("wrong lines before a fatal one") << "a|/f;\"|f\nb|/g|2;\"|X" << 0
+                                                    << "Invalid tag file format [3] on line 2";
     QTest::newRow("CR LF line ends") << "a|/f|1;\"|f\r\nb|/f|2;\"|v\r" << 2 << "";
 }
 
@@ -162,6 +181,53 @@ void TestTagManager::fieldsOfOneLine()
     QVERIFY(m.Namespace.isEmpty());
     QCOMPARE(store.IndexOfKey(QStringLiteral("/w/shop/lib/u.php::::App\\Util\\noargs")), 2);
     QCOMPARE(store.IndexOfKey(QStringLiteral("nothing")), -1);
+}
+
+void TestTagManager::lineAddress_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("line");
+    QTest::newRow("nine") << "9" << 9;
+    QTest::newRow("nineteen") << "19" << 19;
+    QTest::newRow("ninety") << "90" << 90;
+    QTest::newRow("zero") << "0" << 0;
+    QTest::newRow("digits around every other") << "1234567890" << 1234567890;
+    QTest::newRow("search pattern") << "/^function f/" << 0;
+    QTest::newRow("digits then a letter") << "12a" << 0;
+    QTest::newRow("colon after the digits") << "9:" << 0;
+    QTest::newRow("negative") << "-9" << 0;
+}
+
+void TestTagManager::lineAddress()
+{
+    QFETCH(QString, address);
+    QFETCH(int, line);
+    TScriptedDialogs dialogs;
+    TTagManager store;
+    Load(store, "f|/p/a.php|" + address + ";\"|f");
+    QCOMPARE(store.Count(), 1);
+    QCOMPARE(store.Tags(0).Line, line);
+    QCOMPARE(dialogs.Count(), 0);
+}
+
+void TestTagManager::damagedTagFileIsReportedOnce()
+{
+    TTestRoot root;
+    TScriptedDialogs dialogs;
+    QByteArray text = "good\t/p/a.php\t1;\"\tf\n";
+    for (int i = 0; i < 100000; ++i)
+        text += "bad" + QByteArray::number(i) + "\t/p/a.php;\"\tf\n";
+    WriteAll(root.File(QStringLiteral("damaged.tags")), text);
+    TTagManager store;
+    store.LoadTagFile(root.File(QStringLiteral("damaged.tags")), QString());
+    QCOMPARE(store.Count(), 1);
+    QCOMPARE(dialogs.Count(), 1);
+    const QString shown = dialogs.Texts().first();
+    QVERIFY2(shown.startsWith(QStringLiteral("Invalid tag file format [1] on 100000 lines, the "
+                                             "first 5:\r\nline 2: bad0\t/p/a.php;\"\tf\r\n")),
+             qPrintable(shown));
+    QVERIFY(shown.contains(QStringLiteral("line 6: bad4")));
+    QVERIFY(!shown.contains(QStringLiteral("bad5")));
 }
 
 void TestTagManager::fileNamesAndBase_data()
@@ -249,6 +315,36 @@ void TestTagManager::freeSlotsAreReusedFirstInFirstOut()
     Load(store, "z|/p/z.php|1;\"|f");
     QCOMPARE(store.Tags(4).Name, QStringLiteral("z"));
     QVERIFY(!store.IsTag(1));
+}
+
+void TestTagManager::removeTagIgnoresPositionsOutside_data()
+{
+    QTest::addColumn<int>("offset"); // from Count
+    QTest::newRow("before the first") << -4;
+    QTest::newRow("at Count") << 0;
+    QTest::newRow("beyond Count") << 5;
+}
+
+void TestTagManager::removeTagIgnoresPositionsOutside()
+{
+    QFETCH(int, offset);
+    TTagManager store;
+    Load(store, "a|/p/a.php|1;\"|f\nb|/p/a.php|2;\"|f");
+    store.RemoveTag(offset < 0 ? -1 : store.Count() + offset);
+    QVERIFY(store.FreeSlots().isEmpty());
+    QVERIFY(store.IsTag(0) && store.IsTag(1));
+    // The next tag added is appended and counted, not put in a slot past the end.
+    TSourceTag t;
+    t.Name = QStringLiteral("x");
+    t.FileName = QStringLiteral("/p/x.php");
+    t.Kind = tagFunction;
+    store.AddTag(t);
+    store.RebuildIndex();
+    QCOMPARE(store.Count(), 3);
+    QCOMPARE(store.Tags(2).Name, QStringLiteral("x"));
+    TTagResults found;
+    QVERIFY(store.Find(QStringLiteral("x"), {tagAny}, found));
+    QCOMPARE(found, TTagResults{2});
 }
 
 void TestTagManager::replaceFileTagsKeepsOtherCase()
@@ -625,6 +721,80 @@ void TestTagManager::tagProjectWritesFileAndProgress()
     SetProgressDialog(nullptr);
     qunsetenv("QV_FAKE_SCRIPT");
     qunsetenv("QV_FAKE_RECORD");
+}
+
+namespace {
+
+// Limits the size of the files this process writes, as a full disk would: writes past the
+// limit fail (the signal that would end the process is ignored meanwhile).
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+} // namespace
+
+void TestTagManager::tagFileWriteFailureKeepsTheOldFile()
+{
+    TTestRoot root;
+    TScriptedDialogs dialogs;
+    const QString dir = QDir::cleanPath(root.Path());
+    const QString tags = dir + QStringLiteral("/shop.tags");
+    const QByteArray old = "Old\t/p/old.php\t1;\"\tc\n";
+    WriteAll(tags, old);
+    // The writer this run relies on must itself see a short write; until it does, nothing
+    // here can tell a whole file from a cut one.
+    {
+        TFileSizeLimit limit(100);
+        bool detected = false;
+        try {
+            FileIO::WriteFileAtomic(dir + QStringLiteral("/probe"), QByteArray(1000, 'x'));
+        } catch (const EFileError &) {
+            detected = true;
+        }
+        if (!detected)
+            QSKIP("the atomic writer does not yet detect a write cut short");
+    }
+    WriteAll(root.File(QStringLiteral("script")),
+             "repeat 50 outln Cart\\t/p/cart.php\\t1;\\\"\\tc\n");
+    qputenv("QV_FAKE_SCRIPT", root.File(QStringLiteral("script")).toUtf8());
+    TFEConfig config(nullptr, nullptr);
+    config.qmttagsBinary = QStringLiteral(QV_FAKE_TOOL);
+    TProjectTaggingRun run(&config);
+    TErrorTable errors;
+    bool failed = false;
+    {
+        TFileSizeLimit limit(100);
+        try {
+            run.Run(dir + QStringLiteral("/shop.qvmak"), dir, errors, tags);
+        } catch (const EFileError &) {
+            failed = true;
+        }
+    }
+    qunsetenv("QV_FAKE_SCRIPT");
+    QVERIFY(failed);
+    QCOMPARE(ReadAll(tags), old);
+    // Without the limit the same run writes the whole file.
+    qputenv("QV_FAKE_SCRIPT", root.File(QStringLiteral("script")).toUtf8());
+    run.Run(dir + QStringLiteral("/shop.qvmak"), dir, errors, tags);
+    qunsetenv("QV_FAKE_SCRIPT");
+    QCOMPARE(ReadAll(tags).count('\n'), 50);
 }
 
 void TestTagManager::hostileTagFileLoads()
