@@ -197,6 +197,10 @@ private slots:
         QTest::newRow("file table lacks its last column") << "lastColumn";
         // Unreadable only when read, after the files: the half-loaded project goes too.
         QTest::newRow("a later table unreadable") << "laterTable";
+        // The name makes the file names of the makefile, tags and programs.
+        QTest::newRow("name climbs out of the project") << "name:../outside/p";
+        QTest::newRow("name with Windows delimiters") << "name:..\\outside\\p";
+        QTest::newRow("absolute name") << "name:/tmp/p";
     }
     void unsoundFilesAreRefusedUntouched()
     {
@@ -239,6 +243,11 @@ private slots:
             raw.Open(db);
             raw.Exec("DROP TABLE projectFiles; CREATE TABLE projectFiles (fileName TEXT, "
                      "fileType INTEGER, includeInBuild INTEGER, openInWorkspace INTEGER);");
+        } else if (kind.startsWith("name:")) {
+            TSqliteDb raw;
+            raw.Open(db);
+            raw.Exec(QString("UPDATE projectData SET stringVal='%1' WHERE pKey='projectName';")
+                         .arg(kind.mid(5)));
         } else if (kind == "foreignFiles" || kind == "foreignData") {
             const QString table = kind == "foreignFiles" ? "projectFiles" : "projectData";
             TSqliteDb raw;
@@ -297,6 +306,66 @@ private slots:
         p.database.Exec("DROP TRIGGER fail;");
         QVERIFY(p.SaveProject(false));
         QCOMPARE(Query(db, "SELECT projectDB FROM projectLinks"), QStringList{"/second/link.qvdb"});
+    }
+
+    // A project given the name of a file other than its own database (the Properties road):
+    // a new file receives the whole project; another existing file is never written through
+    // the old connection, nor replaced without the user's word.
+    void saveUnderAnotherName_data()
+    {
+        QTest::addColumn<QString>("target"); // "new", "other", "itself"
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("new file") << "new" << true;
+        QTest::newRow("another project's database") << "other" << false;
+        QTest::newRow("its own database") << "itself" << true;
+    }
+    void saveUnderAnotherName()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, saved);
+        TTestRoot root;
+        TScriptedDialogs dialogs;
+        TFEConfig config;
+        SetUpConfig(config);
+        QString other;
+        {
+            TProjectProp maker(&config);
+            other = MakeProject(maker, root, "q", "q", {"q.php"});
+            QVERIFY(maker.SaveProject(false));
+        }
+        TProjectProp p(&config);
+        const QString db = MakeProject(p, root, "p", "p", {"a.php"});
+        QVERIFY(p.SaveProject(false));
+        p.MarkOpen();
+        const QByteArray otherBefore = ReadAll(other);
+        const QString path = target == "new"     ? root.File("p/copy.qvdb")
+                             : target == "other" ? other
+                                                 : db;
+        p.clargs = {"edited"};
+        p.SetProjectFileName(path);
+        QCOMPARE(p.SaveProject(false), saved);
+        const QString home = saved ? path : db;
+        QCOMPARE(p.GetProjectFileName(), home);
+        QCOMPARE(p.fileKind, int(pkDatabase));
+        // Later edits go where the project says it lives.
+        QVERIFY(!p.AddFile(p.projectDirectory + "/b.php", true, false).isEmpty());
+        QCOMPARE(Query(home, "SELECT fileName FROM projectFiles ORDER BY fileName"),
+                 (QStringList{"a.php", "b.php"}));
+        if (saved) {
+            QCOMPARE(Query(home, "SELECT argData FROM projectArgs"), QStringList{"edited"});
+            QCOMPARE(dialogs.Count(), 0);
+        } else {
+            QCOMPARE(dialogs.Count(), 1);
+            QCOMPARE(dialogs.Log().first().kind, TMsgKind::Error);
+            QCOMPARE(dialogs.Texts().first(),
+                     "The project file \"" + other
+                         + "\" already exists. The project was not saved under that name; it "
+                           "is still saved in \""
+                         + db + "\".");
+        }
+        QCOMPARE(ReadAll(other), otherBefore);
+        if (target == "new")
+            QVERIFY(Query(db, "SELECT argData FROM projectArgs").isEmpty());
     }
 
     // Another program holding the database: each write fails alone, says why, and memory
