@@ -639,21 +639,14 @@ bool TProjectProp::SaveElsewhere(bool retag, bool replace)
     const QString target = databaseFileName;
     const QFileInfo existing(target);
     const bool wasOpen = databaseOpen;
-    const auto refuse = [&](const char *text) {
+    // Only the user's answer to Save As may replace a file; never write to one through the
+    // connection of another.
+    if ((existing.exists() || existing.isSymLink()) && !replace) {
         ReturnHome(false);
-        ShowError(QString::fromLatin1(text).arg(target, GetProjectFileName()));
+        ShowError(
+            QString::fromLatin1(ProjectText::TargetExists).arg(target, GetProjectFileName()));
         return false;
-    };
-    if (existing.exists() || existing.isSymLink()) {
-        // Only the user's answer to Save As may replace a file; never write to one through
-        // the connection of another.
-        if (!replace)
-            return refuse(ProjectText::TargetExists);
-        if (!existing.isFile())
-            return refuse(ProjectText::SaveAsFailed);
     }
-    if (!existing.absoluteDir().exists())
-        return refuse(ProjectText::SaveAsFailed);
     // The whole project is written beside the target and put in its place in one step, so
     // the target stays as it was until the new file is complete.
     const QString dir = IncludeTrailingDelimiter(existing.absolutePath());

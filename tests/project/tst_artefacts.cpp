@@ -409,15 +409,18 @@ private slots:
     {
         QTest::addColumn<bool>("oldTags"); // an older tag file is there
         QTest::addColumn<QStringList>("log");
+        QTest::addColumn<bool>("result"); // of the open: false when a re-tagging failed
         QTest::newRow("no tag file yet")
-            << false << QStringList{"clear", "clear", "run:p.qvmak"};
+            << false << QStringList{"clear", "clear", "run:p.qvmak"} << true;
         QTest::newRow("stale tag file kept")
-            << true << QStringList{"clear", "clear", "run:p.qvmak", "clear", "load:p.tags@p"};
+            << true << QStringList{"clear", "clear", "run:p.qvmak", "clear", "load:p.tags@p"}
+            << false;
     }
     void tagFileThatCannotBeWritten()
     {
         QFETCH(bool, oldTags);
         QFETCH(QStringList, log);
+        QFETCH(bool, result);
         TTestRoot root;
         TScriptedDialogs dialogs;
         TFEConfig config;
@@ -437,7 +440,7 @@ private slots:
         TProjectProp p(&config);
         p.SetTagStore(std::make_unique<TRecordingStore>(&seen));
         p.SetTaggingRun(&run);
-        p.OpenProject(db);
+        QCOMPARE(p.OpenProject(db), result);
         QVERIFY(p.isOpen);
         QCOMPARE(seen, log);
         QCOMPARE(dialogs.Texts(), QStringList{"Unable to tag project. Check project directory "

@@ -368,6 +368,106 @@ private slots:
             QVERIFY(Query(db, "SELECT argData FROM projectArgs").isEmpty());
     }
 
+    // Save As: the whole project moves into the chosen file, replacing what was there; a file
+    // that cannot take it leaves the project where it was, connection and all.
+    void saveProjectAs_data()
+    {
+        QTest::addColumn<QString>("source"); // "made", "opened" (from disk) or "zpf"
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("over another project") << "made" << "other" << true;
+        QTest::newRow("opened, over another project") << "opened" << "other" << true;
+        QTest::newRow("over a file that is no database") << "made" << "garbage" << true;
+        QTest::newRow("new file") << "made" << "missing" << true;
+        QTest::newRow("its own file through a link") << "opened" << "link" << false;
+        QTest::newRow("a directory of that name") << "opened" << "dir" << false;
+        QTest::newRow("in a directory that does not exist") << "made" << "nodir" << false;
+        QTest::newRow("not a project file name") << "made" << "txt" << false;
+        QTest::newRow(".zpf over another project") << "zpf" << "other" << true;
+        QTest::newRow(".zpf onto a directory") << "zpf" << "dir" << false;
+    }
+    void saveProjectAs()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(bool, moved);
+        TTestRoot root;
+        TScriptedDialogs dialogs;
+        TFEConfig config;
+        SetUpConfig(config);
+        QString other;
+        {
+            TProjectProp maker(&config);
+            other = MakeProject(maker, root, "q", "q", {"q.php"});
+            QVERIFY(maker.SaveProject(false));
+        }
+        QString home;
+        TProjectProp p(&config);
+        if (source == "zpf") {
+            QDir(root.Path()).mkpath("p");
+            home = root.File("p/p.zpf");
+            WriteAll(home, "[base]\nprojectName=p\n[files]\na.php=0\n");
+            QVERIFY(p.OpenProject(home));
+        } else {
+            home = MakeProject(p, root, "p", "p", {"a.php"});
+            QVERIFY(p.SaveProject(false));
+            if (source == "opened") {
+                p.CloseProject();
+                QVERIFY(p.OpenProject(home));
+            }
+        }
+        p.MarkOpen();
+        const int homeKind = p.fileKind;
+        QString path = root.File("p/copy.qvdb");
+        if (target == "other")
+            path = other;
+        else if (target == "garbage")
+            WriteAll(path, "not a database\n");
+        else if (target == "link")
+            QVERIFY(QFile::link(home, path));
+        else if (target == "dir")
+            QVERIFY(QDir().mkpath(path));
+        else if (target == "nodir")
+            path = root.File("nowhere/copy.qvdb");
+        else if (target == "txt")
+            path = root.File("p/copy.txt");
+        const QByteArray homeBefore = ReadAll(home);
+        p.clargs = {"edited"};
+        const bool saved = moved || target == "link";
+        QCOMPARE(p.SaveProjectAs(path, false), saved);
+        const QString now = moved ? path : home;
+        QCOMPARE(p.GetProjectFileName(), target == "link" ? path : now);
+        QCOMPARE(p.fileKind, moved || target == "link" ? int(pkDatabase) : homeKind);
+        if (saved) {
+            QCOMPARE(dialogs.Count(), 0);
+            QCOMPARE(Query(now, "SELECT argData FROM projectArgs"), QStringList{"edited"});
+            QCOMPARE(Query(now, "SELECT fileName FROM projectFiles"), QStringList{"a.php"});
+            // Saving again stays there.
+            QVERIFY(p.SaveProject(false));
+            QCOMPARE(dialogs.Count(), 0);
+        } else {
+            QCOMPARE(dialogs.Count(), 1);
+            QCOMPARE(dialogs.Log().first().kind, TMsgKind::Error);
+            QCOMPARE(ReadAll(home), homeBefore);
+        }
+        if (moved)
+            QCOMPARE(ReadAll(home), homeBefore);
+        if (target == "link")
+            QVERIFY(QFileInfo(path).isSymLink());
+        if (target == "dir")
+            QVERIFY(QFileInfo(path).isDir());
+        if (target == "nodir" || target == "txt")
+            QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(QDir(root.File("p")).entryList(QDir::Hidden | QDir::Files),
+                 QDir(root.File("p")).entryList(QDir::Files));
+        // Later edits go where the project says it lives.
+        if (p.fileKind == pkDatabase) {
+            QVERIFY(!p.AddFile(p.projectDirectory + "/b.php", true, false).isEmpty());
+            QCOMPARE(Query(now, "SELECT fileName FROM projectFiles ORDER BY fileName"),
+                     (QStringList{"a.php", "b.php"}));
+        }
+    }
+
     // Another program holding the database: each write fails alone, says why, and memory
     // stays what the database holds.
     void writesRefusedByALockedDatabase_data()
@@ -579,6 +679,16 @@ private slots:
         p.MarkOpen();
         QVERIFY(p.CloseProject());
         QCOMPARE(config.RecentProjects().Item(0), db);
+        // Nothing of the closed project's file stays with the object: a new project named
+        // like another existing file keeps that name when its save is refused.
+        const QString other = root.File("p/other.qvdb");
+        QVERIFY(QFile::copy(db, other));
+        p.projectName = "n";
+        p.projectDirectory = root.File("p");
+        p.SetProjectFileName(other);
+        QVERIFY(!p.SaveProject(false));
+        QCOMPARE(p.GetProjectFileName(), other);
+        QVERIFY(p.CloseProject());
         QCOMPARE(p.projectType, int(ptGtk));
         QVERIFY(!p.isOpen && !p.databaseOpen && p.fileKind == pkNone);
         QVERIFY(p.projectName.isEmpty() && p.mainFile.isEmpty() && p.libUse.isEmpty());
