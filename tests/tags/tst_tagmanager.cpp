@@ -72,12 +72,19 @@ private slots:
     void parseLines_data();
     void parseLines();
     void fieldsOfOneLine();
+    void kindLetters_data();
+    void kindLetters();
     void lineAddress_data();
     void lineAddress();
     void damagedTagFileIsReportedOnce();
     void fileNamesAndBase_data();
     void fileNamesAndBase();
     void loadsFileAndShowsProgress();
+    void progressOnlyPastAThousandLines_data();
+    void progressOnlyPastAThousandLines();
+    void storeGrowsByBlocks_data();
+    void storeGrowsByBlocks();
+    void clearEmptiesEverything();
     void freeSlotsAreReusedFirstInFirstOut();
     void removeTagIgnoresPositionsOutside_data();
     void removeTagIgnoresPositionsOutside();
@@ -121,6 +128,8 @@ void TestTagManager::parseLines_data()
     QTest::newRow("no extension fields") << "a|/f|1;\"|f\nb|/g|2;\"" << 0
                                          << "Invalid tag file format [2] on line 2 in /g";
     QTest::newRow("upper-case kind") << "a|/f|1;\"|C" << 0
+                                     << "Invalid tag file format [3] on line 1 in /f";
+    QTest::newRow("two-letter kind") << "a|/f|1;\"|fd" << 0
                                      << "Invalid tag file format [3] on line 1 in /f";
     // A damaged file is reported once, however many of its lines are wrong.
     QTest::newRow("three short lines, one report")
@@ -183,6 +192,31 @@ void TestTagManager::fieldsOfOneLine()
     QCOMPARE(store.IndexOfKey(QStringLiteral("nothing")), -1);
 }
 
+void TestTagManager::kindLetters_data()
+{
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("define") << "d" << int(tagDefine);
+    QTest::newRow("class") << "c" << int(tagClass);
+    QTest::newRow("function") << "f" << int(tagFunction);
+    QTest::newRow("method") << "m" << int(tagMethod);
+    QTest::newRow("variable") << "v" << int(tagVariable);
+}
+
+void TestTagManager::kindLetters()
+{
+    QFETCH(QString, letter);
+    QFETCH(int, kind);
+    TScriptedDialogs dialogs;
+    TTagManager store;
+    Load(store, "MAX|/p/a.php|3;\"|" + letter);
+    QCOMPARE(int(store.Tags(0).Kind), kind);
+    TTagResults found;
+    QVERIFY(store.Find(QStringLiteral("max"), {TTagKind(kind)}, found));
+    QCOMPARE(found, TTagResults{0});
+    QCOMPARE(dialogs.Count(), 0);
+}
+
 void TestTagManager::lineAddress_data()
 {
     QTest::addColumn<QString>("address");
@@ -216,7 +250,8 @@ void TestTagManager::damagedTagFileIsReportedOnce()
     TScriptedDialogs dialogs;
     QByteArray text = "good\t/p/a.php\t1;\"\tf\n";
     for (int i = 0; i < 100000; ++i)
-        text += "bad" + QByteArray::number(i) + "\t/p/a.php;\"\tf\n";
+        text += "bad" + QByteArray::number(i) + (i == 3 ? QByteArray(5000, 'x') : "")
+                + "\t/p/a.php;\"\tf\n";
     WriteAll(root.File(QStringLiteral("damaged.tags")), text);
     TTagManager store;
     store.LoadTagFile(root.File(QStringLiteral("damaged.tags")), QString());
@@ -228,6 +263,9 @@ void TestTagManager::damagedTagFileIsReportedOnce()
              qPrintable(shown));
     QVERIFY(shown.contains(QStringLiteral("line 6: bad4")));
     QVERIFY(!shown.contains(QStringLiteral("bad5")));
+    // A long line is shown by its start only.
+    QVERIFY(shown.contains(QStringLiteral("line 5: bad3") + QString(150, 'x')));
+    QVERIFY(!shown.contains(QString(300, 'x')));
 }
 
 void TestTagManager::fileNamesAndBase_data()
@@ -287,6 +325,94 @@ void TestTagManager::loadsFileAndShowsProgress()
     Load(store, "g|/p/b.php|1;\"|f");
     QCOMPARE(progress.shows, 1);
     SetProgressDialog(nullptr);
+}
+
+void TestTagManager::progressOnlyPastAThousandLines_data()
+{
+    QTest::addColumn<bool>("fromFile");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("shows");
+    QTest::newRow("file of 1000 lines") << true << 1000 << 0;
+    QTest::newRow("file of 1001 lines") << true << 1001 << 1;
+    QTest::newRow("1000 lines parsed") << false << 1000 << 0;
+    QTest::newRow("1001 lines parsed") << false << 1001 << 1;
+}
+
+void TestTagManager::progressOnlyPastAThousandLines()
+{
+    QFETCH(bool, fromFile);
+    QFETCH(int, lines);
+    QFETCH(int, shows);
+    TTestRoot root;
+    TRecordingProgress progress;
+    SetProgressDialog(&progress);
+    QByteArray text;
+    for (int i = 0; i < lines; ++i)
+        text += "f" + QByteArray::number(i) + "\t/p/a.php\t1;\"\tf\n";
+    TTagManager store;
+    if (fromFile) {
+        WriteAll(root.File(QStringLiteral("t.tags")), text);
+        store.LoadTagFile(root.File(QStringLiteral("t.tags")), QString());
+    } else {
+        QStringList list = QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        store.ParseTags(list, QString(), QString());
+    }
+    SetProgressDialog(nullptr);
+    QCOMPARE(store.Count(), lines);
+    QCOMPARE(progress.shows, shows);
+    QCOMPARE(progress.captions.size(), shows);
+    if (shows)
+        QCOMPARE(progress.steps, lines);
+    QVERIFY(!progress.visible);
+}
+
+void TestTagManager::storeGrowsByBlocks_data()
+{
+    QTest::addColumn<int>("tags");
+    QTest::addColumn<int>("capacity");
+    QTest::newRow("none") << 0 << 512;
+    QTest::newRow("511") << 511 << 512;
+    QTest::newRow("512: one less than the length grows") << 512 << 1024;
+    QTest::newRow("1023") << 1023 << 1024;
+    QTest::newRow("1024") << 1024 << 1536;
+}
+
+void TestTagManager::storeGrowsByBlocks()
+{
+    QFETCH(int, tags);
+    QFETCH(int, capacity);
+    TTagManager store;
+    QStringList lines;
+    for (int i = 0; i < tags; ++i)
+        lines << QStringLiteral("f%1\t/p/a.php\t1;\"\tf").arg(i);
+    store.ParseTags(lines, QString(), QString());
+    QCOMPARE(store.Count(), tags);
+    QCOMPARE(store.Capacity(), capacity);
+}
+
+void TestTagManager::clearEmptiesEverything()
+{
+    TTagManager store;
+    Load(store, "A|/p/a.php|1;\"|c\nm|/p/a.php|2;\"|m|class:A\nf|/p/a.php|3;\"|f");
+    store.RemoveTag(2);
+    store.Clear();
+    QCOMPARE(store.Count(), 0);
+    QCOMPARE(store.Capacity(), int(TTagManager::BlockSize));
+    QVERIFY(store.FreeSlots().isEmpty());
+    TTagResults found;
+    QVERIFY(!store.Find(QStringLiteral("A"), {tagAny}, found));
+    QCOMPARE(store.IndexOfKey(QStringLiteral("/p/a.php::::A")), -1);
+    TCompletionList members;
+    store.FillClassMembers(QStringLiteral("A"), members);
+    QVERIFY(members.items.isEmpty());
+    // The first tag added afterwards takes position 0.
+    TSourceTag t;
+    t.Name = QStringLiteral("x");
+    t.FileName = QStringLiteral("/p/x.php");
+    t.Kind = tagFunction;
+    store.AddTag(t);
+    QCOMPARE(store.Count(), 1);
+    QVERIFY(store.IsTag(0));
 }
 
 void TestTagManager::freeSlotsAreReusedFirstInFirstOut()
@@ -434,9 +560,12 @@ void TestTagManager::parentIndexAndFind()
                 "Bar|/p/b.php|2;\"|c\n"
                 "$count|/p/a.php|3;\"|v|class:Bar\n"
                 "count|/p/a.php|4;\"|f\n"
-                "orphan|/p/a.php|5;\"|m|class:Nowhere");
+                "orphan|/p/a.php|5;\"|m|class:Nowhere\n"
+                "inApp|/p/c.php|6;\"|m|class:Bar|namespace:App");
     QCOMPARE(store.Tags(0).ParentIndex, 1);
     QCOMPARE(store.Tags(5).ParentIndex, -1);
+    // No Bar in its namespace: the first global one.
+    QCOMPARE(store.Tags(6).ParentIndex, 1);
     TTagResults r;
     QVERIFY(store.Find(QStringLiteral("count"), {tagVariable}, r));
     QCOMPARE(r, (TTagResults{3}));
