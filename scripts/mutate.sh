@@ -4,7 +4,7 @@
 # and counts the mutant killed when any of them fails. The worktree itself is never changed.
 #
 #   scripts/mutate.sh [-a AREA] [-n FIRST-LAST] [-m N,N...] [-k]
-#     -a AREA   only the mutants of one area (common, settings, project, driver)
+#     -a AREA   only the mutants of one area (common, settings, project, driver, tags)
 #     -n A-B    only mutants A to B (1-based, as numbered in the output)
 #     -m N,N    only the mutants numbered so (to judge survivors again after new tests)
 #     -k        keep going with a stale mutant list instead of stopping
@@ -39,6 +39,7 @@ area_tests() {
     settings) echo tests/settings ;;
     project) echo tests/project ;;
     driver) echo tests/driver tests/feutils ;;
+    tags) echo tests/tags ;;
     *) return 1 ;;
     esac
 }
