@@ -4,7 +4,8 @@
 # and counts the mutant killed when any of them fails. The worktree itself is never changed.
 #
 #   scripts/mutate.sh [-a AREA] [-n FIRST-LAST] [-m N,N...] [-k]
-#     -a AREA   only the mutants of one area (common, settings, project, driver, textsearch)
+#     -a AREA   only the mutants of one area (common, settings, project, driver, textsearch,
+#               tags)
 #     -n A-B    only mutants A to B (1-based, as numbered in the output)
 #     -m N,N    only the mutants numbered so (to judge survivors again after new tests)
 #     -k        keep going with a stale mutant list instead of stopping
@@ -40,6 +41,7 @@ area_tests() {
     project) echo tests/project ;;
     driver) echo tests/driver tests/feutils ;;
     textsearch) echo tests/editor/tst_projectsearch.cpp tests/editor/tst_search.cpp ;;
+    tags) echo tests/tags ;;
     *) return 1 ;;
     esac
 }

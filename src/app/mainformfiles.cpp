@@ -372,9 +372,10 @@ void TMainForm::saveProjectAs()
     const QString file = UserDialogs().SaveFileName(request);
     if (file.isEmpty())
         return;
-    m_commands->AddRecentProject(m_project->GetProjectFileName());
-    m_project->SetProjectFileName(file);
-    m_project->SaveProject(true);
+    // The file left behind goes to the recent projects only once the project has moved.
+    const QString previous = m_project->GetProjectFileName();
+    if (m_project->SaveProjectAs(file, true))
+        m_commands->AddRecentProject(previous);
 }
 
 void TMainForm::browseProjectFolder()

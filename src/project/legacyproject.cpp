@@ -114,6 +114,7 @@ bool TProjectProp::LoadLegacyFile(const QString &path)
             list->append(section == std::string_view("libUse") ? key : NativeStoredName(key));
     }
     langCompat = 0;
+    m_storedIn = path;
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 namespace {
 
@@ -87,9 +88,19 @@ bool TProjectProp::OutputExists() const
     return isOpen && FileExists(OutputFileName());
 }
 
+bool TProjectProp::IsProjectFilePath(const QString &path) const
+{
+    const QString wanted = QDir::cleanPath(path);
+    for (const QString &name : files.Keys()) {
+        if (QDir::cleanPath(FullPath(name)) == wanted)
+            return true;
+    }
+    return false;
+}
+
 bool TProjectProp::DeleteOutput()
 {
-    if (!OutputExists())
+    if (!OutputExists() || IsProjectFilePath(OutputFileName()))
         return false;
     QFile::remove(OutputFileName());
     return true;
@@ -143,14 +154,22 @@ bool TProjectProp::Clean()
 {
     if (!isOpen)
         return false;
+    // A project file is the user's even when its name is an artefact's (helper.o, notes.scm).
+    QSet<QString> keep;
+    for (const QString &name : files.Keys())
+        keep.insert(QDir::cleanPath(FullPath(name)));
+    const auto remove = [&keep](const QString &path) {
+        if (!keep.contains(QDir::cleanPath(path)))
+            DeleteIfExists(path);
+    };
     if (BuildsLibrary()) {
         for (const QString &f : LibraryFileNames())
-            DeleteIfExists(f);
+            remove(f);
     }
     if (OutputExists())
-        QFile::remove(OutputFileName());
-    DeleteIfExists(FullPath(projectName + QStringLiteral(".o")));
-    DeleteIfExists(FullPath(projectName + QStringLiteral("-res.o")));
+        remove(OutputFileName());
+    remove(FullPath(projectName + QStringLiteral(".o")));
+    remove(FullPath(projectName + QStringLiteral("-res.o")));
     IProgressDialog *progress = ProgressDialog();
     if (progress) {
         progress->SetCaption(QStringLiteral("Cleaning project..."));
@@ -162,7 +181,7 @@ bool TProjectProp::Clean()
             progress->StepIt();
         const QString full = FullPath(name);
         for (const char *ext : {".o", ".scm", "_s.o", "_u.o"})
-            DeleteIfExists(ChangeExtension(full, QString::fromLatin1(ext)));
+            remove(ChangeExtension(full, QString::fromLatin1(ext)));
     }
     if (progress)
         progress->Hide();
@@ -253,8 +272,15 @@ bool TProjectProp::TagProject(bool reload)
     if (projectTags)
         projectTags->Clear();
     WriteMakeFile();
-    const bool errors = m_taggingRun->Run(MakeFileName(), projectDirectory, tagErrors,
-                                          TagsFileName());
+    bool errors = true;
+    try {
+        errors = m_taggingRun->Run(MakeFileName(), projectDirectory, tagErrors, TagsFileName());
+    } catch (const EFileError &) {
+        // No tag file could be written: the project goes on without new tags. A missing file
+        // is reported by the load that follows; an old one is kept, and that is said here.
+        if (FileExists(TagsFileName()))
+            ShowError(QString::fromLatin1(ProjectText::TagFailed));
+    }
     if (reload)
         LoadTags();
     return !errors;

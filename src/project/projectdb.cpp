@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
+#include <cstdio>
 #include <optional>
 
 namespace {
@@ -51,6 +53,12 @@ QStringList ColumnsOf(TSqliteDb &db, const QString &table)
 }
 
 constexpr int FormatVersion = 1;
+
+// A project name that names files in the project directory: no delimiter of either system.
+bool IsPlainFileName(const QString &name)
+{
+    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
 
 void OpenConnection(TSqliteDb &db, const QString &path, TSqliteDb::OpenMode mode)
 {
@@ -205,10 +213,16 @@ bool TProjectProp::LoadDatabase(const QString &path)
         QString problem;
         if (!ValidateSchema(problem))
             return dbError(QStringLiteral("it is not a project database (%1)").arg(problem));
+        // The name makes the file names of the makefile, tags and programs in the project
+        // directory: a path in it would write them elsewhere.
+        const QString name = ReadStringKey(QStringLiteral("projectName"), QString());
+        if (!IsPlainFileName(name))
+            return dbError(
+                QStringLiteral("the project name \"%1\" is not a plain file name").arg(name));
         if (version < FormatVersion)
             database.SetUserVersion(FormatVersion);
 
-        projectName = ReadStringKey(QStringLiteral("projectName"), QString());
+        projectName = name;
         mainFile = NativeStoredName(ReadStringKey(QStringLiteral("mainFile"), QString()));
         icon = NativeStoredName(ReadStringKey(QStringLiteral("icon"), QString()));
         microWebPort = ReadStringKey(QStringLiteral("microWebPort"), QStringLiteral("8080"));
@@ -280,6 +294,7 @@ bool TProjectProp::LoadDatabase(const QString &path)
         openFiles.Clear();
         return dbError(e.message());
     }
+    m_storedIn = path;
     return true;
 }
 
@@ -298,6 +313,14 @@ bool TProjectProp::CreateDatabase()
         databaseOpen = false;
         return false;
     }
+    if (!InitialiseDatabase())
+        return false;
+    m_storedIn = databaseFileName;
+    return true;
+}
+
+bool TProjectProp::InitialiseDatabase()
+{
     try {
         {
             TSqliteTransaction tr(database);
@@ -533,6 +556,23 @@ bool TProjectProp::ChooseConversionTarget(QString &target)
 
 bool TProjectProp::SaveProject(bool retag)
 {
+    return Save(retag, false);
+}
+
+bool TProjectProp::SaveProjectAs(const QString &path, bool retag)
+{
+    if (ProjectKindOf(path) != pkDatabase) {
+        ShowError(QString::fromLatin1(ProjectText::NotDatabaseName).arg(path));
+        return false;
+    }
+    SetProjectFileName(path);
+    return Save(retag, true);
+}
+
+bool TProjectProp::Save(bool retag, bool replace)
+{
+    if (fileKind == pkDatabase && !m_storedIn.isEmpty() && !SameFile(databaseFileName, m_storedIn))
+        return SaveElsewhere(retag, replace);
     bool converted = false;
     if (fileKind == pkLegacy) {
         QString target;
@@ -561,5 +601,94 @@ bool TProjectProp::SaveProject(bool retag)
     if (converted) {
         ShowInformation(QString::fromLatin1(ProjectText::Converted).arg(databaseFileName));
     }
+    return true;
+}
+
+bool TProjectProp::SameFile(const QString &a, const QString &b)
+{
+    const QFileInfo fa(a), fb(b);
+    if (fa.exists() && fb.exists())
+        return fa.canonicalFilePath() == fb.canonicalFilePath();
+    return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
+}
+
+void TProjectProp::ReturnHome(bool reopen)
+{
+    if (ProjectKindOf(m_storedIn) == pkLegacy) {
+        fileKind = pkLegacy;
+        legacyFileName = m_storedIn;
+        databaseFileName.clear();
+        return;
+    }
+    fileKind = pkDatabase;
+    legacyFileName.clear();
+    databaseFileName = m_storedIn;
+    if (!reopen)
+        return;
+    try {
+        OpenConnection(database, databaseFileName, TSqliteDb::ReadWrite);
+        databaseOpen = true;
+    } catch (const ESqliteError &e) {
+        databaseOpen = false;
+        ShowError(QString::fromLatin1(ProjectText::OpenFailed).arg(databaseFileName, e.message()));
+    }
+}
+
+bool TProjectProp::SaveElsewhere(bool retag, bool replace)
+{
+    const QString target = databaseFileName;
+    const QFileInfo existing(target);
+    const bool wasOpen = databaseOpen;
+    // Only the user's answer to Save As may replace a file; never write to one through the
+    // connection of another.
+    if ((existing.exists() || existing.isSymLink()) && !replace) {
+        ReturnHome(false);
+        ShowError(
+            QString::fromLatin1(ProjectText::TargetExists).arg(target, GetProjectFileName()));
+        return false;
+    }
+    // The whole project is written beside the target and put in its place in one step, so
+    // the target stays as it was until the new file is complete.
+    const QString dir = IncludeTrailingDelimiter(existing.absolutePath());
+    QString scratch;
+    do {
+        scratch = dir + QLatin1Char('.') + existing.fileName() + QLatin1Char('.')
+                  + QString::number(QRandomGenerator::global()->generate(), 36);
+    } while (QFileInfo::exists(scratch));
+    database.Close();
+    databaseOpen = false;
+    bool written = false;
+    try {
+        OpenConnection(database, scratch, TSqliteDb::ReadWriteCreate);
+        written = InitialiseDatabase() && WriteProjectData(false);
+    } catch (const ESqliteError &) {
+        written = false;
+    }
+    database.Close();
+    databaseOpen = false;
+    // rename(2) replaces the target atomically, which QFile::rename does not do.
+    if (!written || std::rename(QFile::encodeName(scratch).constData(),
+                                QFile::encodeName(target).constData())
+                        != 0) {
+        QFile::remove(scratch);
+        QFile::remove(scratch + QStringLiteral("-journal"));
+        ReturnHome(wasOpen);
+        ShowError(
+            QString::fromLatin1(ProjectText::SaveAsFailed).arg(target, GetProjectFileName()));
+        return false;
+    }
+    fileKind = pkDatabase;
+    legacyFileName.clear();
+    databaseFileName = target;
+    m_storedIn = target;
+    try {
+        OpenConnection(database, target, TSqliteDb::ReadWrite);
+        databaseOpen = true;
+    } catch (const ESqliteError &e) {
+        ShowError(QString::fromLatin1(ProjectText::OpenFailed).arg(target, e.message()));
+        return false;
+    }
+    if (retag)
+        TagProject(true);
     return true;
 }

@@ -177,6 +177,7 @@ void TProjectProp::ResetState()
         projectTags->Clear();
     m_transactionDepth = 0;
     m_writeFailureShown = false;
+    m_storedIn.clear();
 }
 
 QString TProjectProp::AddFile(const QString &name, bool includeInBuild, bool notify)

@@ -46,6 +46,13 @@ inline constexpr const char *WriteFailed = "Failed to write database \"%1\" : %2
 inline constexpr const char *ConvertFailed = "Unable to convert project file! Changes will be lost.";
 inline constexpr const char *CreateFailed = "Unable to create project file!";
 inline constexpr const char *SaveFailed = "Unable to save project! Changes will be lost.";
+inline constexpr const char *TargetExists =
+    "The project file \"%1\" already exists. The project was not saved under that name; it "
+    "is still saved in \"%2\".";
+inline constexpr const char *SaveAsFailed =
+    "Unable to save the project as \"%1\". It is still saved in \"%2\".";
+inline constexpr const char *NotDatabaseName =
+    "Unable to save the project as \"%1\": a project file name ends in \".qvdb\".";
 } // namespace ProjectText
 
 class TProjectProp {
@@ -64,6 +71,10 @@ public:
     bool OpenProject(const QString &path);
     bool CloseProject();
     bool SaveProject(bool retag);
+    // Saves the whole project into path (a .qvdb file), replacing a file that is there (the
+    // caller asked the user), and makes it the project's file. On failure the project stays
+    // where it was, and says so.
+    bool SaveProjectAs(const QString &path, bool retag);
     bool LoadDatabase(const QString &path);
     bool CreateDatabase();
     bool WriteProjectData(bool retag);
@@ -121,6 +132,7 @@ public:
     QString TagsFileName(const QString &path = QString()) const;
     QStringList LibraryFileNames() const;
     bool OutputExists() const;
+    // Never removes a file that is itself a project file.
     bool DeleteOutput();
     bool ObjectFileExists() const;
     bool LibraryFilesExist() const;
@@ -195,17 +207,27 @@ private:
     // never a newer project's file, another only when the user agrees to replace it.
     bool ChooseConversionTarget(QString &target);
     bool TagRefreshOnOpen();
+    // Schema and file rows in the open connection; false (connection closed) on failure.
+    bool InitialiseDatabase();
+    bool Save(bool retag, bool replace);
+    // Saving under a name that is not where the project is stored (m_storedIn).
+    bool SaveElsewhere(bool retag, bool replace);
+    // The project's file names back to m_storedIn, its connection reopened when asked.
+    void ReturnHome(bool reopen);
+    static bool SameFile(const QString &a, const QString &b);
     // Every field back to the closed state (CloseProject without the recent-projects entry).
     void ResetState();
     // Reports a failed incremental write of the file table.
     void ReportWriteFailure(const ESqliteError &e, bool always);
     QString Dir() const; // projectDirectory with its trailing delimiter
+    bool IsProjectFilePath(const QString &path) const;
 
     TFEConfig *m_config;
     TNoTaggingRun m_noTool;
     ITaggingRun *m_taggingRun = &m_noTool;
     int m_transactionDepth = 0; // nesting of the writes that share one transaction
     bool m_writeFailureShown = false; // line-number writes say a failure once per project
+    QString m_storedIn; // the file the project was loaded from or last saved to; empty if new
 };
 
 // A name read from a project database or a .zpf file in this system's form: both "\" and "/"

@@ -19,7 +19,8 @@ class ITaggingRun {
 public:
     virtual ~ITaggingRun() = default;
     // Tags the project the makefile describes into tagsFile, collecting the files the tool
-    // reported errors for. True when the tool reported errors (or could not run).
+    // reported errors for. True when the tool reported errors (or could not run). Raises
+    // EFileError when tagsFile cannot be written; a previous tagsFile is then left as it was.
     virtual bool Run(const QString &makeFile, const QString &workingDir, TErrorTable &errors,
                      const QString &tagsFile) = 0;
 };

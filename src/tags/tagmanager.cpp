@@ -79,6 +79,44 @@ void Tell(const QString &text)
     UserDialogs().MessageBox(TMsgKind::Information, QString(), text, mbOK, mrOK);
 }
 
+// The lines of one parse that had a wrong field count: how many, and the first few.
+struct TBadLines {
+    static constexpr int Shown = 5;
+    static constexpr int LineWidth = 200; // of each line shown
+    int count = 0;
+    int firstLine = 0;
+    QStringList firstFields;
+    QStringList shown;
+
+    void Add(int lineNo, const QString &line, const QStringList &fields)
+    {
+        if (count++ == 0) {
+            firstLine = lineNo;
+            firstFields = fields;
+        }
+        if (shown.size() < Shown)
+            shown << QStringLiteral("line %1: %2").arg(lineNo).arg(line.left(LineWidth));
+    }
+    QString Message() const
+    {
+        const QString crlf = QStringLiteral("\r\n");
+        QString msg;
+        if (count == 1) {
+            msg = QStringLiteral("Invalid tag file format [1] on line %1:").arg(firstLine) + crlf;
+            for (const QString &f : firstFields)
+                msg += f + crlf;
+            return msg;
+        }
+        msg = QStringLiteral("Invalid tag file format [1] on %1 lines, the first %2:")
+                  .arg(count)
+                  .arg(shown.size())
+              + crlf;
+        for (const QString &l : shown)
+            msg += l + crlf;
+        return msg;
+    }
+};
+
 } // namespace
 
 void TTagHash::Remove(const QString &key)
@@ -190,7 +228,11 @@ void TTagManager::ParseTags(QStringList &lines, const QString &baseDir,
         if (progress && progress->IsVisible())
             progress->Hide();
     };
+    // Lines with a wrong field count are skipped and reported together at the end: a file
+    // damaged throughout must not ask for one answer per line.
+    TBadLines bad;
     for (int i = 0; i < lines.size(); ++i) {
+        const int lineNo = i + 1; // messages count lines as editors do
         if (stepping)
             progress->StepIt();
         QString &line = lines[i];
@@ -200,17 +242,15 @@ void TTagManager::ParseTags(QStringList &lines, const QString &baseDir,
             continue;
         const qsizetype marker = line.indexOf(QLatin1String(";\""));
         if (marker < 0) {
-            stop(QStringLiteral("Invalid tag file format [0] on line %1").arg(i) + crlf + line);
+            stop(QStringLiteral("Invalid tag file format [0] on line %1").arg(lineNo) + crlf
+                 + line);
             return;
         }
         const QStringList main = SplitFields(QStringView(line).left(marker));
         const QStringList ext = marker + 3 <= line.size()
             ? SplitFields(QStringView(line).mid(marker + 3)) : QStringList();
         if (main.size() != 3) {
-            QString msg = QStringLiteral("Invalid tag file format [1] on line %1:").arg(i) + crlf;
-            for (const QString &f : main)
-                msg += f + crlf;
-            Tell(msg);
+            bad.Add(lineNo, line, main);
             continue;
         }
         TSourceTag &tag = m_tags[size_t(AppendSlot())];
@@ -228,13 +268,13 @@ void TTagManager::ParseTags(QStringList &lines, const QString &baseDir,
         tag.ParentIndex = -1;
         if (ext.isEmpty()) {
             stop(QStringLiteral("Invalid tag file format [2] on line %1 in %2")
-                     .arg(i).arg(tag.FileName));
+                     .arg(lineNo).arg(tag.FileName));
             return;
         }
         tag.Kind = KindOfLetter(ext[0]);
         if (tag.Kind == tagNone) {
             stop(QStringLiteral("Invalid tag file format [3] on line %1 in %2")
-                     .arg(i).arg(tag.FileName));
+                     .arg(lineNo).arg(tag.FileName));
             return;
         }
         tag.Params = QStringLiteral("()");
@@ -265,6 +305,8 @@ void TTagManager::ParseTags(QStringList &lines, const QString &baseDir,
     RebuildIndex();
     if (progress && progress->IsVisible())
         progress->Hide();
+    if (bad.count > 0)
+        Tell(bad.Message());
 }
 
 void TTagManager::AddTag(const TSourceTag &tag)

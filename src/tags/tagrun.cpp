@@ -2,6 +2,7 @@
 // tool's ">>>" lines, and over one file straight into a store.
 #include "tagmanager.h"
 
+#include "common/fileio.h"
 #include "common/progressdialog.h"
 #include "common/userdialogs.h"
 #include "driver/processrunner.h"
@@ -9,7 +10,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -75,13 +75,11 @@ bool TTagManager::TagProject(const QString &makeFile, const QString &projectDir,
                QStringLiteral("Tagging project source files"), false, {},
                [](const QString &line) { ProjectTagProgress(line); });
     const bool result = err.lines.size() > 1 && ParseErrorLines(err.lines, errors);
-    QSaveFile file(tagsFile);
     QByteArray bytes;
     for (const QString &line : out.lines)
         bytes += line.toUtf8() + '\n';
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EFileError(QStringLiteral("Cannot create file \"%1\". %2")
-                             .arg(tagsFile, file.errorString()));
+    // Raises EFileError when the file cannot be written whole; an old one then stays.
+    FileIO::WriteFileAtomic(tagsFile, bytes);
     return result;
 }
 

@@ -579,6 +579,107 @@ private slots:
             QVERIFY(e->GetEditControl()->text().startsWith("changed "));
             QCOMPARE(f.form->windowTitle(), QString("Quorvant Compiler Studio - one"));
         }
+    // Save As: the project moves to the chosen file with everything it holds, replacing a
+    // file the user agreed to overwrite; a file that cannot take it leaves all as it was.
+    void saveProjectAs_data()
+    {
+        QTest::addColumn<QString>("target"); // "new", "other", "garbage", "itself", "dir", "txt"
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("new file") << "new" << true;
+        QTest::newRow("over another project") << "other" << true;
+        QTest::newRow("over a file that is no project") << "garbage" << true;
+        QTest::newRow("onto its own file") << "itself" << false;
+        QTest::newRow("a directory of that name") << "dir" << false;
+        QTest::newRow("not a project file name") << "txt" << false;
+    }
+    void saveProjectAs()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, moved);
+        TFixture f;
+        const QString db = f.Project("one", {{"a.php", "<?php\n"}});
+        const QString other = f.Project("two", {{"b.php", "<?php\n"}});
+        QString path = f.root.File("one/copy.qvdb");
+        if (target == "other")
+            path = other;
+        else if (target == "garbage")
+            WriteAll(path, "not a database\n");
+        else if (target == "itself")
+            path = db;
+        else if (target == "dir")
+            QVERIFY(QDir().mkpath(path));
+        else if (target == "txt")
+            path = f.root.File("one/copy.txt");
+        f.form->doOpenProject(db);
+        TProjectProp *p = f.form->project();
+        const QByteArray oldBytes = ReadAll(db);
+        p->clargs = {"edited"};
+        f.dialogs.ClearLog();
+        f.dialogs.QueueFiles({path});
+        f.form->saveProjectAs();
+        const bool refused = target == "dir" || target == "txt";
+        QCOMPARE(f.dialogs.Texts().size(), refused ? 2 : 1); // the save dialog, then the refusal
+        const QString home = moved ? path : db;
+        QCOMPARE(p->GetProjectFileName(), home);
+        QCOMPARE(p->fileKind, int(pkDatabase));
+        QVERIFY(p->databaseOpen);
+        // The edits and everything after them land in the file the project names.
+        if (!refused)
+            QCOMPARE(Query(home, "SELECT argData FROM projectArgs"), QStringList{"edited"});
+        WriteAll(f.root.File("one/c.php"), "<?php\n");
+        QVERIFY(!p->AddFile(f.root.File("one/c.php"), true, false).isEmpty());
+        QCOMPARE(Query(home, "SELECT fileName FROM projectFiles ORDER BY fileName"),
+                 (QStringList{"a.php", "c.php"}));
+        if (moved) {
+            QCOMPARE(ReadAll(db), oldBytes);
+            QCOMPARE(Query(path, "SELECT stringVal FROM projectData WHERE pKey='projectName'"),
+                     QStringList{"one"});
+        }
+        if (target == "dir")
+            QVERIFY(QFileInfo(path).isDir());
+        if (target == "txt")
+            QVERIFY(!QFileInfo::exists(path));
+        f.form->closeProject();
+        QCOMPARE(f.form->config()->RecentProjects().Item(0), home);
+        if (moved)
+            QCOMPARE(f.form->config()->RecentProjects().Item(1), db);
+    }
+
+    // A tag file that cannot be made, or one that is damaged throughout, still lets the
+    // project open, and the user hears of it once.
+    void openingWithUnusableTags_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message"); // the start of the one message
+        QTest::newRow("a directory named like the tag file")
+            << "dir" << "Unable to tag project. Check project directory for write permission.";
+        QTest::newRow("100,000 lines with a wrong field count")
+            << "damaged" << "Invalid tag file format [1] on 100000 lines, the first 5:\r\nline 1:";
+    }
+    void openingWithUnusableTags()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        TFixture f;
+        const QString db = f.Project("p", {{"a.php", "<?php\n"}});
+        const QString tags = f.root.File("p/p.tags");
+        if (kind == "dir") {
+            QVERIFY(QDir().mkpath(tags));
+        } else {
+            QByteArray text;
+            for (int i = 0; i < 100000; ++i)
+                text += "f" + QByteArray::number(i) + "\ta.php;\"\tf\n";
+            WriteAll(tags, text);
+        }
+        f.form->config()->tagsEnabled = true;
+        f.form->config()->qmttagsBinary = QStringLiteral(QV_FAKE_TOOL);
+        f.dialogs.ClearLog();
+        f.form->doOpenProject(db);
+        QVERIFY(f.form->project()->isOpen);
+        QCOMPARE(f.form->windowTitle(), QString("Quorvant Compiler Studio - p"));
+        QCOMPARE(f.dialogs.Count(), 1);
+        QVERIFY2(f.dialogs.Texts().first().startsWith(message),
+                 qPrintable(f.dialogs.Texts().first().left(200)));
     }
 
     void openOrActivateFile()

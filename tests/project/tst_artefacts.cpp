@@ -1,5 +1,6 @@
 // Names derived from a project and the files built from it: outputs, cleaning, installing
 // libraries, the makefile, the resource script and the refresh of the project's tags.
+#include "common/exceptions.h"
 #include "common/inifile.h"
 #include "common/progressdialog.h"
 #include "projecttestutil.h"
@@ -59,6 +60,19 @@ public:
         if (writes)
             WriteAll(tagsFile, "tags");
         return !writes;
+    }
+};
+
+// A run whose tag file cannot be written: it fails as the real one does.
+class TFailingRun : public ITaggingRun {
+public:
+    QStringList *log;
+    explicit TFailingRun(QStringList *l) : log(l) {}
+    bool Run(const QString &makeFile, const QString &, TErrorTable &,
+             const QString &tagsFile) override
+    {
+        *log << "run:" + QFileInfo(makeFile).fileName();
+        throw EFileError(QString("Cannot create file \"%1\". Permission denied").arg(tagsFile));
     }
 };
 
@@ -186,6 +200,55 @@ private slots:
         QCOMPARE(progress.steps, 3);
         QVERIFY(!p.CanClean());
         SetProgressDialog(nullptr);
+    }
+
+    // A project file is the user's, even when its name is one a build would produce.
+    void cleanKeepsProjectFiles_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QStringList>("sources");
+        QTest::addColumn<QStringList>("artefacts"); // relative to the project directory
+        QTest::newRow("object, unix object and scheme sources")
+            << int(ptConsole) << QStringList{"helper.o", "data_u.o", "notes.scm", "main.php"}
+            << QStringList{"helper.scm", "helper_s.o", "helper_u.o", "data_u.scm",
+                           "data_u_s.o", "data_u_u.o", "notes.o", "notes_s.o", "notes_u.o",
+                           "main.o", "main.scm", "main_s.o", "main_u.o"};
+        QTest::newRow("artefact of another source")
+            << int(ptConsole) << QStringList{"a.php", "a.o", "a_s.o"}
+            << QStringList{"a.scm", "a_u.o", "a_s.scm", "a_s_s.o", "a_s_u.o"};
+        QTest::newRow("named like the program and its objects")
+            << int(ptConsole) << QStringList{"p.exe", "p-res.o", "sub/p.o"}
+            << QStringList{"p.o", "p.scm", "p_s.o", "p_u.o", "p-res.scm", "sub/p.scm"};
+        QTest::newRow("named like a library artefact")
+            << int(ptLibrary) << QStringList{"p.heap", "libp_u.a"}
+            << QStringList{"libp_u.dll", "libp_s.dll", "libp_s.a", "p-make-lib_s.o", "p.sch",
+                           "p.o", "p.scm", "libp_u.o", "libp_u.scm"};
+    }
+    void cleanKeepsProjectFiles()
+    {
+        QFETCH(int, type);
+        QFETCH(QStringList, sources);
+        QFETCH(QStringList, artefacts);
+        TTestRoot root;
+        TScriptedDialogs dialogs;
+        TFEConfig config;
+        SetUpConfig(config);
+        TProjectProp p(&config);
+        MakeProject(p, root, "p", "p", sources, type);
+        p.MarkOpen();
+        const QString dir = p.projectDirectory + "/";
+        for (const QString &f : sources + artefacts)
+            Touch(dir + f);
+        QVERIFY(p.Clean());
+        for (const QString &f : sources)
+            QVERIFY2(QFileInfo::exists(dir + f), qPrintable(f));
+        for (const QString &f : artefacts)
+            QVERIFY2(!QFileInfo::exists(dir + f), qPrintable(f));
+        // Nor does the build's removal of the old program take a project file.
+        if (sources.contains("p.exe")) {
+            QVERIFY(!p.DeleteOutput());
+            QVERIFY(QFileInfo::exists(dir + "p.exe"));
+        }
     }
 
     void installLibraryCopiesAllButObjects()
@@ -338,6 +401,50 @@ private slots:
         else
             QCOMPARE(log, (QStringList{"clear", "clear", "load:p.tags@p"}));
         QVERIFY(dialogs.Texts().isEmpty());
+    }
+
+    // A tag file that cannot be written leaves the project open, without new tags, and says
+    // so once.
+    void tagFileThatCannotBeWritten_data()
+    {
+        QTest::addColumn<bool>("oldTags"); // an older tag file is there
+        QTest::addColumn<QStringList>("log");
+        QTest::addColumn<bool>("result"); // of the open: false when a re-tagging failed
+        QTest::newRow("no tag file yet")
+            << false << QStringList{"clear", "clear", "run:p.qvmak"} << true;
+        QTest::newRow("stale tag file kept")
+            << true << QStringList{"clear", "clear", "run:p.qvmak", "clear", "load:p.tags@p"}
+            << false;
+    }
+    void tagFileThatCannotBeWritten()
+    {
+        QFETCH(bool, oldTags);
+        QFETCH(QStringList, log);
+        QFETCH(bool, result);
+        TTestRoot root;
+        TScriptedDialogs dialogs;
+        TFEConfig config;
+        SetUpConfig(config);
+        QString db;
+        {
+            TProjectProp made(&config);
+            db = MakeProject(made, root, "p", "p", {"a.php"});
+            QVERIFY(made.SaveProject(false));
+            Touch(made.projectDirectory + "/a.php", 10);
+            if (oldTags)
+                Touch(made.TagsFileName(), 100);
+        }
+        config.tagsEnabled = true;
+        QStringList seen;
+        TFailingRun run(&seen);
+        TProjectProp p(&config);
+        p.SetTagStore(std::make_unique<TRecordingStore>(&seen));
+        p.SetTaggingRun(&run);
+        QCOMPARE(p.OpenProject(db), result);
+        QVERIFY(p.isOpen);
+        QCOMPARE(seen, log);
+        QCOMPARE(dialogs.Texts(), QStringList{"Unable to tag project. Check project directory "
+                                              "for write permission."});
     }
 
     void missingTagsThatCannotBeMadeAreReported()

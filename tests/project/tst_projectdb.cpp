@@ -197,6 +197,10 @@ private slots:
         QTest::newRow("file table lacks its last column") << "lastColumn";
         // Unreadable only when read, after the files: the half-loaded project goes too.
         QTest::newRow("a later table unreadable") << "laterTable";
+        // The name makes the file names of the makefile, tags and programs.
+        QTest::newRow("name climbs out of the project") << "name:../outside/p";
+        QTest::newRow("name with Windows delimiters") << "name:..\\outside\\p";
+        QTest::newRow("absolute name") << "name:/tmp/p";
     }
     void unsoundFilesAreRefusedUntouched()
     {
@@ -239,6 +243,11 @@ private slots:
             raw.Open(db);
             raw.Exec("DROP TABLE projectFiles; CREATE TABLE projectFiles (fileName TEXT, "
                      "fileType INTEGER, includeInBuild INTEGER, openInWorkspace INTEGER);");
+        } else if (kind.startsWith("name:")) {
+            TSqliteDb raw;
+            raw.Open(db);
+            raw.Exec(QString("UPDATE projectData SET stringVal='%1' WHERE pKey='projectName';")
+                         .arg(kind.mid(5)));
         } else if (kind == "foreignFiles" || kind == "foreignData") {
             const QString table = kind == "foreignFiles" ? "projectFiles" : "projectData";
             TSqliteDb raw;
@@ -297,6 +306,166 @@ private slots:
         p.database.Exec("DROP TRIGGER fail;");
         QVERIFY(p.SaveProject(false));
         QCOMPARE(Query(db, "SELECT projectDB FROM projectLinks"), QStringList{"/second/link.qvdb"});
+    }
+
+    // A project given the name of a file other than its own database (the Properties road):
+    // a new file receives the whole project; another existing file is never written through
+    // the old connection, nor replaced without the user's word.
+    void saveUnderAnotherName_data()
+    {
+        QTest::addColumn<QString>("target"); // "new", "other", "itself"
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("new file") << "new" << true;
+        QTest::newRow("another project's database") << "other" << false;
+        QTest::newRow("its own database") << "itself" << true;
+    }
+    void saveUnderAnotherName()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, saved);
+        TTestRoot root;
+        TScriptedDialogs dialogs;
+        TFEConfig config;
+        SetUpConfig(config);
+        QString other;
+        {
+            TProjectProp maker(&config);
+            other = MakeProject(maker, root, "q", "q", {"q.php"});
+            QVERIFY(maker.SaveProject(false));
+        }
+        TProjectProp p(&config);
+        const QString db = MakeProject(p, root, "p", "p", {"a.php"});
+        QVERIFY(p.SaveProject(false));
+        p.MarkOpen();
+        const QByteArray otherBefore = ReadAll(other);
+        const QString path = target == "new"     ? root.File("p/copy.qvdb")
+                             : target == "other" ? other
+                                                 : db;
+        p.clargs = {"edited"};
+        p.SetProjectFileName(path);
+        QCOMPARE(p.SaveProject(false), saved);
+        const QString home = saved ? path : db;
+        QCOMPARE(p.GetProjectFileName(), home);
+        QCOMPARE(p.fileKind, int(pkDatabase));
+        // Later edits go where the project says it lives.
+        QVERIFY(!p.AddFile(p.projectDirectory + "/b.php", true, false).isEmpty());
+        QCOMPARE(Query(home, "SELECT fileName FROM projectFiles ORDER BY fileName"),
+                 (QStringList{"a.php", "b.php"}));
+        if (saved) {
+            QCOMPARE(Query(home, "SELECT argData FROM projectArgs"), QStringList{"edited"});
+            QCOMPARE(dialogs.Count(), 0);
+        } else {
+            QCOMPARE(dialogs.Count(), 1);
+            QCOMPARE(dialogs.Log().first().kind, TMsgKind::Error);
+            QCOMPARE(dialogs.Texts().first(),
+                     "The project file \"" + other
+                         + "\" already exists. The project was not saved under that name; it "
+                           "is still saved in \""
+                         + db + "\".");
+        }
+        QCOMPARE(ReadAll(other), otherBefore);
+        if (target == "new")
+            QVERIFY(Query(db, "SELECT argData FROM projectArgs").isEmpty());
+    }
+
+    // Save As: the whole project moves into the chosen file, replacing what was there; a file
+    // that cannot take it leaves the project where it was, connection and all.
+    void saveProjectAs_data()
+    {
+        QTest::addColumn<QString>("source"); // "made", "opened" (from disk) or "zpf"
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("over another project") << "made" << "other" << true;
+        QTest::newRow("opened, over another project") << "opened" << "other" << true;
+        QTest::newRow("over a file that is no database") << "made" << "garbage" << true;
+        QTest::newRow("new file") << "made" << "missing" << true;
+        QTest::newRow("its own file through a link") << "opened" << "link" << false;
+        QTest::newRow("a directory of that name") << "opened" << "dir" << false;
+        QTest::newRow("in a directory that does not exist") << "made" << "nodir" << false;
+        QTest::newRow("not a project file name") << "made" << "txt" << false;
+        QTest::newRow(".zpf over another project") << "zpf" << "other" << true;
+        QTest::newRow(".zpf onto a directory") << "zpf" << "dir" << false;
+    }
+    void saveProjectAs()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(bool, moved);
+        TTestRoot root;
+        TScriptedDialogs dialogs;
+        TFEConfig config;
+        SetUpConfig(config);
+        QString other;
+        {
+            TProjectProp maker(&config);
+            other = MakeProject(maker, root, "q", "q", {"q.php"});
+            QVERIFY(maker.SaveProject(false));
+        }
+        QString home;
+        TProjectProp p(&config);
+        if (source == "zpf") {
+            QDir(root.Path()).mkpath("p");
+            home = root.File("p/p.zpf");
+            WriteAll(home, "[base]\nprojectName=p\n[files]\na.php=0\n");
+            QVERIFY(p.OpenProject(home));
+        } else {
+            home = MakeProject(p, root, "p", "p", {"a.php"});
+            QVERIFY(p.SaveProject(false));
+            if (source == "opened") {
+                p.CloseProject();
+                QVERIFY(p.OpenProject(home));
+            }
+        }
+        p.MarkOpen();
+        const int homeKind = p.fileKind;
+        QString path = root.File("p/copy.qvdb");
+        if (target == "other")
+            path = other;
+        else if (target == "garbage")
+            WriteAll(path, "not a database\n");
+        else if (target == "link")
+            QVERIFY(QFile::link(home, path));
+        else if (target == "dir")
+            QVERIFY(QDir().mkpath(path));
+        else if (target == "nodir")
+            path = root.File("nowhere/copy.qvdb");
+        else if (target == "txt")
+            path = root.File("p/copy.txt");
+        const QByteArray homeBefore = ReadAll(home);
+        p.clargs = {"edited"};
+        const bool saved = moved || target == "link";
+        QCOMPARE(p.SaveProjectAs(path, false), saved);
+        const QString now = moved ? path : home;
+        QCOMPARE(p.GetProjectFileName(), target == "link" ? path : now);
+        QCOMPARE(p.fileKind, moved || target == "link" ? int(pkDatabase) : homeKind);
+        if (saved) {
+            QCOMPARE(dialogs.Count(), 0);
+            QCOMPARE(Query(now, "SELECT argData FROM projectArgs"), QStringList{"edited"});
+            QCOMPARE(Query(now, "SELECT fileName FROM projectFiles"), QStringList{"a.php"});
+            // Saving again stays there.
+            QVERIFY(p.SaveProject(false));
+            QCOMPARE(dialogs.Count(), 0);
+        } else {
+            QCOMPARE(dialogs.Count(), 1);
+            QCOMPARE(dialogs.Log().first().kind, TMsgKind::Error);
+            QCOMPARE(ReadAll(home), homeBefore);
+        }
+        if (moved)
+            QCOMPARE(ReadAll(home), homeBefore);
+        if (target == "link")
+            QVERIFY(QFileInfo(path).isSymLink());
+        if (target == "dir")
+            QVERIFY(QFileInfo(path).isDir());
+        if (target == "nodir" || target == "txt")
+            QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(QDir(root.File("p")).entryList(QDir::Hidden | QDir::Files),
+                 QDir(root.File("p")).entryList(QDir::Files));
+        // Later edits go where the project says it lives.
+        if (p.fileKind == pkDatabase) {
+            QVERIFY(!p.AddFile(p.projectDirectory + "/b.php", true, false).isEmpty());
+            QCOMPARE(Query(now, "SELECT fileName FROM projectFiles ORDER BY fileName"),
+                     (QStringList{"a.php", "b.php"}));
+        }
     }
 
     // Another program holding the database: each write fails alone, says why, and memory
@@ -510,6 +679,16 @@ private slots:
         p.MarkOpen();
         QVERIFY(p.CloseProject());
         QCOMPARE(config.RecentProjects().Item(0), db);
+        // Nothing of the closed project's file stays with the object: a new project named
+        // like another existing file keeps that name when its save is refused.
+        const QString other = root.File("p/other.qvdb");
+        QVERIFY(QFile::copy(db, other));
+        p.projectName = "n";
+        p.projectDirectory = root.File("p");
+        p.SetProjectFileName(other);
+        QVERIFY(!p.SaveProject(false));
+        QCOMPARE(p.GetProjectFileName(), other);
+        QVERIFY(p.CloseProject());
         QCOMPARE(p.projectType, int(ptGtk));
         QVERIFY(!p.isOpen && !p.databaseOpen && p.fileKind == pkNone);
         QVERIFY(p.projectName.isEmpty() && p.mainFile.isEmpty() && p.libUse.isEmpty());

@@ -91,6 +91,8 @@ private slots:
     void newProjectThroughTheDialog();
     void okChecksKeepTheDialogOpen_data();
     void okChecksKeepTheDialogOpen();
+    void relativeProjectFileIsTakenInTheProjectDirectory_data();
+    void relativeProjectFileIsTakenInTheProjectDirectory();
     void cancelDiscardsEveryEdit();
     void filesPageAndResults();
     void forceRebuild_data();
@@ -99,6 +101,8 @@ private slots:
     void fieldRules();
     void iconChoice_data();
     void iconChoice();
+    void storedIconSurvivesCancel_data();
+    void storedIconSurvivesCancel();
     void ambleportPageFollowsTheSavedType();
     void tagProjectSavesFirst();
     void treeSearch_data();
@@ -206,6 +210,16 @@ void TestProjectPropsForm::okChecksKeepTheDialogOpen_data()
         << 0 << "p"
         << "p"
         << "nowhere/p.qvdb" << 0 << Str(TProjectPropsForm::MsgBadFile) << "edProjectFile";
+    // "=" marks a name as typed: a file without a directory would land wherever the IDE
+    // happens to run.
+    QTest::newRow("file without a directory")
+        << 0 << "p"
+        << "p"
+        << "=rel.qvdb" << 0 << Str(TProjectPropsForm::MsgBadFile) << "edProjectFile";
+    QTest::newRow("relative directory missing in the project")
+        << 0 << "p"
+        << "p"
+        << "=nowhere/rel.qvdb" << 0 << Str(TProjectPropsForm::MsgBadFile) << "edProjectFile";
 }
 
 void TestProjectPropsForm::okChecksKeepTheDialogOpen()
@@ -227,10 +241,15 @@ void TestProjectPropsForm::okChecksKeepTheDialogOpen()
     if (dir != "-")
         QDir().mkpath(f.root.File(dir));
     w.edProjectDir->setText(f.root.File(dir == "-" ? "p" : dir));
-    w.edProjectFile->setText(f.root.File(file));
+    const bool typed = file.startsWith('=');
+    w.edProjectFile->setText(typed ? file.mid(1) : f.root.File(file));
     if (answer)
         f.dialogs.QueueAnswer(TMsgResult(answer));
     w.bOK->click();
+    if (typed) {
+        QVERIFY(!QFileInfo::exists(file.mid(1)));
+        QVERIFY(!QFileInfo::exists(f.root.File(dir + "/" + file.mid(1))));
+    }
     QCOMPARE(f.Messages(), QStringList{message});
     QVERIFY(w.isVisible());
     QCOMPARE(w.pageControl->currentIndex(), int(TProjectPropsForm::pgOptions));
@@ -238,6 +257,49 @@ void TestProjectPropsForm::okChecksKeepTheDialogOpen()
     QVERIFY(!QFileInfo::exists(f.root.File(file)));
     QVERIFY(!f.project.isOpen);
     QCOMPARE(w.edProjectName->text(), name); // the entries stay
+}
+
+// A relative project file is taken in the project directory, never where the IDE runs; one
+// without a directory part is refused, also when Tag Project saves without OK's checks.
+void TestProjectPropsForm::relativeProjectFileIsTakenInTheProjectDirectory_data()
+{
+    QTest::addColumn<QString>("button"); // "ok" or "tag"
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("created"); // relative to the project directory, or empty
+    QTest::newRow("OK, folder of the project") << "ok" << "sub/p.qvdb" << "sub/p.qvdb";
+    QTest::newRow("Tag Project, folder of the project") << "tag" << "sub/p.qvdb" << "sub/p.qvdb";
+    QTest::newRow("Tag Project, no directory") << "tag" << "rel.qvdb" << "";
+}
+
+void TestProjectPropsForm::relativeProjectFileIsTakenInTheProjectDirectory()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, typed);
+    QFETCH(QString, created);
+    TFixture f;
+    TProjectPropsForm &w = f.form;
+    w.newProjectMode = true;
+    w.show();
+    const QString dir = f.root.File("p");
+    QVERIFY(QDir().mkpath(dir + "/sub"));
+    w.cbProjectType->setCurrentIndex(ptConsole);
+    w.edProjectName->setText("p");
+    w.edProjectDir->setText(dir);
+    w.edProjectFile->setText(typed);
+    if (button == "ok") {
+        w.bOK->click();
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QCOMPARE(w.edProjectFile->text(), dir + "/" + created);
+    } else {
+        f.dialogs.QueueAnswer(mrYes);
+        w.bTagProject->click();
+    }
+    QVERIFY(!QFileInfo::exists(typed));
+    QCOMPARE(f.project.GetProjectFileName(), created.isEmpty() ? QString() : dir + "/" + created);
+    if (!created.isEmpty())
+        QCOMPARE(Query(dir + "/" + created, "SELECT stringVal FROM projectData WHERE "
+                                             "pKey='projectName'"),
+                 QStringList{"p"});
 }
 
 void TestProjectPropsForm::cancelDiscardsEveryEdit()
@@ -472,6 +534,52 @@ void TestProjectPropsForm::iconChoice()
         w.bOK->click();
         QVERIFY(f.project.icon.isEmpty());
     }
+}
+
+// The icon the project holds comes back into the dialog, a relative one from the project
+// directory, so Cancel (or OK) keeps it and its resource script.
+void TestProjectPropsForm::storedIconSurvivesCancel_data()
+{
+    QTest::addColumn<QString>("icon"); // "@/" stands for the project directory
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("relative") << "app.ico" << true;
+    QTest::newRow("relative in a folder") << "res/app.ico" << true;
+    QTest::newRow("absolute") << "@/app.ico" << true;
+    QTest::newRow("relative, missing") << "gone.ico" << false;
+    QTest::newRow("relative bitmap") << "app.bmp" << false;
+}
+
+void TestProjectPropsForm::storedIconSurvivesCancel()
+{
+    QFETCH(QString, icon);
+    QFETCH(bool, kept);
+    TFixture f;
+    f.Existing();
+    const QString dir = f.project.projectDirectory;
+    icon.replace("@/", dir + "/");
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    QDir(dir).mkpath("res");
+    for (const char *name : {"app.ico", "res/app.ico"})
+        QVERIFY(image.save(dir + "/" + name, "ICO"));
+    QVERIFY(image.save(dir + "/app.bmp", "BMP"));
+    f.project.icon = icon;
+    QVERIFY(f.project.SaveProject(false));
+    if (kept)
+        QVERIFY(QFileInfo::exists(f.project.ResourceFileName()));
+    TProjectPropsForm &w = f.form;
+    w.show();
+    QCOMPARE(w.iconFileName, kept ? icon : QString());
+    QCOMPARE(!w.imgIcon->pixmap().isNull(), kept);
+    w.bCancel->click();
+    QCOMPARE(f.project.icon, kept ? icon : QString());
+    QVERIFY(f.project.SaveProject(false));
+    QCOMPARE(QFileInfo::exists(f.project.ResourceFileName()), kept);
+    w.show();
+    w.bOK->click();
+    QCOMPARE(w.result(), int(QDialog::Accepted));
+    QCOMPARE(f.project.icon, kept ? icon : QString());
+    QCOMPARE(QFileInfo::exists(f.project.ResourceFileName()), kept);
 }
 
 void TestProjectPropsForm::ambleportPageFollowsTheSavedType()

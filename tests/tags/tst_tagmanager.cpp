@@ -1,5 +1,5 @@
 // The tag store: the tag-line grammar and its messages, slots and indexes, file replacement,
-// the completion and lookup queries, and the runs of the tags tool against a scripted tool.
+// and the completion and lookup queries. The runs of the tags tool are in tst_tagrun.cpp.
 #include "common/progressdialog.h"
 #include "scripteddialogs.h"
 #include "settings/feconfig.h"
@@ -67,10 +67,22 @@ private slots:
     void parseLines_data();
     void parseLines();
     void fieldsOfOneLine();
+    void kindLetters_data();
+    void kindLetters();
+    void lineAddress_data();
+    void lineAddress();
+    void damagedTagFileIsReportedOnce();
     void fileNamesAndBase_data();
     void fileNamesAndBase();
     void loadsFileAndShowsProgress();
+    void progressOnlyPastAThousandLines_data();
+    void progressOnlyPastAThousandLines();
+    void storeGrowsByBlocks_data();
+    void storeGrowsByBlocks();
+    void clearEmptiesEverything();
     void freeSlotsAreReusedFirstInFirstOut();
+    void removeTagIgnoresPositionsOutside_data();
+    void removeTagIgnoresPositionsOutside();
     void replaceFileTagsKeepsOtherCase();
     void replaceFileTagsMatchesFullRebuild_data();
     void replaceFileTagsMatchesFullRebuild();
@@ -83,9 +95,6 @@ private slots:
     void findEnclosing_data();
     void findEnclosing();
     void relativeNamesAreRefused();
-    void tagFile_data();
-    void tagFile();
-    void tagProjectWritesFileAndProgress();
     void hostileTagFileLoads();
 };
 
@@ -98,18 +107,28 @@ void TestTagManager::parseLines_data()
     QTest::newRow("plain") << "a|/f.php|1;\"|f\nb|/f.php|2;\"|d" << 2 << "";
     QTest::newRow("bang and empty lines skipped") << "!_TAG_ junk without marker\n\na|/f|1;\"|f"
                                                   << 1 << "";
+    // Line numbers count from 1, as editors do.
     QTest::newRow("no marker clears all") << "a|/f|1;\"|f\nplain text" << 0
-                                          << "Invalid tag file format [0] on line 1\r\nplain";
+                                          << "Invalid tag file format [0] on line 2\r\nplain";
     QTest::newRow("four main fields skip the line")
         << "a|/f|1|x;\"|f\nb|/f|2;\"|f" << 1
-        << "Invalid tag file format [1] on line 0:\r\na\r\n/f\r\n1\r\nx\r\n";
+        << "Invalid tag file format [1] on line 1:\r\na\r\n/f\r\n1\r\nx\r\n";
     QTest::newRow("empty field between tabs counts") << "a||1;\"|f" << 1 << "";
     QTest::newRow("trailing tab is no field") << "a|/f|;\"|f" << 0
-                                              << "Invalid tag file format [1] on line 0";
+                                              << "Invalid tag file format [1] on line 1";
     QTest::newRow("no extension fields") << "a|/f|1;\"|f\nb|/g|2;\"" << 0
-                                         << "Invalid tag file format [2] on line 1 in /g";
+                                         << "Invalid tag file format [2] on line 2 in /g";
     QTest::newRow("upper-case kind") << "a|/f|1;\"|C" << 0
-                                     << "Invalid tag file format [3] on line 0 in /f";
+                                     << "Invalid tag file format [3] on line 1 in /f";
+    QTest::newRow("two-letter kind") << "a|/f|1;\"|fd" << 0
+                                     << "Invalid tag file format [3] on line 1 in /f";
+    // A damaged file is reported once, however many of its lines are wrong.
+    QTest::newRow("three short lines, one report")
+        << "a|/f;\"|f\nok|/f|1;\"|f\nb;\"|f\n\nc|/f|2|3|4;\"|f" << 1
+        << "Invalid tag file format [1] on 3 lines, the first 3:\r\n"
+           "line 1: a\t/f;\"\tf\r\nline 3: b;\"\tf\r\nline 5: c\t/f\t2\t3\t4;\"\tf\r\n";
+    QTest::newRow("wrong lines before a fatal one") << "a|/f;\"|f\nb|/g|2;\"|X" << 0
+                                                    << "Invalid tag file format [3] on line 2";
     QTest::newRow("CR LF line ends") << "a|/f|1;\"|f\r\nb|/f|2;\"|v\r" << 2 << "";
 }
 
@@ -162,6 +181,82 @@ void TestTagManager::fieldsOfOneLine()
     QVERIFY(m.Namespace.isEmpty());
     QCOMPARE(store.IndexOfKey(QStringLiteral("/w/shop/lib/u.php::::App\\Util\\noargs")), 2);
     QCOMPARE(store.IndexOfKey(QStringLiteral("nothing")), -1);
+}
+
+void TestTagManager::kindLetters_data()
+{
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("define") << "d" << int(tagDefine);
+    QTest::newRow("class") << "c" << int(tagClass);
+    QTest::newRow("function") << "f" << int(tagFunction);
+    QTest::newRow("method") << "m" << int(tagMethod);
+    QTest::newRow("variable") << "v" << int(tagVariable);
+}
+
+void TestTagManager::kindLetters()
+{
+    QFETCH(QString, letter);
+    QFETCH(int, kind);
+    TScriptedDialogs dialogs;
+    TTagManager store;
+    Load(store, "MAX|/p/a.php|3;\"|" + letter);
+    QCOMPARE(int(store.Tags(0).Kind), kind);
+    TTagResults found;
+    QVERIFY(store.Find(QStringLiteral("max"), {TTagKind(kind)}, found));
+    QCOMPARE(found, TTagResults{0});
+    QCOMPARE(dialogs.Count(), 0);
+}
+
+void TestTagManager::lineAddress_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("line");
+    QTest::newRow("nine") << "9" << 9;
+    QTest::newRow("nineteen") << "19" << 19;
+    QTest::newRow("ninety") << "90" << 90;
+    QTest::newRow("zero") << "0" << 0;
+    QTest::newRow("digits around every other") << "1234567890" << 1234567890;
+    QTest::newRow("search pattern") << "/^function f/" << 0;
+    QTest::newRow("digits then a letter") << "12a" << 0;
+    QTest::newRow("colon after the digits") << "9:" << 0;
+    QTest::newRow("negative") << "-9" << 0;
+}
+
+void TestTagManager::lineAddress()
+{
+    QFETCH(QString, address);
+    QFETCH(int, line);
+    TScriptedDialogs dialogs;
+    TTagManager store;
+    Load(store, "f|/p/a.php|" + address + ";\"|f");
+    QCOMPARE(store.Count(), 1);
+    QCOMPARE(store.Tags(0).Line, line);
+    QCOMPARE(dialogs.Count(), 0);
+}
+
+void TestTagManager::damagedTagFileIsReportedOnce()
+{
+    TTestRoot root;
+    TScriptedDialogs dialogs;
+    QByteArray text = "good\t/p/a.php\t1;\"\tf\n";
+    for (int i = 0; i < 100000; ++i)
+        text += "bad" + QByteArray::number(i) + (i == 3 ? QByteArray(5000, 'x') : "")
+                + "\t/p/a.php;\"\tf\n";
+    WriteAll(root.File(QStringLiteral("damaged.tags")), text);
+    TTagManager store;
+    store.LoadTagFile(root.File(QStringLiteral("damaged.tags")), QString());
+    QCOMPARE(store.Count(), 1);
+    QCOMPARE(dialogs.Count(), 1);
+    const QString shown = dialogs.Texts().first();
+    QVERIFY2(shown.startsWith(QStringLiteral("Invalid tag file format [1] on 100000 lines, the "
+                                             "first 5:\r\nline 2: bad0\t/p/a.php;\"\tf\r\n")),
+             qPrintable(shown));
+    QVERIFY(shown.contains(QStringLiteral("line 6: bad4")));
+    QVERIFY(!shown.contains(QStringLiteral("bad5")));
+    // A long line is shown by its start only.
+    QVERIFY(shown.contains(QStringLiteral("line 5: bad3") + QString(150, 'x')));
+    QVERIFY(!shown.contains(QString(300, 'x')));
 }
 
 void TestTagManager::fileNamesAndBase_data()
@@ -223,6 +318,94 @@ void TestTagManager::loadsFileAndShowsProgress()
     SetProgressDialog(nullptr);
 }
 
+void TestTagManager::progressOnlyPastAThousandLines_data()
+{
+    QTest::addColumn<bool>("fromFile");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("shows");
+    QTest::newRow("file of 1000 lines") << true << 1000 << 0;
+    QTest::newRow("file of 1001 lines") << true << 1001 << 1;
+    QTest::newRow("1000 lines parsed") << false << 1000 << 0;
+    QTest::newRow("1001 lines parsed") << false << 1001 << 1;
+}
+
+void TestTagManager::progressOnlyPastAThousandLines()
+{
+    QFETCH(bool, fromFile);
+    QFETCH(int, lines);
+    QFETCH(int, shows);
+    TTestRoot root;
+    TRecordingProgress progress;
+    SetProgressDialog(&progress);
+    QByteArray text;
+    for (int i = 0; i < lines; ++i)
+        text += "f" + QByteArray::number(i) + "\t/p/a.php\t1;\"\tf\n";
+    TTagManager store;
+    if (fromFile) {
+        WriteAll(root.File(QStringLiteral("t.tags")), text);
+        store.LoadTagFile(root.File(QStringLiteral("t.tags")), QString());
+    } else {
+        QStringList list = QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        store.ParseTags(list, QString(), QString());
+    }
+    SetProgressDialog(nullptr);
+    QCOMPARE(store.Count(), lines);
+    QCOMPARE(progress.shows, shows);
+    QCOMPARE(progress.captions.size(), shows);
+    if (shows)
+        QCOMPARE(progress.steps, lines);
+    QVERIFY(!progress.visible);
+}
+
+void TestTagManager::storeGrowsByBlocks_data()
+{
+    QTest::addColumn<int>("tags");
+    QTest::addColumn<int>("capacity");
+    QTest::newRow("none") << 0 << 512;
+    QTest::newRow("511") << 511 << 512;
+    QTest::newRow("512: one less than the length grows") << 512 << 1024;
+    QTest::newRow("1023") << 1023 << 1024;
+    QTest::newRow("1024") << 1024 << 1536;
+}
+
+void TestTagManager::storeGrowsByBlocks()
+{
+    QFETCH(int, tags);
+    QFETCH(int, capacity);
+    TTagManager store;
+    QStringList lines;
+    for (int i = 0; i < tags; ++i)
+        lines << QStringLiteral("f%1\t/p/a.php\t1;\"\tf").arg(i);
+    store.ParseTags(lines, QString(), QString());
+    QCOMPARE(store.Count(), tags);
+    QCOMPARE(store.Capacity(), capacity);
+}
+
+void TestTagManager::clearEmptiesEverything()
+{
+    TTagManager store;
+    Load(store, "A|/p/a.php|1;\"|c\nm|/p/a.php|2;\"|m|class:A\nf|/p/a.php|3;\"|f");
+    store.RemoveTag(2);
+    store.Clear();
+    QCOMPARE(store.Count(), 0);
+    QCOMPARE(store.Capacity(), int(TTagManager::BlockSize));
+    QVERIFY(store.FreeSlots().isEmpty());
+    TTagResults found;
+    QVERIFY(!store.Find(QStringLiteral("A"), {tagAny}, found));
+    QCOMPARE(store.IndexOfKey(QStringLiteral("/p/a.php::::A")), -1);
+    TCompletionList members;
+    store.FillClassMembers(QStringLiteral("A"), members);
+    QVERIFY(members.items.isEmpty());
+    // The first tag added afterwards takes position 0.
+    TSourceTag t;
+    t.Name = QStringLiteral("x");
+    t.FileName = QStringLiteral("/p/x.php");
+    t.Kind = tagFunction;
+    store.AddTag(t);
+    QCOMPARE(store.Count(), 1);
+    QVERIFY(store.IsTag(0));
+}
+
 void TestTagManager::freeSlotsAreReusedFirstInFirstOut()
 {
     TTagManager store;
@@ -249,6 +432,36 @@ void TestTagManager::freeSlotsAreReusedFirstInFirstOut()
     Load(store, "z|/p/z.php|1;\"|f");
     QCOMPARE(store.Tags(4).Name, QStringLiteral("z"));
     QVERIFY(!store.IsTag(1));
+}
+
+void TestTagManager::removeTagIgnoresPositionsOutside_data()
+{
+    QTest::addColumn<int>("offset"); // from Count
+    QTest::newRow("before the first") << -4;
+    QTest::newRow("at Count") << 0;
+    QTest::newRow("beyond Count") << 5;
+}
+
+void TestTagManager::removeTagIgnoresPositionsOutside()
+{
+    QFETCH(int, offset);
+    TTagManager store;
+    Load(store, "a|/p/a.php|1;\"|f\nb|/p/a.php|2;\"|f");
+    store.RemoveTag(offset < 0 ? -1 : store.Count() + offset);
+    QVERIFY(store.FreeSlots().isEmpty());
+    QVERIFY(store.IsTag(0) && store.IsTag(1));
+    // The next tag added is appended and counted, not put in a slot past the end.
+    TSourceTag t;
+    t.Name = QStringLiteral("x");
+    t.FileName = QStringLiteral("/p/x.php");
+    t.Kind = tagFunction;
+    store.AddTag(t);
+    store.RebuildIndex();
+    QCOMPARE(store.Count(), 3);
+    QCOMPARE(store.Tags(2).Name, QStringLiteral("x"));
+    TTagResults found;
+    QVERIFY(store.Find(QStringLiteral("x"), {tagAny}, found));
+    QCOMPARE(found, TTagResults{2});
 }
 
 void TestTagManager::replaceFileTagsKeepsOtherCase()
@@ -338,9 +551,12 @@ void TestTagManager::parentIndexAndFind()
                 "Bar|/p/b.php|2;\"|c\n"
                 "$count|/p/a.php|3;\"|v|class:Bar\n"
                 "count|/p/a.php|4;\"|f\n"
-                "orphan|/p/a.php|5;\"|m|class:Nowhere");
+                "orphan|/p/a.php|5;\"|m|class:Nowhere\n"
+                "inApp|/p/c.php|6;\"|m|class:Bar|namespace:App");
     QCOMPARE(store.Tags(0).ParentIndex, 1);
     QCOMPARE(store.Tags(5).ParentIndex, -1);
+    // No Bar in its namespace: the first global one.
+    QCOMPARE(store.Tags(6).ParentIndex, 1);
     TTagResults r;
     QVERIFY(store.Find(QStringLiteral("count"), {tagVariable}, r));
     QCOMPARE(r, (TTagResults{3}));
@@ -520,111 +736,6 @@ void TestTagManager::relativeNamesAreRefused()
     QStringList lines;
     QVERIFY_THROWS_EXCEPTION(ETagAssertion,
                              store.ParseTags(lines, QString(), QStringLiteral("b.php")));
-}
-
-void TestTagManager::tagFile_data()
-{
-    QTest::addColumn<QString>("script");
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<int>("lang");
-    QTest::addColumn<bool>("result");
-    QTest::addColumn<int>("tags");
-    QTest::addColumn<int>("messages");
-    QTest::addColumn<QString>("args"); // recorded arguments, "|" between, or "-" for no run
-
-    const QString tagLine = QStringLiteral("outln f\\t%1\\t1;\\\"\\tf\n");
-    QTest::newRow("clean") << tagLine << "a.php" << 0 << false << 1 << 0 << "%1/a.php";
-    QTest::newRow("php 5 flag") << tagLine << "a.php" << 1 << false << 1 << 0 << "-5|%1/a.php";
-    QTest::newRow("recognised error")
-        << tagLine + "errln %1/a.php:3: syntax error -- near line 3\n" << "a.php" << 0 << true
-        << 1 << 0 << "%1/a.php";
-    QTest::newRow("unrecognised error output is shown") << "errln boom\n" << "a.php" << 0
-                                                        << false << 0 << 1 << "%1/a.php";
-    QTest::newRow("extension not compiled") << tagLine << "a.txt" << 0 << false << 0 << 0 << "-";
-    QTest::newRow("inc when listed") << tagLine << "a.inc" << 0 << false << 1 << 0
-                                     << "%1/a.inc";
-}
-
-void TestTagManager::tagFile()
-{
-    QFETCH(QString, script);
-    QFETCH(QString, file);
-    QFETCH(int, lang);
-    QFETCH(bool, result);
-    QFETCH(int, tags);
-    QFETCH(int, messages);
-    QFETCH(QString, args);
-    TTestRoot root;
-    TScriptedDialogs dialogs;
-    const QString dir = QDir::cleanPath(root.Path());
-    const QString path = dir + QLatin1Char('/') + file;
-    WriteAll(path, "<?php\n");
-    WriteAll(root.File(QStringLiteral("script")), script.arg(path).toUtf8());
-    qputenv("QV_FAKE_SCRIPT", root.File(QStringLiteral("script")).toUtf8());
-    qputenv("QV_FAKE_RECORD", root.File(QStringLiteral("record")).toUtf8());
-    TFEConfig config(nullptr, nullptr);
-    config.qmttagsBinary = QStringLiteral(QV_FAKE_TOOL);
-    config.tagsEnabled = true;
-    config.phpExtensions = QStringList{QStringLiteral("php"), QStringLiteral("inc")};
-    TTagManager store;
-    store.SetConfig(&config);
-    TErrorTable errors;
-    const QString real = dir + QStringLiteral("/real.php");
-    QCOMPARE(store.TagFile(path, lang, errors, false, real), result);
-    QCOMPARE(store.Count(), tags);
-    if (tags)
-        QCOMPARE(store.Tags(0).FileName, real);
-    QCOMPARE(dialogs.Count(), messages);
-    const QStringList recorded = QString::fromUtf8(ReadAll(root.File(QStringLiteral("record"))))
-                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (args == QLatin1String("-")) {
-        QVERIFY(recorded.isEmpty());
-    } else {
-        // The quotes group the path; the tool receives it without them.
-        QCOMPARE(recorded.mid(1), args.arg(dir).split(QLatin1Char('|')));
-    }
-    qunsetenv("QV_FAKE_SCRIPT");
-    qunsetenv("QV_FAKE_RECORD");
-}
-
-void TestTagManager::tagProjectWritesFileAndProgress()
-{
-    TTestRoot root;
-    TScriptedDialogs dialogs;
-    TRecordingProgress progress;
-    SetProgressDialog(&progress);
-    const QString dir = QDir::cleanPath(root.Path());
-    WriteAll(root.File(QStringLiteral("script")),
-             "errln >>> # 40\nerrln >>> a.php\nerrln >>>  b.php\nerrln >>>\n"
-             "outln A\\t/p/a.php\\t1;\\\"\\tc\n"
-             "errln " + dir.toUtf8() + "/b.php:4: bad token -- near line 4\n");
-    qputenv("QV_FAKE_SCRIPT", root.File(QStringLiteral("script")).toUtf8());
-    qputenv("QV_FAKE_RECORD", root.File(QStringLiteral("record")).toUtf8());
-    TFEConfig config(nullptr, nullptr);
-    config.qmttagsBinary = QStringLiteral(QV_FAKE_TOOL);
-    TProjectTaggingRun run(&config);
-    TErrorTable errors;
-    const QString before = QDir::currentPath();
-    QVERIFY(run.Run(dir + QStringLiteral("/shop.qvmak"), dir, errors, dir + "/shop.tags"));
-    QCOMPARE(QDir::currentPath(), before);
-    QCOMPARE(ReadAll(dir + "/shop.tags"), QByteArray("A\t/p/a.php\t1;\"\tc\n"));
-    QCOMPARE(errors.Count(), 1);
-    QCOMPARE(progress.captions, QStringList{QStringLiteral("Tagging project...")});
-    QCOMPARE(progress.maximum, 41);
-    QCOMPARE(progress.position, 4); // the announcement and three file lines
-    QVERIFY(progress.visible);      // the load that follows hides it
-    const QStringList recorded =
-        QString::fromUtf8(ReadAll(root.File(QStringLiteral("record")))).split(QLatin1Char('\n'));
-    QCOMPARE(QDir(recorded[0]).canonicalPath(), QDir(dir).canonicalPath());
-    QCOMPARE(recorded.mid(1, 5), (QStringList{"-p", "--limit-defs", "3", "-m",
-                                              dir + "/shop.qvmak"}));
-    // No tool output at all: an empty tag file and no errors.
-    WriteAll(root.File(QStringLiteral("script")), "exit 0\n");
-    QVERIFY(!run.Run(dir + "/shop.qvmak", dir, errors, dir + "/shop.tags"));
-    QCOMPARE(ReadAll(dir + "/shop.tags"), QByteArray());
-    SetProgressDialog(nullptr);
-    qunsetenv("QV_FAKE_SCRIPT");
-    qunsetenv("QV_FAKE_RECORD");
 }
 
 void TestTagManager::hostileTagFileLoads()

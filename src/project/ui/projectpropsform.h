@@ -134,6 +134,9 @@ private:
     void ShowOptionalPages(int projectType);
     void SetIcon(const QString &fileName);
     QString ProjectsRoot() const;
+    // The project file a field names, a relative one taken in dir; empty when it has no
+    // directory part or its directory does not exist.
+    static QString ProjectFileInDirectory(const QString &text, const QString &dir);
     void FailOn(QWidget *control, const char *message);
     QStringList ListTexts(const QListWidget *list) const;
 

@@ -253,11 +253,17 @@ void TProjectPropsForm::SetIcon(const QString &fileName)
 {
     imgIcon->clear();
     iconFileName.clear();
-    const QFileInfo fi(fileName);
-    // Exactly ".ico": the resource compiler takes nothing else.
-    if (fileName.isEmpty() || !fi.isFile() || !fileName.endsWith(QLatin1String(".ico")))
+    if (fileName.isEmpty())
         return;
-    QPixmap pixmap(fileName);
+    // A relative icon lives in the project directory; the name is kept as the project has it.
+    const QString path = IsRelativePath(fileName) && !m_project->projectDirectory.isEmpty()
+                             ? m_project->FullPath(fileName)
+                             : fileName;
+    const QFileInfo fi(path);
+    // Exactly ".ico": the resource compiler takes nothing else.
+    if (IsRelativePath(path) || !fi.isFile() || !fileName.endsWith(QLatin1String(".ico")))
+        return;
+    QPixmap pixmap(path);
     if (!pixmap.isNull())
         imgIcon->setPixmap(pixmap.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     iconFileName = fileName;
@@ -425,21 +431,42 @@ void TProjectPropsForm::bOKClick()
         if (!dir.isEmpty())
             QDir().mkpath(dir);
     }
-    const QFileInfo file(edProjectFile->text());
-    if (file.fileName().isEmpty() || !file.absoluteDir().exists())
+    const QString file = ProjectFileInDirectory(edProjectFile->text(), dir);
+    if (file.isEmpty())
         return FailOn(edProjectFile, MsgBadFile);
+    edProjectFile->setText(file);
     filesChanged = saveToProjectProp() || filesChanged;
-    if (!m_project->SaveProject(false))
+    // Saved, and under the name asked for: a save refused onto another file is no success.
+    if (!m_project->SaveProject(false) || m_project->GetProjectFileName() != file)
         return FailOn(edProjectFile, MsgBadFile);
     edProjectFile->setText(m_project->GetProjectFileName());
     accept();
+}
+
+QString TProjectPropsForm::ProjectFileInDirectory(const QString &text, const QString &dir)
+{
+    const QFileInfo typed(text);
+    const qsizetype cut = qMax(text.lastIndexOf(QLatin1Char('/')),
+                               text.lastIndexOf(PathDelimiter()));
+    // Without a directory the file would land wherever the IDE runs; a relative one is
+    // taken in the project directory.
+    if (typed.fileName().isEmpty() || cut < 0)
+        return {};
+    const QString path = IsRelativePath(text) ? IncludeTrailingDelimiter(dir) + text : text;
+    const QFileInfo resolved(path);
+    if (IsRelativePath(path) || !resolved.absoluteDir().exists())
+        return {};
+    return path;
 }
 
 bool TProjectPropsForm::saveToProjectProp()
 {
     m_project->projectName = edProjectName->text();
     m_project->projectDirectory = edProjectDir->text();
-    m_project->SetProjectFileName(edProjectFile->text());
+    // A name OK would refuse (Tag Project does not ask) leaves the project's file as it is.
+    const QString file = ProjectFileInDirectory(edProjectFile->text(), edProjectDir->text());
+    if (!file.isEmpty())
+        m_project->SetProjectFileName(file);
     // The first save creates (or converts) the database the rest is written to.
     m_project->SaveProject(false);
     bool result = m_project->SyncFileList(ListTexts(lbFiles));
