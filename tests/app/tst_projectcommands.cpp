@@ -579,6 +579,8 @@ private slots:
             QVERIFY(e->GetEditControl()->text().startsWith("changed "));
             QCOMPARE(f.form->windowTitle(), QString("Quorvant Compiler Studio - one"));
         }
+    }
+
     // Save As: the project moves to the chosen file with everything it holds, replacing a
     // file the user agreed to overwrite; a file that cannot take it leaves all as it was.
     void saveProjectAs_data()
