@@ -33,10 +33,14 @@ struct Token {
 struct LexError {
     int line = 0;
     std::string message;
+    size_t offset = 0; // where in the source it begins
 };
 
 // Tokenizes the whole source; src must outlive the tokens. Returns false with err filled when
-// the source ends inside a comment, string or heredoc (the tokens so far are kept).
-bool Tokenize(std::string_view src, std::vector<Token> &tokens, LexError &err);
+// the source ends inside a comment, string or heredoc (the tokens so far are kept). Faults
+// the tokens can go on past (a byte PHP rejects, a "<<<" without a proper label) are added to
+// faults, in source order. Code after __halt_compiler(); is data and not read.
+bool Tokenize(std::string_view src, std::vector<Token> &tokens, LexError &err,
+              std::vector<LexError> &faults);
 
 } // namespace qmttags
