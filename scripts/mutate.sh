@@ -4,7 +4,8 @@
 # and counts the mutant killed when any of them fails. The worktree itself is never changed.
 #
 #   scripts/mutate.sh [-a AREA] [-n FIRST-LAST] [-m N,N...] [-k]
-#     -a AREA   only the mutants of one area (common, settings, project, driver)
+#     -a AREA   only the mutants of one area (common, settings, project, driver, tags,
+#               debugger)
 #     -n A-B    only mutants A to B (1-based, as numbered in the output)
 #     -m N,N    only the mutants numbered so (to judge survivors again after new tests)
 #     -k        keep going with a stale mutant list instead of stopping
@@ -28,7 +29,7 @@ while getopts "a:n:m:k" opt; do
     n) range=$OPTARG ;;
     m) picked=",$OPTARG," ;;
     k) keep_going=1 ;;
-    *) sed -n 2,12p "$0"; exit 2 ;;
+    *) sed -n 2,13p "$0"; exit 2 ;;
     esac
 done
 
@@ -39,6 +40,8 @@ area_tests() {
     settings) echo tests/settings ;;
     project) echo tests/project ;;
     driver) echo tests/driver tests/feutils ;;
+    tags) echo tests/tags ;;
+    debugger) echo tests/debugger ;;
     *) return 1 ;;
     esac
 }
