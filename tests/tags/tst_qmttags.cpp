@@ -357,6 +357,8 @@ void TestQmtTags::faults_data()
     QTest::newRow("NUL in a string")
         << Bytes("<?php\n$a = 'x\0y' . \"\0\";\nfunction g() {}\n") << 0 << ""
         << 1;
+    QTest::newRow("NUL and tab in a default value")
+        << Bytes("<?php\nfunction f($a = \"x\0\ty\") {}\n") << 0 << "" << 1;
     QTest::newRow("NUL in comments")
         << Bytes("<?php\n// a\0b\n/* \0 */\nfunction g() {}\n") << 0 << "" << 1;
     QTest::newRow("NUL in inline HTML")

@@ -43,11 +43,12 @@ bool IsModifier(const std::string &w)
         || w == "readonly" || w == "abstract" || w == "final";
 }
 
-// Texts that may not hold tabs or line breaks in a tag line.
+// Texts of a tag line hold no tab, line break or other control byte (a default value's
+// string may).
 void Flatten(std::string &s)
 {
     for (char &c : s)
-        if (c == '\t' || c == '\n' || c == '\r')
+        if ((unsigned char)c < 0x20 || c == 0x7f)
             c = ' ';
 }
 
