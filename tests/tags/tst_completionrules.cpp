@@ -233,6 +233,9 @@ void TestCompletionRules::inferVariableClass_data()
     QTest::newRow("doc comment of the function before")
         << "/**\n * @param Store $c\n */\nfunction a($c) {}\nfunction work5($c) {\n  $c->^"
         << "work5" << "";
+    QTest::newRow("leftover doc comment above the function's own")
+        << "/** @param Store $c */\n/** Works on a cart. */\n\n\nfunction work5($c) {\n  $c->^"
+        << "work5" << "";
     QTest::newRow("qualified function call") << "$c = \\find_cart(3);\n$c->^" << ""
                                              << "Cart";
     QTest::newRow("property of a namespaced class")
@@ -285,6 +288,8 @@ void TestCompletionRules::inferVariableClass_data()
     QTest::newRow("braced namespace keeps its name past a block")
         << "<?php\nnamespace App {\n  if (true) {\n  }\n  $s = new Store;\n  $s->^" << ""
         << "App\\Store";
+    QTest::newRow("namespace later on the caret's line")
+        << "<?php\nnamespace A;\n$c = new Cart; $c->^; namespace B;" << "" << "A\\Cart";
     QTest::newRow("attribute before a class")
         << "<?php\nnamespace App;\n#[Attr] class K {\n}\nuse Lib\\Cart;\n$c = new Cart;\n"
            "$c->^" << "" << "Lib\\Cart";
