@@ -1,5 +1,6 @@
-// The tokenizer. Strings are skipped as whole tokens; "{$" and "${" inside double-quoted
-// strings and heredocs open nested code that is tokenized (and discarded) up to its brace.
+// The tokenizer, and the check that brackets pair up. Strings are skipped as whole tokens;
+// "{$" and "${" inside double-quoted strings and heredocs open nested code that is tokenized
+// (and discarded) up to its brace.
 #include "phplexer.h"
 
 #include <cstdio>
@@ -428,6 +429,51 @@ bool Tokenize(std::string_view src, std::vector<Token> &tokens, LexError &err,
     tokens.reserve(src.size() / 4);
     Lexer lexer(src, tokens, err, faults);
     return lexer.Run();
+}
+
+bool CheckBrackets(const std::vector<Token> &tokens, std::string_view src, bool complete,
+                   LexError &fault)
+{
+    struct Open {
+        std::string_view text;
+        int line;
+    };
+    std::vector<Open> open;
+    for (const Token &t : tokens) {
+        if (t.kind == TokKind::End)
+            break;
+        if (t.kind == TokKind::AttrOpen
+            || (t.kind == TokKind::Punct && (t.text == "(" || t.text == "[" || t.text == "{"))) {
+            open.push_back({t.text, t.line});
+            continue;
+        }
+        if (t.kind != TokKind::Punct || (t.text != ")" && t.text != "]" && t.text != "}"))
+            continue;
+        const size_t at = size_t(t.text.data() - src.data());
+        const std::string closer(t.text);
+        if (open.empty()) {
+            fault = {t.line, "syntax error, unexpected '" + closer + "'", at};
+            return true;
+        }
+        const char opener = open.back().text.front();
+        const char wanted = opener == '(' ? ')' : opener == '{' ? '}' : ']';
+        if (closer.front() != wanted) {
+            fault = {t.line,
+                     "syntax error, unclosed '" + std::string(open.back().text) + "' on line "
+                         + std::to_string(open.back().line) + " does not match '" + closer
+                         + "'",
+                     at};
+            return true;
+        }
+        open.pop_back();
+    }
+    if (open.empty() || !complete)
+        return false;
+    fault = {tokens.back().line,
+             "syntax error, unclosed '" + std::string(open.back().text) + "' on line "
+                 + std::to_string(open.back().line),
+             src.size()};
+    return true;
 }
 
 } // namespace qmttags

@@ -699,53 +699,6 @@ void AppendNumber(std::string &out, int n)
     out += std::to_string(n);
 }
 
-// The first bracket that does not pair up: a closer with nothing open, a closer of another
-// kind, or (when the tokens reach the end of the source) the innermost one left open.
-bool CheckBrackets(const std::vector<Token> &tokens, std::string_view src, bool complete,
-                   LexError &fault)
-{
-    struct Open {
-        std::string_view text;
-        int line;
-    };
-    std::vector<Open> open;
-    for (const Token &t : tokens) {
-        if (t.kind == TokKind::End)
-            break;
-        if (t.kind == TokKind::AttrOpen
-            || (t.kind == TokKind::Punct && (t.text == "(" || t.text == "[" || t.text == "{"))) {
-            open.push_back({t.text, t.line});
-            continue;
-        }
-        if (t.kind != TokKind::Punct || (t.text != ")" && t.text != "]" && t.text != "}"))
-            continue;
-        const size_t at = size_t(t.text.data() - src.data());
-        const std::string closer(t.text);
-        if (open.empty()) {
-            fault = {t.line, "syntax error, unexpected '" + closer + "'", at};
-            return true;
-        }
-        const char opener = open.back().text.front();
-        const char wanted = opener == '(' ? ')' : opener == '{' ? '}' : ']';
-        if (closer.front() != wanted) {
-            fault = {t.line,
-                     "syntax error, unclosed '" + std::string(open.back().text) + "' on line "
-                         + std::to_string(open.back().line) + " does not match '" + closer
-                         + "'",
-                     at};
-            return true;
-        }
-        open.pop_back();
-    }
-    if (open.empty() || !complete)
-        return false;
-    fault = {tokens.back().line,
-             "syntax error, unclosed '" + std::string(open.back().text) + "' on line "
-                 + std::to_string(open.back().line),
-             src.size()};
-    return true;
-}
-
 } // namespace
 
 bool DefinitionLimit::Admit(const Tag &tag)
