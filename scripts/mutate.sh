@@ -5,7 +5,7 @@
 #
 #   scripts/mutate.sh [-a AREA] [-n FIRST-LAST] [-m N,N...] [-k]
 #     -a AREA   only the mutants of one area (common, settings, project, driver, textsearch,
-#               tags)
+#               tags, debugger)
 #     -n A-B    only mutants A to B (1-based, as numbered in the output)
 #     -m N,N    only the mutants numbered so (to judge survivors again after new tests)
 #     -k        keep going with a stale mutant list instead of stopping
@@ -29,7 +29,7 @@ while getopts "a:n:m:k" opt; do
     n) range=$OPTARG ;;
     m) picked=",$OPTARG," ;;
     k) keep_going=1 ;;
-    *) sed -n 2,12p "$0"; exit 2 ;;
+    *) sed -n 2,13p "$0"; exit 2 ;;
     esac
 done
 
@@ -42,6 +42,7 @@ area_tests() {
     driver) echo tests/driver tests/feutils ;;
     textsearch) echo tests/editor/tst_projectsearch.cpp tests/editor/tst_search.cpp ;;
     tags) echo tests/tags ;;
+    debugger) echo tests/debugger ;;
     *) return 1 ;;
     esac
 }

@@ -263,23 +263,22 @@ public:
             return m_enclosing.Kind == tagMethod ? m_self : QString();
         const int first = IsDefinition() ? qMax(1, m_enclosing.Line) : 1;
         const QString var = QLatin1String("\\$") + QRegularExpression::escape(name) + "\\b";
-        const QRegularExpression assign(var + QLatin1String("\\s*=(?!=)\\s*(.*)$"));
+        const QRegularExpression assign(var + QLatin1String("\\s*=(?!=)\\s*"));
         const QRegularExpression docVar(QLatin1String("@var\\s+(\\S+)\\s+") + var);
         const QRegularExpression docVarBare(QLatin1String("^\\s*/\\*\\*?\\s*@var\\s+(\\S+)\\s*\\*/"));
         for (int l = caretLine; l >= first; --l) {
             QString text = m_lines.value(l - 1);
             if (l == caretLine)
                 text = text.left(caretColumn);
-            // Several statements may share a line: the last assignment on it counts.
+            // Several statements may share a line: the last assignment on it counts (what
+            // is assigned runs from there to the end of the line).
             QRegularExpressionMatchIterator it = assign.globalMatch(text);
-            QString found;
-            bool any = false;
-            while (it.hasNext()) {
-                const QRegularExpressionMatch m = it.next();
-                any = true;
-                found = OfExpression(m.captured(1), l, depth);
-            }
-            if (any && !found.isEmpty())
+            qsizetype lastValue = -1;
+            while (it.hasNext())
+                lastValue = it.next().capturedEnd();
+            const bool any = lastValue >= 0;
+            const QString found = any ? OfExpression(text.mid(lastValue), l, depth) : QString();
+            if (!found.isEmpty())
                 return found;
             const QRegularExpressionMatch doc = docVar.match(text);
             if (doc.hasMatch())

@@ -71,6 +71,7 @@ void TstDebugProtocol::lastPartialLine()
     QCOMPARE(carry, QByteArray("hal"));
     QCOMPARE(SplitRead("f line\n", false, carry), QStringList({"half line"}));
     QCOMPARE(SplitRead("", false, carry), QStringList());
+    QCOMPARE(SplitRead("a\nb", false, carry), QStringList({"a", "b"}));
 }
 
 void TstDebugProtocol::findLocation_data()
@@ -126,6 +127,8 @@ void TstDebugProtocol::readVariables_data()
     QTest::newRow("VAR: too short") << QStringList{"VAR", "VAR:$a", "1"}
                                     << QStringList{"$a", "VAR1"};
     QTest::newRow("nothing") << QStringList{"garbage", "more"} << QStringList{};
+    QTest::newRow("VAR: without a name") << QStringList{"VAR:$a", "1", "VAR:", "2"}
+                                         << QStringList{"$a", "1"};
 }
 
 void TstDebugProtocol::readVariables()
@@ -207,6 +210,12 @@ void TstDebugProtocol::commandLine_data()
     QTest::newRow("posix with items")
         << int(TPathStyle::Posix) << "/opt/qmt" << "" << "-I \"/lib\"" << "/etc/qmt.conf"
         << "/s/main.php" << "x" << "/opt/qmt -I \"/lib\"  -c \"/etc/qmt.conf\" -d 0 -g main.php -- x";
+    QTest::newRow("posix, main file under the root")
+        << int(TPathStyle::Posix) << "/opt/qmt" << "" << "" << "" << "/main.php" << ""
+        << "/opt/qmt -c \"\" -d 0 -g main.php";
+    QTest::newRow("windows, drive without a delimiter")
+        << int(TPathStyle::Windows) << "C:\\qmt.exe" << "" << "" << "" << "D:main.php" << ""
+        << "C:\\qmt.exe -c \"\" -d 0 -g main.php";
 }
 
 void TstDebugProtocol::commandLine()

@@ -1,7 +1,9 @@
-// The debug session: its breakpoint bookkeeping, and real runs of PHP through the real qmt
-// (breakpoints in an included file, stepping across files, run to cursor, a pause of an
-// endless loop, evaluation, reset, breakpoints sent again after a restart), plus back ends
-// that die, babble or flood, which must never hold the caller for good.
+// The debug session: its breakpoint bookkeeping, the execution point and its events, which
+// commands it offers and sends in each state (through a scripted back end), and real runs of
+// PHP through the real qmt (breakpoints in an included file, stepping across files, run to
+// cursor, a pause of an endless loop, evaluation, reset, breakpoints sent again after a
+// restart), plus back ends that die, babble or flood, which must never hold the caller for
+// good.
 #include "debugger/debugger.h"
 #include "debugger/debugviews.h"
 #include "scripteddialogs.h"
@@ -25,13 +27,16 @@ struct TRecordingViews : IDebugViews {
     TVariableTable locals;
     int cleared = 0;
     QStringList fromDebugger;
+    QStringList toDebugger;
     bool WatcherShowing() override { return true; }
     void AppendWatch(TWatchPane pane, const QStringList &lines) override
     {
         if (pane == wpFromDebugger)
             fromDebugger += lines;
+        else if (pane == wpToDebugger)
+            toDebugger += lines;
     }
-    void ClearWatch() override { fromDebugger.clear(); }
+    void ClearWatch() override { fromDebugger.clear(); toDebugger.clear(); }
     void SetCallStack(const QStringList &lines) override { stack = lines; }
     void SetLocals(const TVariableTable &table) override { locals = table; }
     void ClearLocals() override { ++cleared; locals.clear(); }
@@ -62,6 +67,19 @@ QString Script(QTemporaryDir &dir, const char *body)
     return path;
 }
 
+// A back end that answers every command at once: a program command stops at
+// /s/main.php:3 (unless holdRuns, then run and continue never answer), lineinfo gives 3 4 5.
+QString ScriptedBackEnd(QTemporaryDir &dir, bool holdRuns = false)
+{
+    return Script(dir, holdRuns
+                           ? "while read l; do case \"$l\" in run|continue) ;;\n"
+                             "next|step) echo 'Location: /s/main.php:3' >&2 ;;\n"
+                             "lineinfo*) echo '(3 4 5)' >&2 ;; *) echo ok >&2 ;; esac; done\n"
+                           : "while read l; do case \"$l\" in run|continue|next|step)\n"
+                             "echo 'Location: /s/main.php:3' >&2 ;;\n"
+                             "lineinfo*) echo '(3 4 5)' >&2 ;; *) echo ok >&2 ;; esac; done\n");
+}
+
 } // namespace
 
 class TstDebugSession : public QObject {
@@ -73,9 +91,19 @@ private slots:
     void shiftBreakpoints_data();
     void shiftBreakpoints();
     void breakpointsSentFlag();
+    void lineStates_data();
+    void lineStates();
+    void locationEvents_data();
+    void locationEvents();
+    void commandsEnabled_data();
+    void commandsEnabled();
+    void commandsSent_data();
+    void commandsSent();
     void missingBinary();
     void stepThroughIncludedFunction();
     void runToCursorAndRestartedBreakpoints();
+    void runToCursorTwice_data();
+    void runToCursorTwice();
     void pauseEndlessLoop();
     void failingBackEnds_data();
     void failingBackEnds();
@@ -143,6 +171,212 @@ void TstDebugSession::breakpointsSentFlag()
     QCOMPARE(events, (QList<QPair<QString, int>>{{"/s/a.php", 3}, {"", -1}}));
 }
 
+void TstDebugSession::lineStates_data()
+{
+    QTest::addColumn<QString>("stop"); // where the debugger reports the program, FILE:LINE
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("state");
+    // Breakpoints stand on line 5 of both files.
+    QTest::newRow("execution line") << "/s/inc.php:5" << "/s/inc.php" << 5
+                                    << int(dlCurrent | dlBreakpoint);
+    QTest::newRow("same line of another file") << "/s/inc.php:5" << "/s/main.php" << 5
+                                               << int(dlBreakpoint);
+    QTest::newRow("another line of the file") << "/s/inc.php:5" << "/s/inc.php" << 6 << 0;
+    QTest::newRow("name in other letter case") << "/s/inc.php:5" << "/s/Inc.php" << 5 << 0;
+    QTest::newRow("stop reported at line 0") << "/s/inc.php:0" << "/s/inc.php" << 0 << 0;
+    QTest::newRow("program ended") << "#f:0" << "/s/inc.php" << 5 << int(dlBreakpoint);
+}
+
+// The gutter of each editor: the execution line is drawn in its own file only.
+void TstDebugSession::lineStates()
+{
+    QFETCH(QString, stop);
+    QFETCH(QString, file);
+    QFETCH(int, line);
+    TScriptedDialogs dialogs;
+    TDebugger d(QStringLiteral("/s/main.php"), {}, {}, TDebugEnvironment{});
+    d.ToggleBreakpoint(QStringLiteral("/s/inc.php"), 5);
+    d.ToggleBreakpoint(QStringLiteral("/s/main.php"), 5);
+    const qsizetype colon = stop.lastIndexOf(QLatin1Char(':'));
+    d.Proc()->OnLocation(d.Proc(), stop.left(colon), stop.mid(colon + 1).toInt());
+    QTEST(d.GetLineState(file, line), "state");
+}
+
+void TstDebugSession::locationEvents_data()
+{
+    QTest::addColumn<QStringList>("stops"); // locations the debugger reports, FILE:LINE
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("line");
+    const QStringList first{"file", "line", "state 0>2", "line"};
+    QTest::newRow("first stop") << QStringList{"/s/a.php:3"} << first << "/s/a.php" << 3;
+    QTest::newRow("same place again") << QStringList{"/s/a.php:3", "/s/a.php:3"} << first
+                                      << "/s/a.php" << 3;
+    QTest::newRow("another line") << QStringList{"/s/a.php:3", "/s/a.php:4"}
+                                  << first + QStringList{"line"} << "/s/a.php" << 4;
+    QTest::newRow("another file, same line") << QStringList{"/s/a.php:3", "/s/b.php:3"}
+                                             << first + QStringList{"file", "line"}
+                                             << "/s/b.php" << 3;
+    QTest::newRow("program ended") << QStringList{"/s/a.php:3", "#f:0"}
+                                   << first + QStringList{"state 2>0", "line"} << "unknown"
+                                   << -1;
+}
+
+void TstDebugSession::locationEvents()
+{
+    QFETCH(QStringList, stops);
+    TScriptedDialogs dialogs;
+    TDebugger d(QStringLiteral("/s/main.php"), {}, {}, TDebugEnvironment{});
+    QStringList events;
+    d.OnFileChange = [&](TDebugger *) { events << QStringLiteral("file"); };
+    d.OnLineChange = [&](TDebugger *) { events << QStringLiteral("line"); };
+    d.OnStateChange = [&](TDebugger *s, int from, int to) {
+        QCOMPARE(s->State, from); // the old state still holds while the event runs
+        events << QStringLiteral("state %1>%2").arg(from).arg(to);
+    };
+    for (const QString &stop : stops) {
+        const qsizetype colon = stop.lastIndexOf(QLatin1Char(':'));
+        d.Proc()->OnLocation(d.Proc(), stop.left(colon), stop.mid(colon + 1).toInt());
+    }
+    QTEST(events, "events");
+    QTEST(d.CurrentFile, "file");
+    QTEST(d.CurrentLine, "line");
+}
+
+void TstDebugSession::commandsEnabled_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<bool>("canRun"); // and step
+    QTest::addColumn<bool>("canPause");
+    QTest::addColumn<bool>("canReset");
+    QTest::addColumn<bool>("canRunToCursor");
+    QTest::newRow("ready") << "ready" << true << false << false << true;
+    QTest::newRow("running") << "running" << false << true << true << false;
+    QTest::newRow("paused") << "paused" << true << false << true << true;
+    QTest::newRow("paused, debugger gone") << "gone" << false << false << false << true;
+}
+
+// What the debug commands may do in each situation; the last one arises when the debugger
+// process died while paused and could not be started again.
+void TstDebugSession::commandsEnabled()
+{
+    QFETCH(QString, situation);
+    TScriptedDialogs dialogs;
+    QTemporaryDir dir;
+    const QString backEnd = ScriptedBackEnd(dir, situation == QLatin1String("running"));
+    auto d = std::make_shared<TDebugger>(dir.filePath(QStringLiteral("main.php")), QString(),
+                                         QString(), QmtEnv(backEnd));
+    const QString file = QStringLiteral("/s/main.php");
+    d->LoadLineInfo(file);
+    bool canRun = false, canStep = false, canPause = false, canReset = false, toCursor = false;
+    const auto look = [&] {
+        canRun = d->CanRun();
+        canStep = d->CanStep();
+        canPause = d->CanPause();
+        canReset = d->CanReset();
+        toCursor = d->CanRunToCursor(file, 4);
+    };
+    if (situation == QLatin1String("running")) {
+        // Looked at inside the run's wait; the reset ends the run.
+        QTimer::singleShot(300, [&] {
+            look();
+            d->Reset();
+        });
+        d->Run();
+        QVERIFY(d->IsIdle());
+    } else {
+        if (situation != QLatin1String("ready")) {
+            d->Run();
+            QVERIFY(d->IsPaused());
+        }
+        if (situation == QLatin1String("gone")) {
+            auto *process = d->Proc()->findChild<QProcess *>();
+            QVERIFY(process);
+            process->kill();
+            process->waitForFinished(5000);
+            QVERIFY(QFile::remove(backEnd));
+            d->RefreshLocals(); // finds the process gone; starting it again fails
+            QVERIFY(dialogs.Texts().contains("binary is invalid: " + backEnd));
+            QVERIFY(d->IsPaused());
+        }
+        look();
+    }
+    QCOMPARE(canRun, canStep);
+    QTEST(canRun, "canRun");
+    QTEST(canPause, "canPause");
+    QTEST(canReset, "canReset");
+    QTEST(toCursor, "canRunToCursor");
+    QVERIFY(!d->CanRunToCursor(file, 6)); // not a line holding code
+    d->ClearLineInfo(file); // as an edit of the file does
+    QVERIFY(!d->CanRunToCursor(file, 4));
+    // Whatever the situation, a reset leaves nothing running or paused.
+    d->Reset();
+    QVERIFY(d->IsIdle());
+}
+
+void TstDebugSession::commandsSent_data()
+{
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QStringList>("sent");
+    const QString bp = QStringLiteral("toggle /s/a.php:3");
+    QTest::newRow("first run after a change")
+        << QStringList{bp, "run"} << QStringList{"clearall", "break /s/a.php:3", "run"};
+    QTest::newRow("second run without changes")
+        << QStringList{bp, "run", "run"}
+        << QStringList{"clearall", "break /s/a.php:3", "run", "break /s/a.php:3", "continue"};
+    QTest::newRow("run to cursor after a change")
+        << QStringList{bp, "cursor /s/a.php:7"}
+        << QStringList{"clearall", "break /s/a.php:3", "break /s/a.php:7", "break /s/a.php:3",
+                       "run", "clear /s/a.php:7"};
+    QTest::newRow("run to cursor on a breakpoint")
+        << QStringList{bp, "run", "cursor /s/a.php:3"}
+        << QStringList{"clearall", "break /s/a.php:3", "run", "break /s/a.php:3",
+                       "break /s/a.php:3", "continue"};
+    QTest::newRow("steps send no breakpoints")
+        << QStringList{bp, "step", "next"} << QStringList{"step", "next"};
+    QTest::newRow("views ask nothing while idle")
+        << QStringList{"locals", "stack", "evaluate"} << QStringList{};
+    QTest::newRow("views ask while paused")
+        << QStringList{"step", "locals", "stack", "evaluate"}
+        << QStringList{"step", "locals", "backtrace", "$a"};
+}
+
+// The commands the session sends the debugger for what the user does.
+void TstDebugSession::commandsSent()
+{
+    QFETCH(QStringList, actions);
+    TScriptedDialogs dialogs;
+    QTemporaryDir dir;
+    auto d = std::make_shared<TDebugger>(dir.filePath(QStringLiteral("main.php")), QString(),
+                                         QString(), QmtEnv(ScriptedBackEnd(dir)));
+    QVERIFY(d->CanRun());
+    m_views.toDebugger.clear(); // the start's own command
+    for (const QString &action : actions) {
+        const QString file = action.section(QLatin1Char(' '), 1).section(QLatin1Char(':'), 0, 0);
+        const int line = action.section(QLatin1Char(':'), -1).toInt();
+        if (action.startsWith(QLatin1String("toggle ")))
+            d->ToggleBreakpoint(file, line);
+        else if (action.startsWith(QLatin1String("cursor ")))
+            d->RunToCursor(file, line);
+        else if (action == QLatin1String("run"))
+            d->Run();
+        else if (action == QLatin1String("step"))
+            d->StepInto();
+        else if (action == QLatin1String("next"))
+            d->StepOver();
+        else if (action == QLatin1String("locals"))
+            d->RefreshLocals();
+        else if (action == QLatin1String("stack"))
+            d->RefreshCallStack();
+        else if (action == QLatin1String("evaluate")) {
+            QStringList value;
+            d->GetVariableValue(QStringLiteral("$a"), value);
+        }
+    }
+    QTEST(m_views.toDebugger, "sent");
+}
+
 void TstDebugSession::missingBinary()
 {
     TScriptedDialogs dialogs;
@@ -150,6 +384,10 @@ void TstDebugSession::missingBinary()
     QCOMPARE(dialogs.Texts(), QStringList({"binary is invalid: /nowhere/qmt"}));
     QVERIFY(!d.CanRun() && !d.CanStep() && !d.CanPause() && !d.CanReset());
     d.Run(); // refused: nothing is running afterwards
+    QVERIFY(d.IsIdle());
+    d.StepOver();
+    QVERIFY(d.IsIdle());
+    d.StepInto();
     QVERIFY(d.IsIdle());
 }
 
@@ -238,6 +476,48 @@ void TstDebugSession::runToCursorAndRestartedBreakpoints()
     QCOMPARE(d->CurrentFile, SiteFile("inc.php"));
     QCOMPARE(d->CurrentLine, 12);
     d->Reset();
+    QVERIFY(d->IsIdle());
+}
+
+void TstDebugSession::runToCursorTwice_data()
+{
+    QTest::addColumn<bool>("userBreakpoint"); // the user's own breakpoint on the cursor line
+    QTest::addColumn<bool>("stopsAgain");
+    QTest::newRow("no breakpoint left behind") << false << false;
+    QTest::newRow("the user's breakpoint stays") << true << true;
+}
+
+// twice() runs twice: run to cursor stops in its first call; what the next Run does tells
+// which breakpoint the debugger still holds.
+void TstDebugSession::runToCursorTwice()
+{
+    QFETCH(bool, userBreakpoint);
+    QFETCH(bool, stopsAgain);
+    TScriptedDialogs dialogs;
+    auto d = std::make_shared<TDebugger>(SiteFile("twice.php"), QString(), QString(), QmtEnv());
+    QVERIFY2(d->CanRun(), qPrintable(dialogs.Texts().join('|')));
+    d->LoadLineInfo(SiteFile("inc.php"));
+    if (userBreakpoint)
+        d->ToggleBreakpoint(SiteFile("twice.php"), 5);
+    d->RunToCursor(SiteFile("twice.php"), 5);
+    QVERIFY(d->IsPaused());
+    QCOMPARE(d->CurrentFile, SiteFile("twice.php"));
+    QCOMPARE(d->CurrentLine, 5);
+    // Line 5 of inc.php holds code too, but the program stands in twice.php.
+    QCOMPARE(d->GetLineState(SiteFile("inc.php"), 5), int(dlExecutable));
+    QCOMPARE(d->IsBreakpoint(SiteFile("twice.php"), 5), userBreakpoint);
+    QStringList value;
+    QVERIFY(d->GetVariableValue(QStringLiteral("$n"), value));
+    QCOMPARE(value, QStringList({"1"}));
+    d->Run();
+    QCOMPARE(d->IsPaused(), stopsAgain);
+    if (stopsAgain) {
+        QCOMPARE(d->CurrentLine, 5);
+        value.clear();
+        QVERIFY(d->GetVariableValue(QStringLiteral("$n"), value));
+        QCOMPARE(value, QStringList({"3"})); // the second call
+        d->Reset();
+    }
     QVERIFY(d->IsIdle());
 }
 

@@ -85,6 +85,9 @@ void TestCompletionRules::decideProposal_data()
     QTest::newRow("too short after trim") << "  ->^" << false << "" << "" << false;
     QTest::newRow("no operator") << "$cart^" << false << "" << "" << false;
     QTest::newRow("caret inside line") << "$x->^ rest" << true << "->" << "x" << true;
+    QTest::newRow("blank after the operator") << "$cart-> ^" << true << "->" << "cart" << true;
+    QTest::newRow("typing a member name") << "$a->bc^" << false << "" << "" << false;
+    QTest::newRow("word ending in new") << "renew^" << false << "" << "" << false;
 }
 
 void TestCompletionRules::decideProposal()
@@ -111,16 +114,22 @@ void TestCompletionRules::walkToFunction_data()
     QTest::addColumn<bool>("found");
     QTest::addColumn<QString>("word");
     QTest::addColumn<int>("index");
+    QTest::addColumn<int>("beyond"); // columns the caret stands past the marked place
 
     const QStringList foo{"foo", "strlen"};
-    QTest::newRow("first parameter") << "x = foo(^" << foo << true << "foo" << 0;
-    QTest::newRow("nested group skipped") << "foo(1, bar(2), ^" << foo << true << "foo" << 2;
+    QTest::newRow("first parameter") << "x = foo(^" << foo << true << "foo" << 0 << 0;
+    QTest::newRow("nested group skipped") << "foo(1, bar(2), ^" << foo << true << "foo" << 2
+                                          << 0;
     QTest::newRow("inner unknown function")
-        << "foo($a, baz(1, ^" << foo << true << "foo" << 2;
-    QTest::newRow("inner known function") << "foo($a, strlen(^" << foo << true << "strlen" << 0;
-    QTest::newRow("blank before paren") << "foo (^" << foo << false << "" << 0;
-    QTest::newRow("nothing") << "$x = 1;^" << foo << false << "" << 0;
-    QTest::newRow("caret beyond the end") << "strlen($s^" << foo << true << "strlen" << 0;
+        << "foo($a, baz(1, ^" << foo << true << "foo" << 2 << 0;
+    QTest::newRow("inner known function") << "foo($a, strlen(^" << foo << true << "strlen" << 0
+                                          << 0;
+    QTest::newRow("blank before paren") << "foo (^" << foo << false << "" << 0 << 0;
+    QTest::newRow("blank before an inner parenthesis")
+        << "foo(1, array (^" << foo << false << "" << 0 << 0;
+    QTest::newRow("nothing") << "$x = 1;^" << foo << false << "" << 0 << 0;
+    QTest::newRow("caret at the end") << "strlen($s^" << foo << true << "strlen" << 0 << 0;
+    QTest::newRow("caret beyond the end") << "foo($a,^" << foo << true << "foo" << 1 << 3;
 }
 
 void TestCompletionRules::walkToFunction()
@@ -130,9 +139,10 @@ void TestCompletionRules::walkToFunction()
     QFETCH(bool, found);
     QFETCH(QString, word);
     QFETCH(int, index);
+    QFETCH(int, beyond);
     const auto [text, caret] = Caret(line);
     QStringList asked;
-    const TParamWalk w = WalkToFunction(text, caret, [&](const QString &candidate) {
+    const TParamWalk w = WalkToFunction(text, caret + beyond, [&](const QString &candidate) {
         asked << candidate;
         return known.contains(candidate);
     });
@@ -165,6 +175,8 @@ void TestCompletionRules::hintLines()
     QCOMPARE(ParamSpan(QStringLiteral("$a, $b = f(1, 2), $c"), 1), qMakePair(4, 12));
     QCOMPARE(ParamSpan(QStringLiteral("B: $x, $y"), 0), qMakePair(3, 2));
     QCOMPARE(ParamSpan(QStringLiteral("$a"), 4), qMakePair(0, 0));
+    // A default value's ": " is no "Scope: " prefix.
+    QCOMPARE(ParamSpan(QStringLiteral("$sep = ': ', $b"), 0), qMakePair(0, 11));
 }
 
 void TestCompletionRules::inferVariableClass_data()
@@ -211,6 +223,26 @@ void TestCompletionRules::inferVariableClass_data()
     QTest::newRow("comparison is no assignment") << "$c = new Cart;\nif ($c == $d) $c->^" << ""
                                                  << "Cart";
     QTest::newRow("unknown") << "$c->^" << "" << "";
+    QTest::newRow("last of two assignments on a line")
+        << "$c = new Store; $c = new Cart; $c->^" << "" << "Cart";
+    QTest::newRow("assignment after the caret") << "$c = new Cart; $c->^ $c = new Store;" << ""
+                                                << "Cart";
+    QTest::newRow("assignment in an earlier function")
+        << "<?php\nfunction first() {\n  $c = new Store;\n}\nfunction work5(Cart $c) {\n  $c->^"
+        << "work5" << "Cart";
+    QTest::newRow("doc comment of the function before")
+        << "/**\n * @param Store $c\n */\nfunction a($c) {}\nfunction work5($c) {\n  $c->^"
+        << "work5" << "";
+    QTest::newRow("leftover doc comment above the function's own")
+        << "/** @param Store $c */\n/** Works on a cart. */\n\n\nfunction work5($c) {\n  $c->^"
+        << "work5" << "";
+    QTest::newRow("qualified function call") << "$c = \\find_cart(3);\n$c->^" << ""
+                                             << "Cart";
+    QTest::newRow("property of a namespaced class")
+        << "$n = new \\N\\Cart;\n$s = $n->store;\n$s->^" << "" << "Logger";
+    QTest::newRow("class known only by its members")
+        << "<?php\nuse Lib\\Basket;\n$b = new Basket;\n$t = $b->total();\n$t->^" << ""
+        << "Store";
 
     // Names as the file's namespace and use statements resolve them.
     QTest::newRow("use alias")
@@ -250,6 +282,20 @@ void TestCompletionRules::inferVariableClass_data()
     QTest::newRow("braced namespace open")
         << "<?php\nnamespace A {\n  use Lib\\Cart;\n  $c = new Cart;\n  $c->^" << ""
         << "Lib\\Cart";
+    QTest::newRow("braced namespace keeps its imports past a block")
+        << "<?php\nnamespace App {\n  use Lib\\Cart;\n  function f() { return 1; }\n"
+           "  $c = new Cart;\n  $c->^" << "" << "Lib\\Cart";
+    QTest::newRow("braced namespace keeps its name past a block")
+        << "<?php\nnamespace App {\n  if (true) {\n  }\n  $s = new Store;\n  $s->^" << ""
+        << "App\\Store";
+    QTest::newRow("namespace later on the caret's line")
+        << "<?php\nnamespace A;\n$c = new Cart; $c->^; namespace B;" << "" << "A\\Cart";
+    QTest::newRow("attribute before a class")
+        << "<?php\nnamespace App;\n#[Attr] class K {\n}\nuse Lib\\Cart;\n$c = new Cart;\n"
+           "$c->^" << "" << "Lib\\Cart";
+    QTest::newRow("apostrophe in inline HTML")
+        << "<?php namespace App; ?>\n<p>Don't panic</p>\n<?php\nuse Lib\\Cart;\n"
+           "$c = new Cart;\n$c->^" << "" << "Lib\\Cart";
     QTest::newRow("trait use is no import")
         << "<?php\nnamespace App;\nclass K {\n  use Lib\\Cart;\n  function f() {\n"
            "    $c = new Cart;\n    $c->^" << "" << "App\\Cart";
@@ -276,7 +322,9 @@ void TestCompletionRules::inferVariableClass()
     QFETCH(QString, enclosing);
     QFETCH(QString, expected);
     TTagManager store;
-    Load(store, QString::fromLatin1(ShopTags) + "\nwork4|/p/w.php|4;\"|f|end-line:40");
+    Load(store, QString::fromLatin1(ShopTags) + "\nwork4|/p/w.php|4;\"|f|end-line:40"
+                    "\nwork5|/p/w.php|5;\"|f|end-line:40"
+                    "\ntotal|/p/b.php|3;\"|m|class:Basket|parameters:()|type:Store|end-line:4");
     QStringList lines = code.split(QLatin1Char('\n'));
     const int caretLine = int(lines.size());
     const auto [last, caret] = Caret(lines.last());
@@ -309,6 +357,7 @@ void TestCompletionRules::classFromType_data()
     QTest::newRow("static") << "?static" << "Owner";
     QTest::newRow("array of") << "Cart[]" << "";
     QTest::newRow("intersection text") << "(A&B)|null" << "";
+    QTest::newRow("this in a doc comment") << "$this" << "Owner";
 }
 
 void TestCompletionRules::classFromType()

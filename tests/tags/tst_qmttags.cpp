@@ -1,13 +1,17 @@
 // The tags tool: golden files (data/*.php beside the expected *.tags and, for a faulty
 // source, *.err; *.args holds extra arguments), the project mode with its makefile and
-// progress lines, the definition limit, and the parser's handling of the PHP 5 switch and of
-// sources it must survive.
+// progress lines, the definition limit, entries that are no regular files, the faults the
+// tool reports, and the parser's handling of the PHP 5 switch and of sources it must survive.
+#include "driver/feutils/feutils.h"
 #include "phptagger.h"
 #include "testroot.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QtTest>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -16,15 +20,31 @@ const QString Tool = QStringLiteral(QV_BIN_DIR "/qmttags");
 struct TRun {
     QByteArray out, err;
     int exitCode = -1;
+    bool finished = false;
 };
+
+// A literal with its NUL bytes.
+template <size_t N>
+QByteArray Bytes(const char (&text)[N])
+{
+    return QByteArray(text, qsizetype(N - 1));
+}
 
 TRun RunTool(const QStringList &args, const QString &dir)
 {
     QProcess p;
     p.setWorkingDirectory(dir);
+#ifndef __SANITIZE_ADDRESS__
+    // A tool that reads without bound fails here at 2 GB instead of taking the machine (the
+    // address sanitizer reserves far more address space, so its builds go without).
+    p.setChildProcessModifier([] {
+        const rlimit limit{rlim_t(2) << 30, rlim_t(2) << 30};
+        setrlimit(RLIMIT_AS, &limit);
+    });
+#endif
     p.start(Tool, args);
-    p.waitForFinished(30000);
-    return {p.readAllStandardOutput(), p.readAllStandardError(), p.exitCode()};
+    const bool finished = p.waitForFinished(30000);
+    return {p.readAllStandardOutput(), p.readAllStandardError(), p.exitCode(), finished};
 }
 
 } // namespace
@@ -35,11 +55,15 @@ private slots:
     void golden_data();
     void golden();
     void projectMode();
+    void specialFiles_data();
+    void specialFiles();
     void limitDefs_data();
     void limitDefs();
     void php5Switch();
     void survivesHostileSources_data();
     void survivesHostileSources();
+    void faults_data();
+    void faults();
 };
 
 void TestQmtTags::golden_data()
@@ -90,7 +114,73 @@ void TestQmtTags::projectMode()
                           ">>> bad.php", ""}));
     const TRun missing = RunTool({"-p", "-m", dir + "/none.qvmak"}, dir);
     QVERIFY(missing.err.contains("none.qvmak:0: cannot read the makefile -- near line 0"));
+    // A makefile that is a pipe nobody writes to is unreadable, not a wait for ever.
+    QCOMPARE(mkfifo(QFile::encodeName(dir + "/pipe.qvmak").constData(), 0600), 0);
+    const TRun pipe = RunTool({"-p", "-m", dir + "/pipe.qvmak"}, dir);
+    QVERIFY(pipe.finished);
+    QVERIFY(pipe.err.contains("pipe.qvmak:0: cannot read the makefile -- near line 0"));
     QCOMPARE(RunTool({"-x"}, dir).exitCode, 2);
+}
+
+void TestQmtTags::specialFiles_data()
+{
+    QTest::addColumn<QString>("entry"); // what x.php is
+    QTest::addColumn<QString>("message");
+    const QString notRegular = QStringLiteral("not a regular file, skipped");
+    QTest::newRow("pipe") << "fifo" << notRegular;
+    QTest::newRow("link to a pipe") << "link to fifo" << notRegular;
+    QTest::newRow("endless device") << "/dev/zero" << notRegular;
+    QTest::newRow("directory") << "directory" << notRegular;
+    QTest::newRow("over the size limit") << "33 MB" << "larger than 32 MB, skipped";
+}
+
+// Whatever stands in the list, the run ends, reads a bounded amount, says which entry it
+// skipped in the form the IDE recognises, and still tags the other files.
+void TestQmtTags::specialFiles()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, message);
+    TTestRoot root;
+    const QString dir = QDir::cleanPath(root.Path());
+    const QByteArray x = QFile::encodeName(dir + "/x.php");
+    if (entry == QLatin1String("fifo")) {
+        QCOMPARE(mkfifo(x.constData(), 0600), 0);
+    } else if (entry == QLatin1String("link to fifo")) {
+        QCOMPARE(mkfifo(QFile::encodeName(dir + "/pipe").constData(), 0600), 0);
+        QVERIFY(QFile::link(QStringLiteral("pipe"), dir + "/x.php"));
+    } else if (entry.startsWith(QLatin1Char('/'))) {
+        QVERIFY(QFile::link(entry, dir + "/x.php"));
+    } else if (entry == QLatin1String("directory")) {
+        QVERIFY(QDir(dir).mkdir(QStringLiteral("x.php")));
+    } else {
+        QFile big(dir + "/x.php");
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        big.write("<?php\nfunction big() {}\n");
+        QVERIFY(big.resize(qint64(33) << 20)); // sparse: costs no disk
+    }
+    WriteAll(dir + "/ok.php", "<?php\nfunction fine() {}\n");
+    const QString skipped = "x.php:0: " + message + " -- near line 0";
+    const QByteArray fine = "fine\tok.php\t2;\"\tf\tparameters:()\tend-line:2\n";
+
+    const TRun files = RunTool({"x.php", "ok.php"}, dir);
+    QVERIFY2(files.finished, "the tool hung");
+    QCOMPARE(QString::fromUtf8(files.err), skipped + "\n");
+    QCOMPARE(files.out, fine);
+    QCOMPARE(files.exitCode, 1);
+
+    WriteAll(dir + "/p.qvmak", "[base]\nprojectDirectory=" + dir.toUtf8()
+                                   + "\n[files]\nx.php=0\nok.php=0\n");
+    const TRun project = RunTool({"-p", "--limit-defs", "3", "-m", dir + "/p.qvmak"}, dir);
+    QVERIFY2(project.finished, "the tool hung");
+    QCOMPARE(QString::fromUtf8(project.err).split('\n'),
+             (QStringList{">>> # 2", skipped, ">>> x.php", ">>> ok.php", ""}));
+    QCOMPARE(project.out, fine);
+
+    const TErrorLineMatch m = MatchErrorLine(skipped);
+    QVERIFY(m.matched);
+    QCOMPARE(m.pattern, 0);
+    QCOMPARE(m.file, QStringLiteral("x.php"));
+    QCOMPARE(m.message, message);
 }
 
 void TestQmtTags::limitDefs_data()
@@ -176,17 +266,17 @@ void TestQmtTags::survivesHostileSources_data()
     QTest::newRow("deep nesting") << QByteArray("<?php\nfunction f() {" + QByteArray(5000, '{')
                                                 + QByteArray(5000, '}') + "}")
                                   << true << 1;
-    QTest::newRow("binary junk") << QByteArray("<?php\n\0\xff\xfe class \x80 {", 19) << false
+    QTest::newRow("binary junk") << Bytes("<?php\n\0\xff\xfe class \x80 {") << false
                                  << 1;
     QTest::newRow("lonely class keyword") << QByteArray("<?php class") << true << 0;
-    QTest::newRow("use at the end") << QByteArray("<?php\nuse A\\{B as") << true << 0;
+    QTest::newRow("use at the end") << QByteArray("<?php\nuse A\\{B as") << false << 0;
     QTest::newRow("namespace at the end") << QByteArray("<?php\nnamespace") << true << 0;
     QTest::newRow("unclosed braced namespace")
         << QByteArray("<?php\nnamespace A {\nclass B {}\n") << false << 1;
     QTest::newRow("namespace operator is no declaration")
         << QByteArray("<?php\nnamespace\\f();\nclass B {}") << true << 1;
     // Found by fuzzing: the parser stepped past the end of the tokens.
-    QTest::newRow("ends inside a parameter list") << QByteArray("<?php function f(") << true
+    QTest::newRow("ends inside a parameter list") << QByteArray("<?php function f(") << false
                                                   << 1;
 }
 
@@ -199,6 +289,121 @@ void TestQmtTags::survivesHostileSources()
         qmttags::ParsePhp(std::string_view(source.constData(), size_t(source.size())));
     QCOMPARE(r.ok, ok);
     QCOMPARE(int(r.tags.size()), tags);
+}
+
+void TestQmtTags::faults_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("message"); // empty: the source is sound
+    QTest::addColumn<int>("tags");
+
+    // Brackets: the first one that does not pair up, or the innermost left open at the end.
+    QTest::newRow("call never closed")
+        << QByteArray("<?php\nfoo(1;\nfunction g() {}\n") << 4
+        << "syntax error, unclosed '(' on line 2" << 1;
+    QTest::newRow("parameter list never closed")
+        << QByteArray("<?php\nfunction f($a {\n}\n") << 4
+        << "syntax error, unclosed '(' on line 2" << 1;
+    QTest::newRow("array never closed") << QByteArray("<?php\n$a = [1, 2;\n") << 3
+                                        << "syntax error, unclosed '[' on line 2" << 0;
+    QTest::newRow("attribute never closed")
+        << QByteArray("<?php\n#[Pure\nfunction f() {}\n") << 4
+        << "syntax error, unclosed '#[' on line 2" << 0;
+    QTest::newRow("closed by a bracket of another kind")
+        << QByteArray("<?php\nfoo(1];\nfunction g() {}\n") << 2
+        << "syntax error, unclosed '(' on line 2 does not match ']'" << 1;
+    QTest::newRow("brace closes a parenthesis")
+        << QByteArray("<?php\nfunction f() {\n  g(1;\n}\n") << 4
+        << "syntax error, unclosed '(' on line 3 does not match '}'" << 1;
+    QTest::newRow("closing parenthesis too many") << QByteArray("<?php\nfoo());\n") << 2
+                                                  << "syntax error, unexpected ')'" << 0;
+    QTest::newRow("closing brace too many") << QByteArray("<?php\n}\n") << 2
+                                            << "syntax error, unexpected '}'" << 0;
+    QTest::newRow("brackets across a close tag")
+        << QByteArray("<?php if (f()) { ?>\n<p>(</p>\n<?php } ?>\n") << 0 << "" << 0;
+
+    // Heredoc starts PHP rejects; the rest of the file is still tagged.
+    QTest::newRow("heredoc without a label")
+        << QByteArray("<?php\n$a = <<<\nabc\n;\nfunction g() {}\n") << 2
+        << "syntax error, '<<<' without a heredoc label" << 1;
+    QTest::newRow("heredoc label followed by code")
+        << QByteArray("<?php\n$a = <<<EOT;\nfunction g() {}\n") << 2
+        << "syntax error, no line break after the heredoc label" << 1;
+    QTest::newRow("heredoc label with an open quote")
+        << QByteArray("<?php\n$a = <<<\"EOT\nabc\nEOT;\nfunction g() {}\n") << 2
+        << "syntax error, unclosed quote around the heredoc label" << 1;
+    QTest::newRow("blank before the label")
+        << QByteArray("<?php\n$a = <<< EOT\nabc\nEOT;\nfunction g() {}\n") << 0 << "" << 1;
+    QTest::newRow("shift operators")
+        << QByteArray("<?php\n$a = $b << 2; $c <<= 1; $d = $e<<$f;\n") << 0 << "" << 0;
+
+    // Bytes PHP rejects in code, and a constant name no tag line can hold.
+    QTest::newRow("NUL in a function name")
+        << Bytes("<?php\nfunction fo\0o() {}\n") << 2
+        << "syntax error, unexpected character 0x00" << 0;
+    QTest::newRow("NUL in a class name")
+        << Bytes("<?php\nclass Ca\0rt {}\nfunction g() {}\n") << 2
+        << "syntax error, unexpected character 0x00" << 2;
+    QTest::newRow("control byte after a variable") << QByteArray("<?php\n$a\x01 = 1;\n") << 2
+                                                   << "syntax error, unexpected character 0x01"
+                                                   << 0;
+    QTest::newRow("NUL in a defined name")
+        << Bytes("<?php\ndefine('A\0B', 1);\nfunction g() {}\n") << 2
+        << "constant name holds a control character" << 1;
+    QTest::newRow("line break in a defined name")
+        << QByteArray("<?php\n\ndefine(\"A\nB\", 1);\n") << 3
+        << "constant name holds a control character" << 0;
+    QTest::newRow("NUL in a string")
+        << Bytes("<?php\n$a = 'x\0y' . \"\0\";\nfunction g() {}\n") << 0 << ""
+        << 1;
+    QTest::newRow("NUL and tab in a default value")
+        << Bytes("<?php\nfunction f($a = \"x\0\ty\") {}\n") << 0 << "" << 1;
+    QTest::newRow("NUL in comments")
+        << Bytes("<?php\n// a\0b\n/* \0 */\nfunction g() {}\n") << 0 << "" << 1;
+    QTest::newRow("NUL in inline HTML")
+        << Bytes("a\0b<?php\nfunction g() {}\n") << 0 << "" << 1;
+    QTest::newRow("NUL in an interpolation")
+        << Bytes("<?php\n$a = \"{$b[\0]}\";\n") << 2
+        << "syntax error, unexpected character 0x00" << 0;
+    QTest::newRow("data after __halt_compiler")
+        << Bytes("<?php\nfunction g() {}\n__halt_compiler();\0\0{((\"'<<<\n") << 0
+        << "" << 1;
+    QTest::newRow("member named __halt_compiler")
+        << QByteArray("<?php\n$x?->__halt_compiler(); $x->__halt_compiler; function z() {}\n")
+        << 0 << "" << 1;
+    QTest::newRow("data after __HALT_COMPILER and a close tag")
+        << QByteArray("<?php\n__HALT_COMPILER() ?>\0(") << 0 << "" << 0;
+
+    // The first fault in the file is the one reported.
+    QTest::newRow("heredoc before a bracket")
+        << QByteArray("<?php\n$a = <<<\nfoo(1];\n") << 2
+        << "syntax error, '<<<' without a heredoc label" << 0;
+    QTest::newRow("bracket before an open string")
+        << QByteArray("<?php\nfoo(1];\n$x = 'open\n") << 2
+        << "syntax error, unclosed '(' on line 2 does not match ']'" << 0;
+    QTest::newRow("open string, not the brace it leaves open")
+        << QByteArray("<?php\nfunction f() {\n$x = 'open\n") << 3
+        << "syntax error, unterminated string starting" << 1;
+}
+
+void TestQmtTags::faults()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QString, message);
+    const qmttags::ParseResult r =
+        qmttags::ParsePhp(std::string_view(source.constData(), size_t(source.size())));
+    QCOMPARE(QString::fromStdString(r.errorMessage), message);
+    QCOMPARE(r.ok, message.isEmpty());
+    QTEST(r.ok ? 0 : r.errorLine, "line");
+    QTEST(int(r.tags.size()), "tags");
+    // Whatever the source, every tag line is one line of tab-separated fields.
+    for (const qmttags::Tag &tag : r.tags) {
+        const std::string line = qmttags::FormatTag(tag, "f.php");
+        QVERIFY(std::none_of(line.begin(), line.end(),
+                             [](char c) { return c == '\n' || c == '\r' || c == '\0'; }));
+        QCOMPARE(line.substr(0, line.find("\tf.php\t")), tag.name);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestQmtTags)

@@ -6,32 +6,66 @@
 #include "phptagger.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-bool ReadFile(const std::string &path, std::string &text)
+// Sources above this size are skipped: no PHP file a person keeps comes near it, and a file
+// that grows while it is read must not take the machine's memory.
+constexpr off_t MaxSourceBytes = off_t(32) << 20;
+
+enum class ReadStatus { Ok, Unreadable, NotRegular, TooLarge };
+
+// Reads a regular file of at most MaxSourceBytes. Anything else is looked at, never opened
+// for reading: opening a pipe waits for a writer, and a device may never end.
+ReadStatus ReadFile(const std::string &path, std::string &text)
 {
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    struct stat st;
     text.clear();
-    if (::fstat(fileno(f), &st) == 0 && st.st_size > 0)
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return ReadStatus::Unreadable;
+    if (!S_ISREG(st.st_mode))
+        return ReadStatus::NotRegular;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return ReadStatus::Unreadable;
+    // The name may have come to stand for something else since the stat.
+    ReadStatus status = ReadStatus::Ok;
+    if (::fstat(fd, &st) != 0)
+        status = ReadStatus::Unreadable;
+    else if (!S_ISREG(st.st_mode))
+        status = ReadStatus::NotRegular;
+    else if (st.st_size > MaxSourceBytes)
+        status = ReadStatus::TooLarge;
+    else
         text.reserve(size_t(st.st_size));
     char chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        text.append(chunk, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
+    while (status == ReadStatus::Ok) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            status = ReadStatus::Unreadable;
+        else if (n == 0)
+            break;
+        else if (off_t(text.size()) + n > MaxSourceBytes)
+            status = ReadStatus::TooLarge; // it grew while read
+        else
+            text.append(chunk, size_t(n));
+    }
+    ::close(fd);
+    if (status != ReadStatus::Ok)
+        text.clear();
+    return status;
 }
 
 bool Exists(const std::string &path)
@@ -66,7 +100,7 @@ struct MakeFile {
 bool ReadMakeFile(const std::string &path, MakeFile &make)
 {
     std::string text;
-    if (!ReadFile(path, text))
+    if (ReadFile(path, text) != ReadStatus::Ok)
         return false;
     std::istringstream in(text);
     std::string line, section;
@@ -108,14 +142,20 @@ struct Output {
     }
 };
 
-// Tags one file; false when it could not be read or has a syntax error.
+// Tags one file; false when it was not read (said on standard error, in the form of a
+// syntax error at line 0) or has a syntax error.
 bool TagOne(const std::string &openPath, const std::string &shownName,
             const qmttags::TagOptions &options, qmttags::DefinitionLimit &limit, Output &out)
 {
     std::string text;
-    if (!ReadFile(openPath, text)) {
-        std::fprintf(stderr, "%s\n",
-                     qmttags::FormatError(shownName, 0, "cannot read the file").c_str());
+    const ReadStatus status = ReadFile(openPath, text);
+    if (status != ReadStatus::Ok) {
+        const char *why = "cannot read the file";
+        if (status == ReadStatus::NotRegular)
+            why = "not a regular file, skipped";
+        else if (status == ReadStatus::TooLarge)
+            why = "larger than 32 MB, skipped";
+        std::fprintf(stderr, "%s\n", qmttags::FormatError(shownName, 0, why).c_str());
         return false;
     }
     const qmttags::ParseResult r = qmttags::ParsePhp(text, options);

@@ -1,7 +1,9 @@
-// The tokenizer. Strings are skipped as whole tokens; "{$" and "${" inside double-quoted
-// strings and heredocs open nested code that is tokenized (and discarded) up to its brace.
+// The tokenizer, and the check that brackets pair up. Strings are skipped as whole tokens;
+// "{$" and "${" inside double-quoted strings and heredocs open nested code that is tokenized
+// (and discarded) up to its brace.
 #include "phplexer.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace qmttags {
@@ -34,8 +36,9 @@ bool IEquals(std::string_view a, const char *b)
 
 class Lexer {
 public:
-    Lexer(std::string_view src, std::vector<Token> &out, LexError &err)
-        : s(src), tokens(out), error(err) {}
+    Lexer(std::string_view src, std::vector<Token> &out, LexError &err,
+          std::vector<LexError> &passed)
+        : s(src), tokens(out), error(err), faults(passed) {}
 
     bool Run()
     {
@@ -54,16 +57,37 @@ private:
     std::string_view s;
     std::vector<Token> &tokens;
     LexError &error;
+    std::vector<LexError> &faults;
     size_t pos = 0;
     int line = 1;
     bool space = true;
+    bool halting = false; // __halt_compiler was read: its statement ends the code
 
-    bool Fail(int at, const char *message)
+    bool Fail(int at, size_t offset, const char *message)
     {
-        error.line = at;
-        error.message = message;
+        error = {at, message, offset};
         tokens.push_back({TokKind::End, true, line, {}});
         return false;
+    }
+
+    void Fault(int at, size_t offset, std::string message)
+    {
+        faults.push_back({at, std::move(message), offset});
+    }
+
+    // After the statement of __halt_compiler, the rest of the file is data.
+    bool Halted()
+    {
+        if (!halting)
+            return false;
+        Advance(s.size() - pos);
+        return true;
+    }
+
+    // After "->" a keyword is a member's name.
+    bool AfterArrow() const
+    {
+        return !tokens.empty() && (tokens.back().text == "->" || tokens.back().text == "?->");
     }
 
     void Advance(size_t n)
@@ -116,9 +140,19 @@ private:
                 space = true;
                 continue;
             }
+            if (c < 0x20 || c == 0x7f) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "0x%02X", unsigned(c));
+                Fault(at, start, std::string("syntax error, unexpected character ") + hex);
+                Advance(1);
+                space = true;
+                continue;
+            }
             if (c == '?' && pos + 1 < s.size() && s[pos + 1] == '>' && !nested) {
                 Advance(2);
                 Emit(TokKind::CloseTag, start, at);
+                if (Halted())
+                    return true;
                 // A line feed right after the close tag belongs to it.
                 if (pos < s.size() && s[pos] == '\n')
                     Advance(1);
@@ -138,7 +172,7 @@ private:
             if (c == '/' && pos + 1 < s.size() && s[pos + 1] == '*') {
                 const size_t end = s.find("*/", pos + 2);
                 if (end == std::string_view::npos)
-                    return Fail(at, "syntax error, unterminated comment starting");
+                    return Fail(at, start, "syntax error, unterminated comment starting");
                 const bool doc = pos + 2 < s.size() && s[pos + 2] == '*' && end > pos + 2;
                 Advance(end + 2 - pos);
                 if (doc)
@@ -155,8 +189,11 @@ private:
             }
             if (IsNameStart(c) || (c == '\\' && pos + 1 < s.size()
                                    && IsNameStart((unsigned char)s[pos + 1]))) {
+                const bool member = AfterArrow();
                 Name();
                 Emit(TokKind::Name, start, at);
+                if (!nested && !member && IEquals(tokens.back().text, "__halt_compiler"))
+                    halting = true;
                 continue;
             }
             if (c >= '0' && c <= '9') {
@@ -167,24 +204,28 @@ private:
             }
             if (c == '\'') {
                 if (!Quoted('\''))
-                    return Fail(at, "syntax error, unterminated string starting");
+                    return Fail(at, start, "syntax error, unterminated string starting");
                 Emit(TokKind::String, start, at);
                 continue;
             }
             if (c == '"' || c == '`') {
                 if (!Interpolated(char(c)))
-                    return Fail(at, "syntax error, unterminated string starting");
+                    return Fail(at, start, "syntax error, unterminated string starting");
                 Emit(TokKind::String, start, at);
                 continue;
             }
             if (c == '<' && s.substr(pos, 3) == "<<<") {
-                const int r = Heredoc();
+                std::string why;
+                const int r = Heredoc(why);
                 if (r < 0)
-                    return Fail(at, "syntax error, unterminated heredoc starting");
+                    return Fail(at, start, "syntax error, unterminated heredoc starting");
                 if (r > 0) {
                     Emit(TokKind::String, start, at);
-                    continue;
+                } else {
+                    Fault(at, start, std::move(why));
+                    space = true;
                 }
+                continue;
             }
             if (nested) {
                 if (c == '{')
@@ -196,9 +237,11 @@ private:
             }
             Punct();
             Emit(TokKind::Punct, start, at);
+            if (c == ';' && Halted())
+                return true;
         }
         if (nested)
-            return Fail(line, "syntax error, unexpected end of file in string");
+            return Fail(line, pos, "syntax error, unexpected end of file in string");
         return true;
     }
 
@@ -274,7 +317,7 @@ private:
         // Nested code is tokenized on the side and dropped: it declares nothing.
         std::vector<Token> scratch;
         LexError nestedError;
-        Lexer inner(s, scratch, nestedError);
+        Lexer inner(s, scratch, nestedError, faults);
         inner.pos = pos + (s[pos] == '$' ? 2 : 1);
         inner.line = line;
         if (!inner.Code(true)) {
@@ -309,8 +352,9 @@ private:
         return false;
     }
 
-    // 1: a heredoc or nowdoc was skipped; 0: "<<<" is no heredoc; -1: unterminated.
-    int Heredoc()
+    // 1: a heredoc or nowdoc was skipped; -1: unterminated; 0: PHP rejects its start, why
+    // says how, and "<<<" with what there is of the label is passed over.
+    int Heredoc(std::string &why)
     {
         size_t p = pos + 3;
         while (p < s.size() && (s[p] == ' ' || s[p] == '\t'))
@@ -321,18 +365,27 @@ private:
         const size_t idStart = p;
         while (p < s.size() && IsNameChar((unsigned char)s[p]))
             ++p;
-        if (p == idStart || !IsNameStart((unsigned char)s[idStart]))
+        if (p == idStart || !IsNameStart((unsigned char)s[idStart])) {
+            why = "syntax error, '<<<' without a heredoc label";
+            Advance(3);
             return 0;
+        }
         const std::string_view id = s.substr(idStart, p - idStart);
         if (quote) {
-            if (p >= s.size() || s[p] != quote)
+            if (p >= s.size() || s[p] != quote) {
+                why = "syntax error, unclosed quote around the heredoc label";
+                Advance(p - pos);
                 return 0;
+            }
             ++p;
         }
-        if (p < s.size() && s[p] == '\r')
+        if (p < s.size() && s[p] == '\r' && p + 1 < s.size() && s[p + 1] == '\n')
             ++p;
-        if (p >= s.size() || s[p] != '\n')
+        if (p >= s.size() || s[p] != '\n') {
+            why = "syntax error, no line break after the heredoc label";
+            Advance(p - pos);
             return 0;
+        }
         Advance(p + 1 - pos);
         const bool interpolate = quote != '\'';
         // The body ends at a line whose first non-blank text is the identifier, not followed
@@ -370,11 +423,57 @@ private:
 
 } // namespace
 
-bool Tokenize(std::string_view src, std::vector<Token> &tokens, LexError &err)
+bool Tokenize(std::string_view src, std::vector<Token> &tokens, LexError &err,
+              std::vector<LexError> &faults)
 {
     tokens.reserve(src.size() / 4);
-    Lexer lexer(src, tokens, err);
+    Lexer lexer(src, tokens, err, faults);
     return lexer.Run();
+}
+
+bool CheckBrackets(const std::vector<Token> &tokens, std::string_view src, bool complete,
+                   LexError &fault)
+{
+    struct Open {
+        std::string_view text;
+        int line;
+    };
+    std::vector<Open> open;
+    for (const Token &t : tokens) {
+        if (t.kind == TokKind::End)
+            break;
+        if (t.kind == TokKind::AttrOpen
+            || (t.kind == TokKind::Punct && (t.text == "(" || t.text == "[" || t.text == "{"))) {
+            open.push_back({t.text, t.line});
+            continue;
+        }
+        if (t.kind != TokKind::Punct || (t.text != ")" && t.text != "]" && t.text != "}"))
+            continue;
+        const size_t at = size_t(t.text.data() - src.data());
+        const std::string closer(t.text);
+        if (open.empty()) {
+            fault = {t.line, "syntax error, unexpected '" + closer + "'", at};
+            return true;
+        }
+        const char opener = open.back().text.front();
+        const char wanted = opener == '(' ? ')' : opener == '{' ? '}' : ']';
+        if (closer.front() != wanted) {
+            fault = {t.line,
+                     "syntax error, unclosed '" + std::string(open.back().text) + "' on line "
+                         + std::to_string(open.back().line) + " does not match '" + closer
+                         + "'",
+                     at};
+            return true;
+        }
+        open.pop_back();
+    }
+    if (open.empty() || !complete)
+        return false;
+    fault = {tokens.back().line,
+             "syntax error, unclosed '" + std::string(open.back().text) + "' on line "
+                 + std::to_string(open.back().line),
+             src.size()};
+    return true;
 }
 
 } // namespace qmttags

@@ -43,11 +43,12 @@ bool IsModifier(const std::string &w)
         || w == "readonly" || w == "abstract" || w == "final";
 }
 
-// Texts that may not hold tabs or line breaks in a tag line.
+// Texts of a tag line hold no tab, line break or other control byte (a default value's
+// string may).
 void Flatten(std::string &s)
 {
     for (char &c : s)
-        if (c == '\t' || c == '\n' || c == '\r')
+        if ((unsigned char)c < 0x20 || c == 0x7f)
             c = ' ';
 }
 
@@ -61,25 +62,23 @@ struct Frame {
 
 class Parser {
 public:
-    Parser(const std::vector<Token> &t, const TagOptions &o, ParseResult &r)
-        : tok(t), options(o), result(r) {}
+    Parser(std::string_view src, const std::vector<Token> &t, const TagOptions &o,
+           ParseResult &r, std::vector<LexError> &f)
+        : source(src), tok(t), options(o), result(r), faults(f) {}
 
+    // Brackets are checked apart (CheckBrackets); the walk only tolerates what does not pair.
     void Run()
     {
         while (tok[i].kind != TokKind::End)
             Step();
-        if (!stack.empty() && result.ok) {
-            result.ok = false;
-            result.errorLine = tok[i].line;
-            result.errorMessage = "syntax error, unclosed '{' on line "
-                + std::to_string(stack.back().line);
-        }
     }
 
 private:
+    std::string_view source;
     const std::vector<Token> &tok;
     const TagOptions &options;
     ParseResult &result;
+    std::vector<LexError> &faults; // declarations no tag line can hold
     size_t i = 0;
     std::vector<Frame> stack;
     bool stmtStart = true;
@@ -238,13 +237,7 @@ private:
             }
             stmtStart = true;
         } else if (t.text == "}") {
-            if (stack.empty()) {
-                if (result.ok) {
-                    result.ok = false;
-                    result.errorLine = t.line;
-                    result.errorMessage = "syntax error, unexpected '}'";
-                }
-            } else {
+            if (!stack.empty()) {
                 if (stack.back().tag >= 0)
                     result.tags[size_t(stack.back().tag)].endLine = t.line;
                 if (stack.back().kind == FrameKind::Namespace) {
@@ -578,8 +571,14 @@ private:
             tag.name = std::string(text.substr(1, text.size() - 2));
             tag.line = At(s).line;
             tag.kind = 'd';
+            const bool control = std::any_of(tag.name.begin(), tag.name.end(), [](char c) {
+                return (unsigned char)c < 0x20 || c == 0x7f;
+            });
+            if (control)
+                faults.push_back({tag.line, "constant name holds a control character",
+                                  size_t(text.data() - source.data())});
             // define() names a global constant whatever namespace it is called in.
-            if (!tag.name.empty() && tag.name.find('\\') == std::string::npos)
+            else if (!tag.name.empty() && tag.name.find('\\') == std::string::npos)
                 AddTag(std::move(tag), false);
         }
         stmtStart = false;
@@ -726,13 +725,24 @@ ParseResult ParsePhp(std::string_view source, const TagOptions &options)
     static thread_local std::vector<Token> tokens;
     tokens.clear();
     LexError lexError;
-    const bool lexed = Tokenize(source, tokens, lexError);
-    Parser parser(tokens, options, result);
+    std::vector<LexError> faults;
+    const bool lexed = Tokenize(source, tokens, lexError, faults);
+    Parser parser(source, tokens, options, result, faults);
     parser.Run();
-    if (!lexed) {
+    // Of all faults, the first in the file is reported, as PHP would.
+    LexError bracket;
+    if (CheckBrackets(tokens, source, lexed, bracket))
+        faults.push_back(std::move(bracket));
+    if (!lexed)
+        faults.push_back(std::move(lexError));
+    const auto first = std::min_element(faults.begin(), faults.end(),
+                                         [](const LexError &a, const LexError &b) {
+                                             return a.offset < b.offset;
+                                         });
+    if (first != faults.end()) {
         result.ok = false;
-        result.errorLine = lexError.line;
-        result.errorMessage = lexError.message;
+        result.errorLine = first->line;
+        result.errorMessage = first->message;
     }
     return result;
 }

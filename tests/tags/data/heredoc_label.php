@@ -1,0 +1,9 @@
+<?php
+$intro = <<<
+    Welcome
+    ;
+
+function greet(string $name): string
+{
+    return "Hello $name";
+}
