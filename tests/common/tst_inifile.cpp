@@ -291,7 +291,9 @@ private slots:
         QTest::addColumn<int>("size");
         const QString limit = QStringLiteral("limit"), tmpfs = QStringLiteral("tmpfs");
         for (const QString w : {"atomic", "ini", "copy"}) {
-            const auto name = [&](const char *what) { return qPrintable(w + what); };
+            // The row name must outlive the call, so it is kept as bytes, not a temporary's pointer.
+            QByteArray row;
+            const auto name = [&](const char *what) { return (row = (w + what).toUtf8()).constData(); };
             QTest::newRow(name(", no room for 48 bytes")) << w << limit << qint64(0) << 48;
             QTest::newRow(name(", no room for 16 KB")) << w << limit << qint64(0) << 16 * 1024;
             QTest::newRow(name(", cut off after 4 KB")) << w << limit << qint64(4096) << 100000;
