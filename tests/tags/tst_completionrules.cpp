@@ -2,6 +2,7 @@
 // the function of a parameter hint and the hint's lines, and the class of a variable read
 // from the code around the caret.
 #include "tags/completionrules.h"
+#include "tags/declarationrules.h"
 #include "tags/tagmanager.h"
 
 #include <QProcess>
@@ -63,6 +64,8 @@ private slots:
     void classFromType();
     void namespacedClassesThroughTheTool_data();
     void namespacedClassesThroughTheTool();
+    void declarationsAsPhpResolvesThem_data();
+    void declarationsAsPhpResolvesThem();
 };
 
 void TestCompletionRules::decideProposal_data()
@@ -427,6 +430,102 @@ void TestCompletionRules::namespacedClassesThroughTheTool()
         if (item.insert.endsWith(QLatin1Char('(')))
             names << item.insert.chopped(1);
     QCOMPARE(names, members);
+}
+
+// A namespaced code base: two Kernels and two helpers in two namespaces, a global Kernel and
+// helper, a function declared twice (a stub and the real one) and a trait.
+void TestCompletionRules::declarationsAsPhpResolvesThem_data()
+{
+    QTest::addColumn<QString>("code"); // main.php; "^" marks the caret
+    QTest::addColumn<QString>("found");
+
+    const QString ns = QStringLiteral("<?php\nnamespace App\\Console;\n");
+    QTest::newRow("use import") << ns + "use App\\Http\\Kernel;\n$k = new Ker^nel();"
+                                << "App\\Http\\Kernel";
+    QTest::newRow("own namespace") << ns + "$k = new Ker^nel();" << "App\\Console\\Kernel";
+    QTest::newRow("leading backslash") << ns + "$k = new \\Ker^nel;" << "Kernel";
+    QTest::newRow("alias") << ns + "use App\\Http\\Kernel as HK;\nnew H^K;"
+                           << "App\\Http\\Kernel";
+    QTest::newRow("relative qualified")
+        << "<?php\nnamespace App;\nnew Http\\Ker^nel;" << "App\\Http\\Kernel";
+    QTest::newRow("namespace keyword")
+        << "<?php\nnamespace App\\Http;\nnew namespace\\Ker^nel;" << "App\\Http\\Kernel";
+    QTest::newRow("group import") << ns + "use App\\Http\\{Kernel, Other};\nnew Ker^nel;"
+                                  << "App\\Http\\Kernel";
+    QTest::newRow("the import line") << ns + "use App\\Http\\Ker^nel;" << "App\\Http\\Kernel";
+    QTest::newRow("before ::") << ns + "use App\\Http\\Kernel;\nKer^nel::make();"
+                               << "App\\Http\\Kernel";
+    QTest::newRow("function of the namespace") << ns + "hel^per();" << "App\\Console\\helper";
+    QTest::newRow("function falls back to global")
+        << "<?php\nnamespace App\\Other;\nhel^per();" << "helper";
+    QTest::newRow("global code") << "<?php\nhel^per();" << "helper";
+    QTest::newRow("qualified function") << "<?php\n\\App\\Http\\hel^per();"
+                                        << "App\\Http\\helper";
+    QTest::newRow("method of an inferred class")
+        << ns + "use App\\Http\\Kernel;\n$k = new Kernel();\n$k->han^dle();"
+        << "App\\Http\\Kernel::handle";
+    QTest::newRow("static method") << ns + "use App\\Http\\Kernel;\nKernel::ma^ke();"
+                                   << "App\\Http\\Kernel::make";
+    QTest::newRow("unknown object: every member of that name")
+        << "<?php\n$x->han^dle();"
+        << "App\\Http\\Kernel::handle, App\\Console\\Kernel::handle";
+    QTest::newRow("$this through the parent chain")
+        << ns + "class Job extends Kernel {\n  function run() { $this->han^dle(); }\n}"
+        << "App\\Console\\Kernel::handle";
+    QTest::newRow("parent::") << ns + "class Job extends Kernel {\n  function run() {\n"
+                                      "    parent::han^dle(); }\n}"
+                              << "App\\Console\\Kernel::handle";
+    QTest::newRow("a class that is not there: every class of that name")
+        << "<?php\nnamespace Nowhere;\nnew Ker^nel;"
+        << "App\\Http\\Kernel, App\\Console\\Kernel, Kernel";
+    QTest::newRow("declared twice: both") << "<?php\ndo_tw^ice();" << "do_twice, do_twice";
+}
+
+void TestCompletionRules::declarationsAsPhpResolvesThem()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, found);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const int caret = int(code.indexOf(QLatin1Char('^')));
+    code.remove(caret, 1);
+    const QStringList lines = code.split(QLatin1Char('\n'));
+    int caretLine = 1, column = caret;
+    while (column > lines[caretLine - 1].size()) {
+        column -= int(lines[caretLine - 1].size()) + 1;
+        ++caretLine;
+    }
+    const QList<QPair<QString, QByteArray>> files = {
+        {"http.php", "<?php\nnamespace App\\Http;\nclass Kernel {\n"
+                     "  public function handle() {}\n  public static function make() {}\n}\n"
+                     "function helper() {}\n"},
+        {"console.php", "<?php\nnamespace App\\Console;\n"
+                        "class Kernel {\n  public function handle() {}\n}\nfunction helper() {}\n"},
+        {"global.php", "<?php\nclass Kernel {}\nfunction helper() {}\nfunction do_twice() {}\n"},
+        {"noop.php", "<?php\nfunction do_twice() {}\n"},
+        {"main.php", code.toUtf8()}};
+    QStringList names;
+    for (const auto &[name, text] : files) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        names << name;
+    }
+    QProcess tool;
+    tool.setWorkingDirectory(dir.path());
+    tool.start(QStringLiteral(QV_BIN_DIR "/qmttags"), names);
+    QVERIFY(tool.waitForFinished(30000));
+    QStringList tagLines = QString::fromUtf8(tool.readAllStandardOutput()).split('\n');
+    TTagManager store;
+    store.ParseTags(tagLines, dir.path(), QString());
+    TSourceTag enclosing;
+    store.FindEnclosing(QDir(dir.path()).absoluteFilePath("main.php"), caretLine, enclosing);
+
+    const TDeclarationSite site = DeclarationSiteAt(lines[caretLine - 1], column);
+    QStringList got;
+    for (int p : ResolveDeclarations(store, site, lines, caretLine, enclosing, {&store}))
+        got << QualifiedTagName(store.Tags(p));
+    QCOMPARE(got.join(QLatin1String(", ")), found);
 }
 
 QTEST_GUILESS_MAIN(TestCompletionRules)

@@ -1,0 +1,257 @@
+// Declarations of the name at a place, resolved as PHP resolves names.
+#include "declarationrules.h"
+
+#include "tagmanager.h"
+
+namespace {
+
+bool IsNameChar(QChar c)
+{
+    return IsWordChar(c) || c == QLatin1Char('\\') || c.unicode() >= 0x80;
+}
+
+QString ShortOf(const QString &name)
+{
+    QString s = name.mid(name.lastIndexOf(QLatin1Char('\\')) + 1);
+    if (s.startsWith(QLatin1Char('$')))
+        s.remove(0, 1);
+    return s;
+}
+
+// The word that ends at end (exclusive) after skipping blanks to the left, lower case.
+QString WordBefore(const QString &line, int end)
+{
+    while (end > 0 && line[end - 1].isSpace())
+        --end;
+    int start = end;
+    while (start > 0 && IsWordChar(line[start - 1]))
+        --start;
+    return line.mid(start, end - start).toLower();
+}
+
+bool Same(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool IsMemberKind(const TSourceTag &tag)
+{
+    return !tag.Scope.isEmpty()
+           && (tag.Kind == tagMethod || tag.Kind == tagVariable || tag.Kind == tagDefine);
+}
+
+QString EnclosingClass(const TSourceTag &enclosing)
+{
+    return enclosing.Kind == tagMethod ? QualifiedScope(enclosing) : QString();
+}
+
+QString ParentClass(const QString &cls, const QList<const TTagManager *> &stores)
+{
+    for (const TTagManager *store : stores) {
+        const std::vector<int> chain = store->ChainPositions(cls);
+        if (chain.size() > 1)
+            return QualifiedTagName(store->Tags(chain[1]));
+    }
+    return QString();
+}
+
+// self, static and parent name classes through the enclosing method; other names are
+// resolved against the file's namespace and imports.
+QString ClassNamed(const QString &name, const TNameContext &names, const TSourceTag &enclosing,
+                   const QList<const TTagManager *> &stores)
+{
+    const QString lower = name.toLower();
+    if (lower == QLatin1String("self") || lower == QLatin1String("static"))
+        return EnclosingClass(enclosing);
+    if (lower == QLatin1String("parent")) {
+        const QString own = EnclosingClass(enclosing);
+        return own.isEmpty() ? QString() : ParentClass(own, stores);
+    }
+    return ResolveClassName(name, names);
+}
+
+void AddClassesNamed(const TTagManager &store, const TTagResults &all, const QString &fq,
+                     TTagResults &out)
+{
+    for (int p : all) {
+        const TSourceTag &tag = store.Tags(p);
+        if (tag.Kind == tagClass && Same(QualifiedTagName(tag), fq) && !out.contains(p))
+            out.append(p);
+    }
+}
+
+// Functions and constants: a qualified name means exactly that name; an unqualified one the
+// namespace's own first and the global one only when the namespace has none.
+void AddCallables(const TTagManager &store, const TTagResults &all, const QString &written,
+                  const TNameContext &names, TTagResults &out)
+{
+    auto add = [&](const QString &fq) {
+        bool any = false;
+        for (int p : all) {
+            const TSourceTag &tag = store.Tags(p);
+            if ((tag.Kind == tagFunction || (tag.Kind == tagDefine && tag.Scope.isEmpty()))
+                && Same(QualifiedTagName(tag), fq)) {
+                any = true;
+                if (!out.contains(p))
+                    out.append(p);
+            }
+        }
+        return any;
+    };
+    if (written.startsWith(QLatin1Char('\\'))) {
+        add(written.mid(1));
+    } else if (written.contains(QLatin1Char('\\'))) {
+        add(ResolveClassName(written, names));
+    } else if (names.ns.isEmpty() || !add(names.ns + QLatin1Char('\\') + written)) {
+        add(written);
+    }
+}
+
+} // namespace
+
+QString QualifiedTagName(const TSourceTag &tag)
+{
+    if (IsMemberKind(tag))
+        return QualifiedScope(tag) + QLatin1String("::") + tag.Name;
+    if (tag.Namespace.isEmpty() || tag.Name.contains(QLatin1Char('\\')))
+        return tag.Name;
+    return tag.Namespace + QLatin1Char('\\') + tag.Name;
+}
+
+TDeclarationSite DeclarationSiteAt(const QString &line, int column)
+{
+    TDeclarationSite site;
+    const int n = int(line.size());
+    int pos = qBound(0, column, n);
+    if ((pos == n || !IsNameChar(line[pos])) && pos > 0 && IsNameChar(line[pos - 1]))
+        --pos;
+    if (pos >= n || !IsNameChar(line[pos]))
+        return site;
+    int start = pos, end = pos;
+    while (start > 0 && IsNameChar(line[start - 1]))
+        --start;
+    while (end < n && IsNameChar(line[end]))
+        ++end;
+    if (start > 0 && line[start - 1] == QLatin1Char('$'))
+        --start;
+    QString name = line.mid(start, end - start);
+    while (name.endsWith(QLatin1Char('\\')))
+        name.chop(1);
+    if (name.isEmpty() || name == QLatin1String("$"))
+        return site;
+    site.name = name;
+    site.start = start;
+
+    int after = end;
+    while (after < n && line[after].isSpace())
+        ++after;
+    int before = start;
+    while (before > 0 && line[before - 1].isSpace())
+        --before;
+    const QString op = line.mid(qMax(0, before - 2), qMin(2, before));
+    if (op == QLatin1String("->") || op == QLatin1String("::")) {
+        site.role = TDeclarationSite::Member;
+        site.staticAccess = op == QLatin1String("::");
+        // The object: a variable, a $this property, or (before "::") a class name.
+        int objEnd = before - 2;
+        if (objEnd > 0 && line[objEnd - 1] == QLatin1Char('?'))
+            --objEnd;
+        int objStart = objEnd;
+        while (objStart > 0 && IsNameChar(line[objStart - 1]))
+            --objStart;
+        if (objStart > 0 && line[objStart - 1] == QLatin1Char('$'))
+            --objStart;
+        site.memberOf = line.mid(objStart, objEnd - objStart);
+        if (!site.staticAccess && !site.memberOf.startsWith(QLatin1Char('$'))
+            && line.left(objStart).endsWith(QLatin1String("$this->")))
+            site.memberOf.prepend(QLatin1String("$this->"));
+        return site;
+    }
+    if (line.mid(after, 2) == QLatin1String("::")) {
+        site.role = TDeclarationSite::Class;
+        return site;
+    }
+    static const QStringList classWords = {"new",        "extends",   "implements",
+                                           "instanceof", "insteadof", "use"};
+    const QString word = WordBefore(line, start);
+    if (classWords.contains(word)) {
+        site.role = TDeclarationSite::Class;
+        site.isImport = word == QLatin1String("use");
+        return site;
+    }
+    if (after < n && line[after] == QLatin1Char('(') && !name.startsWith(QLatin1Char('$')))
+        site.role = TDeclarationSite::Callable;
+    return site;
+}
+
+QString MemberSiteClass(const TDeclarationSite &site, const QStringList &lines, int caretLine,
+                        const TSourceTag &enclosing, const QList<const TTagManager *> &stores)
+{
+    const QString &object = site.memberOf;
+    if (object.isEmpty())
+        return QString();
+    if (Same(object, QLatin1String("$this")))
+        return EnclosingClass(enclosing);
+    const TNameContext names = NameContextAt(lines, caretLine, qMax(0, site.start));
+    if (!object.startsWith(QLatin1Char('$')))
+        return ClassNamed(object, names, enclosing, stores);
+    TProposalContext context;
+    context.op = QStringLiteral("->");
+    context.show = true;
+    if (object.startsWith(QLatin1String("$this->"))) {
+        context.objectText = object.mid(7);
+        context.objectIsThisProperty = true;
+    } else {
+        context.objectText = object.mid(1);
+        context.objectIsVariable = true;
+    }
+    return InferVariableClass(lines, caretLine, qMax(0, site.start), enclosing, context, stores);
+}
+
+TTagResults ResolveDeclarations(const TTagManager &store, const TDeclarationSite &site,
+                                const QStringList &lines, int caretLine,
+                                const TSourceTag &enclosing,
+                                const QList<const TTagManager *> &stores)
+{
+    TTagResults all;
+    const QString shortName = ShortOf(site.name);
+    if (shortName.isEmpty())
+        return all;
+    store.Find(shortName, {tagAny}, all);
+    if (site.role == TDeclarationSite::Member) {
+        TTagResults out;
+        const QString cls = MemberSiteClass(site, lines, caretLine, enclosing, stores);
+        if (!cls.isEmpty()) {
+            // The nearest class of the chain first, as PHP looks members up.
+            for (int c : store.ChainPositions(cls))
+                for (int p : all)
+                    if (store.Tags(p).ParentIndex == c && IsMemberKind(store.Tags(p)))
+                        out.append(p);
+        }
+        if (out.isEmpty())
+            for (int p : all)
+                if (IsMemberKind(store.Tags(p)))
+                    out.append(p);
+        return out.isEmpty() ? all : out;
+    }
+    if (site.name.startsWith(QLatin1Char('$')))
+        return all;
+    const TNameContext names = NameContextAt(lines, caretLine, qMax(0, site.start));
+    QString importFq, classFq;
+    if (site.role != TDeclarationSite::Callable) {
+        // An alias is not the class's name: the class it stands for is looked up too.
+        if (site.isImport)
+            importFq = site.name.startsWith(QLatin1Char('\\')) ? site.name.mid(1) : site.name;
+        classFq = ClassNamed(site.name, names, enclosing, stores);
+        if (!classFq.isEmpty() && !Same(ShortOf(classFq), shortName))
+            store.Find(ShortOf(classFq), {tagAny}, all);
+    }
+    TTagResults out;
+    if (!importFq.isEmpty())
+        AddClassesNamed(store, all, importFq, out);
+    if (out.isEmpty() && !classFq.isEmpty())
+        AddClassesNamed(store, all, classFq, out);
+    if (site.role != TDeclarationSite::Class)
+        AddCallables(store, all, site.name, names, out);
+    return out.isEmpty() ? all : out;
+}

@@ -1,0 +1,42 @@
+// Which declarations a name at a place in a PHP file means, as PHP itself resolves it: a class
+// name through the file's namespace and use imports, a function or constant name in the
+// namespace first and then globally, a member through the class of the object before "->" or
+// "::". Kept free of any window so tables of code and carets can test it.
+#pragma once
+
+#include "completionrules.h"
+#include "sourcetag.h"
+
+class TTagManager;
+
+// What the text around the caret says of the name there.
+struct TDeclarationSite {
+    enum Role { Unknown, Class, Callable, Member };
+    Role role = Unknown;
+    QString name;       // as written, with any namespace part ("Http\\Kernel", "\\strlen")
+    int start = -1;     // column of the name's first character, -1 when there is no name
+    QString memberOf;   // for a member: the object text ("$cart", "self", "Foo")
+    bool staticAccess = false; // the member follows "::"
+    bool isImport = false;     // the name is written in a use statement: already qualified
+};
+
+// Reads the name under or just before column in line (0-based) and what surrounds it.
+TDeclarationSite DeclarationSiteAt(const QString &line, int column);
+
+// The class whose members a member site names, fully qualified: the inferred class of a
+// variable, the enclosing class for $this, self and static, its parent for parent, or the
+// resolved class name before "::". Empty when it cannot be known.
+QString MemberSiteClass(const TDeclarationSite &site, const QStringList &lines, int caretLine,
+                        const TSourceTag &enclosing, const QList<const TTagManager *> &stores);
+
+// The positions in store of the declarations the site means, best first. When the resolution
+// finds nothing the store knows, every tag of that short name is returned, as a plain name
+// search would. lines and caretLine (1-based) give the file for the namespace and imports.
+TTagResults ResolveDeclarations(const TTagManager &store, const TDeclarationSite &site,
+                                const QStringList &lines, int caretLine,
+                                const TSourceTag &enclosing,
+                                const QList<const TTagManager *> &stores);
+
+// A class tag's fully qualified name ("App\\Models\\Cart"), or any tag's name qualified by its
+// namespace.
+QString QualifiedTagName(const TSourceTag &tag);
