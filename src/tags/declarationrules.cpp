@@ -255,3 +255,68 @@ TTagResults ResolveDeclarations(const TTagManager &store, const TDeclarationSite
         AddCallables(store, all, site.name, names, out);
     return out.isEmpty() ? all : out;
 }
+
+QList<TSourceTag> CallTargets(const QList<const TTagManager *> &stores, const QString &line,
+                              int wordStart, const QStringList &lines, int caretLine,
+                              const TSourceTag &enclosing)
+{
+    QList<TSourceTag> out;
+    const TDeclarationSite site = DeclarationSiteAt(line, wordStart);
+    if (site.name.isEmpty() || site.name.startsWith(QLatin1Char('$')))
+        return out;
+    auto methodsOf = [&](const QString &cls, const QString &name, bool firstOnly) {
+        for (const TTagManager *store : stores) {
+            TTagResults named;
+            store->Find(name, {tagMethod}, named);
+            for (int c : store->ChainPositions(cls))
+                for (int p : named)
+                    if (store->Tags(p).ParentIndex == c) {
+                        out << store->Tags(p);
+                        if (firstOnly)
+                            return;
+                    }
+        }
+    };
+    if (site.role == TDeclarationSite::Class) {
+        const TNameContext names = NameContextAt(lines, caretLine, qMax(0, site.start));
+        const QString cls = ClassNamed(site.name, names, enclosing, stores);
+        if (!cls.isEmpty())
+            methodsOf(cls, QStringLiteral("__construct"), true);
+        return out;
+    }
+    const QString shortName = ShortOf(site.name);
+    if (site.role == TDeclarationSite::Member) {
+        const QString cls = MemberSiteClass(site, lines, caretLine, enclosing, stores);
+        if (!cls.isEmpty())
+            methodsOf(cls, shortName, false);
+        if (out.isEmpty())
+            for (const TTagManager *store : stores) {
+                TTagResults named;
+                store->Find(shortName, {tagMethod}, named);
+                for (int p : named)
+                    out << store->Tags(p);
+            }
+        return out;
+    }
+    const TNameContext names = NameContextAt(lines, caretLine, qMax(0, site.start));
+    auto functionsNamed = [&](const QString &fq) {
+        for (const TTagManager *store : stores) {
+            TTagResults named;
+            store->Find(shortName, {tagFunction}, named);
+            for (int p : named)
+                if (fq.isEmpty() || Same(QualifiedTagName(store->Tags(p)), fq))
+                    out << store->Tags(p);
+        }
+        return !out.isEmpty();
+    };
+    if (site.name.startsWith(QLatin1Char('\\')))
+        functionsNamed(site.name.mid(1));
+    else if (site.name.contains(QLatin1Char('\\')))
+        functionsNamed(ResolveClassName(site.name, names));
+    else if (names.ns.isEmpty() || !functionsNamed(names.ns + QLatin1Char('\\') + site.name))
+        functionsNamed(site.name);
+    // A function the stores know only in other namespaces is still the best hint there is.
+    if (out.isEmpty())
+        functionsNamed(QString());
+    return out;
+}

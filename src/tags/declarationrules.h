@@ -40,3 +40,12 @@ TTagResults ResolveDeclarations(const TTagManager &store, const TDeclarationSite
 // A class tag's fully qualified name ("App\\Models\\Cart"), or any tag's name qualified by its
 // namespace.
 QString QualifiedTagName(const TSourceTag &tag);
+
+// The declarations whose parameters the hint of a call shows; wordStart is the column of the
+// called name in line. "name(" means the functions of that name as PHP resolves it (the
+// namespace's, then the global ones); "->name(" and "::name(" the methods of the object's
+// class chain, nearest first; "new X(" the constructor X has or inherits. Stores are asked in
+// order; a plain call never shows a method and a member call never a function.
+QList<TSourceTag> CallTargets(const QList<const TTagManager *> &stores, const QString &line,
+                              int wordStart, const QStringList &lines, int caretLine,
+                              const TSourceTag &enclosing);

@@ -66,6 +66,8 @@ private slots:
     void namespacedClassesThroughTheTool();
     void declarationsAsPhpResolvesThem_data();
     void declarationsAsPhpResolvesThem();
+    void callTargets_data();
+    void callTargets();
 };
 
 void TestCompletionRules::decideProposal_data()
@@ -481,51 +483,110 @@ void TestCompletionRules::declarationsAsPhpResolvesThem_data()
     QTest::newRow("declared twice: both") << "<?php\ndo_tw^ice();" << "do_twice, do_twice";
 }
 
-void TestCompletionRules::declarationsAsPhpResolvesThem()
-{
-    QFETCH(QString, code);
-    QFETCH(QString, found);
+// The mini code base tagged by the real tool, with main.php holding the code; "^" in the code
+// marks the caret, which comes back as a 1-based line and a column.
+struct TMiniBase {
     QTemporaryDir dir;
-    QVERIFY(dir.isValid());
+    TTagManager store;
+    TSourceTag enclosing;
+    QStringList lines;
+    int caretLine = 1;
+    int column = 0;
+};
+
+void TagMiniBase(QString code, TMiniBase &base)
+{
+    QVERIFY(base.dir.isValid());
     const int caret = int(code.indexOf(QLatin1Char('^')));
     code.remove(caret, 1);
-    const QStringList lines = code.split(QLatin1Char('\n'));
-    int caretLine = 1, column = caret;
-    while (column > lines[caretLine - 1].size()) {
-        column -= int(lines[caretLine - 1].size()) + 1;
-        ++caretLine;
+    base.lines = code.split(QLatin1Char('\n'));
+    base.column = caret;
+    while (base.column > base.lines[base.caretLine - 1].size()) {
+        base.column -= int(base.lines[base.caretLine - 1].size()) + 1;
+        ++base.caretLine;
     }
     const QList<QPair<QString, QByteArray>> files = {
         {"http.php", "<?php\nnamespace App\\Http;\nclass Kernel {\n"
-                     "  public function handle() {}\n  public static function make() {}\n}\n"
-                     "function helper() {}\n"},
+                     "  public function handle() {}\n  public static function make() {}\n"
+                     "  public function __construct(array $routes) {}\n}\n"
+                     "class Child extends Kernel {}\nfunction helper() {}\n"},
         {"console.php", "<?php\nnamespace App\\Console;\n"
-                        "class Kernel {\n  public function handle() {}\n}\nfunction helper() {}\n"},
-        {"global.php", "<?php\nclass Kernel {}\nfunction helper() {}\nfunction do_twice() {}\n"},
+                        "class Kernel {\n  public function handle() {}\n}\n"
+                        "function helper($console) {}\n"},
+        {"global.php", "<?php\nclass Kernel {}\nfunction helper($global) {}\n"
+                       "function do_twice() {}\nfunction get_posts($args) {}\n"
+                       "class Reader { function strlen($string) {} }\n"
+                       "class Query { function get_posts($query) {} }\n"},
         {"noop.php", "<?php\nfunction do_twice() {}\n"},
         {"main.php", code.toUtf8()}};
     QStringList names;
     for (const auto &[name, text] : files) {
-        QFile f(dir.filePath(name));
+        QFile f(base.dir.filePath(name));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(text);
         names << name;
     }
     QProcess tool;
-    tool.setWorkingDirectory(dir.path());
+    tool.setWorkingDirectory(base.dir.path());
     tool.start(QStringLiteral(QV_BIN_DIR "/qmttags"), names);
     QVERIFY(tool.waitForFinished(30000));
     QStringList tagLines = QString::fromUtf8(tool.readAllStandardOutput()).split('\n');
-    TTagManager store;
-    store.ParseTags(tagLines, dir.path(), QString());
-    TSourceTag enclosing;
-    store.FindEnclosing(QDir(dir.path()).absoluteFilePath("main.php"), caretLine, enclosing);
+    base.store.ParseTags(tagLines, base.dir.path(), QString());
+    base.store.FindEnclosing(QDir(base.dir.path()).absoluteFilePath("main.php"), base.caretLine,
+                             base.enclosing);
+}
 
-    const TDeclarationSite site = DeclarationSiteAt(lines[caretLine - 1], column);
+void TestCompletionRules::declarationsAsPhpResolvesThem()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, found);
+    TMiniBase base;
+    TagMiniBase(code, base);
+    if (QTest::currentTestFailed())
+        return;
+    const TDeclarationSite site = DeclarationSiteAt(base.lines[base.caretLine - 1], base.column);
     QStringList got;
-    for (int p : ResolveDeclarations(store, site, lines, caretLine, enclosing, {&store}))
-        got << QualifiedTagName(store.Tags(p));
+    for (int p : ResolveDeclarations(base.store, site, base.lines, base.caretLine,
+                                     base.enclosing, {&base.store}))
+        got << QualifiedTagName(base.store.Tags(p));
     QCOMPARE(got.join(QLatin1String(", ")), found);
+}
+
+void TestCompletionRules::callTargets_data()
+{
+    QTest::addColumn<QString>("code"); // "^" marks the start of the called name
+    QTest::addColumn<QString>("hint");
+
+    const QString ns = QStringLiteral("<?php\nnamespace App\\Console;\n");
+    QTest::newRow("a plain call is no method") << "<?php\n$n = ^strlen(" << "strlen(string $string)";
+    QTest::newRow("a member call is no function")
+        << "<?php\n$q = new Query();\n$q->^get_posts(" << "Query::get_posts($query)";
+    QTest::newRow("the function of the namespace") << ns + "^helper(" << "helper($console)";
+    QTest::newRow("the global function outside it")
+        << "<?php\nnamespace Elsewhere;\n^helper(" << "helper($global)";
+    QTest::newRow("new X( shows the constructor")
+        << ns + "use App\\Http\\Kernel;\nnew ^Kernel(" << "Kernel::__construct(array $routes)";
+    QTest::newRow("an inherited constructor")
+        << "<?php\nuse App\\Http\\Child;\nnew ^Child(" << "Kernel::__construct(array $routes)";
+    QTest::newRow("no constructor, no hint") << "<?php\nnew ^Query(" << "";
+}
+
+void TestCompletionRules::callTargets()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, hint);
+    TMiniBase base;
+    TagMiniBase(code, base);
+    if (QTest::currentTestFailed())
+        return;
+    TTagManager extension;
+    Load(extension, "strlen|strlen.php|1;\"|f|parameters:(string $string)");
+    QStringList got;
+    for (const TSourceTag &tag :
+         CallTargets({&base.store, &extension}, base.lines[base.caretLine - 1], base.column,
+                     base.lines, base.caretLine, base.enclosing))
+        got << (tag.Scope.isEmpty() ? QString() : tag.Scope + "::") + tag.Name + tag.Params;
+    QCOMPARE(got.join(QLatin1String(" / ")), hint);
 }
 
 QTEST_GUILESS_MAIN(TestCompletionRules)
