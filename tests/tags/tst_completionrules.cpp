@@ -558,7 +558,8 @@ void TestCompletionRules::callTargets_data()
     QTest::addColumn<QString>("hint");
 
     const QString ns = QStringLiteral("<?php\nnamespace App\\Console;\n");
-    QTest::newRow("a plain call is no method") << "<?php\n$n = ^strlen(" << "strlen(string $string)";
+    QTest::newRow("a plain call is no method")
+        << "<?php\n$n = ^strlen(" << "strlen(string $string)";
     QTest::newRow("a member call is no function")
         << "<?php\n$q = new Query();\n$q->^get_posts(" << "Query::get_posts($query)";
     QTest::newRow("the function of the namespace") << ns + "^helper(" << "helper($console)";
