@@ -222,7 +222,9 @@ void TCompletionCommands::ShowList(QsciScintilla *control, long start)
         connect(m_popup, &TCompletionPopup::chosen, this, [this](int item) { InsertChosen(item); });
     }
     if (list.items.isEmpty()) {
+        // A list that never opened sends no cancel, so its class is dropped here.
         m_popup->Cancel();
+        completionClass.clear();
         return;
     }
     QList<int> images;

@@ -35,7 +35,9 @@ TPropPair MemberItem(const TSourceTag &tag, bool withScope)
     if (tag.Kind == tagMethod)
         return {prefix + QLatin1String(BoldOn) + tag.Name + QLatin1String(BoldOff) + tag.Params,
                 tag.Name + QLatin1Char('(')};
-    return {prefix + tag.Name, tag.Name.mid(1) + QLatin1Char(' ')};
+    // A property inserts its bare name: a trailing blank would sit between it and the "->" or
+    // "=" typed next.
+    return {prefix + tag.Name, tag.Name.mid(1)};
 }
 
 } // namespace

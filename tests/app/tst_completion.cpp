@@ -137,6 +137,7 @@ private slots:
     void boldNameRuns();
     void parameterHintOfALibraryFunction();
     void findDeclarationCycles();
+    void anEmptyListLeavesNoClassBehind();
     void filePageAndSavingRetags();
     void symbolBrowserJumps();
     void newFileSavedIntoTheProjectIsTagged();
@@ -299,7 +300,7 @@ void TestCompletion::typingFiltersTheList_data()
     QTest::newRow("tab inserts the selected name")
         << QStringList{"sa", "<TAB>"} << false << QStringList{} << "$this->save(";
     QTest::newRow("enter inserts the row moved to")
-        << QStringList{"<DOWN>", "<RET>"} << false << QStringList{} << "$this->id ";
+        << QStringList{"<DOWN>", "<RET>"} << false << QStringList{} << "$this->id";
     QTest::newRow("the selection survives narrowing")
         << QStringList{"<DOWN>", "<DOWN>", "<DOWN>", "<DOWN>", "t", "<RET>"} << false
         << QStringList{} << "$this->total(";
@@ -458,6 +459,22 @@ void TestCompletion::findDeclarationCycles()
     QTest::keyClicks(c, "x");
     QVERIFY(!f.form->CanFindDeclaration(action));
     QCOMPARE(action->text(), QStringLiteral("Symbol 'strlenx' not in project"));
+}
+
+void TestCompletion::anEmptyListLeavesNoClassBehind()
+{
+    TFixture f;
+    f.form->doOpenProject(f.Project());
+    QsciScintilla *c = f.Edit("main.php", 4);
+    QTest::keyClicks(c, "$o = new Other(); $o->x; $o = new stdClass(); $o->");
+    // A class with no members gives an empty list, which never opens.
+    QTRY_COMPARE_WITH_TIMEOUT(f.Completion()->list.title, QStringLiteral("stdClass"), 5000);
+    QVERIFY(!f.Completion()->ListActive());
+    QVERIFY(f.Completion()->completionClass.isEmpty());
+    QTest::keyClicks(c, "x; $cart = new Cart(); $cart->");
+    QTRY_VERIFY_WITH_TIMEOUT(f.Completion()->ListActive(), 5000);
+    QCOMPARE(f.Completion()->list.title, QStringLiteral("Cart"));
+    QVERIFY(HasItem(f.Items(), "addItem($id, $qty)"));
 }
 
 void TestCompletion::filePageAndSavingRetags()

@@ -637,7 +637,7 @@ void TestTagManager::memberLists()
         "Cart::\\style{+B}addItem\\style{-B}($id, $qty)",
         "Other::\\style{+B}get\\style{-B}()", "Other::\\style{+B}Get\\style{-B}()",
         "Cart::\\style{+B}save\\style{-B}()", "Base::\\style{+B}save\\style{-B}($force)"}));
-    QCOMPARE(all.items[0].insert, QStringLiteral("count "));
+    QCOMPARE(all.items[0].insert, QStringLiteral("count"));
     QCOMPARE(all.items[2].insert, QStringLiteral("addItem("));
 
     TCompletionList cart;
