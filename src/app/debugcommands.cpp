@@ -2,7 +2,7 @@
 #include "debugcommands.h"
 
 #include "common/userdialogs.h"
-#include "driver/feutils/feutils.h"
+#include "feutils/feutils.h"
 #include "debugger/debugger.h"
 #include "mainform.h"
 #include "panelines.h"

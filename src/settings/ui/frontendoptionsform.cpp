@@ -5,7 +5,7 @@
 #include "common/exceptions.h"
 #include "common/filefilter.h"
 #include "common/userdialogs.h"
-#include "driver/feutils/feutils.h"
+#include "feutils/feutils.h"
 #include "driver/ui/listboxhelpers.h"
 #include "settings/feconfig.h"
 
