@@ -7,7 +7,7 @@
 #include "common/filefilter.h"
 #include "common/userdialogs.h"
 #include "feutils/feutils.h"
-#include "driver/ui/listboxhelpers.h"
+#include "settings/ui/listboxhelpers.h"
 #include "project/projectprop.h"
 #include "settings/feconfig.h"
 

@@ -6,7 +6,7 @@
 #include "common/filefilter.h"
 #include "common/userdialogs.h"
 #include "feutils/feutils.h"
-#include "driver/ui/listboxhelpers.h"
+#include "settings/ui/listboxhelpers.h"
 #include "settings/feconfig.h"
 
 #include <QApplication>
