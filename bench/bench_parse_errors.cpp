@@ -1,6 +1,6 @@
 // How fast the error-line recogniser reads a large build log: 100,000 lines, a mix of
 // progress lines, compiler diagnostics and runtime errors.
-#include "driver/feutils/feutils.h"
+#include "feutils/feutils.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 #include "fuzzsupport.h"
 
 #include "common/bytetext.h"
-#include "driver/feutils/feutils.h"
+#include "feutils/feutils.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,8 +1,8 @@
 // The about box: built once, shown modally from Help > About.
 #include "aboutform.h"
 
+#include "appinfo.h"
 #include "driver/fesystem.h"
-#include "mainform.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
 // The closing line of a build and the Build pane's rule for opening files.
 #include "buildresults.h"
 
-#include "driver/feutils/feutils.h"
+#include "feutils/feutils.h"
 
 #include <QFile>
 #include <QFileInfo>

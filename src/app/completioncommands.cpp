@@ -1,10 +1,11 @@
 // Completion, parameter hints and Find Declaration on the editing control's lists.
 #include "completioncommands.h"
 
+#include "appcontext.h"
+#include "appinfo.h"
 #include "apptagging.h"
 #include "completionpopup.h"
 #include "editor/commandsmodule.h"
-#include "mainform.h"
 #include "project/projectprop.h"
 #include "settings/feconfig.h"
 
@@ -25,7 +26,8 @@ int ImageOf(const TPropPair &item)
 
 } // namespace
 
-TCompletionCommands::TCompletionCommands(TMainForm *form) : QObject(form), m_form(form)
+TCompletionCommands::TCompletionCommands(TAppContext &context)
+    : QObject(context.window), m_ctx(context)
 {
     m_proposalTimer.setSingleShot(true);
     m_proposalTimer.setInterval(TimerMs);
@@ -41,9 +43,26 @@ TCompletionCommands::TCompletionCommands(TMainForm *form) : QObject(form), m_for
     });
 }
 
+TCompletionCommands::~TCompletionCommands()
+{
+    // Without a window to own it (a bare context), the list window is ours.
+    if (m_popup && !m_ctx.window)
+        delete m_popup;
+}
+
+TTagManager &TCompletionCommands::ExtensionTags()
+{
+    return m_ctx.extensionTags;
+}
+
+TTagResults &TCompletionCommands::DeclarationResults()
+{
+    return m_ctx.declarationResults;
+}
+
 TTagManager *TCompletionCommands::CurrentStore() const
 {
-    TProjectProp *project = m_form->project();
+    TProjectProp *project = m_ctx.project;
     if (project && project->isOpen)
         return TAppTagging::ProjectStore(project);
     return AppSlots::ActiveEditor ? AppSlots::ActiveEditor->GetOwnTags() : nullptr;
@@ -146,14 +165,14 @@ void TCompletionCommands::phpCompleteProposalExecute(bool &canExecute)
         for (int l = 0; l < control->lines(); ++l)
             lines << LineText(control, l);
         completionClass = InferVariableClass(lines, caret.y(), column, enclosing, context,
-                                             {store, &m_extTags});
+                                             {store, &m_ctx.extensionTags});
     }
     list.Clear();
     list.title = completionClass;
     auto bothStores = [&](const std::function<void(const TTagManager &)> &fill) {
         if (store)
             fill(*store);
-        fill(m_extTags);
+        fill(m_ctx.extensionTags);
     };
     const bool inMethod = enclosing.Kind == tagMethod;
     if (context.op == QLatin1String("new")) {
@@ -172,7 +191,7 @@ void TCompletionCommands::phpCompleteProposalExecute(bool &canExecute)
             store->FillClassMembers(list.title, list);
     } else {
         if (enclosing.Kind != tagFunction && !inMethod)
-            m_form->maybeShowTip(QLatin1String(Tips::ClassPropose));
+            m_ctx.MaybeShowTip(QLatin1String(Tips::ClassPropose));
         if (!completionClass.isEmpty())
             bothStores([&](const TTagManager &s) { s.FillClassMembers(completionClass, list); });
         else
@@ -212,9 +231,11 @@ void TCompletionCommands::ShowList(QsciScintilla *control, long start)
 {
     completionSelection = -1;
     if (!list.title.isEmpty())
-        m_form->setStatusMessage(list.title);
+        m_ctx.SetStatusMessage(list.title);
     if (!m_popup) {
-        m_popup = new TCompletionPopup(m_form->commands()->TagImages(), m_form);
+        m_popup = new TCompletionPopup(m_ctx.commands ? m_ctx.commands->TagImages()
+                                                      : QList<QIcon>(),
+                                       m_ctx.window);
         connect(m_popup, &TCompletionPopup::selectionChanged, this,
                 [this](int item) { phpCompleteProposalChange(item); });
         connect(m_popup, &TCompletionPopup::cancelled, this,
@@ -323,9 +344,10 @@ void TCompletionCommands::paramCompletionExecute(bool &canExecute)
         found.clear();
         if (!(store && store->Find(word, {tagFunction, tagMethod}, found) && !found.isEmpty())) {
             found.clear();
-            if (!m_extTags.Find(word, {tagFunction, tagMethod}, found) || found.isEmpty())
+            if (!m_ctx.extensionTags.Find(word, {tagFunction, tagMethod}, found)
+                || found.isEmpty())
                 return false;
-            store = &m_extTags;
+            store = &m_ctx.extensionTags;
         }
         paramCompletionFunction = word;
         return true;
@@ -407,15 +429,15 @@ bool TCompletionCommands::eventFilter(QObject *watched, QEvent *event)
 
 bool TCompletionCommands::findDeclarationUpdate(QAction *action)
 {
-    QString &symbol = m_form->findDeclSymbol;
-    int &index = m_form->findDeclIndex;
+    QString &symbol = findDeclSymbol;
+    int &index = findDeclIndex;
     // Before the first jump to a symbol found, the caption still offers "Find".
     if (action)
         action->setText(index == -1  ? QStringLiteral("no symbol")
                         : index == 0 ? QStringLiteral("Find '%1' ...").arg(symbol)
                                      : QStringLiteral("Find Next '%1' ...").arg(symbol));
     QsciScintilla *control = ActiveControl();
-    if (!control || !m_form->config() || !m_form->config()->tagsEnabled)
+    if (!control || !m_ctx.config || !m_ctx.config->tagsEnabled)
         return false;
     const QString word = WordAtCaret(control);
     const long pos = control->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
@@ -425,16 +447,17 @@ bool TCompletionCommands::findDeclarationUpdate(QAction *action)
     m_jumpControl = nullptr;
     symbol = word;
     index = -1;
-    m_declResults.clear();
-    TTagManager *project = TAppTagging::ProjectStore(m_form->project());
-    if (project && project->Find(symbol, {tagAny}, m_declResults) && !m_declResults.isEmpty()) {
+    TTagResults &results = m_ctx.declarationResults;
+    results.clear();
+    TTagManager *project = TAppTagging::ProjectStore(m_ctx.project);
+    if (project && project->Find(symbol, {tagAny}, results) && !results.isEmpty()) {
         index = 0;
         if (action)
             action->setText(QStringLiteral("Find '%1' ...").arg(symbol));
         return true;
     }
     TTagResults ext;
-    if (m_extTags.Find(symbol, {tagAny}, ext)) {
+    if (m_ctx.extensionTags.Find(symbol, {tagAny}, ext)) {
         if (action)
             action->setText(symbol + QStringLiteral(" is a built in"));
     } else if (action) {
@@ -445,19 +468,20 @@ bool TCompletionCommands::findDeclarationUpdate(QAction *action)
 
 void TCompletionCommands::findDeclarationExecute()
 {
-    int &index = m_form->findDeclIndex;
-    TProjectProp *projectProp = m_form->project();
+    int &index = findDeclIndex;
+    const TTagResults &results = m_ctx.declarationResults;
+    TProjectProp *projectProp = m_ctx.project;
     TTagManager *project = TAppTagging::ProjectStore(projectProp);
     if (!AppSlots::ActiveEditor || !projectProp || !projectProp->isOpen || !project || index < 0
-        || m_declResults.isEmpty())
+        || results.isEmpty())
         return;
-    if (index >= m_declResults.size())
+    if (index >= results.size())
         index = 0;
-    const int pos = m_declResults[index];
+    const int pos = results[index];
     if (!project->IsTag(pos))
         return;
     const TSourceTag tag = project->Tags(pos);
-    if (IEditorPtr editor = m_form->openOrActivateFile(tag.FileName)) {
+    if (IEditorPtr editor = m_ctx.OpenOrActivateFile(tag.FileName)) {
         editor->GotoLine(tag.Line);
         ++index;
         if (QsciScintilla *control = editor->GetEditControl()) {

@@ -1,6 +1,7 @@
 // PHP completion after "->", "::" and "new", the parameter hint after "(", Find Declaration
 // and Topic Search's caption. The main window owns one and attaches every editor to it; the
-// list is our completion window under the caret, the hint the editing control's call tip.
+// list is our completion window under the caret, the hint the editing control's call tip. It
+// works on the application context: its tag stores, the project and the settings.
 #pragma once
 
 #include "common/editappintfs.h"
@@ -15,17 +16,18 @@ class QAction;
 class QKeyEvent;
 class QsciScintilla;
 class TCompletionPopup;
-class TMainForm;
+class TAppContext;
 
 class TCompletionCommands : public QObject {
     Q_OBJECT
 public:
     static constexpr int TimerMs = 700;
 
-    explicit TCompletionCommands(TMainForm *form);
+    explicit TCompletionCommands(TAppContext &context);
+    ~TCompletionCommands() override;
 
-    TTagManager &ExtensionTags() { return m_extTags; }
-    TTagResults &DeclarationResults() { return m_declResults; }
+    TTagManager &ExtensionTags();
+    TTagResults &DeclarationResults();
     // The project's store while a project is open, otherwise the active editor's own.
     TTagManager *CurrentStore() const;
 
@@ -59,6 +61,9 @@ public:
     TCompletionList list;           // the items of the last list built
     QStringList hintLines;          // the lines of the last hint
     int hintParamIndex = 0;         // the emphasised parameter of the last hint
+    // The symbol Find Declaration offers, and the declaration it jumps to next (-1: none).
+    QString findDeclSymbol;
+    int findDeclIndex = -1;
     // The list window (created with the first list), and the rows it shows now.
     TCompletionPopup *Popup() const { return m_popup; }
     bool ListActive() const;
@@ -77,9 +82,7 @@ private:
     static QString WordAtCaret(QsciScintilla *control);
     QsciScintilla *ActiveControl() const;
 
-    TMainForm *m_form;
-    TTagManager m_extTags;
-    TTagResults m_declResults;
+    TAppContext &m_ctx;
     QTimer m_proposalTimer, m_paramTimer;
     QPointer<QsciScintilla> m_timerTarget;
     long m_triggerPos = -1;  // the caret after the last trigger character

@@ -1,12 +1,11 @@
 // Debug commands, session events and the debug windows of the main window.
 #include "debugcommands.h"
 
+#include "appcontext.h"
+#include "appinfo.h"
 #include "common/userdialogs.h"
-#include "driver/feutils/feutils.h"
+#include "feutils/feutils.h"
 #include "debugger/debugger.h"
-#include "mainform.h"
-#include "panelines.h"
-#include "argform.h"
 #include "project/projectprop.h"
 #include "settings/feconfig.h"
 #include "settings/ui/windowplacement.h"
@@ -29,14 +28,19 @@ IEditorFactory *Factory()
 
 } // namespace
 
-TDebugCommands::TDebugCommands(TMainForm &form) : QObject(&form), m_form(form)
+TDebugCommands::TDebugCommands(TAppContext &context, const TDebugActions &actions)
+    : QObject(context.window), m_ctx(context), m_actions(actions),
+      m_ownsWindows(!context.window)
 {
-    frmDebugProcWatch = new TfrmDebugProcWatch(&form);
-    frmLocalVars = new TfrmLocalVars(&form);
-    frmDebugBreakpoints = new TfrmDebugBreakpoints(&form);
-    frmDebugCallStack = new TfrmDebugCallStack(&form);
-    frmDebugBreakpoints->move(form.geometry().center() - frmDebugBreakpoints->rect().center());
-    if (TFEConfig *config = form.config()) {
+    QWidget *owner = context.window;
+    frmDebugProcWatch = new TfrmDebugProcWatch(owner);
+    frmLocalVars = new TfrmLocalVars(owner);
+    frmDebugBreakpoints = new TfrmDebugBreakpoints(owner);
+    frmDebugCallStack = new TfrmDebugCallStack(owner);
+    if (owner)
+        frmDebugBreakpoints->move(owner->geometry().center()
+                                  - frmDebugBreakpoints->rect().center());
+    if (TFEConfig *config = context.config) {
         RestoreWindowPlacement(*config, QStringLiteral("LocalVars"), frmLocalVars);
         RestoreWindowPlacement(*config, QStringLiteral("CallStack"), frmDebugCallStack);
     }
@@ -46,21 +50,22 @@ TDebugCommands::TDebugCommands(TMainForm &form) : QObject(&form), m_form(form)
     const auto wire = [this](QAction *a, void (TDebugCommands::*slot)()) {
         connect(a, &QAction::triggered, this, slot);
     };
-    wire(form.actDebugRun, &TDebugCommands::actDebugRunExecute);
-    wire(form.actDebugStepOver, &TDebugCommands::actDebugStepOverExecute);
-    wire(form.actDebugStepInto, &TDebugCommands::actDebugStepIntoExecute);
-    wire(form.actDebugRunToCursor, &TDebugCommands::actDebugRunToCursorExecute);
-    wire(form.actDebugPause, &TDebugCommands::actDebugPauseExecute);
-    wire(form.actDebugReset, &TDebugCommands::actDebugResetExecute);
-    wire(form.actDebugToggleBreakpoint, &TDebugCommands::actDebugToggleBreakpointExecute);
-    wire(form.actDebugClearFileBreakpoints, &TDebugCommands::actDebugClearFileBreakpointsExecute);
-    wire(form.actDebugClearAllBreakpoints, &TDebugCommands::actDebugClearAllBreakpointsExecute);
-    wire(form.actDebugLocalVars, &TDebugCommands::actDebugLocalVarsExecute);
-    wire(form.actDebugBreakpoints, &TDebugCommands::actDebugBreakpointsExecute);
-    wire(form.actDebugCallStack, &TDebugCommands::actDebugCallStackExecute);
-    for (QAction *a : {form.actDebugProcessWatcher, form.actDebugLocalVars,
-                       form.actDebugBreakpoints, form.actDebugCallStack})
-        a->setCheckable(true);
+    const TDebugActions &a = m_actions;
+    wire(a.actDebugRun, &TDebugCommands::actDebugRunExecute);
+    wire(a.actDebugStepOver, &TDebugCommands::actDebugStepOverExecute);
+    wire(a.actDebugStepInto, &TDebugCommands::actDebugStepIntoExecute);
+    wire(a.actDebugRunToCursor, &TDebugCommands::actDebugRunToCursorExecute);
+    wire(a.actDebugPause, &TDebugCommands::actDebugPauseExecute);
+    wire(a.actDebugReset, &TDebugCommands::actDebugResetExecute);
+    wire(a.actDebugToggleBreakpoint, &TDebugCommands::actDebugToggleBreakpointExecute);
+    wire(a.actDebugClearFileBreakpoints, &TDebugCommands::actDebugClearFileBreakpointsExecute);
+    wire(a.actDebugClearAllBreakpoints, &TDebugCommands::actDebugClearAllBreakpointsExecute);
+    wire(a.actDebugLocalVars, &TDebugCommands::actDebugLocalVarsExecute);
+    wire(a.actDebugBreakpoints, &TDebugCommands::actDebugBreakpointsExecute);
+    wire(a.actDebugCallStack, &TDebugCommands::actDebugCallStackExecute);
+    for (QAction *c : {a.actDebugProcessWatcher, a.actDebugLocalVars, a.actDebugBreakpoints,
+                       a.actDebugCallStack})
+        c->setCheckable(true);
 }
 
 TDebugCommands::~TDebugCommands()
@@ -73,11 +78,17 @@ TDebugCommands::~TDebugCommands()
             AppSlots::Debugger.reset();
         m_session.reset();
     }
+    if (m_ownsWindows) {
+        delete frmDebugProcWatch;
+        delete frmLocalVars;
+        delete frmDebugBreakpoints;
+        delete frmDebugCallStack;
+    }
 }
 
 QString TDebugCommands::MainFilePath(const QString &mainFile) const
 {
-    return IncludeTrailingDelimiter(m_form.project()->projectDirectory) + mainFile;
+    return IncludeTrailingDelimiter(m_ctx.project->projectDirectory) + mainFile;
 }
 
 QString TDebugCommands::StateText(int state)
@@ -93,12 +104,12 @@ QString TDebugCommands::StateText(int state)
 
 void TDebugCommands::ensureDebugSession()
 {
-    TProjectProp *project = m_form.project();
-    TFEConfig *config = m_form.config();
+    TProjectProp *project = m_ctx.project;
+    TFEConfig *config = m_ctx.config;
     if (!project || !config || !project->isOpen)
         return;
     if (project->CanDebug() && config->debuggerEnabled && !project->MainFileExists()) {
-        m_form.maybeShowTip(QString::fromLatin1(Tips::NeedMainToDebug));
+        m_ctx.MaybeShowTip(QString::fromLatin1(Tips::NeedMainToDebug));
         return;
     }
     if (config->debuggerEnabled && project->MainFileExists() && !m_session)
@@ -114,11 +125,11 @@ void TDebugCommands::ensureDebugSession()
 
 void TDebugCommands::createDebugSession()
 {
-    TProjectProp *project = m_form.project();
+    TProjectProp *project = m_ctx.project;
     const QString main = MainFilePath(project->mainFile);
     auto session = std::make_shared<TDebugger>(
-        main, m_form.getWebArgs(), m_form.argForm()->CurrentArgs(),
-        TDebugEnvironment::Of(project, m_form.config()));
+        main, m_ctx.WebArgs(), m_ctx.ProgramArgs(),
+        TDebugEnvironment::Of(project, m_ctx.config));
     using namespace std::placeholders;
     session->OnBreakpointChange = std::bind(&TDebugCommands::debuggerBreakpointEvent, this, _1, _2, _3);
     session->OnLineChange = std::bind(&TDebugCommands::debuggerLineChangeEvent, this, _1);
@@ -142,7 +153,7 @@ void TDebugCommands::LoadLineInfo(const IEditorPtr &e)
 {
     // Any PHP source, whether or not tagging (which also asks for them) is switched on.
     const QString path = e->GetFilePath();
-    if (!m_session || e->IsModified() || !HasExtensionInList(path, m_form.config()->phpExtensions))
+    if (!m_session || e->IsModified() || !HasExtensionInList(path, m_ctx.config->phpExtensions))
         return;
     m_session->LoadLineInfo(path);
     e->Repaint();
@@ -170,8 +181,8 @@ void TDebugCommands::releaseDebugSession()
 
 void TDebugCommands::mainFileChangeEvent(const QString &oldMainFile)
 {
-    TProjectProp *project = m_form.project();
-    TFEConfig *config = m_form.config();
+    TProjectProp *project = m_ctx.project;
+    TFEConfig *config = m_ctx.config;
     const QString newMain = project->mainFile.isEmpty() ? QString()
                                                         : MainFilePath(project->mainFile);
     bool repaint = false;
@@ -192,8 +203,8 @@ void TDebugCommands::programArgsChanged()
 {
     if (!m_session)
         return;
-    m_session->Proc()->WebArgs = m_form.getWebArgs();
-    m_session->Proc()->ProgramArgs = m_form.argForm()->CurrentArgs();
+    m_session->Proc()->WebArgs = m_ctx.WebArgs();
+    m_session->Proc()->ProgramArgs = m_ctx.ProgramArgs();
     m_session->MainFileChanged();
 }
 
@@ -206,7 +217,7 @@ void TDebugCommands::debuggerBreakpointEvent(TDebugger *, const QString &file, i
     if (line > 0) {
         if (!QFileInfo(file).isFile())
             return;
-        if (IEditorPtr e = m_form.openOrActivateFile(file))
+        if (IEditorPtr e = m_ctx.OpenOrActivateFile(file))
             e->Repaint();
     } else if (IEditorPtr e = AppSlots::ActiveEditor) {
         e->Repaint();
@@ -217,7 +228,7 @@ void TDebugCommands::debuggerFileChangeEvent(TDebugger *sender)
 {
     if (sender->IsIdle())
         return;
-    if (IEditorPtr e = m_form.openOrActivateFile(sender->CurrentFile)) {
+    if (IEditorPtr e = m_ctx.OpenOrActivateFile(sender->CurrentFile)) {
         e->Activate();
         e->GotoLine(sender->CurrentLine);
     }
@@ -241,16 +252,16 @@ void TDebugCommands::debuggerLineChangeEvent(TDebugger *sender)
 
 void TDebugCommands::debuggerStateChangeEvent(TDebugger *, int oldState, int newState)
 {
-    m_form.statusPanels[4]->setText(StateText(newState));
-    TProjectProp *project = m_form.project();
+    m_ctx.SetStatusMessage(StateText(newState));
+    TProjectProp *project = m_ctx.project;
     if (oldState == TDebugger::dsIdle) {
         IEditorPtr active = AppSlots::ActiveEditor;
-        m_form.debugReturnFile = active ? active->GetFilePath() : QString();
-        m_form.debugReturnLine = active ? active->GetCaretPos().y() : -1;
+        debugReturnFile = active ? active->GetFilePath() : QString();
+        debugReturnLine = active ? active->GetCaretPos().y() : -1;
         if (Factory())
             Factory()->LockAllForDebugging();
-        m_form.bProjGo->setEnabled(false);
-        m_form.outputAreaClear();
+        m_actions.bProjGo->setEnabled(false);
+        m_ctx.ClearOutputArea();
         if (project->showLocalVars)
             ShowWindow(frmLocalVars, true);
         if (project->showCallStack)
@@ -258,16 +269,16 @@ void TDebugCommands::debuggerStateChangeEvent(TDebugger *, int oldState, int new
     } else if (newState == TDebugger::dsIdle) {
         if (Factory())
             Factory()->UnlockAllAfterDebugging();
-        m_form.bProjGo->setEnabled(true);
+        m_actions.bProjGo->setEnabled(true);
         if (project->showLocalVars && !frmLocalVars->isVisible())
             project->showLocalVars = false;
         if (project->showCallStack && !frmDebugCallStack->isVisible())
             project->showCallStack = false;
         ShowWindow(frmLocalVars, false);
         ShowWindow(frmDebugCallStack, false);
-        if (m_form.debugReturnLine != -1) {
-            if (IEditorPtr e = m_form.openOrActivateFile(m_form.debugReturnFile)) {
-                e->GotoLine(m_form.debugReturnLine);
+        if (debugReturnLine != -1) {
+            if (IEditorPtr e = m_ctx.OpenOrActivateFile(debugReturnFile)) {
+                e->GotoLine(debugReturnLine);
                 e->Activate();
             }
         }
@@ -276,16 +287,12 @@ void TDebugCommands::debuggerStateChangeEvent(TDebugger *, int oldState, int new
 
 void TDebugCommands::debuggerProgramOutputEvent(TDebugger *, const QStringList &lines)
 {
-    m_form.outputPage->setCurrentWidget(m_form.outputMemo);
-    m_form.outputLines()->AppendLines(lines);
-    m_form.outputMemoAutoScroll();
+    m_ctx.WriteOutput(lines);
 }
 
 void TDebugCommands::debuggerProgramErrorEvent(TDebugger *, const QString &text)
 {
-    m_form.outputPage->setCurrentWidget(m_form.buildMemo);
-    m_form.buildLines()->AppendLines({text});
-    m_form.buildMemoJustAutoScroll();
+    m_ctx.WriteBuild({text});
 }
 
 // --- Commands --------------------------------------------------------------------------------
@@ -372,7 +379,7 @@ void TDebugCommands::ShowWindow(QWidget *window, bool show)
 
 void TDebugCommands::actDebugLocalVarsExecute()
 {
-    TProjectProp *project = m_form.project();
+    TProjectProp *project = m_ctx.project;
     project->showLocalVars = !project->showLocalVars;
     if (m_session && !m_session->IsIdle())
         ShowWindow(frmLocalVars, project->showLocalVars);
@@ -380,7 +387,7 @@ void TDebugCommands::actDebugLocalVarsExecute()
 
 void TDebugCommands::actDebugCallStackExecute()
 {
-    TProjectProp *project = m_form.project();
+    TProjectProp *project = m_ctx.project;
     project->showCallStack = !project->showCallStack;
     if (m_session && !m_session->IsIdle())
         ShowWindow(frmDebugCallStack, project->showCallStack);
@@ -399,11 +406,11 @@ void TDebugCommands::showDebugProcessWatcher()
 void TDebugCommands::UpdateRunActions()
 {
     TDebugger *s = m_session.get();
-    m_form.actDebugPause->setEnabled(s && s->CanPause());
-    m_form.actDebugRun->setEnabled(s && s->CanRun());
-    m_form.actDebugStepOver->setEnabled(s && s->CanStep());
-    m_form.actDebugStepInto->setEnabled(s && s->CanStep());
-    m_form.actDebugReset->setEnabled(s && s->CanReset());
+    m_actions.actDebugPause->setEnabled(s && s->CanPause());
+    m_actions.actDebugRun->setEnabled(s && s->CanRun());
+    m_actions.actDebugStepOver->setEnabled(s && s->CanStep());
+    m_actions.actDebugStepInto->setEnabled(s && s->CanStep());
+    m_actions.actDebugReset->setEnabled(s && s->CanReset());
 }
 
 void TDebugCommands::UpdateActions()
@@ -412,18 +419,19 @@ void TDebugCommands::UpdateActions()
     TDebugger *s = m_session.get();
     IEditorPtr e = AppSlots::ActiveEditor;
     const QString path = e ? e->GetFilePath() : QString();
-    m_form.actDebugRunToCursor->setEnabled(s && e && s->CanRunToCursor(path, e->GetCaretPos().y()));
-    m_form.actDebugToggleBreakpoint->setEnabled(s && e);
-    m_form.actDebugClearFileBreakpoints->setEnabled(s && e && s->HasBreakpoints(path));
-    m_form.actDebugClearAllBreakpoints->setEnabled(s && e);
-    const bool open = m_form.project() && m_form.project()->isOpen;
-    m_form.actDebugProcessWatcher->setEnabled(true);
-    m_form.actDebugProcessWatcher->setChecked(frmDebugProcWatch->isVisible());
-    m_form.actDebugLocalVars->setEnabled(open);
-    m_form.actDebugLocalVars->setChecked(open && m_form.project()->showLocalVars);
-    m_form.actDebugBreakpoints->setEnabled(true);
-    m_form.actDebugBreakpoints->setChecked(frmDebugBreakpoints->isVisible());
-    m_form.actDebugCallStack->setEnabled(open);
-    m_form.actDebugCallStack->setChecked(open && m_form.project()->showCallStack);
+    m_actions.actDebugRunToCursor->setEnabled(s && e
+                                              && s->CanRunToCursor(path, e->GetCaretPos().y()));
+    m_actions.actDebugToggleBreakpoint->setEnabled(s && e);
+    m_actions.actDebugClearFileBreakpoints->setEnabled(s && e && s->HasBreakpoints(path));
+    m_actions.actDebugClearAllBreakpoints->setEnabled(s && e);
+    const bool open = m_ctx.ProjectOpen();
+    m_actions.actDebugProcessWatcher->setEnabled(true);
+    m_actions.actDebugProcessWatcher->setChecked(frmDebugProcWatch->isVisible());
+    m_actions.actDebugLocalVars->setEnabled(open);
+    m_actions.actDebugLocalVars->setChecked(open && m_ctx.project->showLocalVars);
+    m_actions.actDebugBreakpoints->setEnabled(true);
+    m_actions.actDebugBreakpoints->setChecked(frmDebugBreakpoints->isVisible());
+    m_actions.actDebugCallStack->setEnabled(open);
+    m_actions.actDebugCallStack->setChecked(open && m_ctx.project->showCallStack);
 }
 

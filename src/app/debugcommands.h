@@ -1,7 +1,8 @@
 // The main window's side of debugging: when the debug session of the project's main file is
 // created and let go, how the window follows the session's events (state, position,
 // breakpoints, program output), the Debug menu's commands with their enabling rules, the
-// debug state in the status bar, and the four debug windows. TMainForm owns one and wires it.
+// debug state in the status bar, and the four debug windows. The main window owns one and
+// hands it the application context and the Debug menu's actions.
 #pragma once
 
 #include "common/editappintfs.h"
@@ -10,13 +11,26 @@
 #include <QObject>
 #include <memory>
 
-class TMainForm;
+class QAction;
+class TAppContext;
 class TDebugger;
+
+// The Debug menu's actions (the main window's) and the Go button that a debug run disables.
+struct TDebugActions {
+    QAction *actDebugRun = nullptr, *actDebugStepOver = nullptr, *actDebugStepInto = nullptr,
+            *actDebugRunToCursor = nullptr, *actDebugPause = nullptr, *actDebugReset = nullptr,
+            *actDebugToggleBreakpoint = nullptr, *actDebugClearFileBreakpoints = nullptr,
+            *actDebugClearAllBreakpoints = nullptr, *actDebugProcessWatcher = nullptr,
+            *actDebugLocalVars = nullptr, *actDebugBreakpoints = nullptr,
+            *actDebugCallStack = nullptr;
+    QWidget *bProjGo = nullptr;
+};
 
 class TDebugCommands : public QObject {
     Q_OBJECT
 public:
-    explicit TDebugCommands(TMainForm &form);
+    // Every action must be given.
+    TDebugCommands(TAppContext &context, const TDebugActions &actions);
     ~TDebugCommands() override;
 
     TfrmDebugProcWatch *frmDebugProcWatch;
@@ -65,13 +79,19 @@ public:
 
     static QString StateText(int state);
 
+    // Where the editor stood when a run began: it comes back there when the run ends.
+    QString debugReturnFile;
+    int debugReturnLine = -1;
+
 private:
     bool SaveCheck();
     QString MainFilePath(const QString &mainFile) const;
     void ShowWindow(QWidget *window, bool show);
     void LoadLineInfo(const IEditorPtr &editor);
 
-    TMainForm &m_form;
+    TAppContext &m_ctx;
+    TDebugActions m_actions;
+    bool m_ownsWindows; // no window owns the debug windows (a bare context)
     std::shared_ptr<TDebugger> m_session;
     std::unique_ptr<TDebugViewsHub> m_hub;
 };

@@ -3,7 +3,7 @@
 
 #include "common/editappintfs.h"
 #include "common/mainnotify.h"
-#include "driver/feutils/feutils.h"
+#include "feutils/feutils.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -2,8 +2,9 @@
 // the libraries they need (chosen in the dependency-selection dialog); and the web commands.
 #include "deploycommands.h"
 
+#include "appcontext.h"
+#include "appinfo.h"
 #include "dependencyselect.h"
-#include "mainform.h"
 
 #include "common/userdialogs.h"
 #include "driver/depends/dlldependencies.h"
@@ -22,22 +23,29 @@ namespace {
 const QString SupportFormId = QStringLiteral("5d0f3a9c2b7e41e8a6c4f19b03d27e65");
 } // namespace
 
-TDeployCommands::TDeployCommands(TMainForm *form)
-    : QObject(form), m_form(form), m_dependencySelect(new TdependencySelect(form))
+TDeployCommands::TDeployCommands(TAppContext &context)
+    : QObject(context.window), m_ctx(context),
+      m_dependencySelect(new TdependencySelect(context.window)), m_ownsDialog(!context.window)
 {
+}
+
+TDeployCommands::~TDeployCommands()
+{
+    if (m_ownsDialog)
+        delete m_dependencySelect;
 }
 
 bool TDeployCommands::CanDeploy() const
 {
-    const TProjectProp *p = m_form->project();
-    if (m_form->busy || !p || !p->isOpen)
+    const TProjectProp *p = m_ctx.project;
+    if (m_ctx.busy || !p || !p->isOpen)
         return false;
     return p->HasOutputBinary() ? p->OutputExists() : p->LibraryFilesExist();
 }
 
 void TDeployCommands::installProject()
 {
-    TProjectProp *p = m_form->project();
+    TProjectProp *p = m_ctx.project;
     if (!p || !p->isOpen)
         return;
     if (p->installPath.isEmpty()) {
@@ -50,7 +58,7 @@ void TDeployCommands::installProject()
     // A relative directory counts from the project, never from wherever the IDE was started.
     const QString directory = p->FullPath(p->installPath);
     if (!QFileInfo(directory).isDir()) {
-        if (UserDialogs().MessageBox(TMsgKind::Information, QString(),
+        if (m_ctx.Dialogs().MessageBox(TMsgKind::Information, QString(),
                                      QStringLiteral("The project installation directory does "
                                                     "not exist. Would you like to create it?"),
                                      mbYesNo, mrYes)
@@ -63,7 +71,7 @@ void TDeployCommands::installProject()
         }
     }
     if (p->BuildsLibrary()) {
-        if (UserDialogs().MessageBox(TMsgKind::Information, QString(),
+        if (m_ctx.Dialogs().MessageBox(TMsgKind::Information, QString(),
                                      QStringLiteral("Are you sure you wish to install to %1?")
                                          .arg(directory),
                                      mbYesNo, mrYes)
@@ -81,14 +89,14 @@ void TDeployCommands::installProject()
 
 void TDeployCommands::DeployProgram(const QString &directory)
 {
-    TProjectProp *p = m_form->project();
+    TProjectProp *p = m_ctx.project;
     const QString program = p->OutputFileName();
     QStringList dependencies;
     ListDllDependencies(program, dependencies);
     const QString target = IncludeTrailingDelimiter(directory);
     CopyFileContents(program, target + QFileInfo(program).fileName());
     if (!dependencies.isEmpty()) {
-        m_form->maybeShowTip(QString::fromLatin1(Tips::DepWarning));
+        m_ctx.MaybeShowTip(QString::fromLatin1(Tips::DepWarning));
         m_dependencySelect->SetDependencies(dependencies);
         const int result = DependencyRunner ? DependencyRunner(m_dependencySelect)
                                              : m_dependencySelect->exec();

@@ -1,19 +1,20 @@
 // Project > Deploy and the commands that open pages of the web site (Online Manual, support
 // request, version check, Topic Search). The main window owns one and routes the commands
-// here.
+// here; it works on the application context alone.
 #pragma once
 
 #include <QObject>
 #include <QStringList>
 #include <functional>
 
-class TMainForm;
+class TAppContext;
 class TdependencySelect;
 
 class TDeployCommands : public QObject {
     Q_OBJECT
 public:
-    explicit TDeployCommands(TMainForm *form);
+    explicit TDeployCommands(TAppContext &context);
+    ~TDeployCommands() override;
 
     // Not busy and a project open whose output program exists (library types: at least one
     // library artefact).
@@ -43,6 +44,7 @@ private:
     void DeployProgram(const QString &directory);
     void OpenDirectory(const QString &directory);
 
-    TMainForm *m_form;
+    TAppContext &m_ctx;
     TdependencySelect *m_dependencySelect;
+    bool m_ownsDialog; // no window owns it (a bare context)
 };

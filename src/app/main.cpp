@@ -5,7 +5,7 @@
 #include "guardedapplication.h"
 #include "mainform.h"
 #include "qtuserdialogs.h"
-#include "singleinstance.h"
+#include "instance/singleinstance.h"
 
 #include <QDir>
 #include <QTimer>

@@ -50,13 +50,9 @@
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-QString AppVersion()
-{
-    return QStringLiteral("%1.%2.%3-beta").arg(2).arg(1).arg(0);
-}
 
 QStringList TMainForm::ResolveCommandLine(const QStringList &args, const QString &startDir)
 {
@@ -185,8 +181,31 @@ void TMainForm::CreateStatusBar()
     }
 }
 
+namespace {
+// A pane of the output area as features see it: the main window says how it shows lines.
+class TFormPane : public ILinePane {
+public:
+    explicit TFormPane(std::function<void(const QStringList &)> show) : m_show(std::move(show))
+    {
+    }
+    void ShowLines(const QStringList &lines) override { m_show(lines); }
+
+private:
+    std::function<void(const QStringList &)> m_show;
+};
+} // namespace
+
 void TMainForm::FormCreate()
 {
+    m_ctx.window = this;
+    m_ctx.status = this;
+    m_ctx.ShowTip = [this](const QString &name) { maybeShowTip(name); };
+    m_ctx.OpenFile = [this](const QString &file, bool readOnly) {
+        return openOrActivateFile(file, readOnly);
+    };
+    m_ctx.OpenProject = [this](const QString &file) { doOpenProject(file); };
+    m_ctx.DialogRunner = [this](QDialog *dialog) { return RunDialog(dialog); };
+    m_ctx.ClearOutput = [this] { outputAreaClear(); };
     // Files dropped on editors come to the main window.
     if (AppSlots::EditorFactory) {
         AppSlots::EditorFactory->SetDropFilesHandler(
@@ -197,21 +216,22 @@ void TMainForm::FormCreate()
     highlightedBuildLine = -1;
     busy = openingSelection = started = false;
     // Commands module, then the settings (which fill its recent lists).
-    m_commands = new TCommandsDataModule(this);
-    m_config = new TFEConfig(&m_commands->RecentFileList(), &m_commands->RecentProjectList());
-    m_config->SetExtensionListener(m_commands);
-    m_commands->SetConfig(m_config);
-    m_projectSearch = new TProjectSearchCommands(*this);
+    m_ctx.commands = new TCommandsDataModule(this);
+    m_ctx.config =
+        new TFEConfig(&m_ctx.commands->RecentFileList(), &m_ctx.commands->RecentProjectList());
+    m_ctx.config->SetExtensionListener(m_ctx.commands);
+    m_ctx.commands->SetConfig(m_ctx.config);
+    m_projectSearch = new TProjectSearchCommands(m_ctx, outputPage);
     CreateActions();
     CreateMenus();
     CreateToolbars();
     CreateStatusBar();
     // The PHP colours start as the highlighter's own; the loaded ones go back onto it.
-    m_commands->SeedPhpColours(m_config->editorOptions);
-    m_config->LoadSettings();
-    m_commands->SetPhpColours(m_config->editorOptions.Highlight);
-    m_editorOptions = new TEditorOptionsCommand(m_commands, m_config, this);
-    for (const QString &e : m_config->loadErrors)
+    m_ctx.commands->SeedPhpColours(m_ctx.config->editorOptions);
+    m_ctx.config->LoadSettings();
+    m_ctx.commands->SetPhpColours(m_ctx.config->editorOptions.Highlight);
+    m_editorOptions = new TEditorOptionsCommand(m_ctx.commands, m_ctx.config, this);
+    for (const QString &e : m_ctx.config->loadErrors)
         ShowError(e);
     // Project files open in the IDE from the desktop.
     if (IFileTypeRegistry *registry = FileTypeRegistry()) {
@@ -219,51 +239,63 @@ void TMainForm::FormCreate()
         registry->RegisterFileType(QStringLiteral("qvdb"));
     }
     // The file navigator needs tags.
-    if (!m_config->tagsEnabled)
+    if (!m_ctx.config->tagsEnabled)
         projectNavPage->setTabEnabled(1, false);
-    if (!m_config->defaultProjectDir.isEmpty() && QFileInfo(m_config->defaultProjectDir).isDir())
-        lastOpenDir = m_config->defaultProjectDir;
+    const QString &defaultDir = m_ctx.config->defaultProjectDir;
+    if (!defaultDir.isEmpty() && QFileInfo(defaultDir).isDir())
+        lastOpenDir = defaultDir;
     buildTips();
     // One project object for the whole run.
-    m_project = new TProjectProp(m_config);
-    m_project->OnFilesChanged = [this] { fileListChangeEvent(); };
-    m_project->OnMainFileChanged = [this](const QString &old) { mainFileChangeEvent(old); };
-    m_commands->SetProject(m_project);
-    m_tagging = new TAppTagging(m_config);
-    m_tagging->AttachProject(m_project);
+    m_ctx.project = new TProjectProp(m_ctx.config);
+    m_ctx.project->OnFilesChanged = [this] { fileListChangeEvent(); };
+    m_ctx.project->OnMainFileChanged = [this](const QString &old) { mainFileChangeEvent(old); };
+    m_ctx.commands->SetProject(m_ctx.project);
+    m_ctx.tagging = new TAppTagging(m_ctx.config);
+    m_ctx.tagging->AttachProject(m_ctx.project);
     if (auto *factory = dynamic_cast<TEditorFactory *>(AppSlots::EditorFactory.get())) {
-        factory->SetConfig(m_config);
-        factory->SetProject(m_project);
+        factory->SetConfig(m_ctx.config);
+        factory->SetProject(m_ctx.project);
         factory->SetHelpLookup([](const QString &word) { TFESystem::ShowHelp(word); });
-        factory->SetTagging(m_tagging);
+        factory->SetTagging(m_ctx.tagging);
     }
-    m_completion = new TCompletionCommands(this);
-    m_tagNavigators = new TTagNavigators(this, m_completion, tagTree,
-                                         static_cast<TTagBrowser *>(projectTagTree));
-    findDeclSymbol.clear();
-    findDeclIndex = -1;
+    m_completion = new TCompletionCommands(m_ctx);
+    m_tagNavigators =
+        new TTagNavigators(m_ctx, tagTree, static_cast<TTagBrowser *>(projectTagTree));
     m_pathNodes = new TObjectHash<QTreeWidgetItem>(false);
     // The compiler driver writes into the panes.
     m_buildLines = new TPaneLines(buildMemo);
     m_outputLines = new TPaneLines(outputMemo);
-    m_feSystem = new TFESystem(m_project, m_config);
-    m_feSystem->OutputLines = m_outputLines;
-    m_feSystem->BuildLines = m_buildLines;
-    m_feSystem->BuildMemo = buildMemo;
-    m_deploy = new TDeployCommands(this);
+    m_buildPane = std::make_unique<TFormPane>([this](const QStringList &lines) {
+        outputPage->setCurrentWidget(buildMemo);
+        m_buildLines->AppendLines(lines);
+        buildMemoJustAutoScroll();
+    });
+    m_outputPane = std::make_unique<TFormPane>([this](const QStringList &lines) {
+        outputPage->setCurrentWidget(outputMemo);
+        m_outputLines->AppendLines(lines);
+        outputMemoAutoScroll();
+    });
+    m_ctx.buildPane = m_buildPane.get();
+    m_ctx.outputPane = m_outputPane.get();
+    m_ctx.feSystem = new TFESystem(m_ctx.project, m_ctx.config);
+    m_ctx.feSystem->OutputLines = m_outputLines;
+    m_ctx.feSystem->BuildLines = m_buildLines;
+    m_ctx.feSystem->BuildMemo = buildMemo;
+    m_deploy = new TDeployCommands(m_ctx);
     m_deploy->EditProjectProperties = [this](const QString &) { ShowProperties(); };
     AppSlots::ProjectCommands = this;
     SetMainWindowDispatch(this);
     updateCaption();
-    RestoreWindowPlacement(*m_config, QStringLiteral("Main"), this);
+    RestoreWindowPlacement(*m_ctx.config, QStringLiteral("Main"), this);
     loadSystemTags();
 
     m_buildLexer = new TBuildLexer(buildMemo);
     buildMemo->setLexer(m_buildLexer);
     m_argForm = new TArgForm(this);
+    m_ctx.argForm = m_argForm;
     m_projErrorForm = new TprojErrorForm(this);
     m_projectTree = std::make_unique<TProjectTree>(
-        projectFileTree, m_pathNodes, [this](int i) { return m_commands->EnabledImage(i); });
+        projectFileTree, m_pathNodes, [this](int i) { return m_ctx.commands->EnabledImage(i); });
     m_projectTree->Connect();
     CreatePopupMenus();
     connect(editorPage, &QTabWidget::currentChanged, this, &TMainForm::editorPageChange);
@@ -275,19 +307,25 @@ void TMainForm::FormCreate()
     m_splash = new TSplashForm(this);
     m_tipForm = new TTipForm(this);
     m_about = new TAboutForm(this);
-    m_debug = new TDebugCommands(*this);
-    m_propsForm = new TProjectPropsForm(m_project, m_config, this);
+    m_debug = new TDebugCommands(
+        m_ctx, {actDebugRun, actDebugStepOver, actDebugStepInto, actDebugRunToCursor,
+                actDebugPause, actDebugReset, actDebugToggleBreakpoint,
+                actDebugClearFileBreakpoints, actDebugClearAllBreakpoints,
+                actDebugProcessWatcher, actDebugLocalVars, actDebugBreakpoints,
+                actDebugCallStack, bProjGo});
+    m_propsForm = new TProjectPropsForm(m_ctx.project, m_ctx.config, this);
     m_addTreeForm = new TAddTreeForm(this);
     m_propsForm->addTreeForm = m_addTreeForm;
     m_propsForm->DialogRunner = [this](QDialog *d) { return RunDialog(d); };
-    m_optionsForm = new TFrontEndOptionsForm(m_config, this);
+    m_optionsForm = new TFrontEndOptionsForm(m_ctx.config, this);
     m_optionsForm->VersionQuery = [this](const QString &exe) {
-        return m_feSystem->GetCompilerVersion(exe);
+        return m_ctx.feSystem->GetCompilerVersion(exe);
     };
     m_optionsForm->AssociateExtensions = AssociateFileTypes;
-    m_workspace = new TWorkspace(*this);
+    m_workspace = new TWorkspace(m_ctx);
     m_workspace->ReportFailure = [this](const QString &text) { reportSaveFailure(text); };
-    m_workspace->Connect();
+    m_workspace->Connect({fileMenu, fileRecentMenu, projectMenu, projectRecentMenu,
+                          fileRecentItems, projectRecentItems});
     m_workspace->SetDebugWindows(m_debug->frmLocalVars, m_debug->frmDebugCallStack);
 
     // Action update rules run when idle; a short timer stands in for the idle event.
@@ -342,13 +380,13 @@ void TMainForm::ApplicationEventsActivate()
     if (m_args.contains(QStringLiteral("--debug-watch")))
         showDebugProcessWatcher();
     // Saved pane sizes, when they fit.
-    const int outputHeight = m_config->outputPageHeight;
+    const int outputHeight = m_ctx.config->outputPageHeight;
     if (outputHeight > 10 && outputHeight < height() - 10) {
         QList<int> sizes = outputSplitter->sizes();
         const int total = sizes.value(0) + sizes.value(1);
         outputSplitter->setSizes({qMax(0, total - outputHeight), outputHeight});
     }
-    const int navWidth = m_config->projectNavWidth;
+    const int navWidth = m_ctx.config->projectNavWidth;
     if (navWidth > 10 && navWidth < width() - 10) {
         QList<int> sizes = navSplitter->sizes();
         const int total = sizes.value(0) + sizes.value(1);
@@ -356,7 +394,7 @@ void TMainForm::ApplicationEventsActivate()
     }
     QApplication::processEvents();
     restoreEditors();
-    if (m_config->splashEnabled)
+    if (m_ctx.config->splashEnabled)
         m_splash->ShowSplash(AppVersion());
     // Editors opened on the way were not activated one by one; the last one comes forward.
     if (const IEditorPtr editor = m_startupEditor.lock())
@@ -422,7 +460,7 @@ void TMainForm::CmdLineOpenFiles(const QStringList &args)
     for (const QString &arg : args) {
         if (arg.startsWith(QLatin1String("--")))
             continue;
-        const bool source = HasExtensionInList(arg, m_config->phpExtensions);
+        const bool source = HasExtensionInList(arg, m_ctx.config->phpExtensions);
         const QString refusal =
             WhyNotOpened(arg, source || TProjectProp::ProjectKindOf(arg) != pkNone);
         if (!refusal.isEmpty()) {
@@ -434,7 +472,7 @@ void TMainForm::CmdLineOpenFiles(const QStringList &args)
             continue;
         }
         if (TProjectProp::ProjectKindOf(arg) != pkNone) {
-            if (!m_project->isOpen || closeProject())
+            if (!m_ctx.project->isOpen || closeProject())
                 doOpenProject(arg);
             return;
         }
@@ -468,7 +506,7 @@ void TMainForm::maybeShowTip(const QString &name)
         pendingTip = name;
         return;
     }
-    if (m_config->tips.contains(name, Qt::CaseInsensitive))
+    if (m_ctx.config->tips.contains(name, Qt::CaseInsensitive))
         return;
     m_tipForm->dontShowAgain->setChecked(true);
     m_tipForm->tipText->setText(tips.Value(name)); // an unknown name raises the lookup error
@@ -477,8 +515,8 @@ void TMainForm::maybeShowTip(const QString &name)
     else
         m_tipForm->exec();
     if (m_tipForm->dontShowAgain->isChecked()) {
-        m_config->tips.append(name);
-        m_config->SaveSettings();
+        m_ctx.config->tips.append(name);
+        m_ctx.config->SaveSettings();
     }
 }
 
@@ -491,8 +529,8 @@ void TMainForm::setStatusMessage(const QString &text)
 void TMainForm::updateCaption()
 {
     QString caption = QString::fromLatin1(AppTitle);
-    if (m_project && m_project->isOpen)
-        caption += QStringLiteral(" - ") + m_project->projectName;
+    if (m_ctx.project && m_ctx.project->isOpen)
+        caption += QStringLiteral(" - ") + m_ctx.project->projectName;
     setWindowTitle(caption);
 }
 
@@ -538,8 +576,8 @@ bool TMainForm::FormCloseQuery()
         return false;
     m_closing = true;
     saveWorkSpace();
-    if (m_project->isOpen)
-        m_project->SaveProject(false);
+    if (m_ctx.project->isOpen)
+        m_ctx.project->SaveProject(false);
     if (!htmlOutputFile.isEmpty() && QFileInfo::exists(htmlOutputFile))
         QFile::remove(htmlOutputFile);
     return true;
@@ -574,14 +612,14 @@ void TMainForm::FormDestroy()
     if (MainWindowDispatch() == this)
         SetMainWindowDispatch(nullptr);
     attempt([this] {
-        if (m_project->isOpen)
-            m_project->CloseProject();
+        if (m_ctx.project->isOpen)
+            m_ctx.project->CloseProject();
     });
     attempt([this] {
         const QList<int> outputSizes = outputSplitter->sizes();
-        m_config->outputPageHeight = outputSizes.value(1);
-        m_config->projectNavWidth = navSplitter->sizes().value(0);
-        m_config->SaveSettings();
+        m_ctx.config->outputPageHeight = outputSizes.value(1);
+        m_ctx.config->projectNavWidth = navSplitter->sizes().value(0);
+        m_ctx.config->SaveSettings();
     });
     reportShutdownFailures();
     if (auto *factory = dynamic_cast<TEditorFactory *>(AppSlots::EditorFactory.get())) {
@@ -590,23 +628,24 @@ void TMainForm::FormDestroy()
         factory->SetTagging(nullptr);
     }
     tips.Clear();
-    delete m_project;
-    m_project = nullptr;
-    m_commands->SetProject(nullptr);
-    m_commands->SetConfig(nullptr);
-    delete m_feSystem;
-    m_feSystem = nullptr;
-    delete m_config;
-    m_config = nullptr;
+    delete m_ctx.project;
+    m_ctx.project = nullptr;
+    m_ctx.commands->SetProject(nullptr);
+    m_ctx.commands->SetConfig(nullptr);
+    delete m_ctx.feSystem;
+    m_ctx.feSystem = nullptr;
+    delete m_ctx.config;
+    m_ctx.config = nullptr;
     delete m_buildLines;
     delete m_outputLines;
     m_buildLines = m_outputLines = nullptr;
+    m_ctx.buildPane = m_ctx.outputPane = nullptr;
     delete m_pathNodes;
     m_pathNodes = nullptr;
-    delete m_commands;
-    m_commands = nullptr;
-    delete m_tagging;
-    m_tagging = nullptr;
+    delete m_ctx.commands;
+    m_ctx.commands = nullptr;
+    delete m_ctx.tagging;
+    m_ctx.tagging = nullptr;
     AppSlots::Debugger.reset();
 }
 

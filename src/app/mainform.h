@@ -3,6 +3,9 @@
 // module forwards to it, and the orders of start-up and shutdown.
 #pragma once
 
+#include "appcontext.h"
+#include "appinfo.h"
+
 #include "common/editappintfs.h"
 #include "common/hash.h"
 #include "common/mainnotify.h"
@@ -50,21 +53,17 @@ class TCompletionCommands;
 class TTagNavigators;
 class TProjectSearchCommands;
 
-// Tip names of the tips table.
-namespace Tips {
-inline constexpr const char *DepWarning = "depWarning";
-inline constexpr const char *ClassPropose = "classPropose";
-inline constexpr const char *NeedMainToDebug = "needMainToDebug";
-inline constexpr const char *DebugUnavail = "debugUnavail";
-} // namespace Tips
-
-QString AppVersion(); // "2.1.0-beta"
 // Status panel 0: the line right-aligned in six places and the column in three, between blanks.
 QString CaretPanelText(int line, int column);
-inline constexpr const char *AppTitle = "Quorvant Compiler Studio";
 
-class TMainForm : public QMainWindow, public IProjectCommands, public IMainWindowDispatch {
+class TMainForm : public QMainWindow,
+                  public IProjectCommands,
+                  public IMainWindowDispatch,
+                  public IStatusPanel {
     Q_OBJECT
+    // What the features share; the fields below that mirror it refer into it.
+    TAppContext m_ctx;
+
 public:
     // args: the command-line arguments, the executable path first. Relative file names are
     // taken against the current directory at construction.
@@ -75,11 +74,12 @@ public:
     ~TMainForm() override;
 
     // Shared objects (created in FormCreate, freed in FormDestroy).
-    TCommandsDataModule *commands() const { return m_commands; }
-    TFEConfig *config() const { return m_config; }
-    TProjectProp *project() const { return m_project; }
-    TFESystem *feSystem() const { return m_feSystem; }
+    TCommandsDataModule *commands() const { return m_ctx.commands; }
+    TFEConfig *config() const { return m_ctx.config; }
+    TProjectProp *project() const { return m_ctx.project; }
+    TFESystem *feSystem() const { return m_ctx.feSystem; }
     TDeployCommands *deployCommands() const { return m_deploy; }
+    TAppContext &context() { return m_ctx; }
 
     // Controls, named as the rest of the program knows them.
     QToolBar *fileToolbar, *editToolbar, *projectToolbar, *runToolbar, *debugToolbar;
@@ -113,16 +113,12 @@ public:
     QString lastOpenDir;
     QString pendingTip;
     bool started = false;
-    bool busy = false;
+    bool &busy = m_ctx.busy;
     int progressPosition = 0;
     bool progressForward = true;
     int highlightedBuildLine = -1;
     bool openingSelection = false;
     QString htmlOutputFile;
-    QString findDeclSymbol;
-    int findDeclIndex = -1;
-    QString debugReturnFile;
-    int debugReturnLine = -1;
     TStringHash tips;
 
     // Start-up and shutdown.
@@ -134,6 +130,7 @@ public:
     void maybeShowTip(const QString &name);
     void buildTips();
     void setStatusMessage(const QString &text);
+    void SetStatusMessage(const QString &text) override { setStatusMessage(text); }
     void updateCaption();
     // Runs the update rules of every action now (the idle timer does it otherwise).
     void updateActions();
@@ -314,17 +311,14 @@ private:
     QMenu *m_treeMenu = nullptr;
     QMenu *m_outputMenu = nullptr;
     QStringList m_systemTagFiles;
-    TAppTagging *m_tagging = nullptr;
     TCompletionCommands *m_completion = nullptr;
     TTagNavigators *m_tagNavigators = nullptr;
     TProjectSearchCommands *m_projectSearch = nullptr;
-    TCommandsDataModule *m_commands = nullptr;
     class TEditorOptionsCommand *m_editorOptions = nullptr;
-    TFEConfig *m_config = nullptr;
-    TProjectProp *m_project = nullptr;
-    TFESystem *m_feSystem = nullptr;
     TDeployCommands *m_deploy = nullptr;
     TPaneLines *m_buildLines = nullptr;
+    // The Build and Output panes as the features see them.
+    std::unique_ptr<ILinePane> m_buildPane, m_outputPane;
     TPaneLines *m_outputLines = nullptr;
     TObjectHash<QTreeWidgetItem> *m_pathNodes = nullptr; // not owning
     TSplashForm *m_splash = nullptr;

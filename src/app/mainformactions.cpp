@@ -165,7 +165,7 @@ void TMainForm::CreateActions()
 
 void TMainForm::CreateMenus()
 {
-    TCommandsDataModule *cm = m_commands;
+    TCommandsDataModule *cm = m_ctx.commands;
     fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
     fileMenu->addAction(actFileNew);
     fileMenu->addAction(actFileOpen);
@@ -257,7 +257,7 @@ void TMainForm::CreateMenus()
 
 void TMainForm::CreateToolbars()
 {
-    TCommandsDataModule *cm = m_commands;
+    TCommandsDataModule *cm = m_ctx.commands;
     fileToolbar = addToolBar(QStringLiteral("File"));
     fileToolbar->setObjectName(QStringLiteral("fileToolbar"));
     fileToolbar->addAction(actFileNew);
@@ -315,9 +315,9 @@ void TMainForm::CreateToolbars()
 
 void TMainForm::updateActions()
 {
-    if (m_destroyed || !m_commands)
+    if (m_destroyed || !m_ctx.commands)
         return;
-    m_commands->UpdateActions();
+    m_ctx.commands->UpdateActions();
     const bool hasEditors =
         AppSlots::EditorFactory && AppSlots::EditorFactory->GetEditorCount() > 0;
     actFileSaveAll->setEnabled(hasEditors && AppSlots::EditorFactory->AnyModified());
@@ -366,7 +366,7 @@ QString CaretPanelText(int line, int column)
 void TMainForm::toolsIDEOptions()
 {
     RunDialog(m_optionsForm);
-    if (m_config->tagsEnabled) {
+    if (m_ctx.config->tagsEnabled) {
         projectNavPage->setTabEnabled(1, true);
         projectNavPage->setTabEnabled(2, true);
     }

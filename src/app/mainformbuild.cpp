@@ -49,7 +49,7 @@ void TMainForm::AskSaveAndKeepPage()
 
 void TMainForm::buildProject()
 {
-    if (m_project->IsProgramType() && m_project->mainFile.isEmpty()) {
+    if (m_ctx.project->IsProgramType() && m_ctx.project->mainFile.isEmpty()) {
         ShowError(QStringLiteral("You must first set a Main File in Project Properties. This "
                                  "will be the program entry point."));
         return;
@@ -57,10 +57,10 @@ void TMainForm::buildProject()
     AskToSave();
     outputAreaClear();
     outputPage->setCurrentWidget(outputMemo);
-    m_project->DeleteOutput();
-    m_project->WriteMakeFile();
-    const int ran = m_project->btype != 0 ? m_feSystem->BuildOptimized()
-                                          : m_feSystem->BuildDevelopment();
+    m_ctx.project->DeleteOutput();
+    m_ctx.project->WriteMakeFile();
+    const int ran = m_ctx.project->btype != 0 ? m_ctx.feSystem->BuildOptimized()
+                                              : m_ctx.feSystem->BuildDevelopment();
     if (m_outputLines->IsEmpty())
         outputPage->setCurrentWidget(buildMemo);
     // A compiler that was never started leaves no outcome of its own.
@@ -72,14 +72,14 @@ void TMainForm::buildProject()
 void TMainForm::cleanProject()
 {
     outputAreaClear();
-    m_project->Clean();
+    m_ctx.project->Clean();
 }
 
 void TMainForm::runProjectBinary()
 {
     outputAreaClear();
-    if (m_project->OutputExists())
-        m_feSystem->RunProgram(m_argForm->CurrentArgs());
+    if (m_ctx.project->OutputExists())
+        m_ctx.feSystem->RunProgram(m_argForm->CurrentArgs());
     buildMemoAutoScrollToError();
 }
 
@@ -87,7 +87,7 @@ void TMainForm::interpretMainFile()
 {
     AskSaveAndKeepPage();
     outputAreaClear();
-    m_feSystem->Interpret(m_project->mainFile, getWebArgs(), m_argForm->CurrentArgs());
+    m_ctx.feSystem->Interpret(m_ctx.project->mainFile, getWebArgs(), m_argForm->CurrentArgs());
     buildMemoAutoScrollToError();
     outputMemoAutoScroll();
 }
@@ -97,13 +97,13 @@ void TMainForm::setProgramArgs()
     if (RunDialog(m_argForm) != QDialog::Accepted)
         return;
     m_argForm->AppendCurrentToHistory();
-    m_project->clargs = m_argForm->History();
-    m_project->clInUse = m_argForm->CurrentArgs();
-    m_project->getargs = m_argForm->GetRows();
-    m_project->postargs = m_argForm->PostRows();
+    m_ctx.project->clargs = m_argForm->History();
+    m_ctx.project->clInUse = m_argForm->CurrentArgs();
+    m_ctx.project->getargs = m_argForm->GetRows();
+    m_ctx.project->postargs = m_argForm->PostRows();
     if (m_debug)
         m_debug->programArgsChanged();
-    m_project->SaveProject(false);
+    m_ctx.project->SaveProject(false);
 }
 
 void TMainForm::actFileRunExecute()
@@ -119,7 +119,7 @@ void TMainForm::actFileRunExecute()
     m_argForm->AppendCurrentToHistory();
     AskSaveAndKeepPage();
     outputAreaClear();
-    m_feSystem->Interpret(editor->GetFilePath(), QString(), m_argForm->CurrentArgs());
+    m_ctx.feSystem->Interpret(editor->GetFilePath(), QString(), m_argForm->CurrentArgs());
     buildMemoAutoScrollToError();
 }
 
@@ -140,7 +140,7 @@ void TMainForm::actFileInterpretExecute()
     }
     AskSaveAndKeepPage();
     outputAreaClear();
-    m_feSystem->Interpret(editor->GetFilePath(), QString(), QString());
+    m_ctx.feSystem->Interpret(editor->GetFilePath(), QString(), QString());
     buildMemoAutoScrollToError();
     outputMemoAutoScroll();
 }
@@ -148,17 +148,17 @@ void TMainForm::actFileInterpretExecute()
 void TMainForm::bProjGoClick()
 {
     IEditorPtr editor = AppSlots::ActiveEditor;
-    if (!m_project->isOpen && !editor)
+    if (!m_ctx.project->isOpen && !editor)
         return;
     if (editor) {
         editor->ClearMarkedLine();
         if (editor->IsModified() && editor->AskSaveChanges() == saCancel)
             return;
     }
-    if (m_project->isOpen || !editor) {
-        if (m_project->NeedsBuild())
+    if (m_ctx.project->isOpen || !editor) {
+        if (m_ctx.project->NeedsBuild())
             buildProject();
-        if (m_project->CanRun()) {
+        if (m_ctx.project->CanRun()) {
             if (CanRunProgram())
                 runProjectBinary();
             else
@@ -213,7 +213,7 @@ void TMainForm::buildMemoAutoScrollToError()
 {
     if (jumpToFirstError() || m_outputLines->IsEmpty())
         return;
-    const bool html = m_project->isOpen && m_project->projectType == ptCGI;
+    const bool html = m_ctx.project->isOpen && m_ctx.project->projectType == ptCGI;
     showOutputPage(html ? static_cast<QWidget *>(WebBrowser) : outputMemo);
 }
 
@@ -276,7 +276,7 @@ void TMainForm::buildMemoDblClick(int position)
         return;
     // The echoed command line names the compiler itself: a program must never become an
     // editable tab that one keystroke and a save would overwrite.
-    const QString why = WhyNotEditableText(word, m_config->editableExtensions);
+    const QString why = WhyNotEditableText(word, m_ctx.config->editableExtensions);
     if (!why.isEmpty()) {
         setStatusMessage(why);
         return;

@@ -49,7 +49,7 @@ IEditorPtr TMainForm::DoCreateEditor()
 
 IEditorPtr TMainForm::openOrActivateFile(const QString &fileName, bool readOnly)
 {
-    const QString projectDir = m_project->isOpen ? m_project->projectDirectory : QString();
+    const QString projectDir = m_ctx.project->isOpen ? m_ctx.project->projectDirectory : QString();
     // An empty name: a new untitled editor in the project directory.
     if (fileName.isEmpty()) {
         IEditorPtr editor = DoCreateEditor();
@@ -60,7 +60,7 @@ IEditorPtr TMainForm::openOrActivateFile(const QString &fileName, bool readOnly)
         return editor;
     }
     QString name = NormalizePath(fileName);
-    if (IsRelativePath(name) && !m_project->isOpen)
+    if (IsRelativePath(name) && !m_ctx.project->isOpen)
         name = IncludeTrailingDelimiter(QDir::currentPath()) + name;
     QString fullPath, baseDir;
     if (IsRelativePath(name)) {
@@ -68,7 +68,7 @@ IEditorPtr TMainForm::openOrActivateFile(const QString &fileName, bool readOnly)
         baseDir = projectDir;
     } else {
         fullPath = name;
-        if (m_project->isOpen) {
+        if (m_ctx.project->isOpen) {
             const QString rel = MakeRelativePath(name, projectDir);
             if (IsRelativePath(rel)) {
                 name = rel;
@@ -76,7 +76,7 @@ IEditorPtr TMainForm::openOrActivateFile(const QString &fileName, bool readOnly)
             }
         }
     }
-    m_commands->RemoveRecentFile(fullPath);
+    m_ctx.commands->RemoveRecentFile(fullPath);
     // An editor already showing it is brought forward.
     if (AppSlots::EditorFactory) {
         for (int i = AppSlots::EditorFactory->GetEditorCount() - 1; i >= 0; --i) {
@@ -100,7 +100,7 @@ IEditorPtr TMainForm::openOrActivateFile(const QString &fileName, bool readOnly)
         editor->Activate();
     else
         m_startupEditor = editor;
-    const int line = m_project->GetFileLine(fullPath);
+    const int line = m_ctx.project->GetFileLine(fullPath);
     if (line > 0)
         editor->GotoLine(line);
     if (DebugSessionActive())
@@ -128,9 +128,9 @@ void TMainForm::actFileOpenExecute()
     request.caption = QStringLiteral("Open");
     if (!lastOpenDir.isEmpty() && QFileInfo(lastOpenDir).isDir())
         request.directory = lastOpenDir;
-    else if (QFileInfo(m_config->defaultProjectDir).isDir())
-        request.directory = m_config->defaultProjectDir;
-    request.filter = WindowsFilterToQt(m_commands->OpenFilter());
+    else if (QFileInfo(m_ctx.config->defaultProjectDir).isDir())
+        request.directory = m_ctx.config->defaultProjectDir;
+    request.filter = WindowsFilterToQt(m_ctx.commands->OpenFilter());
     request.multiSelect = true;
     const QStringList files = UserDialogs().OpenFileNames(request);
     if (files.isEmpty())
@@ -200,11 +200,11 @@ void TMainForm::editorPageChange(int)
 
 bool TMainForm::closeOpenProjectFirst(const QString &question)
 {
-    if (!m_project->isOpen)
+    if (!m_ctx.project->isOpen)
         return true;
     const TMsgResult answer = UserDialogs().MessageBox(
         TMsgKind::Warning, QString(),
-        QStringLiteral("Project \"%1\" is currently open.\r\n\r\n").arg(m_project->projectName)
+        QStringLiteral("Project \"%1\" is currently open.\r\n\r\n").arg(m_ctx.project->projectName)
             + question,
         mbYesNo, mrNo);
     if (answer != mrYes)
@@ -214,7 +214,7 @@ bool TMainForm::closeOpenProjectFirst(const QString &question)
 
 void TMainForm::doOpenProject(const QString &path)
 {
-    m_commands->RemoveRecentProject(path);
+    m_ctx.commands->RemoveRecentProject(path);
     if (!QFileInfo(path).isFile()) {
         ShowError(QStringLiteral("Unable to open project: %1").arg(path));
         return;
@@ -222,22 +222,22 @@ void TMainForm::doOpenProject(const QString &path)
     if (!closeOpenProjectFirst(QStringLiteral("Close all files and open a new project?")))
         return;
     setStatusMessage(QStringLiteral("Opening Project: ") + QFileInfo(path).fileName());
-    const bool opened = m_project->OpenProject(path);
-    if (!opened && !m_project->isOpen) {
+    const bool opened = m_ctx.project->OpenProject(path);
+    if (!opened && !m_ctx.project->isOpen) {
         // The project refused the file and said why; nothing further applies to it.
         setStatusMessage(QString());
         updateCaption();
         return;
     }
     // Files that vanished are dropped, and the user is told which.
-    if (m_project->files.Count() < 100) {
+    if (m_ctx.project->files.Count() < 100) {
         QStringList missing;
-        m_project->GetMissingFiles(missing);
+        m_ctx.project->GetMissingFiles(missing);
         if (!missing.isEmpty()) {
             QString text = QStringLiteral("The following project files do not exist and have "
                                           "been removed:\r\n");
             for (const QString &name : missing) {
-                if (m_project->RemoveFile(name, false).isEmpty())
+                if (m_ctx.project->RemoveFile(name, false).isEmpty())
                     ShowError(QStringLiteral("Unable to remove project file: ") + name);
                 text += name + QStringLiteral("\r\n");
             }
@@ -246,36 +246,36 @@ void TMainForm::doOpenProject(const QString &path)
     }
     // The program arguments follow the project.
     m_argForm->Clear();
-    m_argForm->SetHistory(m_project->clargs);
-    m_argForm->SetCurrentArgs(m_project->clInUse);
-    m_argForm->SetGetRows(m_project->getargs);
-    m_argForm->SetPostRows(m_project->postargs);
+    m_argForm->SetHistory(m_ctx.project->clargs);
+    m_argForm->SetCurrentArgs(m_ctx.project->clInUse);
+    m_argForm->SetGetRows(m_ctx.project->getargs);
+    m_argForm->SetPostRows(m_ctx.project->postargs);
     maintainProjectFiles();
     maintainProjectTags();
     updateCaption();
     maybeShowProjectErrors();
     ensureDebugSession();
-    if (!m_project->CanDebug())
+    if (!m_ctx.project->CanDebug())
         maybeShowTip(QString::fromLatin1(Tips::DebugUnavail));
     // The files open when the project was closed come back at their lines.
-    for (const QString &name : m_project->openFiles.Keys()) {
+    for (const QString &name : m_ctx.project->openFiles.Keys()) {
         if (IEditorPtr e = openOrActivateFile(name))
-            e->GotoLine(m_project->GetFileLineOrDefault(name));
+            e->GotoLine(m_ctx.project->GetFileLineOrDefault(name));
     }
     setStatusMessage(QString());
 }
 
 void TMainForm::maybeShowProjectErrors()
 {
-    if (m_project->tagErrors.Count() == 0)
+    if (m_ctx.project->tagErrors.Count() == 0)
         return;
-    m_projErrorForm->Fill(m_project->tagErrors);
+    m_projErrorForm->Fill(m_ctx.project->tagErrors);
     RunDialog(m_projErrorForm);
 }
 
 void TMainForm::fileListChangeEvent()
 {
-    m_project->TagProject(true);
+    m_ctx.project->TagProject(true);
     maybeShowProjectErrors();
     maintainProjectFiles();
     maintainProjectTags();
@@ -290,27 +290,27 @@ void TMainForm::mainFileChangeEvent(const QString &oldMainFile)
 
 void TMainForm::maintainProjectFiles()
 {
-    m_projectTree->maintainProjectFiles(*m_project, m_config->phpExtensions,
-                                        m_config->imageExtensions);
+    m_projectTree->maintainProjectFiles(*m_ctx.project, m_ctx.config->phpExtensions,
+                                        m_ctx.config->imageExtensions);
 }
 
 bool TMainForm::closeProject()
 {
     // Which files were open, and where, is kept with the project.
-    m_project->ClearOpenFiles();
+    m_ctx.project->ClearOpenFiles();
     if (AppSlots::EditorFactory) {
         for (int i = AppSlots::EditorFactory->GetEditorCount() - 1; i >= 0; --i) {
             IEditorPtr e = AppSlots::EditorFactory->GetEditor(i);
             if (!e || e->GetFileName().isEmpty())
                 continue;
-            m_project->SetOpenFile(e->GetFilePath(), 1);
-            m_project->SetFileLine(e->GetFilePath(), e->GetCaretPos().y());
+            m_ctx.project->SetOpenFile(e->GetFilePath(), 1);
+            m_ctx.project->SetFileLine(e->GetFilePath(), e->GetCaretPos().y());
         }
     }
-    if (m_project->fileKind == pkLegacy)
-        m_project->SaveProject(false);
+    if (m_ctx.project->fileKind == pkLegacy)
+        m_ctx.project->SaveProject(false);
     else
-        m_project->WriteOpenFiles();
+        m_ctx.project->WriteOpenFiles();
     DoCloseAllFiles();
     if (AppSlots::EditorFactory) {
         for (int i = 0; i < AppSlots::EditorFactory->GetEditorCount(); ++i) {
@@ -325,8 +325,8 @@ bool TMainForm::closeProject()
     if (m_debug)
         m_debug->releaseDebugSession();
     m_argForm->Clear();
-    m_tagNavigators->removeProjectTags(m_project->projectName);
-    m_project->CloseProject();
+    m_tagNavigators->removeProjectTags(m_ctx.project->projectName);
+    m_ctx.project->CloseProject();
     maintainProjectFiles();
     updateCaption();
     return true;
@@ -338,9 +338,9 @@ void TMainForm::newProject()
         return;
     if (!runPropsForm(TProjectPropsForm::pgOptions, true))
         return;
-    if (m_project->isOpen) {
+    if (m_ctx.project->isOpen) {
         updateCaption();
-        m_project->TagProject(true);
+        m_ctx.project->TagProject(true);
     }
     maintainProjectFiles();
     maintainProjectTags();
@@ -352,14 +352,14 @@ void TMainForm::openProject()
     outputAreaClear();
     TFileDialogRequest request;
     request.caption = QStringLiteral("Open");
-    request.directory = m_config->defaultProjectDir;
+    request.directory = m_ctx.config->defaultProjectDir;
     request.filter = WindowsFilterToQt(
         QStringLiteral("Quorvant Studio Projects (*.qvdb;*.zpf)|*.qvdb;*.zpf"));
     const QStringList files = UserDialogs().OpenFileNames(request);
     if (files.isEmpty())
         return;
     doOpenProject(files.constFirst());
-    m_config->SaveSettings();
+    m_ctx.config->SaveSettings();
 }
 
 void TMainForm::saveProjectAs()
@@ -367,32 +367,32 @@ void TMainForm::saveProjectAs()
     TFileDialogRequest request;
     request.caption = QStringLiteral("Save As");
     request.defaultExt = QStringLiteral("qvdb");
-    request.directory = m_project->projectDirectory;
+    request.directory = m_ctx.project->projectDirectory;
     request.filter = WindowsFilterToQt(QStringLiteral("Quorvant Studio Project (*.qvdb)|*.qvdb"));
     const QString file = UserDialogs().SaveFileName(request);
     if (file.isEmpty())
         return;
     // The file left behind goes to the recent projects only once the project has moved.
-    const QString previous = m_project->GetProjectFileName();
-    if (m_project->SaveProjectAs(file, true))
-        m_commands->AddRecentProject(previous);
+    const QString previous = m_ctx.project->GetProjectFileName();
+    if (m_ctx.project->SaveProjectAs(file, true))
+        m_ctx.commands->AddRecentProject(previous);
 }
 
 void TMainForm::browseProjectFolder()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(m_project->projectDirectory));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(m_ctx.project->projectDirectory));
 }
 
 void TMainForm::projectFileTreeDblClick()
 {
     const QString path = TProjectTree::PathOf(projectFileTree->currentItem());
-    if (path.isEmpty() || !m_project->HasFile(path))
+    if (path.isEmpty() || !m_ctx.project->HasFile(path))
         return;
     if (QFileInfo(path).suffix() == QLatin1String("glade")) { // exactly; ".GLADE" is a file
-        RunGladeOn(m_project->FullPath(path));
+        RunGladeOn(m_ctx.project->FullPath(path));
         return;
     }
-    if (HasExtensionInList(path, m_config->editableExtensions))
+    if (HasExtensionInList(path, m_ctx.config->editableExtensions))
         openOrActivateFile(path);
 }
 
@@ -410,15 +410,15 @@ void TMainForm::actPFilesRemoveExecute()
     if (answer != mrYes)
         return;
     const QString path = TProjectTree::PathOf(projectFileTree->currentItem());
-    if (path.isEmpty() || !m_project->HasFile(path))
+    if (path.isEmpty() || !m_ctx.project->HasFile(path))
         return;
-    const QString removed = m_project->RemoveFile(path, true);
+    const QString removed = m_ctx.project->RemoveFile(path, true);
     if (removed.isEmpty()) {
         ShowError(QStringLiteral("Unable to remove selected file"));
         return;
     }
     if (AppSlots::EditorFactory) {
-        if (IEditorPtr e = AppSlots::EditorFactory->FindEditor(m_project->FullPath(removed)))
+        if (IEditorPtr e = AppSlots::EditorFactory->FindEditor(m_ctx.project->FullPath(removed)))
             e->Close();
     }
 }
@@ -426,7 +426,7 @@ void TMainForm::actPFilesRemoveExecute()
 void TMainForm::actPFilesSetMainExecute()
 {
     const QString path = TProjectTree::PathOf(projectFileTree->currentItem());
-    if (path.isEmpty() || !m_project->HasFile(path))
+    if (path.isEmpty() || !m_ctx.project->HasFile(path))
         return;
     if (DebugSessionActive()) {
         const TMsgResult answer = UserDialogs().MessageBox(
@@ -436,13 +436,13 @@ void TMainForm::actPFilesSetMainExecute()
         if (answer != mrYes)
             return;
     }
-    if (!m_project->SetMainFile(path))
+    if (!m_ctx.project->SetMainFile(path))
         ShowError(QStringLiteral("Unable to set selected file as main"));
 }
 
 void TMainForm::actPFilesAddExecute()
 {
-    if (!m_project->isOpen)
+    if (!m_ctx.project->isOpen)
         return; // a file added now would land in the next project opened
     if (!runPropsForm(TProjectPropsForm::pgFiles, false))
         return;
@@ -452,7 +452,7 @@ void TMainForm::actPFilesAddExecute()
 
 bool TMainForm::runPropsForm(int page, bool newProjectMode)
 {
-    m_propsForm->addFilesFilter = WindowsFilterToQt(m_commands->OpenFilter());
+    m_propsForm->addFilesFilter = WindowsFilterToQt(m_ctx.commands->OpenFilter());
     if (page >= 0)
         m_propsForm->pageControl->setCurrentIndex(page);
     m_propsForm->newProjectMode = newProjectMode;
@@ -467,7 +467,7 @@ void TMainForm::editProjectProperties()
         fileListChangeEvent();
     if (m_propsForm->mainFileChanged)
         maintainProjectFiles();
-    if (m_project->forceRebuild)
+    if (m_ctx.project->forceRebuild)
         cleanProject();
 }
 

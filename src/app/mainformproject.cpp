@@ -20,7 +20,7 @@
 
 bool TMainForm::ProjectOpen() const
 {
-    return m_project && m_project->isOpen;
+    return m_ctx.project && m_ctx.project->isOpen;
 }
 
 bool TMainForm::DebugSessionActive() const
@@ -52,17 +52,17 @@ bool TMainForm::CanBuild()
 
 bool TMainForm::CanInterpret()
 {
-    return ProjectOpen() && !m_project->mainFile.isEmpty() && !busy;
+    return ProjectOpen() && !m_ctx.project->mainFile.isEmpty() && !busy;
 }
 
 bool TMainForm::CanClean()
 {
-    return ProjectOpen() && m_project->CanClean() && !busy;
+    return ProjectOpen() && m_ctx.project->CanClean() && !busy;
 }
 
 bool TMainForm::CanRunProgram()
 {
-    return ProjectOpen() && m_project->OutputExists() && !busy;
+    return ProjectOpen() && m_ctx.project->OutputExists() && !busy;
 }
 
 bool TMainForm::CanSetProgramArgs()
@@ -87,7 +87,7 @@ bool TMainForm::CanTopicSearch(QAction *action)
 
 bool TMainForm::CanBrowseFolder()
 {
-    return ProjectOpen() && QFileInfo(m_project->projectDirectory).isDir();
+    return ProjectOpen() && QFileInfo(m_ctx.project->projectDirectory).isDir();
 }
 
 bool TMainForm::IsBusy()
@@ -213,6 +213,6 @@ void TMainForm::saveWorkSpace()
 
 void TMainForm::RunGladeOn(const QString &file)
 {
-    if (!m_feSystem || !m_feSystem->RunGlade(file))
+    if (!m_ctx.feSystem || !m_ctx.feSystem->RunGlade(file))
         ShowError(QStringLiteral("The Glade binary could not be found"));
 }

@@ -1,7 +1,7 @@
 // Find and Replace in Project: the commands, the Search page and the replacing.
 #include "projectsearchcommands.h"
 
-#include "mainform.h"
+#include "appcontext.h"
 #include "projectsearchdialog.h"
 
 #include "common/exceptions.h"
@@ -52,7 +52,8 @@ QString Describe(const TTextQuery &q)
 
 } // namespace
 
-TProjectSearchCommands::TProjectSearchCommands(TMainForm &form) : QObject(&form), m_form(form)
+TProjectSearchCommands::TProjectSearchCommands(TAppContext &context, QTabWidget *outputPage)
+    : QObject(context.window), m_ctx(context), m_outputPage(outputPage)
 {
     actSearchFindInProject = new QAction(QStringLiteral("Find &in Project..."), this);
     actSearchFindInProject->setObjectName(QStringLiteral("actSearchFindInProject"));
@@ -66,7 +67,8 @@ TProjectSearchCommands::TProjectSearchCommands(TMainForm &form) : QObject(&form)
     for (QAction *a : {actSearchFindInProject, actSearchReplaceInProject}) {
         a->setToolTip(a->statusTip());
         a->setShortcutContext(Qt::ApplicationShortcut);
-        form.addAction(a);
+        if (m_ctx.window)
+            m_ctx.window->addAction(a);
     }
     connect(actSearchFindInProject, &QAction::triggered, this,
             &TProjectSearchCommands::findInProjectExecute);
@@ -91,7 +93,8 @@ TProjectSearchCommands::TProjectSearchCommands(TMainForm &form) : QObject(&form)
     searchMemo->installEventFilter(this);
     connect(searchMemo, &QsciScintilla::SCN_DOUBLECLICK, this,
             [this](int, int line, int) { searchMemoJump(line); });
-    form.outputPage->addTab(searchMemo, QStringLiteral("Search"));
+    if (m_outputPage)
+        m_outputPage->addTab(searchMemo, QStringLiteral("Search"));
 
     connect(&m_search, &TProjectSearch::HitsFound, this, &TProjectSearchCommands::HitsFound);
     connect(&m_search, &TProjectSearch::Progress, this, &TProjectSearchCommands::SearchProgress);
@@ -105,17 +108,19 @@ TProjectSearchCommands::TProjectSearchCommands(TMainForm &form) : QObject(&form)
 TProjectSearchCommands::~TProjectSearchCommands()
 {
     m_search.Cancel();
+    // Without an output area (a bare context) the page is ours.
+    if (!m_outputPage)
+        delete searchMemo;
 }
 
 void TProjectSearchCommands::UpdateActions()
 {
-    const TProjectProp *project = m_form.project();
+    const TProjectProp *project = m_ctx.project;
     const QString current =
         project && project->isOpen ? project->GetProjectFileName() : QString();
     if (!m_pageProject.isEmpty() && current != m_pageProject)
         ProjectClosed();
-    const bool can =
-        m_form.project() && m_form.project()->isOpen && !m_form.busy && !IsRunning();
+    const bool can = m_ctx.ProjectOpen() && !m_ctx.busy && !IsRunning();
     actSearchFindInProject->setEnabled(can);
     actSearchReplaceInProject->setEnabled(can);
 }
@@ -157,7 +162,7 @@ TProjectSearchDialog *TProjectSearchCommands::dialog(bool replace)
 {
     TProjectSearchDialog *&d = replace ? m_replaceDialog : m_findDialog;
     if (!d)
-        d = new TProjectSearchDialog(&m_form, replace);
+        d = new TProjectSearchDialog(m_ctx.window, replace);
     return d;
 }
 
@@ -178,7 +183,7 @@ void TProjectSearchCommands::RunDialog(bool replace)
         return;
     TProjectSearchDialog *d = dialog(replace);
     d->LoadState(m_directoryScope);
-    if (m_form.RunDialog(d) != QDialog::Accepted || d->Query().text.isEmpty())
+    if (m_ctx.RunDialog(d) != QDialog::Accepted || d->Query().text.isEmpty())
         return;
     StartSearch(d->Query(), d->DirectoryScope(), replace, d->ReplaceText());
 }
@@ -186,7 +191,7 @@ void TProjectSearchCommands::RunDialog(bool replace)
 void TProjectSearchCommands::StartSearch(const TTextQuery &query, bool directoryScope, bool replace,
                                          const QString &replaceText)
 {
-    TProjectProp *project = m_form.project();
+    TProjectProp *project = m_ctx.project;
     if (!project || !project->isOpen || IsRunning())
         return;
     const TTextMatcher check(query);
@@ -208,7 +213,7 @@ void TProjectSearchCommands::StartSearch(const TTextQuery &query, bool directory
         request.files << project->FullPath(name);
     if (directoryScope) {
         // Every file under the directory with the extensions the editors know as source.
-        const TFEConfig *config = m_form.config();
+        const TFEConfig *config = m_ctx.config;
         request.files.clear();
         request.rootDir = project->projectDirectory;
         request.extensions = config->phpExtensions + config->xmlExtensions + config->htmlExtensions;
@@ -231,7 +236,8 @@ void TProjectSearchCommands::StartSearch(const TTextQuery &query, bool directory
                           Describe(query),
                           directoryScope ? QStringLiteral("the project directory")
                                          : QStringLiteral("the project files"))});
-    m_form.outputPage->setCurrentWidget(searchMemo);
+    if (m_outputPage)
+        m_outputPage->setCurrentWidget(searchMemo);
     SendMainWindow(WM_PROGRESSSTART, QStringLiteral("Searching..."));
     m_search.Start(request);
 }
@@ -311,7 +317,7 @@ void TProjectSearchCommands::DrainPage()
 void TProjectSearchCommands::SearchProgress(int done, int total)
 {
     SendMainWindow(WM_PROGRESSSTEP);
-    m_form.setStatusMessage(QStringLiteral("Searching: %1 of %2 files").arg(done).arg(total));
+    m_ctx.SetStatusMessage(QStringLiteral("Searching: %1 of %2 files").arg(done).arg(total));
 }
 
 void TProjectSearchCommands::SearchFinished()
@@ -348,7 +354,7 @@ void TProjectSearchCommands::FinishPage()
     }
     AppendLines(lines);
     SendMainWindow(WM_PROGRESSSTOP);
-    m_form.setStatusMessage(lines.first());
+    m_ctx.SetStatusMessage(lines.first());
     if (m_replace && s.error.isEmpty() && !s.cancelled && s.matches > 0)
         ReplaceFound(m_replaceText);
     emit PageFinished();
@@ -447,7 +453,7 @@ TReplaceOutcome TProjectSearchCommands::ReplaceFound(const QString &replaceText)
         lines << QStringLiteral("Skipped %1: it changed since the search").arg(name);
     lines << outcome.failed;
     AppendLines(lines);
-    m_form.setStatusMessage(lines.first());
+    m_ctx.SetStatusMessage(lines.first());
     if (!outcome.changed.isEmpty())
         ShowWarning(QStringLiteral("These files changed since they were searched and were "
                                    "left as they are:\r\n\r\n%1")

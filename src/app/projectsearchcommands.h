@@ -14,7 +14,8 @@ class QAction;
 class QDialog;
 class QsciScintilla;
 class QTimer;
-class TMainForm;
+class QTabWidget;
+class TAppContext;
 class TProjectSearchDialog;
 
 // What a replacing did.
@@ -32,8 +33,9 @@ class TProjectSearchCommands : public QObject
 {
     Q_OBJECT
 public:
-    // Creates the actions and the Search page (added to the form's output area).
-    explicit TProjectSearchCommands(TMainForm &form);
+    // Creates the actions (added to the context's window) and the Search page (added to the
+    // output area when there is one).
+    TProjectSearchCommands(TAppContext &context, QTabWidget *outputPage);
     ~TProjectSearchCommands() override;
 
     QAction *actSearchFindInProject;
@@ -88,7 +90,8 @@ private:
     bool ReplaceInFile(const TSearchedFile &file, const TTextMatcher &matcher,
                        const QString &replaceText, TReplaceOutcome &outcome);
 
-    TMainForm &m_form;
+    TAppContext &m_ctx;
+    QTabWidget *m_outputPage;
     TProjectSearch m_search;
     TProjectSearchDialog *m_findDialog = nullptr;
     TProjectSearchDialog *m_replaceDialog = nullptr;

@@ -1,7 +1,7 @@
 // Building the project tree from the project's sorted file list.
 #include "projecttree.h"
 
-#include "driver/feutils/feutils.h"
+#include "feutils/feutils.h"
 #include "project/projectprop.h"
 
 #include <QTreeWidget>

@@ -2,7 +2,7 @@
 // its line without closing the dialog.
 #pragma once
 
-#include "driver/feutils/feutils.h"
+#include "feutils/feutils.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 // The splash screen shown at start-up.
 #include "splashform.h"
 
-#include "mainform.h"
+#include "appinfo.h"
 
 #include <QGuiApplication>
 #include <QLabel>

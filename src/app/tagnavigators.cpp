@@ -1,12 +1,11 @@
 // The "File" and "Code" pages of the navigator.
 #include "tagnavigators.h"
 
+#include "appcontext.h"
 #include "apptagging.h"
 #include "common/editappintfs.h"
 #include "common/userdialogs.h"
-#include "completioncommands.h"
 #include "editor/commandsmodule.h"
-#include "mainform.h"
 #include "project/projectprop.h"
 #include "settings/feconfig.h"
 #include "tags/ui/tagbrowser.h"
@@ -42,13 +41,12 @@ void ExpandAll(QTreeWidgetItem *item)
 
 } // namespace
 
-TTagNavigators::TTagNavigators(TMainForm *form, TCompletionCommands *completion,
-                               QTreeWidget *tagTree, TTagBrowser *projectTagTree)
-    : QObject(form), m_form(form), m_completion(completion), m_tagTree(tagTree),
-      m_browser(projectTagTree)
+TTagNavigators::TTagNavigators(TAppContext &context, QTreeWidget *tagTree,
+                               TTagBrowser *projectTagTree)
+    : QObject(context.window), m_ctx(context), m_tagTree(tagTree), m_browser(projectTagTree)
 {
     m_tagTree->setAccessibleName(QStringLiteral("Code navigator"));
-    m_browser->SetImages(m_form->commands()->TagImages());
+    m_browser->SetImages(m_ctx.commands->TagImages());
     connect(m_tagTree, &QTreeWidget::itemDoubleClicked, this, [this] { tagTreeDblClick(); });
     connect(m_browser, &QTreeWidget::itemDoubleClicked, this,
             [this] { projectTagTreeDblClick(); });
@@ -56,12 +54,12 @@ TTagNavigators::TTagNavigators(TMainForm *form, TCompletionCommands *completion,
 
 TTagManager *TTagNavigators::ProjectStore() const
 {
-    return TAppTagging::ProjectStore(m_form->project());
+    return TAppTagging::ProjectStore(m_ctx.project);
 }
 
 QStringList TTagNavigators::loadSystemTags(const QString &installRoot)
 {
-    TTagManager &ext = m_completion->ExtensionTags();
+    TTagManager &ext = m_ctx.extensionTags;
     ext.Clear();
     const QDir dir(installRoot + QStringLiteral("tags"));
     const QStringList files = dir.entryList({QStringLiteral("*.tag")}, QDir::Files);
@@ -73,7 +71,7 @@ QStringList TTagNavigators::loadSystemTags(const QString &installRoot)
 
 void TTagNavigators::maintainTags()
 {
-    const TFEConfig *config = m_form->config();
+    const TFEConfig *config = m_ctx.config;
     if (!config || !config->tagsEnabled || !AppSlots::EditorFactory) {
         m_tagTree->setEnabled(false);
         return;
@@ -81,7 +79,7 @@ void TTagNavigators::maintainTags()
     m_tagTree->setEnabled(true);
     m_tagTree->setUpdatesEnabled(false);
     m_tagTree->clear();
-    const TCommandsDataModule *images = m_form->commands();
+    const TCommandsDataModule *images = m_ctx.commands;
     QHash<QString, QTreeWidgetItem *> classes;
     IEditorFactory &factory = *AppSlots::EditorFactory;
     for (int e = 0; e < factory.GetEditorCount(); ++e) {
@@ -132,10 +130,10 @@ void TTagNavigators::showActiveEditorTags()
 
 void TTagNavigators::maintainProjectTags()
 {
-    TProjectProp *project = m_form->project();
+    TProjectProp *project = m_ctx.project;
     TTagManager *store = ProjectStore();
-    if (!project || !project->isOpen || !store || !m_form->config()
-        || !m_form->config()->tagsEnabled)
+    if (!project || !project->isOpen || !store || !m_ctx.config
+        || !m_ctx.config->tagsEnabled)
         return;
     m_browser->BuildStoreTree(*store, project->projectName, false);
 }
@@ -148,7 +146,7 @@ void TTagNavigators::removeProjectTags(const QString &projectName)
 
 void TTagNavigators::saveTagsOpen()
 {
-    TProjectProp *project = m_form->project();
+    TProjectProp *project = m_ctx.project;
     if (TTagManager *store = ProjectStore(); store && project && project->isOpen)
         m_browser->SaveExpandedClasses(project->projectName, *store);
 }
@@ -171,7 +169,7 @@ void TTagNavigators::tagTreeDblClick()
     QTreeWidgetItem *node = m_tagTree->currentItem();
     if (!node)
         return;
-    const IEditorPtr editor = m_form->openOrActivateFile(getFileFromNode(node));
+    const IEditorPtr editor = m_ctx.OpenOrActivateFile(getFileFromNode(node));
     if (!editor || !node->parent())
         return;
     const TTagManager *store = editor->GetOwnTags();
@@ -202,7 +200,7 @@ void TTagNavigators::projectTagTreeDblClick()
     const int pos = TTagBrowser::NodeData(node);
     // Positions are positions of the store under the node's own top-level entry.
     if (top->text(0) == QLatin1String(Extensions)) {
-        const TTagManager &ext = m_completion->ExtensionTags();
+        const TTagManager &ext = m_ctx.extensionTags;
         const IEditorPtr active = AppSlots::ActiveEditor;
         if (!ext.IsTag(pos) || !active || !active->GetEditControl())
             return;
@@ -215,7 +213,7 @@ void TTagNavigators::projectTagTreeDblClick()
     if (!store || !store->IsTag(pos))
         return;
     const TSourceTag tag = store->Tags(pos);
-    const IEditorPtr editor = m_form->openOrActivateFile(tag.FileName);
+    const IEditorPtr editor = m_ctx.OpenOrActivateFile(tag.FileName);
     if (!editor)
         return;
     if (!editor->IsModified()) {

@@ -8,16 +8,15 @@
 
 class QTreeWidget;
 class QTreeWidgetItem;
-class TCompletionCommands;
-class TMainForm;
+class TAppContext;
 class TTagBrowser;
 class TTagManager;
 
 class TTagNavigators : public QObject {
     Q_OBJECT
 public:
-    TTagNavigators(TMainForm *form, TCompletionCommands *completion, QTreeWidget *tagTree,
-                   TTagBrowser *projectTagTree);
+    // The extension tags are the context's; the two trees are the navigator's pages.
+    TTagNavigators(TAppContext &context, QTreeWidget *tagTree, TTagBrowser *projectTagTree);
 
     // Every "*.tag" file of the installation's tags folder into the extension store, shown
     // under "Extensions". Returns the file names loaded, in order.
@@ -34,8 +33,7 @@ public:
 private:
     TTagManager *ProjectStore() const;
 
-    TMainForm *m_form;
-    TCompletionCommands *m_completion;
+    TAppContext &m_ctx;
     QTreeWidget *m_tagTree;
     TTagBrowser *m_browser;
 };

@@ -4,7 +4,7 @@
 // without a word.
 #include "workspace.h"
 
-#include "mainform.h"
+#include "appcontext.h"
 
 #include "common/exceptions.h"
 #include "common/inifile.h"
@@ -83,7 +83,7 @@ QString MenuCaption(const QString &path)
 
 } // namespace
 
-TWorkspace::TWorkspace(TMainForm &form) : QObject(&form), m_form(form) {}
+TWorkspace::TWorkspace(TAppContext &context) : QObject(context.window), m_ctx(context) {}
 
 QString TWorkspace::WorkspaceFile() const
 {
@@ -96,17 +96,18 @@ void TWorkspace::SetDebugWindows(QWidget *localVars, QWidget *callStack)
     m_callStack = callStack;
 }
 
-void TWorkspace::Connect()
+void TWorkspace::Connect(const TRecentMenus &menus)
 {
-    connect(m_form.fileMenu, &QMenu::aboutToShow, this, &TWorkspace::mFileClick);
-    connect(m_form.fileRecentMenu, &QMenu::aboutToShow, this, &TWorkspace::mRecentFilesClick);
-    connect(m_form.projectMenu, &QMenu::aboutToShow, this, &TWorkspace::mProjectClick);
-    connect(m_form.projectRecentMenu, &QMenu::aboutToShow, this, &TWorkspace::mRecentProjClick);
-    for (int i = 0; i < m_form.fileRecentItems.size(); ++i)
-        connect(m_form.fileRecentItems.at(i), &QAction::triggered, this,
+    m_menus = menus;
+    connect(m_menus.fileMenu, &QMenu::aboutToShow, this, &TWorkspace::mFileClick);
+    connect(m_menus.fileRecentMenu, &QMenu::aboutToShow, this, &TWorkspace::mRecentFilesClick);
+    connect(m_menus.projectMenu, &QMenu::aboutToShow, this, &TWorkspace::mProjectClick);
+    connect(m_menus.projectRecentMenu, &QMenu::aboutToShow, this, &TWorkspace::mRecentProjClick);
+    for (int i = 0; i < m_menus.fileRecentItems.size(); ++i)
+        connect(m_menus.fileRecentItems.at(i), &QAction::triggered, this,
                 [this, i] { OnOpenMRUFile(i); });
-    for (int i = 0; i < m_form.projectRecentItems.size(); ++i)
-        connect(m_form.projectRecentItems.at(i), &QAction::triggered, this,
+    for (int i = 0; i < m_menus.projectRecentItems.size(); ++i)
+        connect(m_menus.projectRecentItems.at(i), &QAction::triggered, this,
                 [this, i] { OnOpenMRUProject(i); });
     mFileClick();
     mProjectClick();
@@ -114,10 +115,10 @@ void TWorkspace::Connect()
 
 void TWorkspace::saveWorkSpace()
 {
-    TFEConfig &config = *m_form.config();
-    TProjectProp &project = *m_form.project();
+    TFEConfig &config = *m_ctx.config;
+    TProjectProp &project = *m_ctx.project;
     try {
-        SaveWindowPlacement(config, QStringLiteral("Main"), &m_form);
+        SaveWindowPlacement(config, QStringLiteral("Main"), m_ctx.window);
         SaveWindowPlacement(config, QStringLiteral("LocalVars"), m_localVars);
         SaveWindowPlacement(config, QStringLiteral("CallStack"), m_callStack);
     } catch (const Exception &e) {
@@ -159,7 +160,7 @@ void TWorkspace::saveWorkSpace()
 
 void TWorkspace::loadWorkSpace()
 {
-    TFEConfig &config = *m_form.config();
+    TFEConfig &config = *m_ctx.config;
     RestoreWindowPlacement(config, QStringLiteral("LocalVars"), m_localVars);
     RestoreWindowPlacement(config, QStringLiteral("CallStack"), m_callStack);
     if (!config.saveWorkspace)
@@ -171,8 +172,8 @@ void TWorkspace::loadWorkSpace()
     if (!projectFile.isEmpty() && QDir::isRelativePath(projectFile))
         projectFile = QDir::cleanPath(QDir::current().absoluteFilePath(projectFile));
     if (!projectFile.isEmpty() && QFileInfo(projectFile).isFile())
-        m_form.doOpenProject(projectFile);
-    TProjectProp &project = *m_form.project();
+        m_ctx.OpenProjectFile(projectFile);
+    TProjectProp &project = *m_ctx.project;
     const QStringList editors = LooseEditors(ini);
     for (qsizetype i = editors.size() - 1; i >= 0; --i) {
         const QString &path = editors.at(i);
@@ -180,20 +181,20 @@ void TWorkspace::loadWorkSpace()
             project.isOpen ? MakeRelativePath(path, project.projectDirectory) : path;
         if (project.isOpen && project.HasFile(name))
             continue; // the project brought it back already
-        m_form.openOrActivateFile(path);
+        m_ctx.OpenOrActivateFile(path);
     }
 }
 
 void TWorkspace::mFileClick()
 {
-    m_form.fileRecentMenu->menuAction()->setEnabled(m_form.commands()->RecentFileCount() > 0);
+    m_menus.fileRecentMenu->menuAction()->setEnabled(m_ctx.commands->RecentFileCount() > 0);
 }
 
 void TWorkspace::mRecentFilesClick()
 {
-    for (int i = 0; i < m_form.fileRecentItems.size(); ++i) {
-        const QString path = m_form.commands()->RecentFile(i);
-        QAction *item = m_form.fileRecentItems.at(i);
+    for (int i = 0; i < m_menus.fileRecentItems.size(); ++i) {
+        const QString path = m_ctx.commands->RecentFile(i);
+        QAction *item = m_menus.fileRecentItems.at(i);
         item->setText(MenuCaption(path));
         item->setVisible(!path.isEmpty());
     }
@@ -201,21 +202,21 @@ void TWorkspace::mRecentFilesClick()
 
 void TWorkspace::OnOpenMRUFile(int index)
 {
-    const QString path = m_form.commands()->RecentFile(index);
+    const QString path = m_ctx.commands->RecentFile(index);
     if (!path.isEmpty())
-        m_form.openOrActivateFile(path);
+        m_ctx.OpenOrActivateFile(path);
 }
 
 void TWorkspace::mProjectClick()
 {
-    m_form.projectRecentMenu->menuAction()->setEnabled(m_form.commands()->RecentProjectCount() > 0);
+    m_menus.projectRecentMenu->menuAction()->setEnabled(m_ctx.commands->RecentProjectCount() > 0);
 }
 
 void TWorkspace::mRecentProjClick()
 {
-    for (int i = 0; i < m_form.projectRecentItems.size(); ++i) {
-        const QString path = m_form.commands()->RecentProject(i);
-        QAction *item = m_form.projectRecentItems.at(i);
+    for (int i = 0; i < m_menus.projectRecentItems.size(); ++i) {
+        const QString path = m_ctx.commands->RecentProject(i);
+        QAction *item = m_menus.projectRecentItems.at(i);
         item->setText(MenuCaption(path));
         item->setVisible(!path.isEmpty());
     }
@@ -223,9 +224,9 @@ void TWorkspace::mRecentProjClick()
 
 void TWorkspace::OnOpenMRUProject(int index)
 {
-    if (m_form.busy)
+    if (m_ctx.busy)
         return;
-    const QString path = m_form.commands()->RecentProject(index);
+    const QString path = m_ctx.commands->RecentProject(index);
     if (!path.isEmpty())
-        m_form.doOpenProject(path);
+        m_ctx.OpenProjectFile(path);
 }

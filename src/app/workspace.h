@@ -4,12 +4,25 @@
 #pragma once
 
 #include <QObject>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <functional>
 
-class TMainForm;
+class QAction;
+class QMenu;
 class QWidget;
+class TAppContext;
+
+// The menus the workspace keeps: File and Project with their Recent submenus and items.
+struct TRecentMenus {
+    QMenu *fileMenu = nullptr;
+    QMenu *fileRecentMenu = nullptr;
+    QMenu *projectMenu = nullptr;
+    QMenu *projectRecentMenu = nullptr;
+    QList<QAction *> fileRecentItems;
+    QList<QAction *> projectRecentItems;
+};
 
 class TWorkspace : public QObject
 {
@@ -17,9 +30,9 @@ class TWorkspace : public QObject
 public:
     static constexpr const char *FileName = "qmtWS.ini";
 
-    explicit TWorkspace(TMainForm &form);
+    explicit TWorkspace(TAppContext &context);
     // Connects the File and Project menus and the twenty recent items.
-    void Connect();
+    void Connect(const TRecentMenus &menus);
     // The debug windows whose placements travel with the workspace (null while none exist).
     void SetDebugWindows(QWidget *localVars, QWidget *callStack);
     QString WorkspaceFile() const;
@@ -36,7 +49,8 @@ public:
     void OnOpenMRUProject(int index);
 
 private:
-    TMainForm &m_form;
+    TAppContext &m_ctx;
+    TRecentMenus m_menus;
     QPointer<QWidget> m_localVars;
     QPointer<QWidget> m_callStack;
 };

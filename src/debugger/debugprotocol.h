@@ -3,7 +3,7 @@
 // VAR: blocks, parenthesised line lists). The process layer (TDebuggerProc) only moves bytes.
 #pragma once
 
-#include "driver/feutils/feutils.h"
+#include "feutils/feutils.h"
 
 #include <QByteArray>
 #include <QList>

@@ -7,7 +7,7 @@
 // probe and a path style, so that both Windows-style and POSIX-style paths can be checked.
 #pragma once
 
-#include "driver/feutils/feutils.h"
+#include "feutils/feutils.h"
 #include "driver/processrunner.h"
 
 #include <QString>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "common/editappintfs.h"
-#include "driver/feutils/feutils.h"
+#include "feutils/feutils.h"
 #include "textfile.h"
 
 #include <QPointer>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "common/editappintfs.h"
-#include "driver/feutils/feutils.h"
+#include "feutils/feutils.h"
 
 #include <QList>
 #include <QObject>

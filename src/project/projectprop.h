@@ -7,7 +7,7 @@
 
 #include "common/hash.h"
 #include "common/sqlite.h"
-#include "driver/feutils/feutils.h"
+#include "feutils/feutils.h"
 #include "projecttags.h"
 #include "projecttypes.h"
 

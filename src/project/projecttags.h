@@ -3,7 +3,7 @@
 // until it does, a project has no store and the run reports that there is no tool.
 #pragma once
 
-#include "driver/feutils/feutils.h"
+#include "feutils/feutils.h"
 
 #include <QString>
 

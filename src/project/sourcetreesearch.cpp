@@ -3,7 +3,7 @@
 // directories simply yield no entries.
 #include "sourcetreesearch.h"
 
-#include "driver/feutils/feutils.h"
+#include "feutils/feutils.h"
 
 #include <QDir>
 #include <QFileInfo>

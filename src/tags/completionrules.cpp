@@ -1,7 +1,7 @@
 // The text rules of completion, parameter hints and variable classes.
 #include "completionrules.h"
 
-#include "driver/feutils/feutils.h"
+#include "feutils/feutils.h"
 #include "tagmanager.h"
 
 #include <QRegularExpression>

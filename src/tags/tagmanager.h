@@ -3,7 +3,7 @@
 // reader, the runs of the tags tool that fill a store, and the completion and lookup queries.
 #pragma once
 
-#include "driver/feutils/feutils.h"
+#include "feutils/feutils.h"
 #include "project/projecttags.h"
 #include "sourcetag.h"
 

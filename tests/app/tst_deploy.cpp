@@ -5,6 +5,8 @@
 // web commands' addresses.
 #include "mainformfixture.h"
 #include "../depends/imagebuilders.h"
+#include "app/appcontext.h"
+#include "app/appinfo.h"
 #include "app/dependencyselect.h"
 #include "app/deploycommands.h"
 #include "app/tipform.h"
@@ -111,6 +113,53 @@ struct TFixture : TMainFormFixture {
 };
 
 const QByteArray Script = "#!/bin/sh\necho hello\n"; // a program that needs no library
+
+// Deployment on a bare application context: a settings store, a project and a tip function,
+// and no main window.
+struct TBareFixture {
+    TTestRoot root;
+    TScriptedDialogs dialogs;
+    TOpened opened;
+    TFEConfig config;
+    TProjectProp project{&config};
+    TAppContext context;
+    QStringList tips;
+    std::unique_ptr<TDeployCommands> deploy;
+    TBareFixture()
+    {
+        config.tagsEnabled = false;
+        context.config = &config;
+        context.project = &project;
+        context.ShowTip = [this](const QString &name) { tips << name; };
+        deploy = std::make_unique<TDeployCommands>(context);
+    }
+    ~TBareFixture()
+    {
+        deploy.reset();
+        if (project.isOpen)
+            project.CloseProject();
+    }
+    QString Dir(const QString &rel) const { return root.File("proj/" + rel); }
+    void Open(const QByteArray &program, bool withLibraries)
+    {
+        const QString dir = root.File("proj");
+        QDir().mkpath(dir + "/lib/more");
+        TProjectProp p;
+        p.projectDirectory = dir;
+        p.projectName = "proj";
+        p.projectType = ptConsole;
+        p.installPath = root.File("out");
+        p.SetProjectFileName(dir + "/proj.qvdb");
+        p.SaveProject(false);
+        if (!program.isEmpty())
+            WriteAll(dir + "/proj.exe", program);
+        if (withLibraries) {
+            WriteAll(dir + "/lib/libqvdepa.so", ReadAll(Fixture + "/lib/libqvdepa.so"));
+            WriteAll(dir + "/lib/more/libqvdepb.so", ReadAll(Fixture + "/lib/more/libqvdepb.so"));
+        }
+        QVERIFY(project.OpenProject(dir + "/proj.qvdb"));
+    }
+};
 
 } // namespace
 
@@ -334,6 +383,54 @@ private slots:
         f.form->updateActions();
         QVERIFY(!f.form->commands()->actProjectInstall->isEnabled());
         f.form->busy = false;
+    }
+
+    // The command's rule read from the context alone: a project, a built program, not busy.
+    void enablingWithoutAMainWindow_data()
+    {
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<bool>("built");
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<bool>("can");
+        QTest::newRow("no project") << false << false << false << false;
+        QTest::newRow("not built") << true << false << false << false;
+        QTest::newRow("built") << true << true << false << true;
+        QTest::newRow("built, busy") << true << true << true << false;
+    }
+    void enablingWithoutAMainWindow()
+    {
+        QFETCH(bool, open);
+        QFETCH(bool, built);
+        QFETCH(bool, busy);
+        QFETCH(bool, can);
+        TBareFixture f;
+        if (open)
+            f.Open(built ? Script : QByteArray(), false);
+        f.context.busy = busy;
+        QCOMPARE(f.deploy->CanDeploy(), can);
+    }
+
+    // A deploy with no main window: the licence tip goes through the context's tip function,
+    // the chosen libraries are copied and the directory is opened.
+    void deployWithoutAMainWindow()
+    {
+        TBareFixture f;
+        f.Open(ReadAll(Fixture + "/qvdepprog"), true);
+        QDir().mkdir(f.root.File("out"));
+        int runs = 0;
+        f.deploy->DependencyRunner = [&](TdependencySelect *d) {
+            ++runs;
+            d->show();
+            QTest::mouseClick(d->okButton, Qt::LeftButton);
+            return d->result();
+        };
+        f.deploy->installProject();
+        QCOMPARE(runs, 1);
+        QCOMPARE(f.tips, QStringList{QString::fromLatin1(Tips::DepWarning)});
+        QCOMPARE(QDir(f.root.File("out")).entryList(QDir::Files, QDir::Name),
+                 (QStringList{"libqvdepa.so", "libqvdepb.so", "proj.exe"}));
+        QCOMPARE(f.opened.urls, QStringList{f.root.File("out")});
+        QCOMPARE(f.dialogs.Count(), 0);
     }
 
     void webCommands_data()

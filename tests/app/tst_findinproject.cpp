@@ -2,6 +2,7 @@
 // an unsaved editor, the lines of the Search page and the jump to a match, replacing across
 // files on disk and in an editor (bytes, encodings, line ends, one undo step, files changed
 // since the search), and stopping a search of a large tree with the abort button.
+#include "app/appcontext.h"
 #include "app/mainform.h"
 #include "app/projectsearchcommands.h"
 #include "app/projectsearchdialog.h"
@@ -110,6 +111,68 @@ struct TFixture : TMainFormFixture {
     }
 };
 
+// The status panel, as a list of the messages it was given.
+struct TStatusLog : IStatusPanel {
+    QStringList messages;
+    void SetStatusMessage(const QString &text) override { messages << text; }
+};
+
+// Find in Project on a bare application context: a settings store, a project, an output area
+// and a status panel of its own, and no main window.
+struct TBareFixture {
+    TTestRoot root;
+    TScriptedDialogs dialogs;
+    TFEConfig config;
+    TProjectProp project{&config};
+    TStatusLog status;
+    QTabWidget outputPage;
+    TAppContext context;
+    std::unique_ptr<TProjectSearchCommands> search;
+    QString dir;
+    TBareFixture()
+    {
+        config.tagsEnabled = false;
+        config.phpExtensions = {"php", "inc"};
+        config.htmlExtensions = {"html"};
+        config.xmlExtensions = {"xml"};
+        context.config = &config;
+        context.project = &project;
+        context.status = &status;
+        search = std::make_unique<TProjectSearchCommands>(context, &outputPage);
+    }
+    ~TBareFixture()
+    {
+        search.reset();
+        if (project.isOpen)
+            project.CloseProject();
+    }
+    void Open(const QMap<QString, QByteArray> &files, const QMap<QString, QByteArray> &others)
+    {
+        TProjectProp p;
+        dir = root.File("proj");
+        p.projectDirectory = dir;
+        p.projectName = "proj";
+        p.projectType = ptConsole;
+        p.SetProjectFileName(dir + "/proj.qvdb");
+        QDir().mkpath(dir);
+        for (auto it = files.begin(); it != files.end(); ++it) {
+            Put(dir + "/" + it.key(), it.value());
+            p.AddFile(dir + "/" + it.key(), true, false);
+        }
+        for (auto it = others.begin(); it != others.end(); ++it)
+            Put(dir + "/" + it.key(), it.value());
+        p.SaveProject(false);
+        QVERIFY(project.OpenProject(p.databaseFileName));
+    }
+    QStringList Page() const
+    {
+        QStringList lines = search->searchMemo->text().split('\n');
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+};
+
 } // namespace
 
 class TestFindInProject : public QObject
@@ -167,6 +230,56 @@ private slots:
                  static_cast<QWidget *>(f.Search().searchMemo));
         QVERIFY(!f.form->busy);
         QVERIFY(ReadAll(f.dir + "/lib/a.php").contains("saved text")); // nothing was saved
+    }
+
+    // The same searches with no main window: the page goes into the output area given, the
+    // counts into the status panel, and the command follows the context's busy state.
+    void withoutAMainWindow_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("directory");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("project files")
+            << "needle" << false
+            << QStringList{"Searching for \"needle\" in the project files",
+                           "main.php:2: $needle = 1; // needle",
+                           "2 matches in 1 file (2 searched)"};
+        QTest::newRow("directory")
+            << "needle" << true
+            << QStringList{"Searching for \"needle\" in the project directory",
+                           "extra/page.html:1: $needle in html",
+                           "main.php:2: $needle = 1; // needle",
+                           "3 matches in 2 files (3 searched)"};
+    }
+    void withoutAMainWindow()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, directory);
+        QFETCH(QStringList, expected);
+        TBareFixture f;
+        f.search->UpdateActions();
+        QVERIFY(!f.search->actSearchFindInProject->isEnabled()); // no project yet
+        f.Open({{"main.php", "<?php\n$needle = 1; // needle\n"},
+                {"lib/a.php", "<?php\n// saved text\n"}},
+               {{"extra/page.html", "$needle in html\n"}, {"extra/notes.txt", "$needle\n"}});
+        f.context.busy = true;
+        f.search->UpdateActions();
+        QVERIFY(!f.search->actSearchFindInProject->isEnabled());
+        f.context.busy = false;
+        f.search->UpdateActions();
+        QVERIFY(f.search->actSearchFindInProject->isEnabled());
+        f.outputPage.addTab(new QWidget, "Build");
+        f.outputPage.setCurrentIndex(1);
+        TTextQuery q;
+        q.text = text;
+        QSignalSpy finished(f.search.get(), &TProjectSearchCommands::PageFinished);
+        f.search->StartSearch(q, directory, false, QString());
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(f.Page(), expected);
+        QCOMPARE(f.outputPage.currentWidget(), static_cast<QWidget *>(f.search->searchMemo));
+        QVERIFY(!f.status.messages.isEmpty());
+        QCOMPARE(f.status.messages.last(), expected.last());
+        QCOMPARE(f.dialogs.Count(), 0);
     }
 
     void jumpSelectsTheMatch()

@@ -2,7 +2,7 @@
 // single-instance channel, or starts the IDE with them; and the whole road of a double-click
 // on a project in a file manager, by running the desktop entry the IDE registered at start
 // against the real IDE in a virtual X display.
-#include "app/singleinstance.h"
+#include "instance/singleinstance.h"
 #include "project/projectprop.h"
 #include "testroot.h"
 

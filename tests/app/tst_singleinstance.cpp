@@ -1,7 +1,7 @@
 // One running copy per installed executable: a second start of the same program raises the
 // first and ends; a copy at another path runs on its own; a crashed copy never locks out the
 // next start. Checked in-process and with the real program.
-#include "app/singleinstance.h"
+#include "instance/singleinstance.h"
 #include "testroot.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
 // The error-line recogniser and the path, name and file helpers, in both path styles.
-#include "driver/feutils/feutils.h"
+#include "feutils/feutils.h"
 #include "testroot.h"
 
 #include <QtTest>

@@ -2,7 +2,7 @@
 // source, *.err; *.args holds extra arguments), the project mode with its makefile and
 // progress lines, the definition limit, entries that are no regular files, the faults the
 // tool reports, and the parser's handling of the PHP 5 switch and of sources it must survive.
-#include "driver/feutils/feutils.h"
+#include "feutils/feutils.h"
 #include "phptagger.h"
 #include "testroot.h"
 

@@ -2,7 +2,7 @@
 // saved through the project model, and the IDE's own recogniser over what qmt printed.
 #pragma once
 
-#include "driver/feutils/feutils.h"
+#include "feutils/feutils.h"
 #include "driver/processrunner.h"
 #include "project/projectprop.h"
 #include "settings/feconfig.h"

@@ -5,7 +5,7 @@
 
 #include "qmtstream.h"
 
-#include "driver/feutils/feutils.h"
+#include "feutils/feutils.h"
 
 #include <QRegularExpression>
 

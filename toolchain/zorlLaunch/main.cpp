@@ -1,7 +1,7 @@
 // zorlLaunch: opens files in Quorvant Compiler Studio. Installed beside the IDE (or under the
 // installation root's local/bin), it hands its files to the running IDE, which opens them and
 // comes forward, or starts the IDE with them when none runs.
-#include "app/singleinstance.h"
+#include "instance/singleinstance.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "projectpropsform.h"
 
 #include "common/userdialogs.h"
-#include "driver/ui/listboxhelpers.h"
+#include "settings/ui/listboxhelpers.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -6,8 +6,8 @@
 #include "addtreeform.h"
 #include "common/filefilter.h"
 #include "common/userdialogs.h"
-#include "driver/feutils/feutils.h"
-#include "driver/ui/listboxhelpers.h"
+#include "feutils/feutils.h"
+#include "settings/ui/listboxhelpers.h"
 #include "project/projectprop.h"
 #include "settings/feconfig.h"
 

@@ -5,8 +5,8 @@
 #include "common/exceptions.h"
 #include "common/filefilter.h"
 #include "common/userdialogs.h"
-#include "driver/feutils/feutils.h"
-#include "driver/ui/listboxhelpers.h"
+#include "feutils/feutils.h"
+#include "settings/ui/listboxhelpers.h"
 #include "settings/feconfig.h"
 
 #include <QApplication>

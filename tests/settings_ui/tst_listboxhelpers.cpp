@@ -1,5 +1,5 @@
 // Moving and deleting selected list-box entries, duplicates included.
-#include "driver/ui/listboxhelpers.h"
+#include "settings/ui/listboxhelpers.h"
 
 #include <QListWidget>
 #include <QtTest>
