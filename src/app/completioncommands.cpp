@@ -28,9 +28,7 @@ int ImageOf(const TPropPair &item)
 TCompletionCommands::TCompletionCommands(TMainForm *form) : QObject(form), m_form(form)
 {
     m_proposalTimer.setSingleShot(true);
-    m_proposalTimer.setInterval(TimerMs);
     m_paramTimer.setSingleShot(true);
-    m_paramTimer.setInterval(TimerMs);
     connect(&m_proposalTimer, &QTimer::timeout, this, [this] {
         if (m_timerTarget && m_timerTarget == ActiveControl())
             ActivateProposal(m_triggerPos);
@@ -75,10 +73,10 @@ void TCompletionCommands::CharAdded(QsciScintilla *control, int ch)
     if (ch == '>' || ch == ':' || ch == ' ') {
         m_timerTarget = control;
         m_triggerPos = control->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
-        m_proposalTimer.start();
+        m_proposalTimer.start(delay);
     } else if (ch == '(') {
         m_timerTarget = control;
-        m_paramTimer.start();
+        m_paramTimer.start(delay);
     } else if (control->SendScintilla(QsciScintillaBase::SCI_CALLTIPACTIVE)) {
         // The hint follows the caret: a new parameter is emphasised, a closed call ends it.
         ActivateParamHint();
@@ -98,6 +96,9 @@ int TCompletionCommands::CaretColumn(QsciScintilla *control)
     return ColumnOf(control, control->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
 }
 
+    // The delay as the options say now; 0 runs the round as soon as the key is handled.
+    const int delay = m_form->config() ? m_form->config()->editorOptions.CompletionDelay
+                                       : TEditorOptions::DefaultCompletionDelay;
 int TCompletionCommands::ColumnOf(QsciScintilla *control, long pos)
 {
     const long line = control->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, pos);

@@ -20,8 +20,6 @@ class TMainForm;
 class TCompletionCommands : public QObject {
     Q_OBJECT
 public:
-    static constexpr int TimerMs = 700;
-
     explicit TCompletionCommands(TMainForm *form);
 
     TTagManager &ExtensionTags() { return m_extTags; }
