@@ -67,13 +67,22 @@ struct TScan {
             kinds[size_t(style)] = TokenKindOfStyle(ed, style) == tkSymbolKind ? 1 : 0;
         return kinds[size_t(style)] == 1;
     }
-    // 1 for an opener, -1 for a closer, 0 for anything else at pos, which must be styled.
-    int Kind(const TTextSpan &text, long pos)
+    // 1 for an opener, -1 for a closer, 0 for anything else at pos. Text below styledTo (the
+    // control's styled part) keeps the style it had before the last change, which is right
+    // unless that change opened a string or a comment (the control restyles what it shows);
+    // text that never had a style (style 0 there) is styled first, ahead in slices, so that
+    // styling goes only as far as the partner lies and happens once.
+    int Kind(const TTextSpan &text, long pos, long &styledTo, long length)
     {
         const char c = text[pos];
         if (c != open && c != close)
             return 0;
-        const int style = int(ed->SendScintilla(Sci::SCI_GETSTYLEAT, pos)) & 0xFF;
+        int style = int(ed->SendScintilla(Sci::SCI_GETSTYLEAT, pos)) & 0xFF;
+        if (style == 0 && pos >= styledTo) {
+            ed->EnsureStyledTo(qMin(length - 1, pos + 0xFFFF));
+            styledTo = ed->SendScintilla(Sci::SCI_GETENDSTYLED);
+            style = int(ed->SendScintilla(Sci::SCI_GETSTYLEAT, pos)) & 0xFF;
+        }
         if (!IsSymbolStyle(style))
             return 0;
         return c == open ? 1 : -1;
@@ -147,18 +156,13 @@ int FindTokenPartner(TSynEditor *ed, const QPoint &position, const QList<TSynTok
     const long length = ed->SendScintilla(Sci::SCI_GETLENGTH);
     TScan scan(ed, found->OpenToken[0], found->CloseToken[0]);
 
+    long styledTo = ed->SendScintilla(Sci::SCI_GETENDSTYLED);
     if (result == 1) {
         int level = 1;
         const TTextSpan text(ed, pos + 1, length);
-        long styledTo = ed->SendScintilla(Sci::SCI_GETENDSTYLED);
         for (long p = NextOf(text, pos + 1, length, scan.open, scan.close); p < length;
              p = NextOf(text, p + 1, length, scan.open, scan.close)) {
-            if (p >= styledTo) {
-                // Styled ahead in slices, only as far as the partner lies.
-                ed->EnsureStyledTo(qMin(length - 1, p + 0xFFFF));
-                styledTo = ed->SendScintilla(Sci::SCI_GETENDSTYLED);
-            }
-            level += scan.Kind(text, p);
+            level += scan.Kind(text, p, styledTo, length);
             if (level == 0) {
                 Fill(ed, p, matches.CloseToken, matches.CloseTokenPos);
                 return 2;
@@ -174,7 +178,7 @@ int FindTokenPartner(TSynEditor *ed, const QPoint &position, const QList<TSynTok
     const long lineStart = ed->SendScintilla(Sci::SCI_POSITIONFROMLINE, line);
     for (long p = NextOf(text, lineStart, pos, scan.open, scan.close); p < pos;
          p = NextOf(text, p + 1, pos, scan.open, scan.close)) {
-        const int k = scan.Kind(text, p);
+        const int k = scan.Kind(text, p, styledTo, length);
         if (k == 1)
             stack.push_back(p);
         else if (k == -1 && !stack.empty())
@@ -194,7 +198,7 @@ int FindTokenPartner(TSynEditor *ed, const QPoint &position, const QList<TSynTok
         long closers = 0;
         for (long p = NextOf(text, start, end, scan.open, scan.close); p < end;
              p = NextOf(text, p + 1, end, scan.open, scan.close)) {
-            const int k = scan.Kind(text, p);
+            const int k = scan.Kind(text, p, styledTo, length);
             if (k == 1)
                 stack.push_back(p);
             else if (k == -1 && !stack.empty())
