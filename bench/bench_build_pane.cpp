@@ -1,7 +1,8 @@
 // A chatty build into the Build pane: a child prints 100,000 compiler lines on standard error,
 // which the runner hands to the pane sink of the main window in batches. Reports the whole
 // run's time and the longest gap between two progress steps (how long the window would not
-// answer). Goal: a few seconds for the run, gaps near the 50 ms rhythm.
+// answer). The pane is set up and shown as the main window's Build pane. Goal: a longest gap
+// under 30 ms.
 #include "app/panelines.h"
 #include "common/mainnotify.h"
 #include "driver/processrunner.h"
@@ -48,7 +49,9 @@ void BM_BuildIntoPane(benchmark::State &state)
 {
     const QString file = LinesFile(int(state.range(0)));
     QsciScintilla memo;
-    memo.setReadOnly(true);
+    SetUpBuildPane(&memo);
+    memo.resize(800, 200);
+    memo.show();
     TPaneLines pane(&memo);
     TStepGaps gaps;
     SetMainWindowDispatch(&gaps);

@@ -17,7 +17,9 @@
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 
 namespace {
@@ -195,6 +197,54 @@ void BM_WarmRoundAllMembers(benchmark::State &state)
     Round(state, QStringLiteral("        $unknown->"), 1000, false);
 }
 BENCHMARK(BM_WarmRoundAllMembers)->Unit(benchmark::kMillisecond);
+
+// From the ">" key to the list on screen with the completion delay at 0, the round cold (the
+// tags tool runs), as a user sees it: the key goes to the editor as an event, and the events
+// it queues run until the list is up. Goal: under 30 ms.
+void BM_KeyToListAtNoDelay(benchmark::State &state)
+{
+    TSetup &s = Setup();
+    const int line = 1529;
+    const QString typed = QStringLiteral("        $cart-");
+    s.TypeAt(line, typed);
+    s.form->config()->editorOptions.CompletionDelay = 0;
+    s.control->setFocus();
+    TCompletionCommands *completion = s.form->completion();
+    bool mark = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        mark = !mark;
+        if (mark)
+            s.control->insertAt(QStringLiteral("!"), 3, 27);
+        else
+            s.control->SendScintilla(QsciScintillaBase::SCI_DELETERANGE,
+                                     s.control->positionFromLineIndex(3, 27), 1L);
+        s.control->setCursorPosition(line - 1, int(typed.size()));
+        QApplication::processEvents();
+        state.ResumeTiming();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Greater, Qt::ShiftModifier, QStringLiteral(">"));
+        QApplication::sendEvent(s.control, &press);
+        QElapsedTimer wait;
+        wait.start();
+        while (!completion->ListActive() && wait.elapsed() < 5000)
+            QApplication::processEvents();
+        state.PauseTiming();
+        if (!completion->ListActive() || completion->list.items.size() < 3) {
+            state.SkipWithError("the list did not open as expected");
+            break;
+        }
+        completion->Popup()->Cancel();
+        s.control->SendScintilla(QsciScintillaBase::SCI_DELETEBACK);
+        state.ResumeTiming();
+    }
+    s.form->config()->editorOptions.CompletionDelay = TEditorOptions::DefaultCompletionDelay;
+    if (mark)
+        s.control->SendScintilla(QsciScintillaBase::SCI_DELETERANGE,
+                                 s.control->positionFromLineIndex(3, 27), 1L);
+    s.control->setSelection(line - 1, 0, line - 1, int(typed.size()));
+    s.control->removeSelectedText();
+}
+BENCHMARK(BM_KeyToListAtNoDelay)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The parts of the all-members round on their own: re-tagging the edited text, filling the
 // list from both stores, and opening the list window on the filled list.

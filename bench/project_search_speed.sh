@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Find in Project against grep on a large real PHP code base: the PHP files of a Debian
-# package (mediawiki by default), fetched with apt-get download into a scratch directory.
-# For a table of queries it times the project search and grep -rn / grep -rnE on the same
-# files (best of five, warm cache; wall time and processor time, which is the fairer figure
-# on a busy machine, and the search's own time inside the tool, which is what the IDE spends)
-# and checks that both report the same (file, line) pairs.
+# Find in Project against ripgrep and grep on a large real PHP code base: the PHP files of a
+# Debian package (mediawiki by default), fetched with apt-get download into a scratch
+# directory. For a table of queries it times the project search, rg -n and grep -rn /
+# grep -rnE on the same files (best of five, warm cache; wall time and processor time, which
+# is the fairer figure on a busy machine, and the search's own time inside the tool, which is
+# what the IDE spends) and checks that all three report the same (file, line) pairs.
 #
 #   bench/project_search_speed.sh [build-dir]
 # Environment: BENCH_PACKAGE (default mediawiki), BENCH_DIR (scratch directory, default a new
@@ -54,21 +54,37 @@ queries=(
     "UTF-8 text|é|c|-F"
     "UTF-8, no case|ä||-Fi"
 )
-printf '%-16s %17s %8s %17s %7s  %s\n' query "ours wall/cpu" "inside" "grep wall/cpu" \
-    "wall" "same (file, line)"
+command -v rg > /dev/null || { echo "ripgrep is missing (apt-get install ripgrep)" >&2; exit 2; }
+printf '%-16s %17s %8s %17s %7s %17s %7s  %s\n' query "ours wall/cpu" "inside" "rg wall/cpu" \
+    "rg/ours" "grep wall/cpu" "grep/ours" "same (file, line)"
 all_same=yes
 for row in "${queries[@]}"; do
     IFS='|' read -r label text flags gopts <<< "$row"
     "$tool" "$src" php "$text" "$flags" 2> ours.err | LC_ALL=C sort > ours.txt
     grep -rn -a $gopts --include='*.php' -e "$text" "$src" | cut -d: -f1,2 | LC_ALL=C sort -u \
         > grep.txt || true
+    # ripgrep takes grep's options but -E (its default syntax; -E is its encoding option), and
+    # is told to read every file as grep does (no ignore files, hidden files, binary as text).
+    ropts=${gopts//E/}
+    [ "$ropts" = - ] && ropts=""
+    rg -n -a -uuu $ropts --no-heading --glob '*.php' -e "$text" "$src" | cut -d: -f1,2 \
+        | LC_ALL=C sort -u > rg.txt || true
     same=yes
-    cmp -s ours.txt grep.txt || { same="NO ($(diff ours.txt grep.txt | grep -c '^[<>]' || true) differ)"; all_same=no; }
+    differ() { diff "$1" "$2" | grep -c '^[<>]' || true; }
+    if ! cmp -s ours.txt grep.txt; then
+        same="NO ($(differ ours.txt grep.txt) differ from grep)"
+        all_same=no
+    fi
+    if ! cmp -s ours.txt rg.txt; then
+        same="$same; NO ($(differ ours.txt rg.txt) differ from rg)"
+        all_same=no
+    fi
     read -r w1 c1 i1 < <(best "$tool" "$src" php "$text" "$flags")
+    read -r w3 c3 _ < <(best rg -n -a -uuu $ropts --no-heading --glob '*.php' -e "$text" "$src")
     read -r w2 c2 _ < <(best grep -rn -a $gopts --include='*.php' -e "$text" "$src")
-    printf '%-16s %8ss/%6ss %6sms %8ss/%6ss %6sx  %s (%d lines)\n' "$label" "$w1" "$c1" "$i1" \
-        "$w2" "$c2" \
-        "$(awk -v a="$w1" -v b="$w2" 'BEGIN { printf "%.2f", (a > 0 ? b / a : 0) }')" \
+    ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (a > 0 ? b / a : 0) }'; }
+    printf '%-16s %8ss/%6ss %6sms %8ss/%6ss %6sx %8ss/%6ss %8sx  %s (%d lines)\n' "$label" \
+        "$w1" "$c1" "$i1" "$w3" "$c3" "$(ratio "$w1" "$w3")" "$w2" "$c2" "$(ratio "$w1" "$w2")" \
         "$same" "$(wc -l < ours.txt)"
 done
-echo "all results identical to grep: $all_same"
+echo "all results identical to grep and rg: $all_same"

@@ -3,7 +3,8 @@
 # anchor was measured in the same run, and the machine it ran on.
 #
 #   scripts/bench.sh [NAME...]      NAME: a bench_*.cpp program (bench_capture ...), or
-#                                   tags_speed / search_speed / qmt_build for the scripts;
+#                                   tags_speed / search_speed / qmt_build / typing_speed
+#                                   for the scripts;
 #                                   default all
 # Environment: QV_BUILD_DIR (default build), BENCH_FILES (qmt_build: check only the first N
 # files of the package). The scripts fetch a Debian package with apt-get download.
@@ -15,8 +16,8 @@ trap 'rm -rf "$out"' EXIT
 export QT_QPA_PLATFORM=offscreen
 
 programs=(bench_parse_errors bench_settings bench_project bench_capture bench_build_pane
-          bench_tags bench_completion bench_search bench_editor_open bench_add_tree)
-scripts=(tags_speed search_speed qmt_build)
+          bench_tags bench_completion bench_search bench_editor_open bench_add_tree bench_typing)
+scripts=(tags_speed search_speed qmt_build typing_speed)
 wanted=("$@")
 [ ${#wanted[@]} -eq 0 ] && wanted=("${programs[@]}" "${scripts[@]}")
 
@@ -27,6 +28,7 @@ for w in "${wanted[@]}"; do
     tags_speed) targets+=(qmttags) ;;
     search_speed) targets+=(bench_project_search) ;;
     qmt_build) targets+=(qmt) ;;
+    typing_speed) targets+=(quorvant-studio bench_typing) ;;
     *) echo "unknown benchmark $w" >&2; exit 2 ;;
     esac
 done
@@ -44,6 +46,7 @@ for w in "${wanted[@]}"; do
         || echo "$w failed" >&2 ;;
     qmt_build) bench/bench_qmt_build.sh "$build/bin/qmt" >"$out/$w.txt" 2>&1 \
         || echo "$w failed" >&2 ;;
+    typing_speed) bench/typing_speed.sh "$build" >"$out/$w.txt" 2>&1 || echo "$w failed" >&2 ;;
     esac
 done
 
@@ -54,6 +57,9 @@ out, wanted = sys.argv[1], sys.argv[2:]
 anchors = {
     'BM_RunProcessCapture/0': 'BM_RawPipe', 'BM_RunProcessCapture/1': 'BM_RawPipe',
     'BM_OpenBigFile': 'BM_RawSetText',
+    'BM_TypeInIde/20': 'BM_TypeInBareControl/20', 'BM_TypeInIde/5000': 'BM_TypeInBareControl/20',
+    'BM_TypeInIde/9996': 'BM_TypeInBareControl/20',
+    'BM_TypeInIde/19990': 'BM_TypeInBareControl/20',
 }
 rows = []
 def ms(b):
@@ -85,15 +91,24 @@ for w in wanted:
     else:
         text = open(os.path.join(out, w + '.txt')).read()
         if w == 'search_speed':
-            # "label  ours-wall/ours-cpu  inside  grep-wall/grep-cpu  ratio  same (n lines)"
-            for m in re.finditer(r'^(\S.*?)\s{2,}(\S+s/\s*\S+s)\s+(\S+ms)\s+(\S+s/\s*\S+s)'
-                                 r'\s+(\S+x)\s+(.*)$', text, re.M):
+            # "label  ours-wall/ours-cpu  inside  rg-wall/rg-cpu  ratio  grep-wall/grep-cpu
+            # ratio  same (n lines)"
+            time = r'(\S+s/\s*\S+s)'
+            for m in re.finditer(r'^(\S.*?)\s{2,}' + time + r'\s+(\S+ms)\s+' + time
+                                 + r'\s+(\S+x)\s+' + time + r'\s+(\S+x)\s+(.*)$', text, re.M):
                 rows.append((w, 'Find in Project, ' + m.group(1),
                              '%s wall/cpu, %s inside' % (m.group(2), m.group(3)),
-                             'grep -rn %s (%s as fast), same results: %s'
-                             % (m.group(4), m.group(5), m.group(6))))
+                             'rg -n %s (%s as fast); grep -rn %s (%s as fast); same results: %s'
+                             % (m.group(4), m.group(5), m.group(6), m.group(7), m.group(8))))
             if not rows or rows[-1][0] != w:
                 rows.append((w, 'Find in Project against grep', 'did not run', ''))
+        elif w == 'typing_speed':
+            # "line  IDE-ms  Geany-ms  ratio"
+            for m in re.finditer(r'^(\d+)\s+(\S+)\s+(\S+)\s+(\S+)$', text, re.M):
+                rows.append((w, '200 keys at line %s, processor time' % m.group(1),
+                             '%s ms' % m.group(2), 'Geany %s ms (%s)' % (m.group(3), m.group(4))))
+            if not rows or rows[-1][0] != w:
+                rows.append((w, 'typing against Geany', 'did not run', ''))
         elif w == 'tags_speed':
             q = re.search(r'^qmttags\s+(.*)$', text, re.M)
             c = re.search(r'^ctags\s+(.*)$', text, re.M)

@@ -24,15 +24,39 @@ int ImageOf(const TPropPair &item)
     return item.insert.endsWith(QLatin1Char(' ')) ? 2 : 6;
 }
 
+// The lines 1..last (1-based) without their line ends, read in one piece: what the class
+// inference reads lies before the caret, and one read costs far less than a call per line.
+QStringList LinesUpTo(QsciScintilla *control, int last)
+{
+    using Sci = QsciScintillaBase;
+    const long end = control->SendScintilla(Sci::SCI_GETLINEENDPOSITION, long(last - 1));
+    QByteArray bytes(end + 1, '\0');
+    control->SendScintilla(Sci::SCI_GETTEXTRANGE, 0L, end, bytes.data());
+    bytes.truncate(end);
+    const QString text = control->isUtf8() ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+    QStringList lines;
+    lines.reserve(last);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\n') && c != QLatin1Char('\r'))
+            continue;
+        lines << text.mid(start, i - start);
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    lines << text.mid(start);
+    return lines;
+}
+
 } // namespace
 
 TCompletionCommands::TCompletionCommands(TAppContext &context)
     : QObject(context.window), m_ctx(context)
 {
     m_proposalTimer.setSingleShot(true);
-    m_proposalTimer.setInterval(TimerMs);
     m_paramTimer.setSingleShot(true);
-    m_paramTimer.setInterval(TimerMs);
     connect(&m_proposalTimer, &QTimer::timeout, this, [this] {
         if (m_timerTarget && m_timerTarget == ActiveControl())
             ActivateProposal(m_triggerPos);
@@ -91,13 +115,16 @@ void TCompletionCommands::Attach(QsciScintilla *control)
 
 void TCompletionCommands::CharAdded(QsciScintilla *control, int ch)
 {
+    // The delay as the options say now; 0 runs the round as soon as the key is handled.
+    const int delay = m_ctx.config ? m_ctx.config->editorOptions.CompletionDelay
+                                       : TEditorOptions::DefaultCompletionDelay;
     if (ch == '>' || ch == ':' || ch == ' ') {
         m_timerTarget = control;
         m_triggerPos = control->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
-        m_proposalTimer.start();
+        m_proposalTimer.start(delay);
     } else if (ch == '(') {
         m_timerTarget = control;
-        m_paramTimer.start();
+        m_paramTimer.start(delay);
     } else if (control->SendScintilla(QsciScintillaBase::SCI_CALLTIPACTIVE)) {
         // The hint follows the caret: a new parameter is emphasised, a closed call ends it.
         ActivateParamHint();
@@ -161,9 +188,7 @@ void TCompletionCommands::phpCompleteProposalExecute(bool &canExecute)
     // Beyond the member lists of old: a variable whose class the code declares lists that
     // class's members.
     if (completionClass.isEmpty() && context.op == QLatin1String("->") && store) {
-        QStringList lines;
-        for (int l = 0; l < control->lines(); ++l)
-            lines << LineText(control, l);
+        const QStringList lines = LinesUpTo(control, caret.y());
         completionClass = InferVariableClass(lines, caret.y(), column, enclosing, context,
                                              {store, &m_ctx.extensionTags});
     }

@@ -21,8 +21,6 @@ class TAppContext;
 class TCompletionCommands : public QObject {
     Q_OBJECT
 public:
-    static constexpr int TimerMs = 700;
-
     explicit TCompletionCommands(TAppContext &context);
     ~TCompletionCommands() override;
 

@@ -1,8 +1,12 @@
 // Pane sinks: batches of captured lines appended to a pane in one edit; the panes' settings.
 #include "panelines.h"
 
+#include "editor/scintillaaccessible.h"
+
 #include <Qsci/qscicommandset.h>
 #include <Qsci/qsciscintilla.h>
+
+#include <QAccessible>
 
 namespace {
 
@@ -24,6 +28,10 @@ void SetUpBuildPane(QsciScintilla *memo)
     HideGutter(memo);
     memo->SendScintilla(QsciScintilla::SCI_SETUNDOCOLLECTION, 0UL);
     memo->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
+    // No change reports: its text comes only from TPaneLines, which announces each batch
+    // itself; the control's own announcement counts every character of the pane per batch.
+    memo->SendScintilla(QsciScintilla::SCI_SETMODEVENTMASK, 0UL);
+    TScintillaAccessible::Install(); // offsets from the line index for assistive tools
     const int ctrlIns = QKeyCombination(Qt::CTRL, Qt::Key_Insert).toCombined();
     if (QsciCommand *copy = memo->standardCommands()->boundTo(ctrlIns)) {
         if (copy->key() == ctrlIns)
@@ -68,7 +76,19 @@ void TPaneLines::AppendLines(const QStringList &lines)
         text += l;
         text += QLatin1Char('\n');
     }
+    const long before = m_memo->SendScintilla(QsciScintilla::SCI_GETLENGTH);
     Edit([&] { m_memo->append(text); });
+    if (!AnnouncedByControl() && QAccessible::isActive()) {
+        QAccessibleTextInsertEvent ev(m_memo, TScintillaAccessible::OffsetOf(m_memo, before),
+                                      text);
+        QAccessible::updateAccessibility(&ev);
+    }
+}
+
+bool TPaneLines::AnnouncedByControl() const
+{
+    return m_memo->SendScintilla(QsciScintilla::SCI_GETMODEVENTMASK)
+           & QsciScintilla::SC_MOD_INSERTTEXT;
 }
 
 QStringList TPaneLines::Lines() const
@@ -81,7 +101,13 @@ QStringList TPaneLines::Lines() const
 
 void TPaneLines::Clear()
 {
+    const bool announce = !AnnouncedByControl() && QAccessible::isActive();
+    const QString removed = announce ? m_memo->text() : QString();
     Edit([&] { m_memo->clear(); });
+    if (announce && !removed.isEmpty()) {
+        QAccessibleTextRemoveEvent ev(m_memo, 0, removed);
+        QAccessible::updateAccessibility(&ev);
+    }
 }
 
 bool TPaneLines::IsEmpty() const

@@ -27,6 +27,8 @@ private:
     // programmatic changes too.
     template <typename F>
     void Edit(F &&edit);
+    // False for the Build pane, whose control reports no changes (SetUpBuildPane).
+    bool AnnouncedByControl() const;
 
     QsciScintilla *m_memo;
 };

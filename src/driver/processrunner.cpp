@@ -24,6 +24,8 @@ TRunOutcome g_lastOutcome;
 bool g_abortRequested = false;
 
 constexpr int PassMilliseconds = 50;
+// How long one pass hands lines over before the window gets its turn again.
+constexpr int DrainMilliseconds = 20;
 
 struct TStream {
     TLineSplitter splitter;
@@ -69,6 +71,9 @@ void WaitOnePass(QProcess &process, bool pumpEvents)
     };
     QObject::connect(&timer, &QTimer::timeout, &loop, wake);
     QObject::connect(&process, &QProcess::finished, &loop, wake);
+    // Output ends the wait too: it is handed over at once, not at the end of the pass.
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, wake);
+    QObject::connect(&process, &QProcess::readyReadStandardError, &loop, wake);
     QElapsedTimer elapsed;
     elapsed.start();
     timer.start(PassMilliseconds);
@@ -94,14 +99,15 @@ bool HasPending(QProcess &process)
     return out || err;
 }
 
-// Hands over what is waiting on both streams, in slices, until the pass has lasted its 50 ms,
+// Hands over what is waiting on both streams, in slices, until the pass has lasted its 20 ms,
 // so progress keeps its rhythm however fast the child writes; the rest waits for the next pass.
+// Small slices keep the last one from running far past the budget.
 void DrainWithBudget(QProcess &process, TStream &out, TStream &err, const QElapsedTimer &pass)
 {
-    constexpr qint64 Slice = 1 << 19;
+    constexpr qint64 Slice = 1 << 16;
     bool more = true;
     bool first = true;
-    while (more && (first || pass.elapsed() < PassMilliseconds)) {
+    while (more && (first || pass.elapsed() < DrainMilliseconds)) {
         first = false;
         process.setReadChannel(QProcess::StandardOutput);
         const QByteArray o = process.read(Slice);

@@ -3,6 +3,8 @@
 
 #include "syneditor.h"
 
+#include <utility>
+
 namespace {
 using Sci = QsciScintillaBase;
 
@@ -19,16 +21,21 @@ TBracketMarks::TBracketMarks(TSynEditor *editor) : QObject(editor), m_editor(edi
 
 void TBracketMarks::DefineStyles()
 {
-    // Set again each time: a new lexer resets every style of the control.
+    // Checked each time, since a new lexer resets every style of the control; set only when
+    // they differ, since setting a style redraws the whole view and forgets its layouts.
     TSynEditor *ed = m_editor;
-    ed->SendScintilla(Sci::SCI_STYLESETFORE, long(Sci::STYLE_BRACELIGHT), BgrOf(MatchedColor));
-    ed->SendScintilla(Sci::SCI_STYLESETBOLD, long(Sci::STYLE_BRACELIGHT), 1L);
-    ed->SendScintilla(Sci::SCI_STYLESETFORE, long(Sci::STYLE_BRACEBAD), BgrOf(UnmatchedColor));
-    ed->SendScintilla(Sci::SCI_STYLESETBOLD, long(Sci::STYLE_BRACEBAD), 1L);
     // The paper of the text around the bracket shows through.
     const long paper = ed->SendScintilla(Sci::SCI_STYLEGETBACK, long(Sci::STYLE_DEFAULT));
-    ed->SendScintilla(Sci::SCI_STYLESETBACK, long(Sci::STYLE_BRACELIGHT), paper);
-    ed->SendScintilla(Sci::SCI_STYLESETBACK, long(Sci::STYLE_BRACEBAD), paper);
+    const auto set = [ed](unsigned get, unsigned setMessage, int style, long value) {
+        if (ed->SendScintilla(get, long(style)) != value)
+            ed->SendScintilla(setMessage, long(style), value);
+    };
+    for (const auto &[style, color] : {std::pair(int(Sci::STYLE_BRACELIGHT), MatchedColor),
+                                       std::pair(int(Sci::STYLE_BRACEBAD), UnmatchedColor)}) {
+        set(Sci::SCI_STYLEGETFORE, Sci::SCI_STYLESETFORE, style, BgrOf(color));
+        set(Sci::SCI_STYLEGETBOLD, Sci::SCI_STYLESETBOLD, style, 1L);
+        set(Sci::SCI_STYLEGETBACK, Sci::SCI_STYLESETBACK, style, paper);
+    }
 }
 
 void TBracketMarks::Update()
@@ -43,7 +50,12 @@ void TBracketMarks::Update()
         m_result = FindTokenPartnerNear(ed, ed->CaretCharPos(), PhpTokenPairs(), m_matches);
     const long none = -1;
     if (m_result == 0) {
-        ed->SendScintilla(Sci::SCI_BRACEHIGHLIGHT, none, none);
+        // Cleared in the style last used: a change between the matched and the unmatched
+        // style makes the control redraw its whole view.
+        if (m_badStyle)
+            ed->SendScintilla(Sci::SCI_BRACEBADLIGHT, none);
+        else
+            ed->SendScintilla(Sci::SCI_BRACEHIGHLIGHT, none, none);
     } else {
         DefineStyles();
         const long open = m_result == -1 ? none
@@ -52,7 +64,8 @@ void TBracketMarks::Update()
         const long close = m_result == 1 ? none
                                          : ed->PositionOf(m_matches.CloseTokenPos.x(),
                                                           m_matches.CloseTokenPos.y());
-        if (m_result == 2 || m_result == -2)
+        m_badStyle = m_result != 2 && m_result != -2;
+        if (!m_badStyle)
             ed->SendScintilla(Sci::SCI_BRACEHIGHLIGHT, open, close);
         else
             ed->SendScintilla(Sci::SCI_BRACEBADLIGHT, m_result == 1 ? open : close);

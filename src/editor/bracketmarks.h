@@ -31,4 +31,5 @@ private:
     TSynTokenMatches m_matches;
     int m_result = 0;
     bool m_painting = false; // guard against nested calls
+    bool m_badStyle = false; // the marks were last drawn in the unmatched style
 };

@@ -212,6 +212,11 @@ QWidget *TfmEditorOptionsDialog::BuildDisplayPage()
     eTabWidth->setAccessibleName(QStringLiteral("Tab Width"));
     sl->addRow(QStringLiteral("Extra Lines:"), eLineSpacing);
     sl->addRow(QStringLiteral("Tab Width:"), eTabWidth);
+    eCompletionDelay = new QLineEdit(spacing);
+    eCompletionDelay->setObjectName(QStringLiteral("eCompletionDelay"));
+    eCompletionDelay->setAccessibleName(QStringLiteral("Completion delay"));
+    eCompletionDelay->setToolTip(QStringLiteral("Milliseconds; 0 shows the list at once"));
+    sl->addRow(QStringLiteral("Completion delay (ms):"), eCompletionDelay);
     grid->addWidget(spacing, 1, 1);
 
     auto *bookmarks = new QGroupBox(QStringLiteral("Bookmarks"), page);
@@ -505,6 +510,7 @@ void TfmEditorOptionsDialog::GetData()
     ShowPanelColor(pRightEdgeColor, m_edgeColor);
     eRightEdge->setText(QString::number(o.RightEdge));
     eLineSpacing->setText(QString::number(o.ExtraLineSpacing));
+    eCompletionDelay->setText(QString::number(o.CompletionDelay));
     eTabWidth->setText(QString::number(o.TabWidth));
     ckBookmarkKeys->setChecked(o.Bookmarks.EnableKeys);
     ckBookmarkVisible->setChecked(o.Bookmarks.GlyphsVisible);
@@ -553,6 +559,9 @@ void TfmEditorOptionsDialog::PutData()
     o.GutterFontSize = m_gutterFont.pointSize() > 0 ? m_gutterFont.pointSize() : o.GutterFontSize;
     o.RightEdge = NumberOr(eRightEdge, 80);
     o.ExtraLineSpacing = NumberOr(eLineSpacing, 0);
+    o.CompletionDelay = NumberOr(eCompletionDelay, TEditorOptions::DefaultCompletionDelay);
+    if (o.CompletionDelay < 0)
+        o.CompletionDelay = TEditorOptions::DefaultCompletionDelay;
     o.TabWidth = NumberOr(eTabWidth, 8);
     o.Bookmarks.EnableKeys = ckBookmarkKeys->isChecked();
     o.Bookmarks.GlyphsVisible = ckBookmarkVisible->isChecked();

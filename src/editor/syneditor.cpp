@@ -2,12 +2,14 @@
 #include "syneditor.h"
 
 #include "editorkeys.h"
+#include "scintillaaccessible.h"
 #include "textfile.h"
 
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 #include <Qsci/qscilexer.h>
 
+#include <QAccessible>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFocusEvent>
@@ -25,6 +27,12 @@ using Sci = QsciScintillaBase;
 constexpr int GlyphMask = (1 << TSynEditor::GlyphCount) - 1;
 constexpr int BookmarkMask = 0x3FF << TSynEditor::BookmarkMarker0;
 constexpr int LineColorMask = 0x7 << (TSynEditor::LineColorMarker0 + 1);
+
+// The changes the control reports: only before text comes or goes. Reports after the change
+// reach the control's accessibility support, which counts every character from the start of
+// the document for each of them; so a change is announced by FlushChange instead.
+constexpr int ModificationEvents = Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE
+                                   | Sci::SC_MOD_CHANGEFOLD;
 
 // The six gutter glyphs, 11 by 14 pixels: 0 code line, 1 execution point, 2 execution point on
 // a breakpoint, 3 breakpoint on code, 4 breakpoint without line information, 5 spare.
@@ -95,6 +103,9 @@ QPixmap BookmarkPixmap(int number)
 TSynEditor::TSynEditor(QWidget *parent) : QsciScintilla(parent)
 {
     setUtf8(true);
+    // Opaque, so that a repaint of the control (the scroll bars' change after each new line)
+    // stops here instead of repainting every window around it first.
+    setAutoFillBackground(true);
     setMargins(3);
     setMarginType(BookmarkMargin, SymbolMargin);
     setMarginType(GlyphMargin, SymbolMargin);
@@ -116,7 +127,12 @@ TSynEditor::TSynEditor(QWidget *parent) : QsciScintilla(parent)
     connect(this, &QsciScintillaBase::SCN_MARGINRIGHTCLICK, this, [this](int position, int, int) {
         emit GutterClicked(int(SendScintilla(SCI_LINEFROMPOSITION, long(position))) + 1);
     });
+    // Assistive technologies get our interface, which finds character offsets through the line
+    // index rather than by counting from the start of the text at each caret move.
+    TScintillaAccessible::Install();
+    SendScintilla(SCI_SETMODEVENTMASK, long(ModificationEvents));
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &TSynEditor::OnModified);
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, &TSynEditor::OnUpdateUi);
     connect(this, &QsciScintillaBase::SCN_PAINTED, this, &TSynEditor::Painted);
     BuildKeyCommands(DefaultKeyBindings());
 }
@@ -476,6 +492,12 @@ int TSynEditor::BookmarkLine(int number) const
 
 void TSynEditor::keyPressEvent(QKeyEvent *e)
 {
+    HandleKey(e);
+    FlushChange(); // what the key changed is announced before the next event
+}
+
+void TSynEditor::HandleKey(QKeyEvent *e)
+{
     e->ignore();
     emit KeyDown(e);
     if (e->isAccepted())
@@ -586,19 +608,150 @@ void TSynEditor::dropEvent(QDropEvent *e)
     QsciScintilla::dropEvent(e);
 }
 
-void TSynEditor::OnModified(int position, int modificationType, const char *, int,
-                            int linesAdded, int, int, int, int, int)
+void TSynEditor::OnModified(int position, int modificationType, const char *, int length, int,
+                            int, int, int, int, int)
 {
-    if (suppressLineNotifications || linesAdded == 0
-        || !(modificationType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)))
+    if (!(modificationType & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)))
         return;
+    FlushChange(); // the change before this one is complete
+    TPendingChange c;
+    c.pending = true;
+    c.insert = modificationType & SC_MOD_BEFOREINSERT;
+    c.lineNotifications = !suppressLineNotifications;
+    c.position = position;
+    c.length = length;
+    c.linesBefore = LineCount();
     // A change that starts at the beginning of a line moves that line itself; one that starts
-    // inside a line leaves the line where it is and moves the ones after it.
+    // inside a line leaves the line where it is and moves the ones after it. The text before
+    // the change stays as it is, so this holds before and after.
     const long line = SendScintilla(SCI_LINEFROMPOSITION, long(position));
     const bool atLineStart = SendScintilla(SCI_POSITIONFROMLINE, line) == position;
-    const int first = int(line) + (atLineStart ? 1 : 2);
+    c.firstMovedLine = int(line) + (atLineStart ? 1 : 2);
+    if (QAccessible::isActive()) {
+        c.offset = TScintillaAccessible::OffsetOf(this, position);
+        if (!c.insert)
+            c.removed = TextRange(this, position, position + length);
+    }
+    m_change = c;
+    if (!m_flushQueued) {
+        m_flushQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_flushQueued = false;
+                FlushChange();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void TSynEditor::append(const QString &text)
+{
+    QsciScintilla::append(text);
+    FlushChange();
+}
+
+void TSynEditor::clear()
+{
+    QsciScintilla::clear();
+    FlushChange();
+}
+
+void TSynEditor::cut()
+{
+    QsciScintilla::cut();
+    FlushChange();
+}
+
+void TSynEditor::insert(const QString &text)
+{
+    QsciScintilla::insert(text);
+    FlushChange();
+}
+
+void TSynEditor::insertAt(const QString &text, int line, int index)
+{
+    QsciScintilla::insertAt(text, line, index);
+    FlushChange();
+}
+
+void TSynEditor::paste()
+{
+    QsciScintilla::paste();
+    FlushChange();
+}
+
+void TSynEditor::redo()
+{
+    QsciScintilla::redo();
+    FlushChange();
+}
+
+void TSynEditor::removeSelectedText()
+{
+    QsciScintilla::removeSelectedText();
+    FlushChange();
+}
+
+void TSynEditor::replace(const QString &replaceStr)
+{
+    QsciScintilla::replace(replaceStr);
+    FlushChange();
+}
+
+void TSynEditor::replaceSelectedText(const QString &text)
+{
+    QsciScintilla::replaceSelectedText(text);
+    FlushChange();
+}
+
+void TSynEditor::setText(const QString &text)
+{
+    QsciScintilla::setText(text);
+    FlushChange();
+}
+
+void TSynEditor::undo()
+{
+    QsciScintilla::undo();
+    FlushChange();
+}
+
+void TSynEditor::FlushChange()
+{
+    if (!m_change.pending)
+        return;
+    const TPendingChange c = std::exchange(m_change, TPendingChange());
+    const int linesAdded = LineCount() - c.linesBefore;
+    if (c.offset >= 0 && QAccessible::isActive()) {
+        if (c.insert) {
+            QAccessibleTextInsertEvent ev(this, c.offset,
+                                          TextRange(this, c.position, c.position + c.length));
+            QAccessible::updateAccessibility(&ev);
+        } else {
+            QAccessibleTextRemoveEvent ev(this, c.offset, c.removed);
+            QAccessible::updateAccessibility(&ev);
+        }
+    }
+    emit textChanged();
+    if (linesAdded != 0)
+        emit linesChanged();
+    if (!c.lineNotifications || linesAdded == 0)
+        return;
     if (linesAdded > 0)
-        emit LinesInserted(first, linesAdded);
+        emit LinesInserted(c.firstMovedLine, linesAdded);
     else
-        emit LinesDeleted(first, -linesAdded);
+        emit LinesDeleted(c.firstMovedLine, -linesAdded);
+}
+
+void TSynEditor::OnUpdateUi(int updated)
+{
+    if (!(updated & SC_UPDATE_SELECTION) || !QAccessible::isActive())
+        return;
+    const int caret = TScintillaAccessible::OffsetOf(this, SendScintilla(SCI_GETCURRENTPOS));
+    if (caret == m_accessibleCaret)
+        return;
+    m_accessibleCaret = caret;
+    QAccessibleTextCursorEvent ev(this, caret);
+    QAccessible::updateAccessibility(&ev);
 }

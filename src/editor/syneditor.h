@@ -81,6 +81,25 @@ public:
 
     // Set while the whole text is replaced, so that a load does not count as inserted lines.
     bool suppressLineNotifications = false;
+    // Sends what a change of the text announces (textChanged, linesChanged, the line
+    // notifications) now if the last change has not been announced yet. The control announces
+    // a change after it is made, before the next one starts, at the end of a key press and
+    // otherwise when control returns to the event loop.
+    void FlushChange();
+
+    // The control's own editing calls, each announcing its change before it returns.
+    void append(const QString &text) override;
+    void clear() override;
+    void cut() override;
+    void insert(const QString &text) override;
+    void insertAt(const QString &text, int line, int index) override;
+    void paste() override;
+    void redo() override;
+    void removeSelectedText() override;
+    void replace(const QString &replaceStr) override;
+    void replaceSelectedText(const QString &text) override;
+    void setText(const QString &text) override;
+    void undo() override;
 
     // A hook around each keyboard command: called before the control executes it (after false)
     // and after (after true). Setting handled before execution stops the control from executing
@@ -116,8 +135,10 @@ protected:
     void dropEvent(QDropEvent *e) override;
 
 private:
-    void OnModified(int position, int modificationType, const char *, int, int linesAdded, int,
+    void OnModified(int position, int modificationType, const char *text, int length, int, int,
                     int, int, int, int);
+    void OnUpdateUi(int updated);
+    void HandleKey(QKeyEvent *e);
     void DefineMarkers();
 
     void BuildKeyCommands(const TKeyBindings &bindings);
@@ -132,4 +153,20 @@ private:
     bool m_bookmarkKeys = true;
     bool m_acceptFileDrops = true;
     TDropHandler m_dropHandler;
+
+    // The change being made: the control reports it before it happens only (see OnModified).
+    struct TPendingChange {
+        bool pending = false;
+        bool insert = false;
+        bool lineNotifications = true;
+        int firstMovedLine = 0; // 1-based: the first line that moves when lines come or go
+        int linesBefore = 0;
+        long position = 0;
+        long length = 0;
+        int offset = -1; // character offset, for assistive technologies only
+        QString removed; // likewise
+    };
+    TPendingChange m_change;
+    bool m_flushQueued = false;
+    int m_accessibleCaret = -1;
 };

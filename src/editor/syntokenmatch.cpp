@@ -5,31 +5,85 @@
 
 #include <Qsci/qscilexer.h>
 
+#include <array>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 using Sci = QsciScintillaBase;
 
+// The text from..to without moving the control's gap when it lies outside (the whole-text
+// pointer would move the gap, which sits at the caret after typing, to the end each time).
+struct TTextSpan {
+    const char *data = nullptr;
+    long from = 0;
+    long to = 0;
+    TTextSpan(const TSynEditor *ed, long start, long end) : from(start), to(end)
+    {
+        if (end > start)
+            data = reinterpret_cast<const char *>(
+                ed->SendScintilla(Sci::SCI_GETRANGEPOINTER, start, end - start));
+    }
+    char operator[](long pos) const { return data[pos - from]; }
+};
+
+// The first position in from..to holding a or b; to when none does.
+long NextOf(const TTextSpan &text, long from, long to, char a, char b)
+{
+    const char *p = text.data + (from - text.from);
+    const char *end = text.data + (to - text.from);
+#ifdef __SSE2__
+    const __m128i va = _mm_set1_epi8(a);
+    const __m128i vb = _mm_set1_epi8(b);
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb));
+        const int bits = _mm_movemask_epi8(hits);
+        if (bits)
+            return text.from + long(p - text.data) + __builtin_ctz(unsigned(bits));
+    }
+#endif
+    for (; p < end; ++p)
+        if (*p == a || *p == b)
+            return text.from + long(p - text.data);
+    return to;
+}
+
 struct TScan {
     TSynEditor *ed;
-    const char *text; // the whole document, valid while the text does not change
-    long length;
     char open;
     char close;
+    std::array<signed char, 256> kinds; // per style: 1 symbol, 0 not, -1 not yet asked
 
-    bool IsSymbol(long pos) const
+    TScan(TSynEditor *editor, char o, char c) : ed(editor), open(o), close(c) { kinds.fill(-1); }
+
+    bool IsSymbolStyle(int style)
     {
-        return TokenKindOfStyle(ed, int(ed->SendScintilla(Sci::SCI_GETSTYLEAT, pos)))
-               == tkSymbolKind;
+        if (kinds[size_t(style)] < 0)
+            kinds[size_t(style)] = TokenKindOfStyle(ed, style) == tkSymbolKind ? 1 : 0;
+        return kinds[size_t(style)] == 1;
     }
-    // 1 for an opener, -1 for a closer, 0 for anything else at pos.
-    int Kind(long pos) const
+    // 1 for an opener, -1 for a closer, 0 for anything else at pos. Text below styledTo (the
+    // control's styled part) keeps the style it had before the last change, which is right
+    // unless that change opened a string or a comment (the control restyles what it shows);
+    // text that never had a style (style 0 there) is styled first, ahead in slices, so that
+    // styling goes only as far as the partner lies and happens once.
+    int Kind(const TTextSpan &text, long pos, long &styledTo, long length)
     {
         const char c = text[pos];
         if (c != open && c != close)
             return 0;
-        if (!IsSymbol(pos))
+        int style = int(ed->SendScintilla(Sci::SCI_GETSTYLEAT, pos)) & 0xFF;
+        if (style == 0 && pos >= styledTo) {
+            ed->EnsureStyledTo(qMin(length - 1, pos + 0xFFFF));
+            styledTo = ed->SendScintilla(Sci::SCI_GETENDSTYLED);
+            style = int(ed->SendScintilla(Sci::SCI_GETSTYLEAT, pos)) & 0xFF;
+        }
+        if (!IsSymbolStyle(style))
             return 0;
         return c == open ? 1 : -1;
     }
@@ -100,21 +154,15 @@ int FindTokenPartner(TSynEditor *ed, const QPoint &position, const QList<TSynTok
         Fill(ed, pos, matches.CloseToken, matches.CloseTokenPos);
 
     const long length = ed->SendScintilla(Sci::SCI_GETLENGTH);
-    TScan scan{ed, nullptr, length, found->OpenToken[0], found->CloseToken[0]};
+    TScan scan(ed, found->OpenToken[0], found->CloseToken[0]);
 
+    long styledTo = ed->SendScintilla(Sci::SCI_GETENDSTYLED);
     if (result == 1) {
         int level = 1;
-        for (long p = pos + 1; p < length; ++p) {
-            if ((p & 0xFFFF) == 0 || p == pos + 1) {
-                // Style ahead in slices; the text pointer may move when styling allocates.
-                ed->EnsureStyledTo(qMin(length - 1, p + 0xFFFF));
-                scan.text = reinterpret_cast<const char *>(
-                    ed->SendScintilla(Sci::SCI_GETCHARACTERPOINTER));
-            }
-            const int k = scan.Kind(p);
-            if (k == 0)
-                continue;
-            level += k;
+        const TTextSpan text(ed, pos + 1, length);
+        for (long p = NextOf(text, pos + 1, length, scan.open, scan.close); p < length;
+             p = NextOf(text, p + 1, length, scan.open, scan.close)) {
+            level += scan.Kind(text, p, styledTo, length);
             if (level == 0) {
                 Fill(ed, p, matches.CloseToken, matches.CloseTokenPos);
                 return 2;
@@ -123,12 +171,14 @@ int FindTokenPartner(TSynEditor *ed, const QPoint &position, const QList<TSynTok
         return 1;
     }
 
-    scan.text = reinterpret_cast<const char *>(ed->SendScintilla(Sci::SCI_GETCHARACTERPOINTER));
+    // Everything above the closer is styled: the lines before it were styled up to its own.
+    const TTextSpan text(ed, 0, pos);
     // The same line, left of the closer: the nearest unmatched opener is the partner.
     std::vector<long> stack;
     const long lineStart = ed->SendScintilla(Sci::SCI_POSITIONFROMLINE, line);
-    for (long p = lineStart; p < pos; ++p) {
-        const int k = scan.Kind(p);
+    for (long p = NextOf(text, lineStart, pos, scan.open, scan.close); p < pos;
+         p = NextOf(text, p + 1, pos, scan.open, scan.close)) {
+        const int k = scan.Kind(text, p, styledTo, length);
         if (k == 1)
             stack.push_back(p);
         else if (k == -1 && !stack.empty())
@@ -146,8 +196,9 @@ int FindTokenPartner(TSynEditor *ed, const QPoint &position, const QList<TSynTok
         const long end = ed->SendScintilla(Sci::SCI_GETLINEENDPOSITION, l);
         stack.clear();
         long closers = 0;
-        for (long p = start; p < end; ++p) {
-            const int k = scan.Kind(p);
+        for (long p = NextOf(text, start, end, scan.open, scan.close); p < end;
+             p = NextOf(text, p + 1, end, scan.open, scan.close)) {
+            const int k = scan.Kind(text, p, styledTo, length);
             if (k == 1)
                 stack.push_back(p);
             else if (k == -1 && !stack.empty())

@@ -135,6 +135,10 @@ public:
     TColor RightEdgeColor = clSilver;
     int TabWidth = 4;
     bool WantTabs = true;
+    // How long after a trigger character the completion list or the parameter hint comes up,
+    // in milliseconds; 0 brings it up at once.
+    static constexpr int DefaultCompletionDelay = 700;
+    int CompletionDelay = DefaultCompletionDelay;
     TGutterOptions Gutter;
     TBookmarkOptions Bookmarks;
     TKeyBindings Keystrokes;

@@ -129,6 +129,8 @@ private slots:
     void openingTagsTheProjectWithProgress();
     void memberLists_data();
     void memberLists();
+    void delayFromTheOptions_data();
+    void delayFromTheOptions();
     void choosingAMethodInsertsItAndShowsItsParameters();
     void typingFiltersTheList_data();
     void typingFiltersTheList();
@@ -206,6 +208,39 @@ void TestCompletion::memberLists_data()
         << QStringList{} << QStringList{"save("};
     QTest::newRow("this in one of two namespaced classes") << "ns_b.php" << 8 << "$this->"
         << "B\\Cart" << QStringList{"fromB()", "go()"} << QStringList{"fromA(", "addItem("};
+    // The class is resolved against the namespace the lines above the caret declare.
+    QTest::newRow("new object in a namespace") << "ns_b.php" << 8 << "$c = new Cart(); $c->"
+        << "B\\Cart" << QStringList{"fromB()"} << QStringList{"fromA(", "addItem("};
+}
+
+void TestCompletion::delayFromTheOptions_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("hint");
+    QTest::newRow("member list") << "$this->" << false;
+    QTest::newRow("parameter hint") << "$this->addItem(" << true;
+}
+
+// At delay 0 the list or the hint is up as soon as the key's events are handled; the option
+// is read at each trigger, so a change needs no restart.
+void TestCompletion::delayFromTheOptions()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, hint);
+    TFixture f;
+    f.form->doOpenProject(f.Project(false, false));
+    QsciScintilla *c = f.Edit("cart.php", 8);
+    QVERIFY(c);
+    f.form->config()->editorOptions.CompletionDelay = 0;
+    QTest::keyClicks(c, typed);
+    QCoreApplication::processEvents();
+    if (hint) {
+        QVERIFY(c->SendScintilla(QsciScintillaBase::SCI_CALLTIPACTIVE));
+        QCOMPARE(f.Completion()->paramCompletionFunction, QStringLiteral("addItem"));
+    } else {
+        QVERIFY(f.Completion()->ListActive());
+        QCOMPARE(f.Completion()->list.title, QStringLiteral("Cart"));
+    }
 }
 
 void TestCompletion::memberLists()
@@ -224,7 +259,7 @@ void TestCompletion::memberLists()
     // The list comes by itself after the pause.
     QTRY_VERIFY_WITH_TIMEOUT(f.Completion()->ListActive() || present.isEmpty(), 5000);
     if (present.isEmpty()) {
-        QTest::qWait(TCompletionCommands::TimerMs + 300);
+        QTest::qWait(TEditorOptions::DefaultCompletionDelay + 300);
         QVERIFY(f.Completion()->list.items.isEmpty());
         return;
     }

@@ -35,6 +35,8 @@ private slots:
     void okAppliesAndSaves();
     void cancelChangesNothing();
     void duplicateShortcutRefused();
+    void completionDelayField_data();
+    void completionDelayField();
     void numberFields_data();
     void numberFields();
     void resetToDefaultsSurvivesCancel();
@@ -236,14 +238,38 @@ void TstEditorOptions::duplicateShortcutRefused()
     QVERIFY(b.SameKeys(before[lineEnd]));
 }
 
+void TstEditorOptions::completionDelayField_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("delay");
+    QTest::newRow("at once") << "0" << 0;
+    QTest::newRow("shorter") << " 250 " << 250;
+    QTest::newRow("negative") << "-5" << 700;
+    QTest::newRow("empty") << "" << 700;
+}
+
+void TstEditorOptions::completionDelayField()
+{
+    QFETCH(QString, text);
+    QFETCH(int, delay);
+    m_config->editorOptions.CompletionDelay = 123;
+    QVERIFY(Run([&](TfmEditorOptionsDialog *d) {
+        QCOMPARE(d->eCompletionDelay->text(), QStringLiteral("123"));
+        QCOMPARE(d->eCompletionDelay->accessibleName(), QStringLiteral("Completion delay"));
+        d->eCompletionDelay->setText(text);
+    }));
+    QCOMPARE(m_config->editorOptions.CompletionDelay, delay);
+}
+
 void TstEditorOptions::numberFields_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("tabWidth");
     QTest::addColumn<int>("rightEdge");
     QTest::addColumn<int>("spacing");
-    QTest::newRow("numbers") << "6" << 6 << 6 << 6;
-    QTest::newRow("not numbers") << "abc" << 8 << 80 << 0;
+    QTest::addColumn<int>("delay");
+    QTest::newRow("numbers") << "6" << 6 << 6 << 6 << 6;
+    QTest::newRow("not numbers") << "abc" << 8 << 80 << 0 << 700;
 }
 
 void TstEditorOptions::numberFields()
@@ -252,8 +278,11 @@ void TstEditorOptions::numberFields()
     QFETCH(int, tabWidth);
     QFETCH(int, rightEdge);
     QFETCH(int, spacing);
+    QFETCH(int, delay);
     TEditorForm *w = OpenPhp();
     QVERIFY(Run([&](TfmEditorOptionsDialog *d) {
+        QCOMPARE(d->eCompletionDelay->text(), QStringLiteral("700"));
+        d->eCompletionDelay->setText(text);
         d->eTabWidth->setText(text);
         d->eRightEdge->setText(text);
         d->eLineSpacing->setText(text);
@@ -264,6 +293,7 @@ void TstEditorOptions::numberFields()
     QCOMPARE(m_config->editorOptions.TabWidth, tabWidth);
     QCOMPARE(m_config->editorOptions.RightEdge, rightEdge);
     QCOMPARE(m_config->editorOptions.ExtraLineSpacing, spacing);
+    QCOMPARE(m_config->editorOptions.CompletionDelay, delay);
     QVERIFY(!m_config->autoIndent);
     QCOMPARE(w->SynEditor->tabWidth(), tabWidth);
     QCOMPARE(w->SynEditor->edgeColumn(), rightEdge);

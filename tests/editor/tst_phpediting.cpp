@@ -15,6 +15,7 @@
 
 #include <Qsci/qscilexerhtml.h>
 
+#include <QAccessible>
 #include <QProcess>
 #include <QTabWidget>
 #include <QtTest>
@@ -35,6 +36,10 @@ private slots:
     void tokenPartner_data();
     void tokenPartner();
     void matchMarksDrawn();
+    void changesAnnounced_data();
+    void changesAnnounced();
+    void accessibleText_data();
+    void accessibleText();
     void keywordStyles_data();
     void keywordStyles();
     void keywordsAgreeWithPhpTokenizer();
@@ -303,6 +308,13 @@ void TstPhpEditing::tokenPartner_data()
     QTest::newRow("partner among openers of one line")
         << QStringLiteral("<?php\n(((\n)\n)") << QPoint(1, 4) << false << -2 << QPoint(2, 2)
         << QPoint(1, 4);
+    // The partner lies past the first slice the matcher styles, behind closers in strings.
+    QString far = QStringLiteral("<?php\nf(\n");
+    for (int i = 0; i < 8000; ++i)
+        far += QStringLiteral("$a = ')';\n");
+    far += QStringLiteral(");");
+    QTest::newRow("partner beyond unstyled text") << far << QPoint(2, 2) << false << 2
+                                                  << QPoint(2, 2) << QPoint(1, 8003);
     QTest::newRow("columns count characters")
         << QStringLiteral("<?php\n$s = 'äö'; f(\n\t);") << QPoint(13, 2) << false << 2
         << QPoint(13, 2) << QPoint(2, 3);
@@ -329,6 +341,100 @@ void TstPhpEditing::tokenPartner()
         QCOMPARE(m.OpenTokenPos, open);
     if (r != 1)
         QCOMPARE(m.CloseTokenPos, close);
+}
+
+void TstPhpEditing::changesAnnounced_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("firstMoved");
+    QTest::addColumn<int>("delta"); // lines added (negative: removed)
+    QTest::addColumn<QString>("after");
+    QTest::newRow("key") << "key" << 3 << 1 << "<?php\n$a = 1;\n\n$b = 2;\n";
+    QTest::newRow("insert call") << "insert" << 3 << 2 << "<?php\n$a = 1;\nx\ny\n$b = 2;\n";
+    QTest::newRow("undo of a key") << "undo" << 3 << 1 << "<?php\n$a = 1;\n$b = 2;\n";
+    QTest::newRow("control message") << "message" << 3 << -1 << "<?php\n$a = 1;\n";
+}
+
+// Every change announces textChanged and the moved lines once it is made: at once for a key
+// and for the control's own calls, for a bare control message by the next event loop pass.
+void TstPhpEditing::changesAnnounced()
+{
+    QFETCH(QString, how);
+    QFETCH(int, firstMoved);
+    QFETCH(int, delta);
+    QFETCH(QString, after);
+    TSynEditor *ed = NewWindow()->SynEditor;
+    ed->setText(QStringLiteral("<?php\n$a = 1;\n$b = 2;\n"));
+    ed->setFocus();
+    ed->setCursorPosition(1, 7); // end of "$a = 1;"
+    QSignalSpy changed(ed, &QsciScintilla::textChanged);
+    QSignalSpy lines(ed, &QsciScintilla::linesChanged);
+    QSignalSpy inserted(ed, &TSynEditor::LinesInserted);
+    QSignalSpy deleted(ed, &TSynEditor::LinesDeleted);
+    if (how == QLatin1String("key") || how == QLatin1String("undo")) {
+        QTest::keyClick(ed, Qt::Key_Return);
+        if (how == QLatin1String("undo")) {
+            QVERIFY(!changed.isEmpty());
+            changed.clear();
+            inserted.clear();
+            ed->undo();
+            // The undo takes the line out again: the lines after it move back up.
+            QCOMPARE(deleted.size(), 1);
+            QCOMPARE(deleted.first(), QVariantList({firstMoved, delta}));
+            QVERIFY(!changed.isEmpty());
+            QCOMPARE(ed->text(), after);
+            return;
+        }
+    } else if (how == QLatin1String("insert")) {
+        ed->insert(QStringLiteral("\nx\ny"));
+    } else {
+        ed->SendScintilla(QsciScintillaBase::SCI_DELETERANGE, 14L, 8L); // "$b = 2;\n"
+        QVERIFY(changed.isEmpty()); // not before control returns to the event loop
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(ed->text(), after);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(lines.size(), 1);
+    QSignalSpy &moved = delta > 0 ? inserted : deleted;
+    QCOMPARE(moved.size(), 1);
+    QCOMPARE(moved.first(), QVariantList({firstMoved, qAbs(delta)}));
+    QCOMPARE((delta > 0 ? deleted : inserted).size(), 0);
+}
+
+void TstPhpEditing::accessibleText_data()
+{
+    QTest::addColumn<int>("position"); // bytes, as the control counts
+    QTest::addColumn<int>("offset");   // UTF-16 units, as assistive technologies count
+    QTest::newRow("start") << 0 << 0;
+    QTest::newRow("after two-byte letters") << 17 << 15;
+    QTest::newRow("after a character beyond 16 bits") << 23 << 19;
+    QTest::newRow("end") << 25 << 21;
+}
+
+// Assistive technologies see characters in UTF-16 units, wherever the caret is.
+void TstPhpEditing::accessibleText()
+{
+    QFETCH(int, position);
+    QFETCH(int, offset);
+    TSynEditor *ed = NewWindow()->SynEditor;
+    const QString text = QStringLiteral("<?php\n$s = '\u00e4\u00f6';\n\U0001F600 x");
+    ed->setText(text);
+    QAccessibleInterface *ai = QAccessible::queryAccessibleInterface(ed);
+    QVERIFY(ai);
+    QAccessibleTextInterface *ti = ai->textInterface();
+    QVERIFY(ti);
+    QCOMPARE(ti->characterCount(), int(text.size()));
+    QCOMPARE(ti->text(0, ti->characterCount()), text);
+    ed->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, long(position));
+    QCOMPARE(ti->cursorPosition(), offset);
+    ed->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0L);
+    ti->setCursorPosition(offset);
+    QCOMPARE(int(ed->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS)), position);
+    QCOMPARE(ti->text(offset, int(text.size())), text.mid(offset));
+    ai->editableTextInterface()->insertText(offset, QStringLiteral("\u00df"));
+    QCOMPARE(ed->text(), QString(text.left(offset) + QStringLiteral("\u00df") + text.mid(offset)));
+    ti->setSelection(0, offset, offset + 1);
+    QCOMPARE(ed->selectedText(), QStringLiteral("\u00df"));
 }
 
 void TstPhpEditing::matchMarksDrawn()

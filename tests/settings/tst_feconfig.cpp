@@ -438,7 +438,8 @@ void TestFEConfig::outOfRangeEditorValuesAreIgnored()
     TTestRoot root;
     WriteAll(root.File("qmtFE.ini"), "[EditorOptions]\nInsertCaret=7\nOverwriteCaret=-1\n"
                                      "TabWidth=0\nFontSize=-3\nFontFace=\nMaxScrollWidth=0\n"
-                                     "ExtraLineSpacing=-5\nRightEdge=abc\n");
+                                     "ExtraLineSpacing=-5\nRightEdge=abc\n"
+                                     "CompletionDelay=-1\n");
     TFEConfig config;
     config.LoadSettings();
     const TEditorOptions &eo = config.editorOptions;
@@ -450,6 +451,7 @@ void TestFEConfig::outOfRangeEditorValuesAreIgnored()
     QCOMPARE(eo.MaxScrollWidth, 1024);
     QCOMPARE(eo.ExtraLineSpacing, 0);
     QCOMPARE(eo.RightEdge, 80);
+    QCOMPARE(eo.CompletionDelay, 700);
 }
 
 void TestFEConfig::highlightStyleBitsKeepOthers()

@@ -331,25 +331,37 @@ void TTextMatcher::FindRegex(QByteArrayView doc,
         const qsizetype textStartByte = toByte(lineStartUnit);
         const qsizetype lineStartByte = lineStartUnit == 0 ? 0 : textStartByte;
         lines.Seek(lineStartByte);
-        const QString line = text.mid(lineStartUnit, lineEndUnit - lineStartUnit);
+        const QStringView line = QStringView(text).mid(lineStartUnit, lineEndUnit - lineStartUnit);
         const qsizetype lineEndByte = textStartByte + Utf8Length(line, latin1);
         // Unit offsets within the line, converted forward only.
         qsizetype lu = 0, lb = textStartByte;
-        auto it = m_regex.globalMatch(line, 0, QRegularExpression::NormalMatch,
-                                      QRegularExpression::DontCheckSubjectStringMatchOption);
-        while (it.hasNext()) {
-            const QRegularExpressionMatch m = it.next();
+        const auto report = [&](const QRegularExpressionMatch &m, qsizetype start) {
             TDocMatch dm;
             dm.line = lines.Line();
             dm.lineStart = lineStartByte;
             dm.lineEnd = lineEndByte;
-            lb += Utf8Length(QStringView(line).mid(lu, m.capturedStart() - lu), latin1);
-            lu = m.capturedStart();
+            lb += Utf8Length(line.mid(lu, start - lu), latin1);
+            lu = start;
             dm.start = lb;
-            dm.end = lb + Utf8Length(QStringView(line).mid(lu, m.capturedLength()), latin1);
+            dm.end = lb + Utf8Length(line.mid(lu, m.capturedLength()), latin1);
             dm.latin1 = latin1;
             dm.regex = &m;
-            if (!visit(dm))
+            return visit(dm);
+        };
+        // The match that found the line is its first one when it stays inside the line; the
+        // line is matched again only for the matches after it, from where it ends. An empty
+        // first match, or one running past the line, has the whole line matched on its own.
+        qsizetype rest = 0;
+        if (first.capturedLength() > 0 && first.capturedEnd() <= lineEndUnit) {
+            if (!report(first, s - lineStartUnit))
+                return;
+            rest = first.capturedEnd() - lineStartUnit;
+        }
+        auto it = m_regex.globalMatch(line, rest, QRegularExpression::NormalMatch,
+                                      QRegularExpression::DontCheckSubjectStringMatchOption);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            if (!report(m, m.capturedStart()))
                 return;
         }
         if (lineEndUnit >= size)
