@@ -45,9 +45,8 @@ public:
     TAppTagging *tagging = nullptr;
     // The program-arguments dialog: what the build, run and debug commands pass to a program.
     TArgForm *argForm = nullptr;
-    // The tag store of the library that comes with the compiler, and the declarations found.
+    // The tag store of the library that comes with the compiler.
     TTagManager extensionTags;
-    TTagResults declarationResults;
     // From a ProgressStart to the next ProgressStop.
     bool busy = false;
     // The window that dialogs and tool windows belong to (null in a bare context).

@@ -5,12 +5,15 @@
 #include "appinfo.h"
 #include "apptagging.h"
 #include "completionpopup.h"
+#include "declarationpopup.h"
 #include "editor/commandsmodule.h"
 #include "project/projectprop.h"
 #include "settings/feconfig.h"
+#include "tags/declarationrules.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QAction>
+#include <QFile>
 #include <QKeyEvent>
 #include <QPalette>
 
@@ -77,11 +80,6 @@ TCompletionCommands::~TCompletionCommands()
 TTagManager &TCompletionCommands::ExtensionTags()
 {
     return m_ctx.extensionTags;
-}
-
-TTagResults &TCompletionCommands::DeclarationResults()
-{
-    return m_ctx.declarationResults;
 }
 
 TTagManager *TCompletionCommands::CurrentStore() const
@@ -467,15 +465,17 @@ bool TCompletionCommands::findDeclarationUpdate(QAction *action)
     const QString word = WordAtCaret(control);
     const long pos = control->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
     const bool stillAtJump = m_jumpControl == control && m_jumpPosition == pos;
-    if (word.isEmpty() || stillAtJump || (word == symbol && index != -1))
+    if (word.isEmpty() || stillAtJump
+        || (word == symbol && index != -1 && m_declPosition == pos))
         return index != -1;
     m_jumpControl = nullptr;
+    m_declarations.clear();
+    m_declPosition = pos;
     symbol = word;
     index = -1;
-    TTagResults &results = m_ctx.declarationResults;
-    results.clear();
+    TTagResults found;
     TTagManager *project = TAppTagging::ProjectStore(m_ctx.project);
-    if (project && project->Find(symbol, {tagAny}, results) && !results.isEmpty()) {
+    if (project && project->Find(symbol, {tagAny}, found) && !found.isEmpty()) {
         index = 0;
         if (action)
             action->setText(QStringLiteral("Find '%1' ...").arg(symbol));
@@ -491,29 +491,107 @@ bool TCompletionCommands::findDeclarationUpdate(QAction *action)
     return false;
 }
 
-void TCompletionCommands::findDeclarationExecute()
+QList<TSourceTag> TCompletionCommands::ResolveAtCaret() const
 {
-    int &index = findDeclIndex;
-    const TTagResults &results = m_ctx.declarationResults;
-    TProjectProp *projectProp = m_ctx.project;
-    TTagManager *project = TAppTagging::ProjectStore(projectProp);
-    if (!AppSlots::ActiveEditor || !projectProp || !projectProp->isOpen || !project || index < 0
-        || results.isEmpty())
-        return;
-    if (index >= results.size())
-        index = 0;
-    const int pos = results[index];
-    if (!project->IsTag(pos))
-        return;
-    const TSourceTag tag = project->Tags(pos);
+    QList<TSourceTag> out;
+    const IEditorPtr editor = AppSlots::ActiveEditor;
+    QsciScintilla *control = editor ? editor->GetEditControl() : nullptr;
+    TTagManager *project = TAppTagging::ProjectStore(m_ctx.project);
+    if (!control || !project)
+        return out;
+    const QPoint caret = editor->GetCaretPos();
+    const QStringList lines = LinesUpTo(control, caret.y());
+    const QString line = lines.value(caret.y() - 1);
+    TSourceTag enclosing;
+    if (!editor->IsUntitled())
+        project->FindEnclosing(editor->GetFilePath(), caret.y(), enclosing);
+    const TDeclarationSite site = DeclarationSiteAt(line, CaretColumn(control));
+    for (int p : ResolveDeclarations(*project, site, lines, caret.y(), enclosing,
+                                     {project, &m_ctx.extensionTags}))
+        out << project->Tags(p);
+    return out;
+}
+
+void TCompletionCommands::JumpTo(const TSourceTag &tag)
+{
     if (IEditorPtr editor = m_ctx.OpenOrActivateFile(tag.FileName)) {
         editor->GotoLine(tag.Line);
-        ++index;
         if (QsciScintilla *control = editor->GetEditControl()) {
             m_jumpControl = control;
             m_jumpPosition = control->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
         }
     }
+}
+
+void TCompletionCommands::findDeclarationExecute()
+{
+    int &index = findDeclIndex;
+    TProjectProp *projectProp = m_ctx.project;
+    if (!AppSlots::ActiveEditor || !projectProp || !projectProp->isOpen
+        || !TAppTagging::ProjectStore(projectProp) || index < 0)
+        return;
+    // The first use at a name resolves it; copies of the tags are kept, so a re-tag that
+    // reuses the store's slots cannot turn them into other symbols.
+    if (m_declarations.isEmpty()) {
+        m_declarations = ResolveAtCaret();
+        if (m_declarations.isEmpty())
+            return;
+        if (m_declarations.size() > 1) {
+            ShowDeclarations();
+            return;
+        }
+    }
+    if (m_declPopup)
+        m_declPopup->hide();
+    if (index >= m_declarations.size())
+        index = 0;
+    const TSourceTag tag = m_declarations[index];
+    ++index;
+    JumpTo(tag);
+}
+
+void TCompletionCommands::ShowDeclarations()
+{
+    if (!m_declPopup) {
+        m_declPopup = new TDeclarationPopup(m_ctx.window);
+        connect(m_declPopup, &TDeclarationPopup::chosen, this, [this](int row) {
+            if (row < 0 || row >= m_declarations.size())
+                return;
+            findDeclIndex = row + 1;
+            JumpTo(m_declarations[row]);
+        });
+    }
+    QList<TDeclarationPopup::TRow> rows;
+    for (const TSourceTag &tag : std::as_const(m_declarations)) {
+        TDeclarationPopup::TRow row;
+        row.text = SourceLine(tag.FileName, tag.Line).trimmed();
+        const bool member = tag.Kind == tagMethod || tag.Kind == tagVariable
+                            || (tag.Kind == tagDefine && !tag.Scope.isEmpty());
+        row.owner = member ? QualifiedScope(tag) : tag.Namespace;
+        row.file = tag.RelFileName.isEmpty() ? tag.FileName : tag.RelFileName;
+        row.line = tag.Line;
+        rows << row;
+    }
+    m_declPopup->Open(ActiveControl(), rows);
+}
+
+QString TCompletionCommands::SourceLine(const QString &fileName, int line)
+{
+    // An open editor's text is what the user sees; otherwise the file as saved.
+    if (const IEditorPtr editor = AppSlots::EditorFactory
+                                      ? AppSlots::EditorFactory->FindEditor(fileName)
+                                      : IEditorPtr())
+        if (QsciScintilla *control = editor->GetEditControl())
+            return control->text(line - 1).trimmed();
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    for (int l = 1; !file.atEnd(); ++l) {
+        const QByteArray text = file.readLine(64 * 1024);
+        if (l == line)
+            return QString::fromUtf8(text).trimmed();
+    }
+    return QString();
 }
 
 bool TCompletionCommands::topicSearchUpdate(QAction *action)

@@ -17,6 +17,7 @@ class QKeyEvent;
 class QsciScintilla;
 class TCompletionPopup;
 class TAppContext;
+class TDeclarationPopup;
 
 class TCompletionCommands : public QObject {
     Q_OBJECT
@@ -25,7 +26,6 @@ public:
     ~TCompletionCommands() override;
 
     TTagManager &ExtensionTags();
-    TTagResults &DeclarationResults();
     // The project's store while a project is open, otherwise the active editor's own.
     TTagManager *CurrentStore() const;
 
@@ -79,6 +79,12 @@ private:
     static int ColumnOf(QsciScintilla *control, long pos);
     static QString WordAtCaret(QsciScintilla *control);
     QsciScintilla *ActiveControl() const;
+    // Find Declaration: the declarations the name at the caret means, the jump to one, the
+    // list of several, and a declaration's source line.
+    QList<TSourceTag> ResolveAtCaret() const;
+    void JumpTo(const TSourceTag &tag);
+    void ShowDeclarations();
+    static QString SourceLine(const QString &fileName, int line);
 
     TAppContext &m_ctx;
     QTimer m_proposalTimer, m_paramTimer;
@@ -91,4 +97,9 @@ private:
     // index survive, so that repeated use cycles through the declarations.
     QPointer<QsciScintilla> m_jumpControl;
     long m_jumpPosition = -1;
+    // The declarations of the symbol found where the caret was (m_declPosition); empty until
+    // the command first runs there.
+    QList<TSourceTag> m_declarations;
+    long m_declPosition = -1;
+    TDeclarationPopup *m_declPopup = nullptr;
 };

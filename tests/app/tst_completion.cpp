@@ -2,6 +2,7 @@
 // project tagged by the real tags tool, real editors, keys typed into the editing control.
 #include "app/completioncommands.h"
 #include "app/completionpopup.h"
+#include "app/declarationpopup.h"
 #include "app/tagnavigators.h"
 #include "common/progressdialog.h"
 #include "editor/commandsmodule.h"
@@ -139,6 +140,7 @@ private slots:
     void boldNameRuns();
     void parameterHintOfALibraryFunction();
     void findDeclarationCycles();
+    void findDeclarationListAndSingleJump();
     void anEmptyListLeavesNoClassBehind();
     void filePageAndSavingRetags();
     void symbolBrowserJumps();
@@ -473,6 +475,21 @@ void TestCompletion::findDeclarationCycles()
     QCOMPARE(action->text(), QStringLiteral("Find 'helper' ..."));
     f.form->updateActions(); // idle updates on the same word keep offering "Find"
     QCOMPARE(action->text(), QStringLiteral("Find 'helper' ..."));
+    // Two declarations: the first use lists them under the caret and jumps nowhere.
+    f.form->FindDeclaration();
+    auto *popup = f.form->findChild<TDeclarationPopup *>();
+    QVERIFY(popup && popup->isVisible());
+    QCOMPARE(popup->List()->topLevelItemCount(), 2);
+    QStringList listed;
+    for (int r = 0; r < 2; ++r)
+        listed << popup->List()->topLevelItem(r)->text(2);
+    QCOMPARE(QSet<QString>(listed.begin(), listed.end()),
+             (QSet<QString>{"other.php:6", "again.php:3"}));
+    QCOMPARE(popup->List()->topLevelItem(0)->text(0).left(15),
+             QStringLiteral("function helper"));
+    QCOMPARE(QFileInfo(AppSlots::ActiveEditor->GetFilePath()).fileName(),
+             QStringLiteral("main.php"));
+    // Using the command again cycles through them.
     QStringList visited;
     for (int i = 0; i < 3; ++i) {
         f.form->updateActions();
@@ -481,9 +498,9 @@ void TestCompletion::findDeclarationCycles()
         visited << QFileInfo(AppSlots::ActiveEditor->GetFilePath()).fileName() + ":"
                        + QString::number(AppSlots::ActiveEditor->GetCaretPos().y());
     }
-    // Both declarations in turn, then the first again.
-    QCOMPARE(QSet<QString>(visited.begin(), visited.begin() + 2),
-             (QSet<QString>{"other.php:6", "again.php:3"}));
+    QVERIFY(!popup->isVisible());
+    QCOMPARE(visited[0], listed[0]);
+    QCOMPARE(visited[1], listed[1]);
     QCOMPARE(visited[2], visited[0]);
     QCOMPARE(action->text(), QStringLiteral("Find Next 'helper' ..."));
     // A library function and an unknown word.
@@ -494,6 +511,37 @@ void TestCompletion::findDeclarationCycles()
     QTest::keyClicks(c, "x");
     QVERIFY(!f.form->CanFindDeclaration(action));
     QCOMPARE(action->text(), QStringLiteral("Symbol 'strlenx' not in project"));
+}
+
+void TestCompletion::findDeclarationListAndSingleJump()
+{
+    TFixture f;
+    f.form->doOpenProject(f.Project(true));
+    QsciScintilla *c = f.Edit("main.php", 6);
+    c->setCursorPosition(5, 2); // on "helper"
+    QAction *action = f.form->commands()->actProjectFindDecl;
+    QVERIFY(f.form->CanFindDeclaration(action));
+    f.form->FindDeclaration();
+    auto *popup = f.form->findChild<TDeclarationPopup *>();
+    QVERIFY(popup && popup->isVisible());
+    // Enter on the second row opens that one.
+    popup->List()->setCurrentItem(popup->List()->topLevelItem(1));
+    const QString chosen = popup->List()->topLevelItem(1)->text(2);
+    QTest::keyClick(popup->List(), Qt::Key_Return);
+    QVERIFY(!popup->isVisible());
+    QCOMPARE(QFileInfo(AppSlots::ActiveEditor->GetFilePath()).fileName() + ":"
+                 + QString::number(AppSlots::ActiveEditor->GetCaretPos().y()),
+             chosen);
+    // One declaration: the jump comes at once.
+    c = f.Edit("main.php", 4);
+    QTest::keyClicks(c, "$o = new Other();");
+    c->setCursorPosition(3, 11);
+    QVERIFY(f.form->CanFindDeclaration(action));
+    f.form->FindDeclaration();
+    QVERIFY(!popup->isVisible());
+    QCOMPARE(QFileInfo(AppSlots::ActiveEditor->GetFilePath()).fileName() + ":"
+                 + QString::number(AppSlots::ActiveEditor->GetCaretPos().y()),
+             QStringLiteral("other.php:2"));
 }
 
 void TestCompletion::anEmptyListLeavesNoClassBehind()
