@@ -38,7 +38,35 @@ QProcessEnvironment WithWorkers(int workers)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QMT_CHECK_WORKERS", QString::number(workers));
+    // Each run judges every file, so that the runs compare their checkers, not the cache.
+    env.insert("QMT_CHECK_CACHE", "0");
     return env;
+}
+
+// A TCP port nobody listens on at this moment, as PHP finds one.
+QString FreePort()
+{
+    QProcess p;
+    p.start("php", {"-r", "$s = stream_socket_server('tcp://127.0.0.1:0');"
+                          "echo substr(strrchr(stream_socket_get_name($s, false), ':'), 1);"});
+    p.waitForFinished(-1);
+    return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
+}
+
+// The body of a page from a server that is starting: asked again until it answers, or until
+// the server has ended.
+QString Fetch(QProcess &server, const QString &url)
+{
+    for (int attempt = 0; attempt < 500 && server.state() == QProcess::Running; ++attempt) {
+        QProcess get;
+        get.start("php", {"-r", "$b = @file_get_contents($argv[1]);"
+                                "if ($b === false) exit(1); echo $b;", url});
+        get.waitForFinished(-1);
+        if (get.exitCode() == 0)
+            return QString::fromUtf8(get.readAllStandardOutput());
+        server.waitForFinished(20); // ends the wait at once when the server ends
+    }
+    return QStringLiteral("(no answer)");
 }
 
 const QByteArray OldProgram = "#!/bin/sh\n# qmt-output: p, from an earlier build\n";
@@ -130,9 +158,9 @@ private slots:
         QVERIFY(pool.err.contains("qmt: deprecated in " + dir + "/w01_deprecated.php, line 2: "
                                   "Optional parameter $a declared before required parameter "
                                   "$b is implicitly treated as a required parameter"));
-        // One worker sees every file: it fails on the redeclaration in lib/b.php (judged alone:
-        // clean) and on each seeded file, dies on the fatal ones and is replaced each time.
-        // Only those files are judged alone; the messages stay the same.
+        // One worker sees every file: it refuses the redeclarations in lib/b.php and lib/c.php,
+        // reads each seeded error itself, ends after the fatal ones and is replaced each time;
+        // the messages stay the same.
         const TRun one = Start(Qmt, {"-v", "-m", mak}, dir, WithWorkers(1));
         QCOMPARE(one.err, plain.err);
         const QString summary = one.out.filter("qmt: checked").value(0);
@@ -140,7 +168,9 @@ private slots:
         const QRegularExpressionMatch m = counts.match(summary);
         QVERIFY2(m.hasMatch(), qPrintable(summary));
         QCOMPARE(m.captured(1).toInt(), int(files.size()));
-        QCOMPARE(m.captured(3).toInt(), seeded + 2); // + the deprecation and lib/b.php
+        // Parse and compile errors are read from the worker itself; only the files that
+        // clash with names lib/a.php left in the worker (lib/b.php, lib/c.php) may need php -l.
+        QVERIFY2(m.captured(3).toInt() <= 2, qPrintable(summary));
         QVERIFY2(m.captured(2).toInt() >= seeded + 1 && m.captured(2).toInt() <= seeded + 3,
                  qPrintable(summary));
     }
@@ -199,6 +229,7 @@ private slots:
         Write(dir + "/page.php", "<?php echo 1;\n");
         p.AddFile(dir + "/page.php", true, false);
         p.mainFile.clear();
+        p.microWebPort = FreePort();
         p.MarkOpen();
         QVERIFY(p.WriteMakeFile());
         const TRun r = Start(Qmt, {"-v", "-m", p.MakeFileName()}, dir);
@@ -215,8 +246,17 @@ private slots:
             QCOMPARE(web.exitCode, 0);
             QCOMPARE(web.out.value(web.out.size() - 1), QString("1"));
         } else if (type == ptMicroWeb) {
+            // Without a main file the server gives the packed file the request names.
             QVERIFY(QFileInfo(dir + "/site.exe").isExecutable());
-            QVERIFY(!ReadAll(dir + "/site.exe").contains("''"));
+            QVERIFY(!p.microWebPort.isEmpty());
+            QProcess server;
+            server.setWorkingDirectory(dir);
+            server.start(dir + "/site.exe", {});
+            QVERIFY(server.waitForStarted(-1));
+            QCOMPARE(Fetch(server, "http://127.0.0.1:" + p.microWebPort + "/page.php"),
+                     QString("1"));
+            server.kill();
+            server.waitForFinished(-1);
         }
     }
 
