@@ -201,6 +201,120 @@ private slots:
                  qPrintable(r.out.join('\n')));
     }
 
+    // A rebuild takes unchanged files from the check cache beside the project and judges
+    // the rest again; what it prints is what a build without the cache prints. Each row
+    // changes one thing between two builds and says how many files the cache answers.
+    void checkCacheAnswersOnlyUnchangedFiles_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("fromCache");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("nothing") << "nothing" << 4 << 1;
+        QTest::newRow("one file edited") << "edit" << 3 << 1;
+        QTest::newRow("touched, same bytes") << "touch" << 4 << 1;
+        QTest::newRow("new bytes, same size and time") << "same stamp" << 3 << 1;
+        QTest::newRow("error mended") << "mend" << 3 << 0;
+        QTest::newRow("error brought in") << "break" << 3 << 1;
+        QTest::newRow("ini setting changed") << "ini" << 0 << 1;
+        QTest::newRow("include directory added") << "include" << 0 << 1;
+        QTest::newRow("PHP 5 mode") << "php5" << 0 << 1;
+        QTest::newRow("cache file damaged") << "damage" << 0 << 1;
+        QTest::newRow("cache file cut short") << "cut" << 0 << 1;
+        QTest::newRow("cache turned off") << "off" << 0 << 1;
+    }
+
+    void checkCacheAnswersOnlyUnchangedFiles()
+    {
+        QFETCH(QString, change);
+        TTestRoot root;
+        const QString dir = root.File("c");
+        const QString mak = MakeProject(dir, "c", ptConsole, "main.php",
+                                        {{"main.php", "<?php\nrequire 'a.php';\necho a();\n"},
+                                         {"a.php", "<?php\nfunction a() { return 1; }\n"},
+                                         {"b.php", "<?php\nfunction b() {}\nfunction b() {}\n"},
+                                         {"d.php", "<?php\n$d = 1;\n"}});
+        QVERIFY(!mak.isEmpty());
+        const QString conf = root.File("qmt.conf");
+        Write(conf, "(ini\n    (precision 9)\n)\n");
+        const QString cache = dir + "/c.qmtcheck";
+        QStringList args{"-v", "-c", conf, "-m", mak};
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("QMT_CHECK_CACHE");
+        const TRun first = Start(Qmt, args, dir, env);
+        QCOMPARE(first.exitCode, 1);
+        QVERIFY(QFileInfo(cache).isFile());
+
+        if (change == "edit") {
+            Write(dir + "/d.php", "<?php\n$d = 2; // edited\n");
+        } else if (change == "touch" || change == "same stamp") {
+            QFile f(dir + "/d.php");
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            const QDateTime written = f.fileTime(QFileDevice::FileModificationTime);
+            if (change == "same stamp") {
+                QVERIFY(f.write("<?php\n$d = ;;\n") == 14); // as long as before
+                f.flush();
+                QVERIFY(f.setFileTime(written, QFileDevice::FileModificationTime));
+            } else {
+                QVERIFY(f.setFileTime(written.addSecs(-60), QFileDevice::FileModificationTime));
+            }
+        } else if (change == "mend") {
+            Write(dir + "/b.php", "<?php\nfunction b() {}\n");
+        } else if (change == "break") {
+            Write(dir + "/a.php", "<?php\nfunction a() { return 1 }\n");
+        } else if (change == "ini") {
+            Write(conf, "(ini\n    (precision 10)\n)\n");
+        } else if (change == "include") {
+            QDir().mkpath(root.File("inc"));
+            args.insert(0, root.File("inc"));
+            args.insert(0, "-I");
+        } else if (change == "php5") {
+            args.insert(0, "-5");
+        } else if (change == "damage" || change == "cut") {
+            QByteArray bytes = ReadAll(cache);
+            QVERIFY(bytes.size() > 40);
+            if (change == "cut")
+                bytes.chop(9);
+            else
+                bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x20);
+            WriteAll(cache, bytes);
+        } else if (change == "off") {
+            env.insert("QMT_CHECK_CACHE", "0");
+        }
+        const QByteArray cacheBefore = ReadAll(cache);
+        const TRun again = Start(Qmt, args, dir, env);
+        QProcessEnvironment fresh = env;
+        fresh.insert("QMT_CHECK_CACHE", "0");
+        const TRun plain = Start(Qmt, args, dir, fresh);
+        QTEST(again.exitCode, "exitCode");
+        QCOMPARE(plain.exitCode, again.exitCode);
+        // A cached error comes out again as if it had just been found.
+        QCOMPARE(again.err, plain.err);
+        QFETCH(int, fromCache);
+        const QStringList said = again.out.filter("answered from the check cache");
+        QCOMPARE(said.size(), fromCache > 0 ? 1 : 0);
+        if (fromCache > 0)
+            QCOMPARE(said.first(), QString("qmt: %1 unchanged file(s) answered from the check "
+                                           "cache").arg(fromCache));
+        // The same progress lines; only the counts of PHP processes may differ.
+        auto progress = [](QStringList out) {
+            out.removeIf([](const QString &l) {
+                return l.startsWith("qmt: checked") || l.endsWith("from the check cache");
+            });
+            return out;
+        };
+        QCOMPARE(progress(again.out), progress(plain.out));
+        QCOMPARE(again.out.filter("qmt: checked 4 file(s): ").size(), 1);
+        if (change == "off")
+            QCOMPARE(ReadAll(cache), cacheBefore); // left as the first build wrote it
+        // The next build, with nothing changed, takes every file from the cache.
+        const TRun third = Start(Qmt, args, dir, env);
+        QCOMPARE(third.err, plain.err);
+        if (change != "off")
+            QVERIFY2(third.out.contains("qmt: 4 unchanged file(s) answered from the check "
+                                        "cache"),
+                     qPrintable(third.out.join('\n')));
+    }
+
     void mainFileOnlyWhereTheTypeNeedsOne_data()
     {
         QTest::addColumn<int>("type");
