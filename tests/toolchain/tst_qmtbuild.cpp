@@ -315,6 +315,76 @@ private slots:
                      qPrintable(third.out.join('\n')));
     }
 
+    // A built program holds the project's files, its include directories and the libraries
+    // it uses, with the configuration's ini settings: a copy runs after all of them are gone.
+    void programRunsWithoutItsProject_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<bool>("request");
+        QTest::newRow("console") << int(ptConsole) << "app.exe" << false;
+        QTest::newRow("desktop") << int(ptGtk) << "app.exe" << false;
+        QTest::newRow("CGI request") << int(ptCGI) << "app.exe" << true;
+        QTest::newRow("CGI by hand") << int(ptCGI) << "app.exe" << false;
+        QTest::newRow("FastCGI request") << int(ptFastCGI) << "app.fcgi" << true;
+    }
+
+    void programRunsWithoutItsProject()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, output);
+        QFETCH(bool, request);
+        TTestRoot root;
+        const QString libDir = root.File("lib");
+        const QString libMak =
+            MakeProject(libDir, "tools", ptLibrary, QString(),
+                        {{"tools.php", "<?php\nfunction tool() { return 42; }\n"}});
+        QCOMPARE(Start(Qmt, {"-m", libMak}, libDir).exitCode, 0);
+        const QString inc = root.File("inc");
+        Write(inc + "/greet.php", "<?php\nfunction greet() { return 'hello'; }\n");
+        const QString dir = root.File("app");
+        const QString mak = MakeProject(
+            dir, "app", type, "main.php",
+            {{"main.php", "<?php\nrequire 'greet.php';\nrequire 'tools.php';\n"
+                          "require __DIR__ . '/sub/util.php';\n"
+                          "echo implode('|', [greet(), tool(), util(), ini_get('precision'),\n"
+                          "    trim(file_get_contents(__DIR__ . '/data.txt')),\n"
+                          "    $_GET['id'] ?? implode(',', array_slice($argv ?? [], 1))]),\n"
+                          "    \"\\n\";\n"},
+             {"sub/util.php", "<?php\nfunction util() { return 'util'; }\n"},
+             {"data.txt", "data\n"}},
+            {inc});
+        QVERIFY(!mak.isEmpty());
+        const QString conf = root.File("qmt.conf");
+        Write(conf, "(ini\n    (precision 9)\n)\n");
+        const TRun build = Start(Qmt, {"-c", conf, "-m", mak, "-L", libDir, "-u", "tools"}, dir);
+        QVERIFY2(build.exitCode == 0, qPrintable(build.err.join('\n')));
+        QVERIFY(build.out.isEmpty());
+
+        // Deployed: copied elsewhere, and the project, its include directory and the library
+        // moved away or deleted.
+        const QString deployed = root.File("opt/" + output);
+        QDir().mkpath(root.File("opt"));
+        QVERIFY(QFile::copy(dir + '/' + output, deployed));
+        QVERIFY(QDir().rename(dir, root.File("app-moved")));
+        QVERIFY(QDir(inc).removeRecursively());
+        QVERIFY(QDir(libDir).removeRecursively());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QStringList args;
+        if (request) {
+            env.insert("REQUEST_METHOD", "GET");
+            env.insert("QUERY_STRING", "id=7");
+        } else {
+            args << (type == ptCGI ? "id=3" : "a");
+        }
+        const TRun run = Start(deployed, args, root.Path(), env);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err.join('\n')));
+        const QString last = request ? "7" : type == ptCGI ? "3" : "a";
+        QCOMPARE(run.out.value(run.out.size() - 1), "hello|42|util|9|data|" + last);
+        if (request)
+            QVERIFY(run.out.first().startsWith("Content-type:", Qt::CaseInsensitive));
+    }
+
     void mainFileOnlyWhereTheTypeNeedsOne_data()
     {
         QTest::addColumn<int>("type");
