@@ -57,20 +57,30 @@ QString HeapText(const TQmtProject &p)
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
+// A library file that already holds these bytes is left alone: a rebuild that changes
+// nothing in them costs no synced write.
+void WriteUnlessSame(const QString &path, const QByteArray &data)
+{
+    QByteArray now;
+    if (FileIO::ReadRegularFile(path, now, data.size() + 1) && now == data)
+        return;
+    FileIO::WriteFileAtomic(path, data);
+}
+
 bool WriteLibrary(const TQmtProject &p, bool verbose)
 {
     QString error;
     const QString heap = HeapFileName(p.directory, p.name);
     QStringList written;
     try {
-        FileIO::WriteFileAtomic(heap, HeapText(p).toUtf8());
+        WriteUnlessSame(heap, HeapText(p).toUtf8());
         written << heap;
         const QByteArray marker = QStringLiteral("qmt library %1: the PHP sources in %2, "
                                                  "described by %1.heap\n")
                                       .arg(p.name, p.directory)
                                       .toUtf8();
         for (const QString &name : LibraryArtefactNames(p)) {
-            FileIO::WriteFileAtomic(name, marker);
+            WriteUnlessSame(name, marker);
             written << name;
         }
     } catch (const EFileError &e) {
