@@ -38,7 +38,35 @@ QProcessEnvironment WithWorkers(int workers)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QMT_CHECK_WORKERS", QString::number(workers));
+    // Each run judges every file, so that the runs compare their checkers, not the cache.
+    env.insert("QMT_CHECK_CACHE", "0");
     return env;
+}
+
+// A TCP port nobody listens on at this moment, as PHP finds one.
+QString FreePort()
+{
+    QProcess p;
+    p.start("php", {"-r", "$s = stream_socket_server('tcp://127.0.0.1:0');"
+                          "echo substr(strrchr(stream_socket_get_name($s, false), ':'), 1);"});
+    p.waitForFinished(-1);
+    return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
+}
+
+// The body of a page from a server that is starting: asked again until it answers, or until
+// the server has ended.
+QString Fetch(QProcess &server, const QString &url)
+{
+    for (int attempt = 0; attempt < 500 && server.state() == QProcess::Running; ++attempt) {
+        QProcess get;
+        get.start("php", {"-r", "$b = @file_get_contents($argv[1]);"
+                                "if ($b === false) exit(1); echo $b;", url});
+        get.waitForFinished(-1);
+        if (get.exitCode() == 0)
+            return QString::fromUtf8(get.readAllStandardOutput());
+        server.waitForFinished(20); // ends the wait at once when the server ends
+    }
+    return QStringLiteral("(no answer)");
 }
 
 const QByteArray OldProgram = "#!/bin/sh\n# qmt-output: p, from an earlier build\n";
@@ -130,9 +158,9 @@ private slots:
         QVERIFY(pool.err.contains("qmt: deprecated in " + dir + "/w01_deprecated.php, line 2: "
                                   "Optional parameter $a declared before required parameter "
                                   "$b is implicitly treated as a required parameter"));
-        // One worker sees every file: it fails on the redeclaration in lib/b.php (judged alone:
-        // clean) and on each seeded file, dies on the fatal ones and is replaced each time.
-        // Only those files are judged alone; the messages stay the same.
+        // One worker sees every file: it refuses the redeclarations in lib/b.php and lib/c.php,
+        // reads each seeded error itself, ends after the fatal ones and is replaced each time;
+        // the messages stay the same.
         const TRun one = Start(Qmt, {"-v", "-m", mak}, dir, WithWorkers(1));
         QCOMPARE(one.err, plain.err);
         const QString summary = one.out.filter("qmt: checked").value(0);
@@ -140,7 +168,9 @@ private slots:
         const QRegularExpressionMatch m = counts.match(summary);
         QVERIFY2(m.hasMatch(), qPrintable(summary));
         QCOMPARE(m.captured(1).toInt(), int(files.size()));
-        QCOMPARE(m.captured(3).toInt(), seeded + 2); // + the deprecation and lib/b.php
+        // Parse and compile errors are read from the worker itself; only the files that
+        // clash with names lib/a.php left in the worker (lib/b.php, lib/c.php) may need php -l.
+        QVERIFY2(m.captured(3).toInt() <= 2, qPrintable(summary));
         QVERIFY2(m.captured(2).toInt() >= seeded + 1 && m.captured(2).toInt() <= seeded + 3,
                  qPrintable(summary));
     }
@@ -171,6 +201,190 @@ private slots:
                  qPrintable(r.out.join('\n')));
     }
 
+    // A rebuild takes unchanged files from the check cache beside the project and judges
+    // the rest again; what it prints is what a build without the cache prints. Each row
+    // changes one thing between two builds and says how many files the cache answers.
+    void checkCacheAnswersOnlyUnchangedFiles_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("fromCache");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("nothing") << "nothing" << 4 << 1;
+        QTest::newRow("one file edited") << "edit" << 3 << 1;
+        QTest::newRow("touched, same bytes") << "touch" << 4 << 1;
+        QTest::newRow("new bytes, same size and time") << "same stamp" << 3 << 1;
+        QTest::newRow("error mended") << "mend" << 3 << 0;
+        QTest::newRow("error brought in") << "break" << 3 << 1;
+        QTest::newRow("ini setting changed") << "ini" << 0 << 1;
+        QTest::newRow("include directory added") << "include" << 0 << 1;
+        QTest::newRow("PHP 5 mode") << "php5" << 0 << 1;
+        QTest::newRow("cache file damaged") << "damage" << 0 << 1;
+        QTest::newRow("cache file cut short") << "cut" << 0 << 1;
+        QTest::newRow("cache turned off") << "off" << 0 << 1;
+    }
+
+    void checkCacheAnswersOnlyUnchangedFiles()
+    {
+        QFETCH(QString, change);
+        TTestRoot root;
+        const QString dir = root.File("c");
+        const QString mak = MakeProject(dir, "c", ptConsole, "main.php",
+                                        {{"main.php", "<?php\nrequire 'a.php';\necho a();\n"},
+                                         {"a.php", "<?php\nfunction a() { return 1; }\n"},
+                                         {"b.php", "<?php\nfunction b() {}\nfunction b() {}\n"},
+                                         {"d.php", "<?php\n$d = 1;\n"}});
+        QVERIFY(!mak.isEmpty());
+        const QString conf = root.File("qmt.conf");
+        Write(conf, "(ini\n    (precision 9)\n)\n");
+        const QString cache = dir + "/c.qmtcheck";
+        QStringList args{"-v", "-c", conf, "-m", mak};
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("QMT_CHECK_CACHE");
+        const TRun first = Start(Qmt, args, dir, env);
+        QCOMPARE(first.exitCode, 1);
+        QVERIFY(QFileInfo(cache).isFile());
+
+        if (change == "edit") {
+            Write(dir + "/d.php", "<?php\n$d = 2; // edited\n");
+        } else if (change == "touch" || change == "same stamp") {
+            QFile f(dir + "/d.php");
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            const QDateTime written = f.fileTime(QFileDevice::FileModificationTime);
+            if (change == "same stamp") {
+                QVERIFY(f.write("<?php\n$d = ;;\n") == 14); // as long as before
+                f.flush();
+                QVERIFY(f.setFileTime(written, QFileDevice::FileModificationTime));
+            } else {
+                QVERIFY(f.setFileTime(written.addSecs(-60), QFileDevice::FileModificationTime));
+            }
+        } else if (change == "mend") {
+            Write(dir + "/b.php", "<?php\nfunction b() {}\n");
+        } else if (change == "break") {
+            Write(dir + "/a.php", "<?php\nfunction a() { return 1 }\n");
+        } else if (change == "ini") {
+            Write(conf, "(ini\n    (precision 10)\n)\n");
+        } else if (change == "include") {
+            QDir().mkpath(root.File("inc"));
+            args.insert(0, root.File("inc"));
+            args.insert(0, "-I");
+        } else if (change == "php5") {
+            args.insert(0, "-5");
+        } else if (change == "damage" || change == "cut") {
+            QByteArray bytes = ReadAll(cache);
+            QVERIFY(bytes.size() > 40);
+            if (change == "cut")
+                bytes.chop(9);
+            else
+                bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x20);
+            WriteAll(cache, bytes);
+        } else if (change == "off") {
+            env.insert("QMT_CHECK_CACHE", "0");
+        }
+        const QByteArray cacheBefore = ReadAll(cache);
+        const TRun again = Start(Qmt, args, dir, env);
+        QProcessEnvironment fresh = env;
+        fresh.insert("QMT_CHECK_CACHE", "0");
+        const TRun plain = Start(Qmt, args, dir, fresh);
+        QTEST(again.exitCode, "exitCode");
+        QCOMPARE(plain.exitCode, again.exitCode);
+        // A cached error comes out again as if it had just been found.
+        QCOMPARE(again.err, plain.err);
+        QFETCH(int, fromCache);
+        const QStringList said = again.out.filter("answered from the check cache");
+        QCOMPARE(said.size(), fromCache > 0 ? 1 : 0);
+        if (fromCache > 0)
+            QCOMPARE(said.first(), QString("qmt: %1 unchanged file(s) answered from the check "
+                                           "cache").arg(fromCache));
+        // The same progress lines; only the counts of PHP processes may differ.
+        auto progress = [](QStringList out) {
+            out.removeIf([](const QString &l) {
+                return l.startsWith("qmt: checked") || l.endsWith("from the check cache");
+            });
+            return out;
+        };
+        QCOMPARE(progress(again.out), progress(plain.out));
+        QCOMPARE(again.out.filter("qmt: checked 4 file(s): ").size(), 1);
+        if (change == "off")
+            QCOMPARE(ReadAll(cache), cacheBefore); // left as the first build wrote it
+        // The next build, with nothing changed, takes every file from the cache.
+        const TRun third = Start(Qmt, args, dir, env);
+        QCOMPARE(third.err, plain.err);
+        if (change != "off")
+            QVERIFY2(third.out.contains("qmt: 4 unchanged file(s) answered from the check "
+                                        "cache"),
+                     qPrintable(third.out.join('\n')));
+    }
+
+    // A built program holds the project's files, its include directories and the libraries
+    // it uses, with the configuration's ini settings: a copy runs after all of them are gone.
+    void programRunsWithoutItsProject_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<bool>("request");
+        QTest::newRow("console") << int(ptConsole) << "app.exe" << false;
+        QTest::newRow("desktop") << int(ptGtk) << "app.exe" << false;
+        QTest::newRow("CGI request") << int(ptCGI) << "app.exe" << true;
+        QTest::newRow("CGI by hand") << int(ptCGI) << "app.exe" << false;
+        QTest::newRow("FastCGI request") << int(ptFastCGI) << "app.fcgi" << true;
+    }
+
+    void programRunsWithoutItsProject()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, output);
+        QFETCH(bool, request);
+        TTestRoot root;
+        const QString libDir = root.File("lib");
+        const QString libMak =
+            MakeProject(libDir, "tools", ptLibrary, QString(),
+                        {{"tools.php", "<?php\nfunction tool() { return 42; }\n"}});
+        QCOMPARE(Start(Qmt, {"-m", libMak}, libDir).exitCode, 0);
+        const QString inc = root.File("inc");
+        Write(inc + "/greet.php", "<?php\nfunction greet() { return 'hello'; }\n");
+        const QString dir = root.File("app");
+        const QString mak = MakeProject(
+            dir, "app", type, "main.php",
+            {{"main.php", "<?php\nrequire 'greet.php';\nrequire 'tools.php';\n"
+                          "require __DIR__ . '/sub/util.php';\n"
+                          "echo implode('|', [greet(), tool(), util(), ini_get('precision'),\n"
+                          "    trim(file_get_contents(__DIR__ . '/data.txt')),\n"
+                          "    $_GET['id'] ?? implode(',', array_slice($argv ?? [], 1))]),\n"
+                          "    \"\\n\";\n"},
+             {"sub/util.php", "<?php\nfunction util() { return 'util'; }\n"},
+             {"data.txt", "data\n"}},
+            {inc});
+        QVERIFY(!mak.isEmpty());
+        const QString conf = root.File("qmt.conf");
+        Write(conf, "(ini\n    (precision 9)\n)\n");
+        const TRun build = Start(Qmt, {"-c", conf, "-m", mak, "-L", libDir, "-u", "tools"}, dir);
+        QVERIFY2(build.exitCode == 0, qPrintable(build.err.join('\n')));
+        QVERIFY(build.out.isEmpty());
+
+        // Deployed: copied elsewhere, and the project, its include directory and the library
+        // moved away or deleted.
+        const QString deployed = root.File("opt/" + output);
+        QDir().mkpath(root.File("opt"));
+        QVERIFY(QFile::copy(dir + '/' + output, deployed));
+        QVERIFY(QDir().rename(dir, root.File("app-moved")));
+        QVERIFY(QDir(inc).removeRecursively());
+        QVERIFY(QDir(libDir).removeRecursively());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QStringList args;
+        if (request) {
+            env.insert("REQUEST_METHOD", "GET");
+            env.insert("QUERY_STRING", "id=7");
+        } else {
+            args << (type == ptCGI ? "id=3" : "a");
+        }
+        const TRun run = Start(deployed, args, root.Path(), env);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err.join('\n')));
+        const QString last = request ? "7" : type == ptCGI ? "3" : "a";
+        QCOMPARE(run.out.value(run.out.size() - 1), "hello|42|util|9|data|" + last);
+        if (request)
+            QVERIFY(run.out.first().startsWith("Content-type:", Qt::CaseInsensitive));
+    }
+
     void mainFileOnlyWhereTheTypeNeedsOne_data()
     {
         QTest::addColumn<int>("type");
@@ -199,6 +413,7 @@ private slots:
         Write(dir + "/page.php", "<?php echo 1;\n");
         p.AddFile(dir + "/page.php", true, false);
         p.mainFile.clear();
+        p.microWebPort = FreePort();
         p.MarkOpen();
         QVERIFY(p.WriteMakeFile());
         const TRun r = Start(Qmt, {"-v", "-m", p.MakeFileName()}, dir);
@@ -215,8 +430,17 @@ private slots:
             QCOMPARE(web.exitCode, 0);
             QCOMPARE(web.out.value(web.out.size() - 1), QString("1"));
         } else if (type == ptMicroWeb) {
+            // Without a main file the server gives the packed file the request names.
             QVERIFY(QFileInfo(dir + "/site.exe").isExecutable());
-            QVERIFY(!ReadAll(dir + "/site.exe").contains("''"));
+            QVERIFY(!p.microWebPort.isEmpty());
+            QProcess server;
+            server.setWorkingDirectory(dir);
+            server.start(dir + "/site.exe", {});
+            QVERIFY(server.waitForStarted(-1));
+            QCOMPARE(Fetch(server, "http://127.0.0.1:" + p.microWebPort + "/page.php"),
+                     QString("1"));
+            server.kill();
+            server.waitForFinished(-1);
         }
     }
 

@@ -2,9 +2,11 @@
 // the compiler form; progress goes to standard output; nothing on success looks like an error.
 #include "qmtbuild.h"
 
+#include "qmtcache.h"
 #include "qmtcheck.h"
 #include "qmtmessages.h"
 #include "qmtpool.h"
+#include "qmtprogram.h"
 
 #include "common/exceptions.h"
 #include "common/fileio.h"
@@ -13,51 +15,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+#include <vector>
+
 namespace {
-
-QString ShellQuote(const QString &s)
-{
-    QString q = s;
-    q.replace(QLatin1Char('\''), QLatin1String("'\\''"));
-    return QLatin1Char('\'') + q + QLatin1Char('\'');
-}
-
-QString QuoteAll(const QStringList &items)
-{
-    QStringList out;
-    for (const QString &i : items)
-        out << ShellQuote(i);
-    return out.join(QLatin1Char(' '));
-}
-
-QString TypeName(int type)
-{
-    switch (type) {
-    case ptGtk: return QStringLiteral("desktop program");
-    case ptLibrary: return QStringLiteral("library");
-    case ptFastCGI: return QStringLiteral("FastCGI program");
-    case ptMicroWeb: return QStringLiteral("web server program");
-    case ptCGI: return QStringLiteral("CGI program");
-    default: return QStringLiteral("console program");
-    }
-}
-
-bool WriteExecutable(const QString &path, const QByteArray &data, QString *error)
-{
-    try {
-        FileIO::WriteFileAtomic(path, data);
-    } catch (const EFileError &e) {
-        *error = e.message();
-        return false;
-    }
-    QFile f(path);
-    if (f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup
-                         | QFileDevice::ExeOther | QFileDevice::ReadGroup
-                         | QFileDevice::ReadOther))
-        return true;
-    *error = QStringLiteral("cannot make %1 executable").arg(path);
-    return false;
-}
 
 // An output left from an earlier build must not pass for the result of a failed one.
 void RemoveStaleOutput(const QString &path)
@@ -67,19 +28,43 @@ void RemoveStaleOutput(const QString &path)
         return;
     const QByteArray head = f.read(512);
     f.close();
-    if (head.startsWith("#!/bin/sh\n") && head.contains(ProgramMarker))
+    if (IsQmtProgram(head))
         QFile::remove(path);
+}
+
+// "-d name=value" items as pairs.
+QList<QPair<QString, QString>> IniPairs(const QStringList &items)
+{
+    QList<QPair<QString, QString>> pairs;
+    for (qsizetype i = 0; i + 1 < items.size(); i += 2) {
+        const QString &item = items.at(i + 1);
+        const qsizetype eq = item.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            pairs.append({item.left(eq), item.mid(eq + 1)});
+    }
+    return pairs;
 }
 
 QString HeapText(const TQmtProject &p)
 {
     QStringList lines{QStringLiteral("; qmt library description: where the sources of library "
-                                     "%1 live, for programs that use it").arg(p.name),
+                                     "%1 live, for programs that use it")
+                          .arg(p.name),
                       QStringLiteral("[library]"), QStringLiteral("name=") + p.name,
                       QStringLiteral("directory=") + p.directory, QStringLiteral("[files]")};
     for (const QString &f : p.phpFiles)
         lines << QDir(p.directory).relativeFilePath(f) + QLatin1Char('=');
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+// A library file that already holds these bytes is left alone: a rebuild that changes
+// nothing in them costs no synced write.
+void WriteUnlessSame(const QString &path, const QByteArray &data)
+{
+    QByteArray now;
+    if (FileIO::ReadRegularFile(path, now, data.size() + 1) && now == data)
+        return;
+    FileIO::WriteFileAtomic(path, data);
 }
 
 bool WriteLibrary(const TQmtProject &p, bool verbose)
@@ -88,13 +73,14 @@ bool WriteLibrary(const TQmtProject &p, bool verbose)
     const QString heap = HeapFileName(p.directory, p.name);
     QStringList written;
     try {
-        FileIO::WriteFileAtomic(heap, HeapText(p).toUtf8());
+        WriteUnlessSame(heap, HeapText(p).toUtf8());
         written << heap;
         const QByteArray marker = QStringLiteral("qmt library %1: the PHP sources in %2, "
                                                  "described by %1.heap\n")
-                                      .arg(p.name, p.directory).toUtf8();
+                                      .arg(p.name, p.directory)
+                                      .toUtf8();
         for (const QString &name : LibraryArtefactNames(p)) {
-            FileIO::WriteFileAtomic(name, marker);
+            WriteUnlessSame(name, marker);
             written << name;
         }
     } catch (const EFileError &e) {
@@ -108,71 +94,6 @@ bool WriteLibrary(const TQmtProject &p, bool verbose)
 }
 
 } // namespace
-
-QString ProgramScript(const TProgramRecipe &recipe)
-{
-    const TQmtProject &p = recipe.project;
-    const QString main = ShellQuote(p.mainFile);
-    const QString items = QuoteAll(recipe.phpItems);
-    QStringList s;
-    s << QStringLiteral("#!/bin/sh")
-      << QStringLiteral("%1 %2, %3 built from %4")
-             .arg(QLatin1String(ProgramMarker), p.name, TypeName(p.type), p.mainFile);
-    auto phpVar = [&](const QString &path, const char *fallback) {
-        s << QStringLiteral("php=") + ShellQuote(path.isEmpty() ? QLatin1String(fallback) : path)
-          << QStringLiteral("[ -x \"$php\" ] || php=%1").arg(QLatin1String(fallback));
-    };
-    switch (p.type) {
-    case ptCGI:
-    case ptFastCGI:
-        phpVar(recipe.phpCgi, "php-cgi");
-        s << QStringLiteral("main=") + main;
-        if (p.type == ptFastCGI) {
-            s << QStringLiteral("if [ -S /dev/stdin ]; then")
-              << QStringLiteral("    # Spawned by a FastCGI server: PHP serves its requests.")
-              << QStringLiteral("    set -- \"$php\" %1").arg(items)
-              << QStringLiteral("elif [ -n \"${REQUEST_METHOD:-}\" ]; then");
-        } else {
-            s << QStringLiteral("if [ -n \"${REQUEST_METHOD:-}\" ]; then");
-        }
-        s << QStringLiteral("    # Started by a web server: the request is in the environment.")
-          << (p.mainFile.isEmpty()
-                  ? QStringLiteral("    # No main file: the server's SCRIPT_FILENAME decides.")
-                  : QStringLiteral("    SCRIPT_FILENAME=$main; export SCRIPT_FILENAME"))
-          << QStringLiteral("    REDIRECT_STATUS=${REDIRECT_STATUS:-200}; export REDIRECT_STATUS")
-          << QStringLiteral("    set -- \"$php\" %1").arg(items)
-          << QStringLiteral("else");
-        if (p.mainFile.isEmpty())
-            s << QStringLiteral("    echo \"%1 has no main file: it runs from a web server\" >&2")
-                     .arg(p.name)
-              << QStringLiteral("    exit 2");
-        else
-            s << QStringLiteral("    set -- \"$php\" -q %1 -f \"$main\" -- \"$@\"").arg(items);
-        s << QStringLiteral("fi");
-        break;
-    case ptMicroWeb: {
-        bool ok = false;
-        const int port = p.microWebPort.toInt(&ok);
-        phpVar(recipe.phpCli, "php");
-        s << QStringLiteral("# Serves the project directory on this port; the main file, when "
-                            "there is one, routes every request.")
-          << QStringLiteral("set -- \"$php\" %1 -S 127.0.0.1:%2 -t %3%4")
-                 .arg(items).arg(ok && port > 0 && port < 65536 ? port : 8080)
-                 .arg(ShellQuote(p.directory),
-                      p.mainFile.isEmpty() ? QString() : QLatin1Char(' ') + main);
-        break;
-    }
-    default:
-        phpVar(recipe.phpCli, "php");
-        s << QStringLiteral("set -- \"$php\" %1 -f %2 -- \"$@\"").arg(items, main);
-        break;
-    }
-    // Through qmt the program's PHP diagnostics come out in the IDE's runtime error form.
-    s << QStringLiteral("qmt=") + ShellQuote(recipe.qmtPath)
-      << QStringLiteral("[ -x \"$qmt\" ] && exec \"$qmt\" --exec \"$@\"")
-      << QStringLiteral("exec \"$@\"");
-    return s.join(QLatin1Char('\n')) + QLatin1Char('\n');
-}
 
 QStringList FailedBuildOutputs(const TQmtArgs &args)
 {
@@ -234,8 +155,19 @@ int RunBuild(const TQmtArgs &args, const TQmtConfig &config, const QString &qmtP
         return fail(2);
     }
     if (args.verbose)
-        PrintOut(HarmlessLine(QStringLiteral("qmt: building %1 %2 in %3")
-                                  .arg(TypeName(project.type), project.name, project.directory)));
+        PrintOut(
+            HarmlessLine(QStringLiteral("qmt: building %1 %2 in %3")
+                             .arg(ProjectTypeName(project.type), project.name, project.directory)));
+
+    // Resolved now because the include directories are part of what the cache depends on;
+    // its warnings keep their place after the check.
+    const TQmtSearch search = ResolveSearch(args, config, &project);
+    const bool useCache = CheckCacheEnabled() && !args.makeFile.isEmpty();
+    const QString cacheFile = TCheckCache::FileFor(project.directory, project.name);
+    TCheckCache cache;
+    if (useCache)
+        cache.Load(cacheFile,
+                   {phpCli, qmtPath, args.php5, PhpIniItems(config.ini), search.includeDirs});
 
     int errors = 0;
     QStringList checkable;
@@ -248,24 +180,63 @@ int RunBuild(const TQmtArgs &args, const TQmtConfig &config, const QString &qmtP
         PrintErr(HarmlessLine(QStringLiteral("qmt: ") + problem));
         ++errors;
     }
+    // Verdicts from the cache and from PHP are printed together, in project order.
+    std::vector<std::optional<TCheckResult>> results(static_cast<size_t>(checkable.size()));
+    QList<TFileStamp> stamps;
+    QStringList toCheck;
+    QList<qsizetype> toCheckAt;
+    for (qsizetype i = 0; i < checkable.size(); ++i) {
+        stamps << StampOf(checkable.at(i));
+        TCheckResult cached;
+        if (useCache && cache.Lookup(checkable.at(i), stamps.last(), &cached)) {
+            results[static_cast<size_t>(i)] = cached;
+            continue;
+        }
+        toCheck << checkable.at(i);
+        toCheckAt << i;
+    }
+    size_t next = 0;
+    auto flush = [&] {
+        while (next < results.size() && results[next]) {
+            const TCheckResult &r = *results[next];
+            if (args.verbose)
+                PrintOut(
+                    HarmlessLine(QStringLiteral("Checking %1")
+                                     .arg(QDir(project.directory)
+                                              .relativeFilePath(checkable.at(qsizetype(next))))));
+            for (const QString &w : r.warnings)
+                PrintErr(w);
+            for (const QString &e : r.errors)
+                PrintErr(e);
+            if (!r.ok)
+                ++errors;
+            ++next;
+        }
+    };
+    flush();
     TCheckPool pool(phpCli, DefaultCheckWorkers());
-    pool.Check(checkable, [&](qsizetype i, const TCheckResult &r) {
-        if (args.verbose)
-            PrintOut(HarmlessLine(QStringLiteral("Checking %1")
-                                      .arg(QDir(project.directory)
-                                               .relativeFilePath(checkable.at(i)))));
-        for (const QString &w : r.warnings)
-            PrintErr(w);
-        for (const QString &e : r.errors)
-            PrintErr(e);
-        if (!r.ok)
-            ++errors;
+    pool.Check(toCheck, [&](qsizetype k, const TCheckResult &r) {
+        const qsizetype i = toCheckAt.at(k);
+        results[static_cast<size_t>(i)] = r;
+        // A file that changed while it was judged is judged again next time.
+        if (useCache && StampOf(checkable.at(i)) == stamps.at(i))
+            cache.Record(checkable.at(i), stamps.at(i), r);
+        flush();
     });
+    flush();
+    if (useCache)
+        cache.Save(cacheFile);
     if (args.verbose && !checkable.isEmpty())
         PrintOut(HarmlessLine(QStringLiteral("qmt: checked %1 file(s): %2 PHP worker(s) "
                                              "started, %3 file(s) judged alone")
-                                  .arg(checkable.size()).arg(pool.WorkersStarted())
+                                  .arg(checkable.size())
+                                  .arg(pool.WorkersStarted())
                                   .arg(pool.FilesJudgedAlone())));
+    // Only a rebuild says so: a full build's lines stay as they always were.
+    if (args.verbose && cache.Hits() > 0)
+        PrintOut(HarmlessLine(QStringLiteral("qmt: %1 unchanged file(s) answered from the "
+                                             "check cache")
+                                  .arg(cache.Hits())));
     const bool noMain = TypeNeedsMainFile(project.type) && project.mainFile.isEmpty();
     if (noMain)
         PrintErr(QStringLiteral("qmt: the project has no main file"));
@@ -276,7 +247,6 @@ int RunBuild(const TQmtArgs &args, const TQmtConfig &config, const QString &qmtP
         return fail(1);
     }
 
-    const TQmtSearch search = ResolveSearch(args, config, &project);
     for (const QString &w : search.warnings)
         PrintErr(HarmlessLine(QStringLiteral("qmt: warning: ") + w));
     if (project.type == ptLibrary)
@@ -284,12 +254,13 @@ int RunBuild(const TQmtArgs &args, const TQmtConfig &config, const QString &qmtP
 
     TProgramRecipe recipe;
     recipe.project = project;
-    recipe.phpCli = phpCli;
     recipe.phpCgi = FindPhpCgi();
     recipe.qmtPath = qmtPath;
-    recipe.phpItems = PhpRunItems(phpCli, config, search);
+    recipe.ini = IniPairs(PhpIniItems(config.ini)) + IniPairs(PhpDiagnosticItems());
+    recipe.includeDirs = search.includeDirs;
+    recipe.leaveOut = {output, cacheFile};
     QString error;
-    if (!WriteExecutable(output, ProgramScript(recipe).toUtf8(), &error)) {
+    if (!WritePhar(output, ProgramStub(recipe), ProgramFiles(recipe), &error)) {
         PrintErr(HarmlessLine(QStringLiteral("qmt: ") + error));
         return fail(1);
     }

@@ -1,6 +1,7 @@
 // Builds with the qmt stand-in: every PHP file of the project is checked with PHP's syntax
-// check; a clean project gets its output program (a shell script that runs the main file
-// with PHP) or, for a library, its library files.
+// check (files unchanged since the last build are answered from the check cache); a clean
+// project gets its output program, a self-contained PHP archive, or, for a library, its
+// library files.
 #pragma once
 
 #include "qmtargs.h"
@@ -8,21 +9,6 @@
 #include "qmtproject.h"
 
 #include <QString>
-
-// The shell script that runs a built program. qmtPath is the stand-in that rewrites the
-// program's diagnostics at run time; the script runs PHP directly when it is gone.
-struct TProgramRecipe {
-    TQmtProject project;
-    QString phpCli;
-    QString phpCgi;
-    QString qmtPath;
-    QStringList phpItems; // ini, diagnostic and include_path items
-};
-QString ProgramScript(const TProgramRecipe &recipe);
-
-// The marker every written program carries on its second line; a failed build removes an
-// old output only when it carries it.
-inline constexpr const char *ProgramMarker = "# qmt-output:";
 
 // Removes the programs a build with these arguments would have written, when they carry the
 // marker: for a build that stops before it can even read its project.

@@ -38,6 +38,7 @@ TCheckResult ReadLintOutput(const QString &file, int exitCode, const QByteArray 
         r.warnings << HarmlessLine(QStringLiteral("qmt: cannot check %1: %2").arg(file, text));
     }
     r.ok = exitCode == 0 && r.errors.isEmpty();
+    r.cacheable = exitCode == 0 || !r.errors.isEmpty();
     return r;
 }
 

@@ -10,6 +10,10 @@ struct TCheckResult {
     bool ok = true;
     QStringList errors;   // compiler-form lines
     QStringList warnings; // harmless lines
+    // PHP's own verdict on the file's content, which the check cache may keep; not set when
+    // PHP could not be asked (it did not start, the file could not be read).
+    bool cacheable = false;
+    quint64 contentHash = 0; // of the bytes that were judged, when cacheable
 };
 
 // The PHP items of a syntax check, before "-l FILE".

@@ -274,6 +274,7 @@ int RunForwarded(const TChildRun &run)
         std::fflush(stderr);
     };
     TDiagnosticStream diagnostics(writeErr);
+    diagnostics.SetArchive(run.archive);
     auto drain = [&](bool last) {
         drainOut(last);
         // Read in blocks so that a long line never sits whole in memory.

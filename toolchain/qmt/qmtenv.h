@@ -70,6 +70,7 @@ struct TChildRun {
     bool dropCgiHeaders = false; // standard output starts with CGI headers to leave out
     // PHP's diagnostics on standard error come out in the IDE's forms (TDiagnosticStream).
     bool rewriteDiagnostics = false;
+    QByteArray archive; // the built program the child runs, for those diagnostics
     // Else each standard error line of the child goes through this before qmt prints it.
     std::function<QString(const QString &)> errorLine;
 };

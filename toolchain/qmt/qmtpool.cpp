@@ -1,12 +1,19 @@
-// The pool of PHP check workers. Everything runs in one local event loop: workers answer over
-// their standard output, and the files they send back for judging alone are checked by
-// "php -l" processes running beside them. Results are handed out in file order.
+// The pool of PHP check workers. Everything runs in one local event loop: each worker is sent
+// a few files ahead and answers on its standard error, and the files that must be judged
+// alone are checked by "php -l" processes running beside it. Results are handed out in file
+// order.
 #include "qmtpool.h"
 
+#include "qmtcache.h"
 #include "qmtenv.h"
+#include "qmtscan.h"
+
+#include "common/fileio.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QThread>
 
 #include <memory>
@@ -17,13 +24,27 @@ namespace {
 
 // A worker that dies this many times in a row before answering "ready" is not tried again.
 constexpr int MaxFailedStarts = 3;
+// Files sent to a worker ahead of its answers, so that it never waits for the next name.
+constexpr int Ahead = 3;
 
 struct TWorker {
+    int id = 0;
     std::unique_ptr<QProcess> process;
+    QByteArray marker; // starts each of its status lines
     bool ready = false;
-    bool ending = false; // said "check" and ends itself
-    qsizetype file = -1; // the file being compiled, -1 when idle
-    QByteArray carry;
+    bool spare = false;  // started ahead of need, sent nothing yet
+    bool ending = false; // ends itself, or was told there is nothing more
+    QList<qsizetype> sent;
+    QByteArray carry;   // an unfinished line
+    QByteArray segment; // PHP's log lines for the file being judged
+};
+
+struct TFileInfo {
+    QList<int> refusedBy; // workers that held a name the file declares
+    bool prepared = false;
+    bool readable = false;
+    quint64 hash = 0;
+    TSourceScan scan;
 };
 
 class TPoolRun {
@@ -31,7 +52,8 @@ public:
     TPoolRun(const QString &phpCli, int workers, const QStringList &files,
              const std::function<void(qsizetype, const TCheckResult &)> &report)
         : m_phpCli(phpCli), m_width(qMax(1, workers)), m_files(files), m_report(report),
-          m_results(static_cast<size_t>(files.size())), m_useWorkers(workers > 0)
+          m_info(static_cast<size_t>(files.size())), m_results(static_cast<size_t>(files.size())),
+          m_useWorkers(workers > 0)
     {
         for (qsizetype i = 0; i < files.size(); ++i) {
             // A name with a line break cannot travel over the line protocol.
@@ -40,17 +62,21 @@ public:
             else
                 m_queue.append(i);
         }
+        // A worker's start costs more than "php -l" of a file: a few files go alone.
+        if (m_queue.size() <= m_width) {
+            m_alone.append(m_queue);
+            m_queue.clear();
+            m_useWorkers = false;
+        }
     }
 
     void Run()
     {
         if (m_files.isEmpty())
             return;
-        if (m_useWorkers) {
-            const qsizetype n = qMin<qsizetype>(m_width, m_queue.size());
-            for (qsizetype i = 0; i < n; ++i)
-                StartWorker();
-        }
+        if (m_useWorkers)
+            for (qsizetype i = 0, n = qMin<qsizetype>(m_width, m_queue.size()); i < n; ++i)
+                StartWorker(false);
         Pump();
         if (m_reported < m_files.size())
             m_loop.exec();
@@ -67,18 +93,40 @@ public:
     int judgedAlone = 0;
 
 private:
-    void StartWorker()
+    // Reads a file once for the verdict's hash and for what decides where it is judged.
+    TFileInfo &Prepare(qsizetype file)
+    {
+        TFileInfo &info = m_info[static_cast<size_t>(file)];
+        if (info.prepared)
+            return info;
+        info.prepared = true;
+        QByteArray bytes;
+        info.readable = FileIO::ReadRegularFile(m_files.at(file), bytes);
+        if (info.readable) {
+            info.hash = ContentHash(bytes);
+            if (m_useWorkers)
+                info.scan = ScanSource(bytes);
+        }
+        return info;
+    }
+
+    void StartWorker(bool spare)
     {
         auto w = std::make_unique<TWorker>();
+        w->id = ++m_lastId;
+        w->marker = "qmt-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+        w->spare = spare;
         w->process = std::make_unique<QProcess>();
         QProcess *p = w->process.get();
         TWorker *raw = w.get();
         p->setProgram(m_phpCli);
-        p->setArguments(CheckWorkerItems() << QStringLiteral("-r") << CheckWorkerScript());
-        p->setProcessChannelMode(QProcess::SeparateChannels);
-        p->setStandardErrorFile(QProcess::nullDevice());
+        p->setArguments(CheckWorkerItems()
+                        << QStringLiteral("-r") << CheckWorkerScript() << QStringLiteral("--")
+                        << QString::fromLatin1(w->marker));
+        p->setStandardOutputFile(QProcess::nullDevice());
+        p->setReadChannel(QProcess::StandardError);
         EndWithQmt(*p);
-        QObject::connect(p, &QProcess::readyReadStandardOutput, p, [this, raw] { Read(raw); });
+        QObject::connect(p, &QProcess::readyReadStandardError, p, [this, raw] { Read(raw); });
         QObject::connect(p, &QProcess::finished, p, [this, raw] { Ended(raw); });
         QObject::connect(p, &QProcess::errorOccurred, p, [this, raw](QProcess::ProcessError e) {
             if (e == QProcess::FailedToStart)
@@ -91,85 +139,208 @@ private:
 
     void Read(TWorker *w)
     {
-        w->carry += w->process->readAllStandardOutput();
+        w->carry += w->process->readAllStandardError();
+        qsizetype start = 0;
         qsizetype nl;
-        while ((nl = w->carry.indexOf('\n')) >= 0) {
-            const QByteArray answer = w->carry.left(nl).trimmed();
-            w->carry.remove(0, nl + 1);
-            if (!w->ready) {
-                if (answer == "ready") {
-                    w->ready = true;
-                    m_failedStarts = 0;
-                } else {
-                    // This PHP cannot compile without running: every file goes to php -l.
-                    m_useWorkers = false;
-                    m_alone.append(m_queue);
-                    m_queue.clear();
-                }
-            } else if (w->file >= 0) {
-                const qsizetype file = w->file;
-                w->file = -1;
-                if (answer == "ok") {
-                    Done(file, TCheckResult());
-                } else {
-                    m_alone.append(file);
-                    w->ending = true;
+        while ((nl = w->carry.indexOf('\n', start)) >= 0) {
+            const QByteArray line = w->carry.mid(start, nl - start);
+            start = nl + 1;
+            if (line.startsWith(w->marker + ' '))
+                Answer(w, line.mid(w->marker.size() + 1));
+            else
+                w->segment += line + '\n';
+        }
+        w->carry.remove(0, start);
+        Keep();
+    }
+
+    void Answer(TWorker *w, const QByteArray &status)
+    {
+        const QByteArray log = w->segment;
+        w->segment.clear();
+        if (!w->ready) {
+            if (status == "ready") {
+                w->ready = true;
+                m_failedStarts = 0;
+            } else {
+                // This PHP cannot compile without running: every file goes to php -l.
+                m_useWorkers = false;
+                w->ending = true;
+                m_alone.append(m_queue);
+                m_queue.clear();
+            }
+            return;
+        }
+        if (w->sent.isEmpty())
+            return;
+        const qsizetype file = w->sent.takeFirst();
+        const bool ends =
+            status != "done" && status != "parse" && status != "compile" && status != "clash";
+        const bool extends = m_info[static_cast<size_t>(file)].scan.extends;
+        // Classes that extend others are linked at different moments by "php -l" and by a
+        // worker, so their diagnostics may come in another order or not at all.
+        const bool trusted =
+            status == "parse"
+            || ((status == "done" || status == "compile" || status == "fatal") && !extends);
+        if (status == "done" && log.isEmpty()) {
+            Done(file, Verdict(file, 0, QByteArray()));
+        } else if (trusted) {
+            const TCheckResult r = Verdict(file, status == "done" ? 0 : 255, log);
+            if (status != "done" && r.errors.isEmpty())
+                Alone(file);
+            else
+                Done(file, r);
+        } else if (status == "clash" || status == "refatal" || status == "full") {
+            // Another worker, which never saw the names of the earlier file, may judge it.
+            QList<int> &refused = m_info[static_cast<size_t>(file)].refusedBy;
+            refused << w->id;
+            if (refused.size() < 2 && (ends || OtherWorker(w)))
+                m_queue.prepend(file);
+            else
+                Alone(file);
+        } else {
+            Alone(file);
+        }
+        if (!ends)
+            return;
+        // The worker ends itself: what it was sent after this file goes back to the queue.
+        w->ending = true;
+        for (qsizetype i = w->sent.size() - 1; i >= 0; --i)
+            m_queue.prepend(w->sent.at(i));
+        w->sent.clear();
+        // From the second loss on, a warm spare stands ready for the next one.
+        m_wantSpare = ++m_losses >= 2;
+    }
+
+    bool OtherWorker(const TWorker *w) const
+    {
+        for (const auto &o : m_workers)
+            if (o.get() != w && !o->ending)
+                return true;
+        return false;
+    }
+
+    TCheckResult Verdict(qsizetype file, int exitCode, const QByteArray &log)
+    {
+        TCheckResult r = ReadLintOutput(m_files.at(file), exitCode, QByteArray(), log);
+        r.contentHash = m_info[static_cast<size_t>(file)].hash;
+        return r;
+    }
+
+    void Alone(qsizetype file) { m_alone.append(file); }
+
+    // Sends each working worker files up to its window, promotes or starts workers and
+    // spares as needed, and starts "php -l" for the files to be judged alone.
+    void Keep()
+    {
+        if (m_useWorkers) {
+            for (auto &w : m_workers)
+                Feed(w.get());
+            int working = 0;
+            bool spare = false;
+            for (auto &w : m_workers) {
+                working += !w->ending && !w->spare;
+                spare = spare || (!w->ending && w->spare);
+            }
+            for (auto &w : m_workers) {
+                if (working >= m_width || m_queue.isEmpty())
+                    break;
+                if (!w->ending && w->spare && w->ready) {
+                    w->spare = false;
+                    ++working;
+                    Feed(w.get());
                 }
             }
+            while (working < m_width && !m_queue.isEmpty() && m_useWorkers) {
+                StartWorker(false);
+                ++working;
+            }
+            spare = false;
+            for (auto &w : m_workers)
+                spare = spare || (!w->ending && w->spare);
+            if (m_wantSpare && !spare && !m_queue.isEmpty() && m_useWorkers)
+                StartWorker(true);
+            if (m_queue.isEmpty())
+                for (auto &w : m_workers)
+                    if (w->sent.isEmpty() && !w->ending && (w->ready || w->spare)) {
+                        w->ending = true;
+                        w->process->closeWriteChannel(); // nothing more: the worker ends
+                    }
         }
-        Feed(w);
         Pump();
     }
 
     void Feed(TWorker *w)
     {
-        if (!w->ready || w->ending || w->file >= 0 || w->process->state() != QProcess::Running)
+        if (!w->ready || w->spare || w->ending || w->process->state() != QProcess::Running)
             return;
-        if (!m_useWorkers || m_queue.isEmpty()) {
-            w->process->closeWriteChannel(); // no more files: the worker ends
-            return;
+        for (qsizetype k = 0; w->sent.size() < Ahead && k < m_queue.size();) {
+            const qsizetype file = m_queue.at(k);
+            if (m_info[static_cast<size_t>(file)].refusedBy.contains(w->id)) {
+                ++k;
+                continue;
+            }
+            m_queue.removeAt(k);
+            const TFileInfo &info = Prepare(file);
+            if (!info.readable || info.scan.sameFileParent) {
+                Alone(file);
+                continue;
+            }
+            QByteArray line = QFile::encodeName(m_files.at(file));
+            for (const QByteArray &name : info.scan.classNames)
+                line += '\0' + name;
+            w->sent.append(file);
+            w->process->write(line + '\n');
         }
-        w->file = m_queue.takeFirst();
-        w->process->write(m_files.at(w->file).toUtf8() + '\n');
     }
 
     void Ended(TWorker *w)
     {
-        if (w->file >= 0) {
-            // It died on this file (a fatal compile error, or killed): judge it alone.
-            m_alone.append(w->file);
-            w->file = -1;
+        w->carry += w->process->readAllStandardError();
+        if (!w->carry.isEmpty() && !w->carry.endsWith('\n'))
+            w->carry += '\n';
+        Read(w);
+        if (!w->sent.isEmpty()) {
+            // It died on this file (killed, or worse): that file is judged alone.
+            Alone(w->sent.takeFirst());
+            for (qsizetype i = w->sent.size() - 1; i >= 0; --i)
+                m_queue.prepend(w->sent.at(i));
+            w->sent.clear();
+            m_wantSpare = ++m_losses >= 2;
         }
-        if (!w->ready && !w->ending && ++m_failedStarts >= MaxFailedStarts)
+        if (!w->ready && !w->ending && ++m_failedStarts >= MaxFailedStarts) {
             m_useWorkers = false;
-        w->ready = false;
+            m_alone.append(m_queue);
+            m_queue.clear();
+        }
         // Deleting the process inside its own signal is not safe: it goes later.
         for (auto it = m_workers.begin(); it != m_workers.end(); ++it) {
             if (it->get() == w) {
-                it->get()->process->disconnect();
-                it->get()->process.release()->deleteLater();
+                w->process->disconnect();
+                w->process.release()->deleteLater();
                 m_workers.erase(it);
                 break;
             }
         }
-        if (!m_useWorkers) {
-            m_alone.append(m_queue);
-            m_queue.clear();
-        } else if (!m_queue.isEmpty() && BusyWorkers() < m_width) {
-            StartWorker();
-        }
-        Pump();
+        Keep();
     }
 
-    int BusyWorkers() const { return static_cast<int>(m_workers.size()); }
+    int WorkingWorkers() const
+    {
+        int n = 0;
+        for (const auto &w : m_workers)
+            n += !w->ending && !w->spare;
+        return n;
+    }
 
     // Starts "php -l" for files to be judged alone, as many as there is room for.
     void Pump()
     {
-        const int room = m_useWorkers && !m_queue.isEmpty() ? qMax(1, m_width - BusyWorkers())
-                                                            : m_width;
+        const int room =
+            m_useWorkers && !m_queue.isEmpty() ? qMax(1, m_width - WorkingWorkers()) : m_width;
         while (!m_alone.isEmpty() && m_lints < room) {
             const qsizetype file = m_alone.takeFirst();
+            Prepare(file);
             auto *p = new QProcess;
             p->setProgram(m_phpCli);
             p->setArguments(LintItems() << QStringLiteral("-l") << m_files.at(file));
@@ -186,13 +357,16 @@ private:
                     r.ok = false;
                     r.warnings << QStringLiteral("qmt: cannot start %1").arg(m_phpCli);
                 } else {
-                    const int code = p->exitStatus() == QProcess::NormalExit ? p->exitCode()
-                                                                            : 128 + 9;
+                    const int code =
+                        p->exitStatus() == QProcess::NormalExit ? p->exitCode() : 128 + 9;
                     r = ReadLintOutput(m_files.at(file), code, p->readAllStandardOutput(),
                                        p->readAllStandardError());
+                    const TFileInfo &info = m_info[static_cast<size_t>(file)];
+                    r.cacheable = r.cacheable && info.readable;
+                    r.contentHash = info.hash;
                 }
                 Done(file, r);
-                Pump();
+                Keep();
             };
             QObject::connect(p, &QProcess::finished, p, [finish] { finish(true); });
             QObject::connect(p, &QProcess::errorOccurred, p, [finish](QProcess::ProcessError e) {
@@ -219,10 +393,14 @@ private:
     int m_width;
     QStringList m_files;
     std::function<void(qsizetype, const TCheckResult &)> m_report;
+    std::vector<TFileInfo> m_info;
     std::vector<std::optional<TCheckResult>> m_results;
     qsizetype m_reported = 0;
     bool m_useWorkers;
+    bool m_wantSpare = false;
     int m_failedStarts = 0;
+    int m_lastId = 0;
+    int m_losses = 0;
     int m_lints = 0;
     QList<qsizetype> m_queue; // files for the workers
     QList<qsizetype> m_alone; // files for php -l
@@ -244,7 +422,12 @@ void TCheckPool::Check(const QStringList &files,
         // The plain way: one php -l after the other.
         for (qsizetype i = 0; i < files.size(); ++i) {
             ++m_judgedAlone;
-            report(i, CheckFile(m_phpCli, files.at(i)));
+            QByteArray bytes;
+            const bool readable = FileIO::ReadRegularFile(files.at(i), bytes);
+            TCheckResult r = CheckFile(m_phpCli, files.at(i));
+            r.cacheable = r.cacheable && readable;
+            r.contentHash = ContentHash(bytes);
+            report(i, r);
         }
         return;
     }
@@ -266,18 +449,41 @@ int DefaultCheckWorkers()
 QString CheckWorkerScript()
 {
     // The file is compiled, never included: nothing of it runs. Its functions and classes do
-    // enter the worker, so a later file that declares the same names fails here and is judged
-    // again alone.
+    // enter the worker; a class name already there would change the compile without a word,
+    // so such a file is refused ("clash"), and a function name already there gives a compile
+    // error of its own ("refatal"). PHP survives a compile error through OPcache, but the
+    // compiler's state is left as the error found it: the worker ends itself.
     return QStringLiteral(
+        "$m = $argv[1];"
         "if (!function_exists('opcache_compile_file') || !@opcache_get_status(false)) {"
-        " echo \"none\\n\"; exit(0); }"
-        "echo \"ready\\n\";"
-        "while (($f = fgets(STDIN)) !== false) {"
-        " $f = rtrim($f, \"\\n\");"
+        " fwrite(STDERR, \"$m none\\n\"); exit(0); }"
+        "set_error_handler(function ($n, $s) {"
+        " return strncmp($s, 'Zend OPcache could not compile file', 35) === 0; }, E_WARNING);"
+        "fwrite(STDERR, \"$m ready\\n\");"
+        "while (($l = fgets(STDIN)) !== false) {"
+        " $p = explode(\"\\0\", rtrim($l, \"\\n\"));"
+        " $f = $p[0];"
+        " for ($i = count($p) - 1; $i > 0; --$i) {"
+        "  $c = $p[$i];"
+        "  if ((class_exists($c, false) || interface_exists($c, false)"
+        "   || trait_exists($c, false)) && (new ReflectionClass($c))->isUserDefined()) {"
+        "   fwrite(STDERR, \"$m clash\\n\"); continue 2; } }"
         " error_clear_last();"
-        " try { $ok = opcache_compile_file($f); } catch (\\Throwable $e) { $ok = false; }"
-        " if (!$ok || error_get_last() !== null) { echo \"check\\n\"; exit(0); }"
-        " echo \"ok\\n\";"
+        " try { $ok = opcache_compile_file($f); }"
+        " catch (ParseError $e) { $k = 'Parse error'; $s = 'parse'; $ok = null; }"
+        " catch (CompileError $e) { $k = 'Fatal error'; $s = 'compile'; $ok = null; }"
+        " catch (Throwable $e) { fwrite(STDERR, \"$m odd\\n\"); exit(0); }"
+        " if ($ok === null) {"
+        "  fwrite(STDERR, 'PHP ' . $k . ':  ' . $e->getMessage() . ' in ' . $e->getFile()"
+        "   . ' on line ' . $e->getLine() . \"\\n$m $s\\n\"); continue; }"
+        " if (!$ok) {"
+        "  $w = (string) (error_get_last()['message'] ?? '');"
+        "  $r = str_contains($w, 'because the name is already in use')"
+        "   || (preg_match('/^Cannot redeclare .*\\(\\) \\(previously declared in (.*):\\d+\\)$/s',"
+        "    $w, $g) && $g[1] !== $f);"
+        "  fwrite(STDERR, \"$m \" . ($r ? 'refatal' : 'fatal') . \"\\n\"); exit(0); }"
+        " if (!opcache_is_script_cached($f)) { fwrite(STDERR, \"$m full\\n\"); exit(0); }"
+        " fwrite(STDERR, \"$m done\\n\");"
         "}");
 }
 
@@ -285,14 +491,15 @@ QStringList CheckWorkerItems()
 {
     QStringList items;
     const char *settings[] = {
-        "display_errors=0", "log_errors=0", "html_errors=0", "error_reporting=-1",
-        "auto_prepend_file=", "auto_append_file=", "xdebug.mode=off",
+        "display_errors=0", "log_errors=1", "error_log=", "html_errors=0", "error_reporting=-1",
+        "memory_limit=-1", "auto_prepend_file=", "auto_append_file=", "xdebug.mode=off",
         "opcache.enable=1", "opcache.enable_cli=1", "opcache.restrict_api=",
         // A file written a moment ago would otherwise be compiled outside the cache.
-        "opcache.file_update_protection=0", "opcache.file_cache=", "opcache.preload=",
-        "opcache.memory_consumption=256", "opcache.interned_strings_buffer=32",
-        "opcache.max_accelerated_files=100000", "opcache.optimization_level=0",
-        "opcache.jit_buffer_size=0", "opcache.record_warnings=0"};
+        "opcache.file_update_protection=0",
+        "opcache.file_cache=", "opcache.preload=", "opcache.memory_consumption=256",
+        "opcache.interned_strings_buffer=32", "opcache.max_accelerated_files=100000",
+        "opcache.optimization_level=0", "opcache.jit_buffer_size=0", "opcache.record_warnings=0",
+        "opcache.log_verbosity_level=0"};
     for (const char *s : settings)
         items << QStringLiteral("-d") << QString::fromLatin1(s);
     return items;

@@ -76,13 +76,18 @@ bool ReadProjectMakeFile(const QString &path, const QStringList &phpExtensions,
         const QString name = eq < 0 ? line : line.left(eq);
         bool numeric = false;
         const int code = (eq < 0 ? QString() : line.mid(eq + 1)).trimmed().toInt(&numeric);
+        const QString file = ProjectFilePath(project.directory, name);
+        project.allFiles.append(file);
         // 0 is the PHP file type; a hand-written makefile without codes goes by extension.
         if (numeric ? code == 0 : IsPhpName(name, extensions))
-            project.phpFiles.append(ProjectFilePath(project.directory, name));
+            project.phpFiles.append(file);
     }
     if (!project.mainFile.isEmpty() && !project.phpFiles.contains(project.mainFile))
         project.phpFiles.prepend(project.mainFile);
     project.phpFiles.removeDuplicates();
+    if (!project.mainFile.isEmpty())
+        project.allFiles.prepend(project.mainFile);
+    project.allFiles.removeDuplicates();
     project.includeDirs = ini.ReadSection(QStringLiteral("includeDirs"));
     project.libDirs = ini.ReadSection(QStringLiteral("libDirs"));
     project.libUse = ini.ReadSection(QStringLiteral("libUse"));
@@ -95,6 +100,7 @@ TQmtProject SingleFileProject(const QStringList &sources)
     for (const QString &s : sources)
         project.phpFiles.append(Absolute(s, QDir::currentPath()));
     project.phpFiles.removeDuplicates();
+    project.allFiles = project.phpFiles;
     if (!project.phpFiles.isEmpty()) {
         const QFileInfo main(project.phpFiles.first());
         project.mainFile = project.phpFiles.first();

@@ -20,6 +20,7 @@ struct TQmtProject {
     bool overrideDefaultLibs = false;
     QString microWebPort;
     QStringList phpFiles; // absolute, in makefile order, main file included
+    QStringList allFiles; // every file of the project, whatever its type, main file first
     QStringList includeDirs;
     QStringList libDirs;
     QStringList libUse;

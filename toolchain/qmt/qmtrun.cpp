@@ -125,5 +125,7 @@ int RunExec(const TQmtArgs &args)
     run.args = args.execCommand.mid(1);
     run.forwardInput = true;
     run.rewriteDiagnostics = true;
+    // Set by a built program that starts PHP again through qmt.
+    run.archive = qgetenv("QMT_PROGRAM");
     return RunForwarded(run);
 }

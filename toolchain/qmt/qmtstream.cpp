@@ -144,9 +144,20 @@ QByteArray DefuseAll(const QByteArray &in, bool runtime)
     return out;
 }
 
-QByteArray RuntimePrefix(const THead &h, const TPlace &p)
+// A built program names its packed files "phar://PROGRAM/PATH"; PATH is the source's
+// absolute path without its leading "/", so the IDE is led to the source.
+QByteArray SourcePath(const QByteArray &file, const QByteArray &archive)
 {
-    return "Runtime error in file " + p.file + " on line " + p.line + ": " + h.kind + ": ";
+    if (archive.isEmpty())
+        return file;
+    const QByteArray prefix = "phar://" + archive + '/';
+    return file.startsWith(prefix) ? '/' + file.mid(prefix.size()) : file;
+}
+
+QByteArray RuntimePrefix(const THead &h, const TPlace &p, const QByteArray &archive)
+{
+    return "Runtime error in file " + SourcePath(p.file, archive) + " on line " + p.line
+           + ": " + h.kind + ": ";
 }
 
 } // namespace
@@ -158,7 +169,7 @@ TDiagnosticStream::TDiagnosticStream(std::function<void(const QByteArray &)> wri
 
 TDiagnosticStream::~TDiagnosticStream() = default;
 
-QByteArray TDiagnosticStream::RewriteLine(const QByteArray &line)
+QByteArray TDiagnosticStream::RewriteLine(const QByteArray &line, const QByteArray &archive)
 {
     const THead h = ReadHead(line);
     if (!h.matched)
@@ -166,7 +177,7 @@ QByteArray TDiagnosticStream::RewriteLine(const QByteArray &line)
     if (IsErrorKind(QString::fromLatin1(h.kind))) {
         const TPlace p = ReadPlace(line, h.uncaught);
         if (p.found && p.in >= h.messageStart)
-            return RuntimePrefix(h, p)
+            return RuntimePrefix(h, p, archive)
                    + DefuseAll(line.mid(h.messageStart, p.in - h.messageStart), true);
     }
     return DefuseAll(line, false);
@@ -186,7 +197,7 @@ void TDiagnosticStream::Feed(const QByteArray &data)
                 if (ends) {
                     if (m_head.endsWith('\r'))
                         m_head.chop(1);
-                    m_write(RewriteLine(m_head) + '\n');
+                    m_write(RewriteLine(m_head, m_archive) + '\n');
                     m_head.clear();
                 }
                 continue;
@@ -220,7 +231,7 @@ void TDiagnosticStream::Finish()
 {
     if (m_mode == TMode::Head) {
         if (!m_head.isEmpty())
-            m_write(RewriteLine(m_head) + '\n');
+            m_write(RewriteLine(m_head, m_archive) + '\n');
         m_head.clear();
         return;
     }
@@ -281,7 +292,7 @@ void TDiagnosticStream::EndLongLine()
         qsizetype from = 0;
         qsizetype to = total;
         if (runtime) {
-            m_write(RuntimePrefix(h, p));
+            m_write(RuntimePrefix(h, p, m_archive));
             from = h.messageStart;
             to = in;
         }

@@ -22,8 +22,12 @@ public:
     // How much of a line is held before it streams.
     static constexpr qsizetype HeadLimit = 64 * 1024;
 
-    // One whole line (without its line feed) by the same rule.
-    static QByteArray RewriteLine(const QByteArray &line);
+    // One whole line (without its line feed) by the same rule. archive: the path of a built
+    // program whose packed files are named back by the source paths they were packed from.
+    static QByteArray RewriteLine(const QByteArray &line, const QByteArray &archive = {});
+
+    // The built program this stream comes from (see RewriteLine).
+    void SetArchive(const QByteArray &archive) { m_archive = archive; }
 
 private:
     enum class TMode { Head, Raw, Own, Spool };
@@ -36,4 +40,5 @@ private:
     QByteArray m_head;  // the line so far (Head), or its first HeadLimit bytes (Spool)
     QByteArray m_carry; // bytes held back while streaming (Own) or the line's tail (Spool)
     std::unique_ptr<QTemporaryFile> m_spool;
+    QByteArray m_archive;
 };
