@@ -300,7 +300,7 @@ void TMainForm::FormCreate()
 
 void TMainForm::loadSystemTags()
 {
-    m_systemTagFiles = m_tagNavigators->loadSystemTags(GetInstallRoot());
+    m_systemTagFiles = m_tagNavigators->loadSystemTags(ExtensionTagsRoot(m_config->InstallPlaces()));
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *e)
@@ -356,6 +356,8 @@ void TMainForm::ApplicationEventsActivate()
     }
     QApplication::processEvents();
     restoreEditors();
+    if (const QString missing = m_config->MissingToolsNotice(); !missing.isEmpty())
+        setStatusMessage(missing);
     if (m_config->splashEnabled)
         m_splash->ShowSplash(AppVersion());
     // Editors opened on the way were not activated one by one; the last one comes forward.

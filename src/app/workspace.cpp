@@ -87,7 +87,7 @@ TWorkspace::TWorkspace(TMainForm &form) : QObject(&form), m_form(form) {}
 
 QString TWorkspace::WorkspaceFile() const
 {
-    return GetInstallRoot() + QString::fromLatin1(FileName);
+    return GetSettingsDir() + QString::fromLatin1(FileName);
 }
 
 void TWorkspace::SetDebugWindows(QWidget *localVars, QWidget *callStack)

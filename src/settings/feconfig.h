@@ -5,6 +5,7 @@
 #pragma once
 
 #include "editoroptions.h"
+#include "installroot.h"
 #include "recentlist.h"
 
 #include "common/hash.h"
@@ -40,8 +41,9 @@ public:
     // The value a missing or "unchanged" editor key is read with.
     static constexpr int Unchanged = -999;
 
-    // Computes the file names from the installation root and touches no file. Without lists
-    // of its own the store keeps private recent lists; the caller's lists must outlive it.
+    // Computes the file names from the settings folder (installroot.h) and touches no file.
+    // Without lists of its own the store keeps private recent lists; the caller's lists must
+    // outlive it.
     explicit TFEConfig(TRecentList *recentFiles = nullptr, TRecentList *recentProjects = nullptr);
     // Flushes qmtFE.ini when this store has loaded or saved it; a failing flush is ignored.
     ~TFEConfig();
@@ -53,10 +55,20 @@ public:
     TRecentList &RecentProjects() { return *m_recentProjects; }
 
     void SetExtensionListener(IExtensionListsListener *listener) { m_extensionListener = listener; }
+
+    // The installation and settings folders the store works with; setting them computes the
+    // file names again (tests use it to stand in for the executable's directory).
+    const TInstallPlaces &InstallPlaces() const { return m_places; }
+    void SetInstallPlaces(const TInstallPlaces &places);
+    // "Not found: ..." naming the compiler, tags tool, compiler configuration and extension
+    // tags that are missing; empty when all are there.
+    QString MissingToolsNotice() const;
     // Hands each non-empty extension list to the listener (if any).
     void PublishExtensionLists();
 
-    // Reads both files, saves them back, reads the compiler configuration and publishes the
+    // Seeds a settings folder apart from the installation (SeedSettingsDir), reads both files,
+    // takes the installation's tools and compiler configuration for paths the settings leave
+    // empty, saves the files back, reads the compiler configuration and publishes the
     // extension lists. Failures of the save or of the compiler configuration do not stop it;
     // their messages are kept in loadErrors for the shell to show.
     void LoadSettings();
@@ -125,12 +137,14 @@ public:
     static QStringList DefaultRuntimeLibraries();
 
 private:
+    void FindInstalledDefaults();
     void ReadEditorOptions();
     void WriteEditorOptions();
     void ReadColor(const QString &section, const QString &key, TColor &color) const;
     void ReadInt(const QString &section, const QString &key, int &value) const;
     void WriteNameSection(const QString &section, const QStringList &names);
 
+    TInstallPlaces m_places;
     std::unique_ptr<TRecentList> m_ownRecentFiles;
     std::unique_ptr<TRecentList> m_ownRecentProjects;
     TRecentList *m_recentFiles = nullptr;
