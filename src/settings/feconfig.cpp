@@ -92,14 +92,14 @@ QString TFEConfig::MissingToolsNotice() const
 {
     QStringList missing;
     if (!FileExists(qmtBinary))
-        missing << QStringLiteral("the compiler (qmt)");
+        missing << QStringLiteral("qmt");
     if (!FileExists(qmttagsBinary))
-        missing << QStringLiteral("the tags tool (qmttags)");
+        missing << QStringLiteral("qmttags");
     if (!FileExists(qmtConfigFile))
-        missing << QStringLiteral("the compiler configuration (qmt.conf)");
+        missing << QStringLiteral("qmt.conf");
     const QDir tags(ExtensionTagsRoot(m_places) + QStringLiteral("tags"));
     if (tags.entryList({QStringLiteral("*.tag")}, QDir::Files).isEmpty())
-        missing << QStringLiteral("the extension tags (tags/*.tag)");
+        missing << QStringLiteral("extension tags");
     return missing.isEmpty() ? QString()
                              : QStringLiteral("Not found: ") + missing.join(QStringLiteral(", "));
 }

@@ -60,8 +60,9 @@ public:
     // file names again (tests use it to stand in for the executable's directory).
     const TInstallPlaces &InstallPlaces() const { return m_places; }
     void SetInstallPlaces(const TInstallPlaces &places);
-    // "Not found: ..." naming the compiler, tags tool, compiler configuration and extension
-    // tags that are missing; empty when all are there.
+    // "Not found: qmt, qmttags, qmt.conf, extension tags", naming those of the compiler, the
+    // tags tool, the compiler configuration and the extension tags that are missing; empty
+    // when all are there. Short enough for the status bar of a window of the default size.
     QString MissingToolsNotice() const;
     // Hands each non-empty extension list to the listener (if any).
     void PublishExtensionLists();

@@ -708,17 +708,16 @@ void TestFEConfig::installedTools_data()
                                           << "";
     QTest::newRow("no tags tool")
         << QStringList{} << QStringList{"qmt", "qmt.conf", "tags/php.tag"} << "" << "exe" << ""
-        << "exe" << "Not found: the tags tool (qmttags)";
+        << "exe" << "Not found: qmttags";
     QTest::newRow("nothing anywhere")
         << QStringList{} << QStringList{} << "" << "" << "" << ""
-        << "Not found: the compiler (qmt), the tags tool (qmttags), the compiler configuration "
-           "(qmt.conf), the extension tags (tags/*.tag)";
+        << "Not found: qmt, qmttags, qmt.conf, extension tags";
     QTest::newRow("a stored compiler that is gone stays named")
         << QStringList{} << all << "/gone/qmt" << "stored" << "exe" << "exe"
-        << "Not found: the compiler (qmt)";
+        << "Not found: qmt";
     QTest::newRow("an empty tags folder")
         << QStringList{"qmt", "qmttags", "qmt.conf", "tags/readme.txt"} << QStringList{} << ""
-        << "root" << "root" << "root" << "Not found: the extension tags (tags/*.tag)";
+        << "root" << "root" << "root" << "Not found: extension tags";
 }
 
 void TestFEConfig::installedTools()
