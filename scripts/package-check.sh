@@ -66,7 +66,8 @@ dpkg-query -L $name >"$work/files"
 for f in /usr/bin/quorvant-studio /usr/bin/qmt $lib/quorvant-studio $lib/qmt $lib/qmttags \
     $lib/zorlLaunch $lib/qmt.conf $lib/tags/php.tag $entry \
     /usr/share/icons/hicolor/48x48/apps/$name.png /usr/share/icons/hicolor/128x128/apps/$name.png \
-    /usr/share/icons/hicolor/256x256/apps/$name.png /usr/share/icons/hicolor/scalable/apps/$name.svg \
+    /usr/share/icons/hicolor/256x256/apps/$name.png \
+    /usr/share/icons/hicolor/scalable/apps/$name.svg \
     /usr/share/mime/packages/$name.xml /usr/share/metainfo/example.quorvant.Studio.metainfo.xml \
     /usr/share/man/man1/quorvant-studio.1.gz /usr/share/man/man1/qmt.1.gz \
     /usr/share/doc/$name/copyright; do

@@ -111,7 +111,8 @@ private:
 
     QMainWindow *MainWindow() const
     {
-        const QString wanted = m_project.isEmpty() ? Title : Title + QStringLiteral(" - ") + m_project;
+        const QString wanted =
+            m_project.isEmpty() ? Title : Title + QStringLiteral(" - ") + m_project;
         for (QWidget *w : QApplication::topLevelWidgets()) {
             auto *main = qobject_cast<QMainWindow *>(w);
             if (main && main->isVisible() && main->windowTitle() == wanted)

@@ -300,7 +300,8 @@ void TMainForm::FormCreate()
 
 void TMainForm::loadSystemTags()
 {
-    m_systemTagFiles = m_tagNavigators->loadSystemTags(ExtensionTagsRoot(m_config->InstallPlaces()));
+    m_systemTagFiles =
+        m_tagNavigators->loadSystemTags(ExtensionTagsRoot(m_config->InstallPlaces()));
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *e)

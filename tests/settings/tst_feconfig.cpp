@@ -776,7 +776,8 @@ void TestFEConfig::settingsApartFromTheInstallation()
     const QString user = p.places.settingsDir;
     for (const char *tool : {"qmt", "qmttags"})
         WriteAll(root + tool, "#!/bin/sh\n");
-    WriteAll(root + "qmt.conf", "(home \"/usr/lib/quorvant-studio\")\r\n(default-compile-ext php)\r\n");
+    WriteAll(root + "qmt.conf",
+             "(home \"/usr/lib/quorvant-studio\")\r\n(default-compile-ext php)\r\n");
     WriteAll(root + "qmtFE.ini", "[Options]\nsplashEnabled=0\n");
     const QStringList installed = QDir(root).entryList(QDir::Files | QDir::Hidden);
     {
