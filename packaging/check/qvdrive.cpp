@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
+#include <QEvent>
 #include <QFile>
 #include <QGenericPlugin>
 #include <QLabel>
@@ -48,7 +49,21 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
         // The plugin is made while the application object is being built: start from its
         // event loop.
-        QTimer::singleShot(0, [this] { m_timer.start(); });
+        QTimer::singleShot(0, [this] {
+            qApp->installEventFilter(this);
+            m_timer.start();
+        });
+    }
+
+protected:
+    // The splash screen comes at the very end of the start-up, after the project and the
+    // status bar's notice; it may be gone again by the next tick on a busy machine.
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show
+            && QLatin1String(watched->metaObject()->className()) == "TSplashForm")
+            m_started = true;
+        return false;
     }
 
 private:
@@ -67,9 +82,7 @@ private:
                 m_step = TStep::Started;
             break;
         case TStep::Started:
-            // The splash screen comes at the very end of the start-up, after the project and
-            // the status bar's notice.
-            if (!SplashShown())
+            if (!m_started)
                 break;
             m_report << QStringLiteral("title: ") + m_window->windowTitle()
                      << QStringLiteral("status: ") + StatusText();
@@ -119,15 +132,6 @@ private:
                 return main;
         }
         return nullptr;
-    }
-
-    static bool SplashShown()
-    {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (w->isVisible() && QLatin1String(w->metaObject()->className()) == "TSplashForm")
-                return true;
-        }
-        return false;
     }
 
     QString StatusText() const
@@ -185,6 +189,7 @@ private:
     QString m_out;
     QString m_project;
     bool m_build = false;
+    bool m_started = false;
     TStep m_step = TStep::Window;
     QMainWindow *m_window = nullptr;
     QStringList m_report;
