@@ -53,6 +53,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+// The form's design: its size and the widths of its navigator and output pane.
+constexpr TWindowDesign MainDesign{QSize(745, 467), 156, 121};
+
 QString AppVersion()
 {
     return QStringLiteral("%1.%2.%3-beta").arg(2).arg(1).arg(0);
@@ -77,7 +80,7 @@ TMainForm::TMainForm(const QStringList &args, QWidget *parent)
     : QMainWindow(parent), m_args(ResolveCommandLine(args, QDir::currentPath()))
 {
     setObjectName(QStringLiteral("MainForm"));
-    resize(745, 467);
+    resize(MainDesign.size);
     CreateLayout();
     FormCreate();
 }
@@ -156,13 +159,14 @@ void TMainForm::CreateLayout()
     navSplitter->addWidget(projectNavPage);
     navSplitter->addWidget(editorArea);
     navSplitter->setStretchFactor(1, 1);
-    navSplitter->setSizes({156, 589});
+    navSplitter->setSizes(
+        {MainDesign.navWidth, MainDesign.size.width() - MainDesign.navWidth});
     outputSplitter = new QSplitter(Qt::Vertical);
     outputSplitter->setObjectName(QStringLiteral("outputSplitter"));
     outputSplitter->addWidget(navSplitter);
     outputSplitter->addWidget(outputPage);
     outputSplitter->setStretchFactor(0, 1);
-    outputSplitter->setSizes({300, 121});
+    outputSplitter->setSizes({300, MainDesign.outputHeight});
     setCentralWidget(outputSplitter);
 }
 
@@ -255,7 +259,7 @@ void TMainForm::FormCreate()
     AppSlots::ProjectCommands = this;
     SetMainWindowDispatch(this);
     updateCaption();
-    RestoreWindowPlacement(*m_config, QStringLiteral("Main"), this);
+    RestoreMainWindowPlacement(*m_config, QStringLiteral("Main"), this, MainDesign);
     loadSystemTags();
 
     m_buildLexer = new TBuildLexer(buildMemo);

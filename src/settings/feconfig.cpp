@@ -289,19 +289,21 @@ void TFEConfig::SaveWindowPlacement(const QString &section, const TWindowPlaceme
     settingsFile.UpdateFile();
 }
 
+bool TFEConfig::HasWindowPlacement(const QString &section) const
+{
+    return settingsFile.ReadInteger(section, QStringLiteral("Width"), 0) > 0
+           && settingsFile.ReadInteger(section, QStringLiteral("Height"), 0) > 0;
+}
+
 TWindowPlacement TFEConfig::RestoreWindowPlacement(const QString &section,
                                                    const TWindowPlacement &designed) const
 {
     TWindowPlacement p = designed;
-    const int left = settingsFile.ReadInteger(section, QStringLiteral("Left"), 0);
-    const int top = settingsFile.ReadInteger(section, QStringLiteral("Top"), 0);
-    const int width = settingsFile.ReadInteger(section, QStringLiteral("Width"), 0);
-    const int height = settingsFile.ReadInteger(section, QStringLiteral("Height"), 0);
-    if (left > 0 && top > 0 && width > 0 && height > 0) {
-        p.left = left;
-        p.top = top;
-        p.width = width;
-        p.height = height;
+    if (HasWindowPlacement(section)) {
+        p.left = settingsFile.ReadInteger(section, QStringLiteral("Left"), 0);
+        p.top = settingsFile.ReadInteger(section, QStringLiteral("Top"), 0);
+        p.width = settingsFile.ReadInteger(section, QStringLiteral("Width"), 0);
+        p.height = settingsFile.ReadInteger(section, QStringLiteral("Height"), 0);
     }
     if (settingsFile.ReadInteger(section, QStringLiteral("Maximized"), 0) != 0)
         p.maximized = true;

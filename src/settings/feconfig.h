@@ -80,9 +80,12 @@ public:
     // Writes the placement under section and flushes qmtFE.ini (EFileError when it cannot).
     void SaveWindowPlacement(const QString &section, const TWindowPlacement &placement);
     // The placement to apply to a window designed with the given placement: the stored bounds
-    // when all four are positive, and maximized when stored so.
+    // when width and height are positive (left and top may be zero or negative: a window at
+    // the screen's edge or on a screen left of the primary one), and maximized when stored so.
     TWindowPlacement RestoreWindowPlacement(const QString &section,
                                             const TWindowPlacement &designed) const;
+    // Whether section holds bounds RestoreWindowPlacement would apply.
+    bool HasWindowPlacement(const QString &section) const;
 
     // The compiler configuration file (compilerconfig.cpp). Write raises EFileError; Read
     // raises EConvertError for a debug-level that is not a whole number.

@@ -600,8 +600,20 @@ void TestFEConfig::windowPlacement_data()
     QTest::newRow("nothing stored") << QByteArray() << false << QList<int>{5, 6, 700, 500, 0};
     QTest::newRow("all positive") << QByteArray("Left=10\nTop=20\nWidth=300\nHeight=200\n")
                                   << false << QList<int>{10, 20, 300, 200, 0};
-    QTest::newRow("left zero keeps design")
+    // A window at the screen's edge, or on a screen left of or above the primary one.
+    QTest::newRow("left zero restored")
         << QByteArray("Left=0\nTop=20\nWidth=300\nHeight=200\n") << false
+        << QList<int>{0, 20, 300, 200, 0};
+    QTest::newRow("top zero restored")
+        << QByteArray("Left=40\nTop=0\nWidth=300\nHeight=200\n") << false
+        << QList<int>{40, 0, 300, 200, 0};
+    QTest::newRow("negative left restored")
+        << QByteArray("Left=-1280\nTop=-30\nWidth=300\nHeight=200\n") << false
+        << QList<int>{-1280, -30, 300, 200, 0};
+    QTest::newRow("left and top missing") << QByteArray("Width=300\nHeight=200\n") << false
+                                          << QList<int>{0, 0, 300, 200, 0};
+    QTest::newRow("zero width keeps design")
+        << QByteArray("Left=1\nTop=1\nWidth=0\nHeight=200\n") << false
         << QList<int>{5, 6, 700, 500, 0};
     QTest::newRow("negative height keeps design")
         << QByteArray("Left=1\nTop=1\nWidth=300\nHeight=-2\n") << false
@@ -625,6 +637,7 @@ void TestFEConfig::windowPlacement()
     const TWindowPlacement p =
         config.RestoreWindowPlacement("LocalVars", {5, 6, 700, 500, designedMaximized});
     QCOMPARE((QList<int>{p.left, p.top, p.width, p.height, int(p.maximized)}), expected);
+    QCOMPARE(config.HasWindowPlacement("LocalVars"), p.width != 700);
 }
 
 void TestFEConfig::saveWindowPlacementFlushes()
