@@ -8,7 +8,8 @@
 #include <QWidget>
 #include <QtTest>
 
-namespace {
+namespace
+{
 
 const TWindowDesign Design{QSize(745, 467), 156, 121};
 
@@ -24,7 +25,8 @@ QRect Primary()
 
 } // namespace
 
-class TestWindowPlacement : public QObject {
+class TestWindowPlacement : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -108,8 +110,7 @@ void TestWindowPlacement::firstStartPlacement_data()
     QTest::addColumn<int>("outputHeight");
     QTest::newRow("1920x1080") << QRect(0, 0, 1920, 1080) << QRect(192, 108, 1536, 864) << 321
                                << 223;
-    QTest::newRow("1280x800") << QRect(0, 0, 1280, 800) << QRect(128, 80, 1024, 640) << 214
-                              << 165;
+    QTest::newRow("1280x800") << QRect(0, 0, 1280, 800) << QRect(128, 80, 1024, 640) << 214 << 165;
     // A panel on top and a second screen's origin: the window is centred on what is left.
     QTest::newRow("panel, right screen")
         << QRect(1920, 32, 1920, 1048) << QRect(2112, 137, 1536, 838) << 321 << 217;
@@ -142,10 +143,8 @@ void TestWindowPlacement::keptOnScreen_data()
     QTest::newRow("across both") << QRect(1500, 50, 800, 600) << QRect(1500, 50, 800, 600);
     QTest::newRow("mostly off, a corner seen")
         << QRect(-700, -500, 800, 600) << QRect(-700, -500, 800, 600);
-    QTest::newRow("left of every screen")
-        << QRect(-1280, 0, 800, 600) << QRect(560, 256, 800, 600);
-    QTest::newRow("below every screen")
-        << QRect(100, 1200, 800, 600) << QRect(560, 256, 800, 600);
+    QTest::newRow("left of every screen") << QRect(-1280, 0, 800, 600) << QRect(560, 256, 800, 600);
+    QTest::newRow("below every screen") << QRect(100, 1200, 800, 600) << QRect(560, 256, 800, 600);
     QTest::newRow("a sliver seen") << QRect(-795, 300, 800, 600) << QRect(560, 256, 800, 600);
     QTest::newRow("off and larger than the primary")
         << QRect(5000, 0, 2500, 1400) << QRect(0, 32, 1920, 1048);

@@ -5,7 +5,8 @@
 #include <QScreen>
 #include <QWidget>
 
-namespace {
+namespace
+{
 
 // How much of a window a screen must show for its title bar to be grabbed.
 constexpr int GrabWidth = 100;
@@ -38,8 +39,8 @@ TFirstPlacement FirstStartPlacement(const QRect &available, const TWindowDesign 
     TFirstPlacement first;
     first.window = {available.left() + (available.width() - width) / 2,
                     available.top() + (available.height() - height) / 2, width, height, false};
-    first.navWidth = design.size.width() > 0 ? design.navWidth * width / design.size.width()
-                                             : design.navWidth;
+    first.navWidth =
+        design.size.width() > 0 ? design.navWidth * width / design.size.width() : design.navWidth;
     first.outputHeight = design.size.height() > 0
                              ? design.outputHeight * height / design.size.height()
                              : design.outputHeight;
@@ -52,8 +53,8 @@ TWindowPlacement KeptOnScreen(const TWindowPlacement &placement, const QList<QRe
     const QRect r(placement.left, placement.top, placement.width, placement.height);
     for (const QRect &screen : screens) {
         const QRect seen = screen.intersected(r);
-        if (seen.width() >= qMin(GrabWidth, r.width())
-            && seen.height() >= qMin(GrabHeight, r.height()))
+        if (seen.width() >= qMin(GrabWidth, r.width()) &&
+            seen.height() >= qMin(GrabHeight, r.height()))
             return placement;
     }
     if (primary.isEmpty())
