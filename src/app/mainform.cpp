@@ -54,6 +54,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+// The form's design: its size and the widths of its navigator and output pane.
+constexpr TWindowDesign MainDesign{QSize(745, 467), 156, 121};
+
 QStringList TMainForm::ResolveCommandLine(const QStringList &args, const QString &startDir)
 {
     QStringList out;
@@ -73,7 +76,7 @@ TMainForm::TMainForm(const QStringList &args, QWidget *parent)
     : QMainWindow(parent), m_args(ResolveCommandLine(args, QDir::currentPath()))
 {
     setObjectName(QStringLiteral("MainForm"));
-    resize(745, 467);
+    resize(MainDesign.size);
     CreateLayout();
     FormCreate();
 }
@@ -152,13 +155,14 @@ void TMainForm::CreateLayout()
     navSplitter->addWidget(projectNavPage);
     navSplitter->addWidget(editorArea);
     navSplitter->setStretchFactor(1, 1);
-    navSplitter->setSizes({156, 589});
+    navSplitter->setSizes(
+        {MainDesign.navWidth, MainDesign.size.width() - MainDesign.navWidth});
     outputSplitter = new QSplitter(Qt::Vertical);
     outputSplitter->setObjectName(QStringLiteral("outputSplitter"));
     outputSplitter->addWidget(navSplitter);
     outputSplitter->addWidget(outputPage);
     outputSplitter->setStretchFactor(0, 1);
-    outputSplitter->setSizes({300, 121});
+    outputSplitter->setSizes({300, MainDesign.outputHeight});
     setCentralWidget(outputSplitter);
 }
 
@@ -286,7 +290,7 @@ void TMainForm::FormCreate()
     AppSlots::ProjectCommands = this;
     SetMainWindowDispatch(this);
     updateCaption();
-    RestoreWindowPlacement(*m_ctx.config, QStringLiteral("Main"), this);
+    RestoreMainWindowPlacement(*m_ctx.config, QStringLiteral("Main"), this, MainDesign);
     loadSystemTags();
 
     m_buildLexer = new TBuildLexer(buildMemo);
@@ -338,7 +342,8 @@ void TMainForm::FormCreate()
 
 void TMainForm::loadSystemTags()
 {
-    m_systemTagFiles = m_tagNavigators->loadSystemTags(GetInstallRoot());
+    m_systemTagFiles =
+        m_tagNavigators->loadSystemTags(ExtensionTagsRoot(m_ctx.config->InstallPlaces()));
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *e)
@@ -394,6 +399,8 @@ void TMainForm::ApplicationEventsActivate()
     }
     QApplication::processEvents();
     restoreEditors();
+    if (const QString missing = m_ctx.config->MissingToolsNotice(); !missing.isEmpty())
+        setStatusMessage(missing);
     if (m_ctx.config->splashEnabled)
         m_splash->ShowSplash(AppVersion());
     // Editors opened on the way were not activated one by one; the last one comes forward.

@@ -206,7 +206,7 @@ bool TMainForm::closeOpenProjectFirst(const QString &question)
         TMsgKind::Warning, QString(),
         QStringLiteral("Project \"%1\" is currently open.\r\n\r\n").arg(m_ctx.project->projectName)
             + question,
-        mbYesNo, mrNo);
+        mbYesNo, mrYes); // safe: each changed editor still asks before it closes
     if (answer != mrYes)
         return false;
     return closeProject();

@@ -3,6 +3,8 @@
 
 #include "appinfo.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -37,10 +39,35 @@ TSplashForm::TSplashForm(QWidget *parent)
 void TSplashForm::ShowSplash(const QString &version)
 {
     versionLabel->setText(versionLabel->text() + version);
+    // A question of the start still open keeps it away.
+    if (QApplication::activeModalWidget())
+        return;
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
     show();
     hideTimer->start();
+}
+
+bool TSplashForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show && watched != this) {
+        const auto *w = qobject_cast<QWidget *>(watched);
+        if (w && w->isWindow() && (qobject_cast<const QDialog *>(w) || w->isModal()))
+            hide();
+    }
+    return false;
+}
+
+void TSplashForm::showEvent(QShowEvent *event)
+{
+    qApp->installEventFilter(this);
+    QWidget::showEvent(event);
+}
+
+void TSplashForm::hideEvent(QHideEvent *event)
+{
+    qApp->removeEventFilter(this);
+    QWidget::hideEvent(event);
 }
 
 void TSplashForm::mousePressEvent(QMouseEvent *)

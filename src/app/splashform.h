@@ -15,6 +15,11 @@ public:
     void ShowSplash(const QString &version);
 
 protected:
+    // While shown, a dialog that appears anywhere in the program hides it: it stays on top
+    // and would cover the dialog.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;

@@ -87,7 +87,7 @@ TWorkspace::TWorkspace(TAppContext &context) : QObject(context.window), m_ctx(co
 
 QString TWorkspace::WorkspaceFile() const
 {
-    return GetInstallRoot() + QString::fromLatin1(FileName);
+    return GetSettingsDir() + QString::fromLatin1(FileName);
 }
 
 void TWorkspace::SetDebugWindows(QWidget *localVars, QWidget *callStack)

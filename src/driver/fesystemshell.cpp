@@ -335,7 +335,7 @@ QString TFESystem::MakeTempFileName(const QString &extension)
 
 QString TFESystem::WebSite()
 {
-    TIniFile ini(GetInstallRoot() + QStringLiteral("qmtFE.ini"));
+    TIniFile ini(GetSettingsDir() + QStringLiteral("qmtFE.ini"));
     ini.Load();
     QString site = ini.ReadString(QStringLiteral("baseConfig"), QStringLiteral("webSite"),
                                   QString())

@@ -6,6 +6,7 @@
 
 #include "common/exceptions.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -40,9 +41,7 @@ bool CanBeKey(const QString &name)
 TFEConfig::TFEConfig(TRecentList *recentFiles, TRecentList *recentProjects)
 {
     SetRecentLists(recentFiles, recentProjects);
-    const QString root = GetInstallRoot();
-    settingsFileName = root + QStringLiteral("qmtFE.ini");
-    keysFileName = root + QStringLiteral("qmtKS.ini");
+    SetInstallPlaces(GetInstallPlaces());
     imageExtensions = {QStringLiteral("png"), QStringLiteral("gif"), QStringLiteral("jpg"),
                        QStringLiteral("bmp"), QStringLiteral("swf")};
     editableExtensions = {QStringLiteral("txt"), QStringLiteral("sql"), QStringLiteral("php"),
@@ -66,6 +65,43 @@ QStringList TFEConfig::DefaultRuntimeLibraries()
 {
     return {QStringLiteral("qmtcore"), QStringLiteral("qmtstd"), QStringLiteral("qmtweb"),
             QStringLiteral("qmtgui"),  QStringLiteral("qmtdb"),  QStringLiteral("qmtrt")};
+}
+
+void TFEConfig::SetInstallPlaces(const TInstallPlaces &places)
+{
+    m_places = places;
+    settingsFileName = m_places.settingsDir + QStringLiteral("qmtFE.ini");
+    keysFileName = m_places.settingsDir + QStringLiteral("qmtKS.ini");
+}
+
+void TFEConfig::FindInstalledDefaults()
+{
+    if (qmtBinary.isEmpty())
+        qmtBinary = FindInstalledFile(m_places, QStringLiteral("qmt"));
+    if (qmttagsBinary.isEmpty())
+        qmttagsBinary = FindInstalledFile(m_places, QStringLiteral("qmttags"));
+    if (qmtConfigFile.isEmpty()) {
+        // The user's own copy first: the one the Options dialog may write.
+        const QString own = m_places.settingsDir + QStringLiteral("qmt.conf");
+        qmtConfigFile =
+            FileExists(own) ? own : FindInstalledFile(m_places, QStringLiteral("qmt.conf"));
+    }
+}
+
+QString TFEConfig::MissingToolsNotice() const
+{
+    QStringList missing;
+    if (!FileExists(qmtBinary))
+        missing << QStringLiteral("qmt");
+    if (!FileExists(qmttagsBinary))
+        missing << QStringLiteral("qmttags");
+    if (!FileExists(qmtConfigFile))
+        missing << QStringLiteral("qmt.conf");
+    const QDir tags(ExtensionTagsRoot(m_places) + QStringLiteral("tags"));
+    if (tags.entryList({QStringLiteral("*.tag")}, QDir::Files).isEmpty())
+        missing << QStringLiteral("extension tags");
+    return missing.isEmpty() ? QString()
+                             : QStringLiteral("Not found: ") + missing.join(QStringLiteral(", "));
 }
 
 void TFEConfig::SetRecentLists(TRecentList *recentFiles, TRecentList *recentProjects)
@@ -107,6 +143,8 @@ void TFEConfig::ReadInt(const QString &section, const QString &key, int &value) 
 void TFEConfig::LoadSettings()
 {
     loadErrors.clear();
+    // A user whose settings live apart from the installation starts from its defaults.
+    loadErrors.append(SeedSettingsDir(m_places));
     settingsFile.SetFileName(settingsFileName);
     settingsFile.Load();
     m_settingsOpened = true;
@@ -116,6 +154,7 @@ void TFEConfig::LoadSettings()
     qmtConfigFile = settingsFile.ReadString(sBase, QStringLiteral("qmtConfigFile"), QString());
     defaultProjectDir =
         settingsFile.ReadString(sBase, QStringLiteral("defaultProjectDir"), QString());
+    FindInstalledDefaults();
 
     outputPageHeight =
         settingsFile.ReadInteger(sWorkspace, QStringLiteral("outputPageHeight"), 150);
@@ -250,19 +289,21 @@ void TFEConfig::SaveWindowPlacement(const QString &section, const TWindowPlaceme
     settingsFile.UpdateFile();
 }
 
+bool TFEConfig::HasWindowPlacement(const QString &section) const
+{
+    return settingsFile.ReadInteger(section, QStringLiteral("Width"), 0) > 0
+           && settingsFile.ReadInteger(section, QStringLiteral("Height"), 0) > 0;
+}
+
 TWindowPlacement TFEConfig::RestoreWindowPlacement(const QString &section,
                                                    const TWindowPlacement &designed) const
 {
     TWindowPlacement p = designed;
-    const int left = settingsFile.ReadInteger(section, QStringLiteral("Left"), 0);
-    const int top = settingsFile.ReadInteger(section, QStringLiteral("Top"), 0);
-    const int width = settingsFile.ReadInteger(section, QStringLiteral("Width"), 0);
-    const int height = settingsFile.ReadInteger(section, QStringLiteral("Height"), 0);
-    if (left > 0 && top > 0 && width > 0 && height > 0) {
-        p.left = left;
-        p.top = top;
-        p.width = width;
-        p.height = height;
+    if (HasWindowPlacement(section)) {
+        p.left = settingsFile.ReadInteger(section, QStringLiteral("Left"), 0);
+        p.top = settingsFile.ReadInteger(section, QStringLiteral("Top"), 0);
+        p.width = settingsFile.ReadInteger(section, QStringLiteral("Width"), 0);
+        p.height = settingsFile.ReadInteger(section, QStringLiteral("Height"), 0);
     }
     if (settingsFile.ReadInteger(section, QStringLiteral("Maximized"), 0) != 0)
         p.maximized = true;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "editoroptions.h"
+#include "installroot.h"
 #include "recentlist.h"
 
 #include "common/hash.h"
@@ -40,8 +41,9 @@ public:
     // The value a missing or "unchanged" editor key is read with.
     static constexpr int Unchanged = -999;
 
-    // Computes the file names from the installation root and touches no file. Without lists
-    // of its own the store keeps private recent lists; the caller's lists must outlive it.
+    // Computes the file names from the settings folder (installroot.h) and touches no file.
+    // Without lists of its own the store keeps private recent lists; the caller's lists must
+    // outlive it.
     explicit TFEConfig(TRecentList *recentFiles = nullptr, TRecentList *recentProjects = nullptr);
     // Flushes qmtFE.ini when this store has loaded or saved it; a failing flush is ignored.
     ~TFEConfig();
@@ -53,10 +55,21 @@ public:
     TRecentList &RecentProjects() { return *m_recentProjects; }
 
     void SetExtensionListener(IExtensionListsListener *listener) { m_extensionListener = listener; }
+
+    // The installation and settings folders the store works with; setting them computes the
+    // file names again (tests use it to stand in for the executable's directory).
+    const TInstallPlaces &InstallPlaces() const { return m_places; }
+    void SetInstallPlaces(const TInstallPlaces &places);
+    // "Not found: qmt, qmttags, qmt.conf, extension tags", naming those of the compiler, the
+    // tags tool, the compiler configuration and the extension tags that are missing; empty
+    // when all are there. Short enough for the status bar of a window of the default size.
+    QString MissingToolsNotice() const;
     // Hands each non-empty extension list to the listener (if any).
     void PublishExtensionLists();
 
-    // Reads both files, saves them back, reads the compiler configuration and publishes the
+    // Seeds a settings folder apart from the installation (SeedSettingsDir), reads both files,
+    // takes the installation's tools and compiler configuration for paths the settings leave
+    // empty, saves the files back, reads the compiler configuration and publishes the
     // extension lists. Failures of the save or of the compiler configuration do not stop it;
     // their messages are kept in loadErrors for the shell to show.
     void LoadSettings();
@@ -67,9 +80,12 @@ public:
     // Writes the placement under section and flushes qmtFE.ini (EFileError when it cannot).
     void SaveWindowPlacement(const QString &section, const TWindowPlacement &placement);
     // The placement to apply to a window designed with the given placement: the stored bounds
-    // when all four are positive, and maximized when stored so.
+    // when width and height are positive (left and top may be zero or negative: a window at
+    // the screen's edge or on a screen left of the primary one), and maximized when stored so.
     TWindowPlacement RestoreWindowPlacement(const QString &section,
                                             const TWindowPlacement &designed) const;
+    // Whether section holds bounds RestoreWindowPlacement would apply.
+    bool HasWindowPlacement(const QString &section) const;
 
     // The compiler configuration file (compilerconfig.cpp). Write raises EFileError; Read
     // raises EConvertError for a debug-level that is not a whole number.
@@ -125,12 +141,14 @@ public:
     static QStringList DefaultRuntimeLibraries();
 
 private:
+    void FindInstalledDefaults();
     void ReadEditorOptions();
     void WriteEditorOptions();
     void ReadColor(const QString &section, const QString &key, TColor &color) const;
     void ReadInt(const QString &section, const QString &key, int &value) const;
     void WriteNameSection(const QString &section, const QStringList &names);
 
+    TInstallPlaces m_places;
     std::unique_ptr<TRecentList> m_ownRecentFiles;
     std::unique_ptr<TRecentList> m_ownRecentProjects;
     TRecentList *m_recentFiles = nullptr;

@@ -15,6 +15,7 @@
 #include "project/projectprop.h"
 #include "scripteddialogs.h"
 #include "settings/feconfig.h"
+#include "settings/ui/windowplacement.h"
 #include "testroot.h"
 #include "writefaults.h"
 
@@ -23,6 +24,10 @@
 #include <Qsci/qscilexer.h>
 #include <Qsci/qsciscintilla.h>
 #include <QCheckBox>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
 #include <QLabel>
 #include <QMenuBar>
 #include <QSplitter>
@@ -32,6 +37,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
+
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -81,7 +88,17 @@ private slots:
         TFixture f;
         TMainForm &w = *f.form;
         QCOMPARE(w.windowTitle(), QString("Quorvant Compiler Studio"));
-        QCOMPARE(w.size(), QSize(745, 467));
+        // No stored placement: a first start's size on this screen, the design's proportions.
+        const TWindowDesign design{QSize(745, 467), 156, 121};
+        const TFirstPlacement first =
+            FirstStartPlacement(QGuiApplication::primaryScreen()->availableGeometry(), design);
+        QCOMPARE(w.geometry(), QRect(first.window.left, first.window.top, first.window.width,
+                                     first.window.height));
+        QCOMPARE(w.config()->projectNavWidth, first.navWidth);
+        QCOMPARE(w.config()->outputPageHeight, first.outputHeight);
+        f.Start();
+        QCOMPARE(w.navSplitter->sizes().value(0), first.navWidth);
+        QCOMPARE(w.outputSplitter->sizes().value(1), first.outputHeight);
         QList<QToolBar *> bars = w.findChildren<QToolBar *>(Qt::FindDirectChildrenOnly);
         QStringList names;
         for (QToolBar *b : bars)
@@ -619,14 +636,68 @@ private slots:
         w.config()->splashEnabled = true;
         QStringList seen;
         w.TipRunner = [&](TTipForm *tip) {
+            tip->show(); // as its modal run would
             seen << QString("%1 started=%2 splash=%3")
                         .arg(tip->tipText->text().left(22))
                         .arg(w.started)
                         .arg(w.splash()->isVisible());
+            tip->hide();
         };
         f.Start();
         QVERIFY(w.project()->isOpen);
-        QCOMPARE(seen, QStringList{"Integrated debugging i started=1 splash=1"});
+        // The splash, which stays on top, never covers the tip.
+        QCOMPARE(seen, QStringList{"Integrated debugging i started=1 splash=0"});
+    }
+
+    // A dialog that appears while the splash is up hides the splash; other windows do not.
+    void splashHidesForADialog_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("hides");
+        QTest::newRow("message box") << "message box" << true;
+        QTest::newRow("dialog") << "dialog" << true;
+        QTest::newRow("modal window") << "modal window" << true;
+        QTest::newRow("plain window") << "plain window" << false;
+    }
+    void splashHidesForADialog()
+    {
+        QFETCH(QString, window);
+        QFETCH(bool, hides);
+        TFixture f;
+        TMainForm &w = *f.form;
+        w.config()->splashEnabled = true;
+        f.Start();
+        QVERIFY(w.splash()->isVisible());
+        std::unique_ptr<QWidget> shown;
+        if (window == "message box")
+            shown = std::make_unique<QMessageBox>(QMessageBox::Question, "Confirm", "Create it?",
+                                                  QMessageBox::Yes | QMessageBox::No, &w);
+        else if (window == "dialog")
+            shown = std::make_unique<QDialog>(&w);
+        else {
+            shown = std::make_unique<QWidget>();
+            if (window == "modal window")
+                shown->setWindowModality(Qt::ApplicationModal);
+        }
+        shown->show();
+        QVERIFY(shown->isVisible());
+        QCOMPARE(w.splash()->isVisible(), !hides);
+        shown->hide();
+    }
+
+    // A question of the start that is still open keeps the splash away.
+    void noSplashOverAnOpenQuestion()
+    {
+        TFixture f;
+        TMainForm &w = *f.form;
+        w.config()->splashEnabled = true;
+        QDialog question(&w);
+        question.setModal(true);
+        question.show();
+        QVERIFY(QApplication::activeModalWidget());
+        f.Start();
+        QVERIFY(!w.splash()->isVisible());
+        question.hide();
     }
 
     void commandLineEditorsEndWithTheLastActive()
@@ -860,14 +931,14 @@ private slots:
         QTest::addColumn<bool>("applied");
         QTest::newRow("fits") << 200 << true;
         QTest::newRow("ten") << 10 << false;
-        QTest::newRow("too tall") << 460 << false;
+        QTest::newRow("too tall") << -5 << false; // negative: below the window's height
     }
     void outputHeightRestoredOnlyWhenItFits()
     {
         QFETCH(int, saved);
         QFETCH(bool, applied);
         TFixture f;
-        f.form->config()->outputPageHeight = saved;
+        f.form->config()->outputPageHeight = saved < 0 ? f.form->height() + saved : saved;
         const int before = f.form->outputPage->height();
         f.Start();
         QTRY_VERIFY(f.form->started);

@@ -682,6 +682,44 @@ private slots:
         QCOMPARE(f.dialogs.Count(), 1);
         QVERIFY2(f.dialogs.Texts().first().startsWith(message),
                  qPrintable(f.dialogs.Texts().first().left(200)));
+    // Closing the open project for another one loses nothing (a changed editor still asks):
+    // Enter at the question answers Yes.
+    void closeProjectQuestionTakesEnterAsYes_data()
+    {
+        QTest::addColumn<bool>("newOne");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("open another") << false << "Close all files and open a new project?";
+        QTest::newRow("new project") << true << "Close it and start a new project?";
+    }
+    void closeProjectQuestionTakesEnterAsYes()
+    {
+        QFETCH(bool, newOne);
+        QFETCH(QString, question);
+        TFixture f;
+        const QString first = f.Project("one", {{"a.php", "<?php\n"}});
+        const QString second = f.Project("two", {{"b.php", "<?php\n"}});
+        f.form->doOpenProject(first);
+        QVERIFY(f.form->project()->isOpen);
+        f.dialogs.ClearLog();
+        int propsRuns = 0;
+        f.form->DialogRunner = [&](QDialog *) {
+            ++propsRuns;
+            return int(QDialog::Rejected);
+        };
+        if (newOne)
+            f.form->newProject();
+        else
+            f.form->doOpenProject(second);
+        QCOMPARE(f.dialogs.Count(), 1);
+        const TScriptedDialogs::Shown &asked = f.dialogs.Log().first();
+        QVERIFY(asked.text.endsWith(question));
+        QCOMPARE(asked.buttons, int(mbYesNo));
+        QCOMPARE(asked.defaultButton, mrYes);
+        // Unanswered, the question took its default: the first project was closed.
+        QCOMPARE(f.form->project()->isOpen, !newOne);
+        if (!newOne)
+            QCOMPARE(f.form->project()->projectName, QString("two"));
+        QCOMPARE(propsRuns, newOne ? 1 : 0);
     }
 
     void openOrActivateFile()

@@ -154,9 +154,10 @@ void TestProjectPropsForm::newProjectThroughTheDialog()
     w.rgBuildType->button(1)->setChecked(true);
     w.cbLinkStatic->setChecked(true);
 
-    f.dialogs.QueueAnswer(mrYes); // create the missing directory
+    // Creating the missing directory is the safe answer: Enter (no scripted answer) says Yes.
     w.bOK->click();
     QCOMPARE(f.Messages(), QStringList{Str(TProjectPropsForm::MsgCreateDir)});
+    QCOMPARE(f.dialogs.Log().last().defaultButton, mrYes);
     QCOMPARE(w.result(), int(QDialog::Accepted));
     QVERIFY(!w.isVisible());
     const QString db = work + "/demo/demo.qvdb";

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -40,12 +41,28 @@ bool RunningAsRoot()
     return geteuid() == 0;
 }
 
+// An installation root and an executable folder of the test's own, with settings in the root
+// or apart from it.
+struct TPlaces {
+    QTemporaryDir dir;
+    TInstallPlaces places;
+    explicit TPlaces(bool apart = false)
+    {
+        places.root = dir.filePath("root/");
+        places.executableDir = dir.filePath("exe/");
+        places.settingsDir = apart ? dir.filePath("config/quorvant-studio/") : places.root;
+        QDir().mkpath(places.root);
+        QDir().mkpath(places.executableDir);
+    }
+};
+
 } // namespace
 
 class TestFEConfig : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void firstStartWritesEveryKeyWithItsDefault();
     void constructorTouchesNoFile();
     void toolPathsSwitchFeaturesOff_data();
@@ -72,7 +89,11 @@ private slots:
     void saveWindowPlacementFlushes();
     void extensionListsArePublished();
     void compilerConfigReadAtLoad();
+    void installedTools_data();
+    void installedTools();
+    void settingsApartFromTheInstallation();
     void unwritableRootDoesNotStopLoading();
+    void unwritableSettingsFolderDoesNotStopLoading();
     void readOnlyDirectory();
     void failingKeysFileEndsTheSave();
     void destructorFlushes();
@@ -80,7 +101,17 @@ private slots:
     void foreignBytesInRecentLists();
     void specialFilesDoNotBlockTheStart_data();
     void specialFilesDoNotBlockTheStart();
+
+private:
+    QTemporaryDir m_xdg;
 };
+
+void TestFEConfig::initTestCase()
+{
+    // Settings that leave the root go to a private folder, never the tester's own.
+    QVERIFY(m_xdg.isValid());
+    qputenv("XDG_CONFIG_HOME", m_xdg.path().toUtf8());
+}
 
 void TestFEConfig::firstStartWritesEveryKeyWithItsDefault()
 {
@@ -571,8 +602,20 @@ void TestFEConfig::windowPlacement_data()
     QTest::newRow("nothing stored") << QByteArray() << false << QList<int>{5, 6, 700, 500, 0};
     QTest::newRow("all positive") << QByteArray("Left=10\nTop=20\nWidth=300\nHeight=200\n")
                                   << false << QList<int>{10, 20, 300, 200, 0};
-    QTest::newRow("left zero keeps design")
+    // A window at the screen's edge, or on a screen left of or above the primary one.
+    QTest::newRow("left zero restored")
         << QByteArray("Left=0\nTop=20\nWidth=300\nHeight=200\n") << false
+        << QList<int>{0, 20, 300, 200, 0};
+    QTest::newRow("top zero restored")
+        << QByteArray("Left=40\nTop=0\nWidth=300\nHeight=200\n") << false
+        << QList<int>{40, 0, 300, 200, 0};
+    QTest::newRow("negative left restored")
+        << QByteArray("Left=-1280\nTop=-30\nWidth=300\nHeight=200\n") << false
+        << QList<int>{-1280, -30, 300, 200, 0};
+    QTest::newRow("left and top missing") << QByteArray("Width=300\nHeight=200\n") << false
+                                          << QList<int>{0, 0, 300, 200, 0};
+    QTest::newRow("zero width keeps design")
+        << QByteArray("Left=1\nTop=1\nWidth=0\nHeight=200\n") << false
         << QList<int>{5, 6, 700, 500, 0};
     QTest::newRow("negative height keeps design")
         << QByteArray("Left=1\nTop=1\nWidth=300\nHeight=-2\n") << false
@@ -596,6 +639,7 @@ void TestFEConfig::windowPlacement()
     const TWindowPlacement p =
         config.RestoreWindowPlacement("LocalVars", {5, 6, 700, 500, designedMaximized});
     QCOMPARE((QList<int>{p.left, p.top, p.width, p.height, int(p.maximized)}), expected);
+    QCOMPARE(config.HasWindowPlacement("LocalVars"), p.width != 700);
 }
 
 void TestFEConfig::saveWindowPlacementFlushes()
@@ -659,16 +703,168 @@ void TestFEConfig::compilerConfigReadAtLoad()
     QCOMPARE(listener.calls.size(), 2);
 }
 
+// Tools, the compiler configuration and extension tags the settings do not name are the
+// installation's: in the root, else beside the executable.
+void TestFEConfig::installedTools_data()
+{
+    QTest::addColumn<QStringList>("inRoot");
+    QTest::addColumn<QStringList>("besideExe");
+    QTest::addColumn<QString>("stored"); // qmtBinary in qmtFE.ini, "" for none
+    QTest::addColumn<QString>("qmt");    // "root", "exe", "stored" or "" (none)
+    QTest::addColumn<QString>("tags");
+    QTest::addColumn<QString>("conf");
+    QTest::addColumn<QString>("notice");
+    const QStringList all{"qmt", "qmttags", "qmt.conf", "tags/php.tag"};
+    QTest::newRow("empty root, everything beside the executable")
+        << QStringList{} << all << "" << "exe" << "exe" << "exe" << "";
+    QTest::newRow("everything in the root") << all << QStringList{} << "" << "root" << "root"
+                                            << "root" << "";
+    QTest::newRow("the root comes first") << all << all << "" << "root" << "root" << "root"
+                                          << "";
+    QTest::newRow("no tags tool")
+        << QStringList{} << QStringList{"qmt", "qmt.conf", "tags/php.tag"} << "" << "exe" << ""
+        << "exe" << "Not found: qmttags";
+    QTest::newRow("nothing anywhere")
+        << QStringList{} << QStringList{} << "" << "" << "" << ""
+        << "Not found: qmt, qmttags, qmt.conf, extension tags";
+    QTest::newRow("a stored compiler that is gone stays named")
+        << QStringList{} << all << "/gone/qmt" << "stored" << "exe" << "exe"
+        << "Not found: qmt";
+    QTest::newRow("an empty tags folder")
+        << QStringList{"qmt", "qmttags", "qmt.conf", "tags/readme.txt"} << QStringList{} << ""
+        << "root" << "root" << "root" << "Not found: extension tags";
+}
+
+void TestFEConfig::installedTools()
+{
+    QFETCH(QStringList, inRoot);
+    QFETCH(QStringList, besideExe);
+    QFETCH(QString, stored);
+    QFETCH(QString, qmt);
+    QFETCH(QString, tags);
+    QFETCH(QString, conf);
+    QFETCH(QString, notice);
+    TPlaces p;
+    const auto place = [&](const QStringList &names, const QString &dir) {
+        for (const QString &name : names) {
+            QDir().mkpath(QFileInfo(dir + name).absolutePath());
+            WriteAll(dir + name, name == "qmt.conf" ? "(default-compile-ext php phtml)\r\n"
+                                                    : "#!/bin/sh\n");
+        }
+    };
+    place(inRoot, p.places.root);
+    place(besideExe, p.places.executableDir);
+    if (!stored.isEmpty())
+        WriteAll(p.places.root + "qmtFE.ini", "[baseConfig]\nqmtBinary=" + stored.toUtf8() + "\n");
+    const auto expected = [&](const QString &where, const QString &name) {
+        return where == "root"     ? p.places.root + name
+               : where == "exe"    ? p.places.executableDir + name
+               : where == "stored" ? stored
+                                   : QString();
+    };
+    TFEConfig config;
+    config.SetInstallPlaces(p.places);
+    QCOMPARE(config.settingsFileName, p.places.root + "qmtFE.ini");
+    config.LoadSettings();
+    QVERIFY2(config.loadErrors.isEmpty(), qPrintable(config.loadErrors.join('\n')));
+    QCOMPARE(config.qmtBinary, expected(qmt, "qmt"));
+    QCOMPARE(config.qmttagsBinary, expected(tags, "qmttags"));
+    QCOMPARE(config.qmtConfigFile, expected(conf, "qmt.conf"));
+    // Tagging and debugging are on exactly when their tools are there.
+    QCOMPARE(config.debuggerEnabled, qmt == "root" || qmt == "exe");
+    QCOMPARE(config.tagsEnabled, !tags.isEmpty());
+    QCOMPARE(config.phpExtensions,
+             conf.isEmpty() ? QStringList() : QStringList({"php", "phtml"}));
+    QCOMPARE(config.MissingToolsNotice(), notice);
+    // What was found is what the settings now name.
+    const TIniFile written(p.places.root + "qmtFE.ini");
+    QCOMPARE(written.ReadString("baseConfig", "qmtBinary", "?"), expected(qmt, "qmt"));
+    QCOMPARE(written.ReadString("baseConfig", "qmtConfigFile", "?"), expected(conf, "qmt.conf"));
+}
+
+// An installation the user cannot write: the user's folder is seeded from it, the settings
+// are read and written there, and the installation stays as it was.
+void TestFEConfig::settingsApartFromTheInstallation()
+{
+    TPlaces p(true);
+    const QString root = p.places.root;
+    const QString user = p.places.settingsDir;
+    for (const char *tool : {"qmt", "qmttags"})
+        WriteAll(root + tool, "#!/bin/sh\n");
+    WriteAll(root + "qmt.conf",
+             "(home \"/usr/lib/quorvant-studio\")\r\n(default-compile-ext php)\r\n");
+    WriteAll(root + "qmtFE.ini", "[Options]\nsplashEnabled=0\n");
+    const QStringList installed = QDir(root).entryList(QDir::Files | QDir::Hidden);
+    {
+        TFEConfig config;
+        config.SetInstallPlaces(p.places);
+        QCOMPARE(config.settingsFileName, user + "qmtFE.ini");
+        QCOMPARE(config.keysFileName, user + "qmtKS.ini");
+        config.LoadSettings();
+        QVERIFY2(config.loadErrors.isEmpty(), qPrintable(config.loadErrors.join('\n')));
+        // The installation's defaults hold, its tools are found, its configuration is copied.
+        QVERIFY(!config.splashEnabled);
+        QCOMPARE(config.qmtBinary, root + "qmt");
+        QVERIFY(config.tagsEnabled);
+        QVERIFY(config.debuggerEnabled);
+        QCOMPARE(config.qmtConfigFile, user + "qmt.conf");
+        QCOMPARE(config.home, QString("/usr/lib/quorvant-studio"));
+        config.home = "/home/ann/qmt";
+        config.WriteCompilerConfig();
+        config.RecentProjects().Add("/home/ann/p/p.qvdb");
+        config.SaveSettings();
+    }
+    QCOMPARE(QDir(root).entryList(QDir::Files | QDir::Hidden), installed);
+    QCOMPARE(ReadAll(root + "qmtFE.ini"), QByteArray("[Options]\nsplashEnabled=0\n"));
+    QVERIFY(!ReadAll(root + "qmt.conf").contains("/home/ann"));
+    QVERIFY(ReadAll(user + "qmt.conf").contains("(home \"/home/ann/qmt\")"));
+    const TIniFile mine(user + "qmtFE.ini");
+    QCOMPARE(mine.ReadString("MRUProjFiles", "MRUProjFile1", ""), QString("/home/ann/p/p.qvdb"));
+    QVERIFY(QFileInfo(user + "qmtKS.ini").isFile());
+    // The next start reads the user's files, not the installation's.
+    TFEConfig again;
+    again.SetInstallPlaces(p.places);
+    again.LoadSettings();
+    QCOMPARE(again.home, QString("/home/ann/qmt"));
+    QCOMPARE(again.RecentProjects().Item(0), QString("/home/ann/p/p.qvdb"));
+}
+
 void TestFEConfig::unwritableRootDoesNotStopLoading()
 {
     TTestRoot root;
-    // A root whose parent is a regular file cannot be written, whoever runs the test.
+    QTemporaryDir xdg;
+    qputenv("XDG_CONFIG_HOME", xdg.path().toUtf8());
+    // A root whose parent is a regular file cannot be written, whoever runs the test: the
+    // settings live in the user's folder instead.
     WriteAll(root.File("plain"), "x");
     qputenv("QUORVANT_ROOT", root.File("plain/inner").toUtf8());
+    {
+        TFEConfig config;
+        QCOMPARE(config.settingsFileName, xdg.filePath("quorvant-studio/qmtFE.ini"));
+        config.LoadSettings();
+        QVERIFY2(config.loadErrors.isEmpty(), qPrintable(config.loadErrors.join('\n')));
+        QCOMPARE(config.editorOptions.TabWidth, 4);
+        config.SaveWindowPlacement("Main", {1, 2, 3, 4, false});
+    }
+    qputenv("XDG_CONFIG_HOME", m_xdg.path().toUtf8());
+    QCOMPARE(ReadAll(root.File("plain")), QByteArray("x"));
+    QVERIFY(ReadAll(xdg.filePath("quorvant-studio/qmtFE.ini")).contains("[Main]\nLeft=1\n"));
+}
+
+void TestFEConfig::unwritableSettingsFolderDoesNotStopLoading()
+{
+    TTestRoot root;
+    // Neither the root nor the user's folder can be made, whoever runs the test.
+    WriteAll(root.File("plain"), "x");
+    qputenv("QUORVANT_ROOT", root.File("plain/inner").toUtf8());
+    qputenv("XDG_CONFIG_HOME", root.File("plain/config").toUtf8());
     TFEConfig config;
     config.LoadSettings();
-    QCOMPARE(config.loadErrors.size(), 1);
-    QVERIFY(config.loadErrors.first().contains("qmtKS.ini"));
+    qputenv("XDG_CONFIG_HOME", m_xdg.path().toUtf8());
+    // The folder could not be made, and so the save after loading failed too.
+    QCOMPARE(config.loadErrors.size(), 2);
+    QVERIFY(config.loadErrors.at(0).contains(root.File("plain/config/quorvant-studio")));
+    QVERIFY(config.loadErrors.at(1).contains("qmtKS.ini"));
     QCOMPARE(config.editorOptions.TabWidth, 4);
     QVERIFY_THROWS_EXCEPTION(EFileError, config.SaveSettings());
     QVERIFY_THROWS_EXCEPTION(EFileError, config.SaveWindowPlacement("Main", {1, 2, 3, 4, false}));
@@ -680,12 +876,16 @@ void TestFEConfig::readOnlyDirectory()
     if (RunningAsRoot())
         QSKIP("Permissions do not stop root from writing; the regular-file parent case covers it");
     TTestRoot root;
+    QTemporaryDir xdg;
+    qputenv("XDG_CONFIG_HOME", xdg.path().toUtf8());
     QFile::setPermissions(root.Path(), QFile::ReadOwner | QFile::ExeOwner);
     TFEConfig config;
     config.LoadSettings();
-    QCOMPARE(config.loadErrors.size(), 1);
-    QVERIFY_THROWS_EXCEPTION(EFileError, config.SaveSettings());
+    qputenv("XDG_CONFIG_HOME", m_xdg.path().toUtf8());
+    // A root the user may not write keeps no settings; the user's folder does.
+    QVERIFY2(config.loadErrors.isEmpty(), qPrintable(config.loadErrors.join('\n')));
     QCOMPARE(QDir(root.Path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QVERIFY(QFileInfo(xdg.filePath("quorvant-studio/qmtFE.ini")).isFile());
     QFile::setPermissions(root.Path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 

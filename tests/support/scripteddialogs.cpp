@@ -22,7 +22,7 @@ QStringList TScriptedDialogs::Texts() const
 TMsgResult TScriptedDialogs::MessageBox(TMsgKind kind, const QString &caption, const QString &text,
                                         int buttons, TMsgResult defaultButton)
 {
-    m_log.append({QStringLiteral("message"), kind, caption, text, buttons});
+    m_log.append({QStringLiteral("message"), kind, caption, text, buttons, defaultButton});
     if (!m_answers.isEmpty())
         return m_answers.dequeue();
     if (defaultButton != mrNone)

@@ -15,6 +15,7 @@ public:
         QString caption;
         QString text;
         int buttons = 0;
+        TMsgResult defaultButton = mrNone; // the button Enter presses
     };
 
     // Installs itself for its lifetime.

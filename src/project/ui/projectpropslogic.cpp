@@ -426,7 +426,7 @@ void TProjectPropsForm::bOKClick()
         pageControl->setCurrentIndex(pgOptions);
         edProjectDir->setFocus();
         if (UserDialogs().MessageBox(TMsgKind::Information, QString(),
-                                     QString::fromLatin1(MsgCreateDir), mbYesNo, mrNo) != mrYes)
+                                     QString::fromLatin1(MsgCreateDir), mbYesNo, mrYes) != mrYes)
             return;
         if (!dir.isEmpty())
             QDir().mkpath(dir);
