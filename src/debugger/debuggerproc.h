@@ -3,8 +3,9 @@
 // output and the prompt on its standard output). It starts, restarts and ends the child, sends
 // commands, and waits for answers while the GUI keeps running (a local event loop that wakes
 // on data, on the child's end or every 50 ms; never a spin). A break is SIGINT to the child's
-// process group. A child that dies, hangs or answers garbage is restarted, never waited on
-// forever except while the program itself runs, which Interrupt and Reset end.
+// process group. The start does not wait; a child that dies, hangs or answers garbage is
+// restarted, never waited on forever except while the program itself runs, which Interrupt
+// and Reset end.
 #pragma once
 
 #include "common/exceptions.h"
