@@ -137,13 +137,11 @@ void TfrmDebugCallStack::SetStack(const QStringList &lines)
 
 void TfrmDebugCallStack::lvCallStackDblClick()
 {
-    static const QRegularExpression re(QStringLiteral("^(.+):(\\d+)"));
     QListWidgetItem *item = lvCallStack->currentItem();
-    if (!item)
-        return;
-    const QRegularExpressionMatch m = re.match(item->text());
-    if (m.hasMatch())
-        SendFileLineOpen(m.captured(1), m.captured(2).toInt(), QString());
+    QString file;
+    int line = 0;
+    if (item && DebugProtocol::CallStackFrame(item->text(), &file, &line))
+        SendFileLineOpen(file, line, QString());
 }
 
 // ---------------------------------------------------------------------------------------------

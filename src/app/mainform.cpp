@@ -545,7 +545,8 @@ void TMainForm::closeEvent(QCloseEvent *event)
 {
     // A running tool is stopped through the abort path first; the window closes once the
     // runner has seen it end, so no wait is left behind a closed window.
-    if (busy) {
+    // A debugged program is ended by the close query's own question.
+    if (busy && !DebugSessionActive()) {
         event->ignore();
         if (!m_closeWhenIdle) {
             const TMsgResult answer = UserDialogs().MessageBox(

@@ -336,6 +336,8 @@ void TMainForm::updateActions()
                           && !TProjectTree::PathOf(node).isEmpty();
     for (QAction *a : {actPFilesOpen, actPFilesRemove, actPFilesSetMain})
         a->setEnabled(fileNode);
+    // A new main file lets the session go: not while one of its commands waits.
+    actPFilesSetMain->setEnabled(fileNode && !busy);
     actPFilesAdd->setEnabled(ProjectOpen() && !busy);
     const bool hasNodes = projectFileTree->topLevelItemCount() > 0;
     actPFilesExpandAll->setEnabled(hasNodes);

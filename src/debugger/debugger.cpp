@@ -1,6 +1,8 @@
 // The debug session: breakpoints, executable lines, the program's state and its position.
 #include "debugger.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 TDebugger::TDebugger(const QString &fileName, const QString &webArgs,
@@ -55,12 +57,13 @@ bool TDebugger::CanPause()
 
 bool TDebugger::CanRun()
 {
-    return State != dsRunning && m_proc->Running;
+    // A command that waits for an answer holds the debugger until it has it.
+    return State != dsRunning && m_proc->Running && !m_proc->Waiting && !m_proc->Busy;
 }
 
 bool TDebugger::CanStep()
 {
-    return State != dsRunning && m_proc->Running;
+    return CanRun();
 }
 
 bool TDebugger::CanReset()
@@ -70,7 +73,8 @@ bool TDebugger::CanReset()
 
 bool TDebugger::CanRunToCursor(const QString &file, int line)
 {
-    return State != dsRunning && IsExecutableLine(file, line);
+    return State != dsRunning && !m_proc->Waiting && !m_proc->Busy
+           && IsExecutableLine(file, line);
 }
 
 bool TDebugger::HasBreakpoints(const QString &file)
@@ -119,6 +123,15 @@ void TDebugger::ToggleBreakpoint(const QString &file, int line)
 {
     if (line < 1 || file.isEmpty())
         return;
+    // A line without code is never reached: the breakpoint goes to the next line with code,
+    // and nowhere when none follows.
+    const QList<int> code = m_lineInfo.value(file);
+    if (!code.isEmpty() && !code.contains(line)) {
+        const auto next = std::upper_bound(code.begin(), code.end(), line);
+        if (next == code.end())
+            return;
+        line = *next;
+    }
     QList<int> *list = m_breakpoints.ValueOr(file);
     if (!list) {
         list = new QList<int>;
@@ -170,10 +183,11 @@ void TDebugger::ShiftBreakpoints(const QString &file, bool inserted, int firstLi
 
 void TDebugger::LoadLineInfo(const QString &file)
 {
-    QList<int> &list = m_lineInfo[file];
-    list.clear();
+    const auto hold = Hold();
+    m_lineInfo[file].clear();
     QList<int> numbers;
     m_proc->LineInfo(file, numbers);
+    std::sort(numbers.begin(), numbers.end());
     m_lineInfo[file] = numbers;
 }
 
@@ -197,7 +211,7 @@ void TDebugger::SendBreakpoints()
 
 void TDebugger::Run()
 {
-    if (State == dsRunning)
+    if (!CanRun())
         return;
     const auto hold = Hold();
     const bool paused = State == dsPaused;
@@ -214,7 +228,7 @@ void TDebugger::Run()
 
 void TDebugger::StepOver()
 {
-    if (State == dsRunning)
+    if (!CanStep())
         return;
     const auto hold = Hold();
     SetState(dsRunning);
@@ -225,6 +239,8 @@ void TDebugger::StepOver()
 
 void TDebugger::StepInto()
 {
+    if (!CanStep())
+        return;
     const auto hold = Hold();
     SetState(dsPaused);
     m_proc->Step();
@@ -255,6 +271,8 @@ void TDebugger::MainFileChanged()
 
 void TDebugger::RunToCursor(const QString &file, int line)
 {
+    if (!CanRun())
+        return;
     const auto hold = Hold();
     if (!BreakpointsSent) {
         m_proc->ClearAllBreakpoints();
@@ -273,27 +291,63 @@ bool TDebugger::GetVariableValue(const QString &text, QStringList &lines)
 {
     if (State != dsPaused)
         return false;
+    const auto hold = Hold();
     return m_proc->Evaluate(text, lines);
 }
 
 void TDebugger::RefreshLocals()
 {
+    const auto hold = Hold();
     if (State == dsPaused)
         m_proc->Locals();
 }
 
 void TDebugger::RefreshCallStack()
 {
+    const auto hold = Hold();
     if (State == dsPaused)
         m_proc->Backtrace();
 }
 
-void TDebugger::DebuggerLocation(const QString &file, int line)
+QString TDebugger::EditorPath(const QString &reported)
 {
-    if (file == QLatin1String("#f")) {
+    // The debugger names files by their resolved paths; the editors by the paths they were
+    // opened with, which may lead through symbolic links.
+    if (reported == m_proc->FileName || m_breakpoints.ValueOr(reported)
+        || m_lineInfo.contains(reported))
+        return reported;
+    if (const auto it = m_pathAliases.constFind(reported); it != m_pathAliases.constEnd())
+        return it.value();
+    const QString canonical = QFileInfo(reported).canonicalFilePath();
+    QString known = reported;
+    if (!canonical.isEmpty()) {
+        QStringList names = m_breakpoints.Keys() + m_lineInfo.keys();
+        names.prepend(m_proc->FileName);
+        known.clear();
+        for (const QString &name : names)
+            if (QFileInfo(name).canonicalFilePath() == canonical) {
+                known = name;
+                break;
+            }
+        if (known.isEmpty()) {
+            const QString dir = QFileInfo(m_proc->FileName).absolutePath();
+            const QString canonicalDir = QFileInfo(dir).canonicalFilePath();
+            known = canonical.startsWith(canonicalDir + QLatin1Char('/'))
+                        ? dir + canonical.mid(canonicalDir.size())
+                        : reported;
+        }
+    }
+    m_pathAliases.insert(reported, known);
+    return known;
+}
+
+void TDebugger::DebuggerLocation(const QString &reported, int line)
+{
+    if (reported == QLatin1String("#f")) {
         SetState(dsIdle);
         return;
     }
+    const QString file = EditorPath(reported);
     if (file != CurrentFile) {
         CurrentFile = file;
         CurrentLine = line;

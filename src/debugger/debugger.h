@@ -71,7 +71,8 @@ public:
     void RefreshCallStack() override;
 
 private:
-    void DebuggerLocation(const QString &file, int line);
+    void DebuggerLocation(const QString &reported, int line);
+    QString EditorPath(const QString &reported);
     void SetState(int newState);
     void BreakpointChanged(const QString &file, int line);
     void SendBreakpoints();
@@ -81,4 +82,5 @@ private:
     std::unique_ptr<TDebuggerProc> m_proc;
     TBreakpointTable m_breakpoints;
     QHash<QString, QList<int>> m_lineInfo;
+    QHash<QString, QString> m_pathAliases; // reported path -> the editors' path
 };

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -96,15 +97,6 @@ QString TDebuggerProc::CommandLineText() const
                                       Environment.qmtConfigFile, FileName, ProgramArgs);
 }
 
-void TDebuggerProc::Settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    if (m_process)
-        connect(m_process, &QProcess::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 void TDebuggerProc::Start()
 {
     if (Running)
@@ -125,36 +117,78 @@ void TDebuggerProc::Start()
     p->setProgram(exe);
     p->setArguments(QProcess::splitCommand(CommandLineText().mid(exe.size())));
     p->setWorkingDirectory(QFileInfo(FileName).absolutePath());
-    // A process group of its own: the break goes to it and to nothing else.
-    p->setChildProcessModifier([] { setpgid(0, 0); });
+    // A process group of its own: the break goes to it and to nothing else. It ends with the
+    // IDE, however the IDE ends.
+    const pid_t ide = getpid();
+    p->setChildProcessModifier([ide] {
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != ide)
+            _exit(127);
+    });
+    m_startedCommandLine = CommandLineText();
     p->start();
     Running = p->waitForStarted(10000);
-    if (Running)
-        m_process = p;
-    else
+    if (!Running) {
         p->deleteLater();
-    const quint64 generation = m_generation;
-    bool ok = false;
-    if (Running) {
-        Settle(SettleMs);
-        if (m_process && m_process->state() == QProcess::NotRunning)
-            Settle(SettleMoreMs);
-        try {
-            // Any answer will do; only a failure to get one counts.
-            if (generation == m_generation && SendCommand(QStringLiteral("slavemode")) > 0) {
-                ReadResponse();
-                ok = true;
-            }
-        } catch (const std::exception &) {
-            ok = false;
-        }
+        ShowError(QStringLiteral("Unable to open a debug process, debugger disabled."));
+        return;
     }
-    if (generation != m_generation)
-        return; // a restart or an end came in meanwhile
-    if (!ok) {
+    m_process = p;
+    // The start is not waited for: its answer is taken when it comes, or by the first command
+    // that needs the debugger.
+    try {
+        m_startPending = SendCommand(QStringLiteral("slavemode")) > 0;
+    } catch (const std::exception &) {
+        m_startPending = false;
+    }
+    if (!m_startPending) {
         Terminate();
         ShowError(QStringLiteral("Unable to open a debug process, debugger disabled."));
+        return;
     }
+    connect(p, &QProcess::readyReadStandardError, this, [this, p] {
+        if (m_startPending && !Waiting && m_process == p)
+            StartAnswered();
+    });
+    connect(p, &QProcess::finished, this, [this, p] {
+        if (m_startPending && !Waiting && m_process == p)
+            AwaitStart(); // reports the failure
+    });
+}
+
+void TDebuggerProc::StartAnswered()
+{
+    m_startPending = false;
+    // Any answer will do.
+    const QStringList lines = TakeAnswer();
+    if (IDebugViews *v = DebugViews(); v && v->WatcherShowing())
+        v->AppendWatch(IDebugViews::wpFromDebugger, lines);
+    ReportMessages(lines);
+    PumpOutput();
+}
+
+bool TDebuggerProc::AwaitStart()
+{
+    if (!m_startPending)
+        return Running;
+    const quint64 generation = m_generation;
+    bool ok = false;
+    try {
+        ok = WaitForResponse(StartLimitMs);
+    } catch (const std::exception &) {
+        ok = false;
+    }
+    if (generation != m_generation)
+        return Running; // a restart or an end came in meanwhile
+    if (ok) {
+        StartAnswered();
+        return Running;
+    }
+    m_startPending = false;
+    Terminate();
+    ShowError(QStringLiteral("Unable to open a debug process, debugger disabled."));
+    return false;
 }
 
 void TDebuggerProc::IsAlive()
@@ -180,7 +214,7 @@ void TDebuggerProc::Restart()
 
 void TDebuggerProc::Quit()
 {
-    if (Running && !Waiting && m_process) {
+    if (Running && !Waiting && !m_startPending && m_process) {
         try {
             if (SendCommand(QStringLiteral("quit")) > 0 && m_process) {
                 m_process->closeWriteChannel();
@@ -204,6 +238,7 @@ void TDebuggerProc::Terminate()
     Running = false;
     Busy = false;
     Waiting = false;
+    m_startPending = false;
     if (QProcess *p = m_process) {
         m_process = nullptr;
         p->disconnect(this);
@@ -220,6 +255,8 @@ int TDebuggerProc::SendCommand(const QString &text)
 {
     if (!Running || Waiting)
         return 0;
+    if (m_startPending && !AwaitStart())
+        return 0;
     IsAlive();
     if (!Destroying) {
         if (IDebugViews *v = DebugViews(); v && v->WatcherShowing())
@@ -233,7 +270,7 @@ int TDebuggerProc::SendCommand(const QString &text)
     return int(n);
 }
 
-bool TDebuggerProc::WaitForResponse(int limitSeconds)
+bool TDebuggerProc::WaitForResponse(int limitMs)
 {
     const quint64 generation = m_generation;
     Waiting = true;
@@ -258,7 +295,7 @@ bool TDebuggerProc::WaitForResponse(int limitSeconds)
             IsAlive();
             if (Busy != busy)
                 break;
-            if (limitSeconds > 0 && clock.elapsed() > qint64(limitSeconds) * 1000)
+            if (limitMs > 0 && clock.elapsed() > limitMs)
                 break;
         }
     } catch (...) {
@@ -285,40 +322,66 @@ QStringList TDebuggerProc::ReadPipe(bool errorChannel, qint64 maxBytes)
     return DebugProtocol::SplitRead(bytes, more, errorChannel ? m_errCarry : m_outCarry);
 }
 
-void TDebuggerProc::PumpOutput()
+void TDebuggerProc::PumpOutput(bool wholeLines)
 {
-    // Chunks of 8192 bytes, as many as wait (up to a megabyte a call): a program that prints
-    // a lot is shown as fast as it writes, not 8 KB per poll.
-    for (int chunk = 0; chunk < 128; ++chunk) {
-        if (!Running || !m_process)
-            return;
-        m_process->setReadChannel(QProcess::StandardOutput);
-        if (m_process->bytesAvailable() <= 0)
-            return;
-        QStringList lines = ReadPipe(false, 8192);
-        if (DebugProtocol::IsBarePrompt(lines))
-            continue;
-        // The prompt that follows each answer is not the program's output.
-        lines.removeAll(QStringLiteral("(pdb)"));
-        if (lines.isEmpty())
-            continue;
-        if (OnOutput)
-            OnOutput(this, lines);
-        if (IDebugViews *v = DebugViews(); v && v->WatcherShowing())
-            v->AppendWatch(IDebugViews::wpProgramOutput, lines);
+    // Everything that waits, handed on at once: nothing is left behind when a run ends, and
+    // a program that prints a lot costs one append per poll, not one per chunk.
+    if (!Running || !m_process)
+        return;
+    m_process->setReadChannel(QProcess::StandardOutput);
+    while (m_process->waitForReadyRead(0)) {
     }
+    if (m_process->bytesAvailable() <= 0 && (!wholeLines || m_outCarry.isEmpty()))
+        return;
+    // A line still being written waits for its end, unless the program has stopped.
+    QStringList lines = DebugProtocol::SplitRead(m_process->readAll(), !wholeLines, m_outCarry);
+    if (DebugProtocol::IsBarePrompt(lines))
+        return;
+    // The prompt that follows each answer is not the program's output.
+    lines.removeAll(QStringLiteral("(pdb)"));
+    if (lines.isEmpty())
+        return;
+    if (OnOutput)
+        OnOutput(this, lines);
+    if (IDebugViews *v = DebugViews(); v && v->WatcherShowing())
+        v->AppendWatch(IDebugViews::wpProgramOutput, lines);
 }
 
-void TDebuggerProc::ReadChunk(QStringList &lines)
+void TDebuggerProc::ReadChunk(QStringList &lines, bool program)
 {
     if (!Running)
         throw EDebugProc();
-    if (!WaitForResponse(0))
-        throw EDebugProc();
-    const QStringList got = ReadPipe(true, 16000);
+    // A program runs as long as it likes; any other answer is due within moments, and when
+    // it does not come the user decides whether to wait on.
+    while (!WaitForResponse(program ? 0 : AnswerLimitMs)) {
+        if (!Running || !m_process || program)
+            throw EDebugProc();
+        const TMsgResult answer = UserDialogs().MessageBox(
+            TMsgKind::Warning, QString(),
+            QStringLiteral("The debugger does not answer. Reset the debug session?"),
+            mbYes | mbNo, mrYes);
+        if (answer == mrYes || !Running)
+            throw EDebugProc();
+    }
+    const QStringList got = TakeAnswer();
     lines += got;
     if (IDebugViews *v = DebugViews(); v && v->WatcherShowing())
         v->AppendWatch(IDebugViews::wpFromDebugger, got);
+}
+
+QStringList TDebuggerProc::TakeAnswer()
+{
+    // The whole answer: a read that ends inside a line waits a little for the rest of it.
+    QByteArray bytes = m_errCarry;
+    m_errCarry.clear();
+    for (int polls = 0; m_process && polls < 100; ++polls) {
+        m_process->setReadChannel(QProcess::StandardError);
+        bytes += m_process->readAll();
+        if (bytes.endsWith('\n') || !m_process->waitForReadyRead(50))
+            break;
+    }
+    QByteArray none;
+    return DebugProtocol::SplitRead(bytes, false, none);
 }
 
 void TDebuggerProc::ReportMessages(const QStringList &lines)
@@ -342,14 +405,14 @@ bool TDebuggerProc::FindLocation(QStringList &lines)
     return true;
 }
 
-bool TDebuggerProc::ReadResponse(QStringList *lines)
+bool TDebuggerProc::ReadResponse(QStringList *lines, bool program)
 {
     QStringList temp;
     QStringList &l = lines ? *lines : temp;
-    ReadChunk(l);
+    ReadChunk(l, program);
     ReportMessages(l);
     const bool found = FindLocation(l);
-    PumpOutput();
+    PumpOutput(true);
     return found;
 }
 
@@ -394,7 +457,7 @@ bool TDebuggerProc::Execute(const QString &text)
             if (!Busy || generation != m_generation)
                 break;
             lines.clear();
-            if (ReadResponse(&lines))
+            if (ReadResponse(&lines, true))
                 break;
         }
     });
@@ -407,7 +470,8 @@ bool TDebuggerProc::Reset()
 {
     if (!Running)
         return false;
-    if (Busy)
+    // New arguments or settings reach the program only through a new process.
+    if (Busy || (!Waiting && CommandLineText() != m_startedCommandLine))
         Restart();
     else if (!Waiting)
         ShortCommand(QStringLiteral("reset"), nullptr);

@@ -3,8 +3,9 @@
 // output and the prompt on its standard output). It starts, restarts and ends the child, sends
 // commands, and waits for answers while the GUI keeps running (a local event loop that wakes
 // on data, on the child's end or every 50 ms; never a spin). A break is SIGINT to the child's
-// process group. A child that dies, hangs or answers garbage is restarted, never waited on
-// forever except while the program itself runs, which Interrupt and Reset end.
+// process group. The start does not wait; a child that dies, hangs or answers garbage is
+// restarted, never waited on forever except while the program itself runs, which Interrupt
+// and Reset end.
 #pragma once
 
 #include "common/exceptions.h"
@@ -75,29 +76,37 @@ public:
     bool LineInfo(const QString &file, QList<int> &numbers);
     bool Evaluate(const QString &text, QStringList &lines);
 
-    // Settling time after a start, in ms (1000, then 4000 more when the child is gone).
-    int SettleMs = 1000;
-    int SettleMoreMs = 4000;
+    // How long the start's answer and a short command's answer may take, in ms. A start
+    // without an answer disables the debugger; a command without one offers a reset.
+    int StartLimitMs = 15000;
+    int AnswerLimitMs = 5000;
 
 private:
     void IsAlive();
     int SendCommand(const QString &text);
-    bool WaitForResponse(int limitSeconds);
+    bool WaitForResponse(int limitMs);
+    // Waits for the answer to the start's slavemode (sent without waiting). False when the
+    // debugger is not usable.
+    bool AwaitStart();
+    void StartAnswered();
     QStringList ReadPipe(bool errorChannel, qint64 maxBytes);
-    void PumpOutput();
-    void ReadChunk(QStringList &lines);
+    void PumpOutput(bool wholeLines = false);
+    // One whole answer; a short command's wait is bounded (see AnswerLimitMs).
+    void ReadChunk(QStringList &lines, bool program = false);
+    QStringList TakeAnswer();
     void ReportMessages(const QStringList &lines);
     bool FindLocation(QStringList &lines);
-    bool ReadResponse(QStringList *lines = nullptr);
+    bool ReadResponse(QStringList *lines = nullptr, bool program = false);
     bool Execute(const QString &text);
     // Runs a protocol step; a failure restarts the child (unless a restart or an end has
     // already happened meanwhile). False on failure.
     bool Guarded(const std::function<void()> &step);
     bool ShortCommand(const QString &text, QStringList *lines);
-    void Settle(int ms);
 
     QPointer<QProcess> m_process;
     QByteArray m_errCarry;
     QByteArray m_outCarry;
     quint64 m_generation = 0;
+    bool m_startPending = false;
+    QString m_startedCommandLine;
 };

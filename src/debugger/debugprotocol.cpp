@@ -18,7 +18,9 @@ QString CommandLine(const QString &executable, const QString &webArgs, const QSt
     QString line = executable + webArgs;
     if (!items.isEmpty())
         line += QLatin1Char(' ') + items + QLatin1Char(' ');
-    line += QStringLiteral(" -c \"") + configFile + QStringLiteral("\" -d 0 -g ") + name;
+    if (!configFile.isEmpty())
+        line += QStringLiteral(" -c \"") + configFile + QLatin1Char('"');
+    line += QStringLiteral(" -d 0 -g ") + name;
     if (!programArgs.isEmpty())
         line += QStringLiteral(" -- ") + programArgs;
     return line;
@@ -132,6 +134,17 @@ QList<int> LineNumbers(const QStringList &lines)
     for (const QString &p : pieces)
         numbers << p.toInt();
     return numbers;
+}
+
+bool CallStackFrame(const QString &row, QString *file, int *line)
+{
+    static const QRegularExpression re(QStringLiteral("^(.+?):(\\d+)(?=\\s|$)"));
+    const QRegularExpressionMatch m = re.match(row);
+    if (!m.hasMatch())
+        return false;
+    *file = m.captured(1);
+    *line = m.captured(2).toInt();
+    return true;
 }
 
 } // namespace DebugProtocol

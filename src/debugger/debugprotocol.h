@@ -17,7 +17,8 @@ using TVariableTable = QList<QPair<QString, QString>>;
 namespace DebugProtocol {
 
 // The debugger's command line: executable, web arguments, " items " (when given), the
-// configuration file, "-d 0 -g", the file name without directory, " -- args" when given.
+// configuration file (only when there is one: an empty quoted argument would vanish when the
+// line is split), "-d 0 -g", the file name without directory, " -- args" when given.
 QString CommandLine(const QString &executable, const QString &webArgs, const QString &items,
                     const QString &configFile, const QString &fileName,
                     const QString &programArgs, TPathStyle style = NativePathStyle());
@@ -53,5 +54,10 @@ TVariableTable ReadVariables(const QStringList &lines);
 // Numbers between the first "(" and the first ")" after it, split at blanks; a piece that is
 // not a number gives 0. No parentheses: no numbers.
 QList<int> LineNumbers(const QStringList &lines);
+
+// A call stack row "FILE:LINE rest": the file and line at the start of the row (the first
+// colon followed by digits and then a blank or the end), so that colons in the arguments
+// shown after it do not count. False for rows of another form.
+bool CallStackFrame(const QString &row, QString *file, int *line);
 
 } // namespace DebugProtocol

@@ -206,6 +206,50 @@ private slots:
         f.Trigger(f.form->actDebugReset);
     }
 
+    // Paused in an included file, Run To Cursor is offered on a code line of the main file
+    // and runs there.
+    void runToCursorWhilePaused()
+    {
+        TFixture f;
+        f.form->doOpenProject(f.Project("main.php"));
+        QVERIFY(f.Session());
+        IEditorPtr inc = f.form->openOrActivateFile(f.File("inc.php"));
+        QVERIFY(inc);
+        f.Session()->ToggleBreakpoint(f.File("inc.php"), 5);
+        f.Trigger(f.form->actDebugRun);
+        QVERIFY(f.Session()->IsPaused());
+        IEditorPtr main = f.form->openOrActivateFile(f.File("main.php"));
+        QVERIFY(main);
+        main->Activate();
+        main->GotoLine(9);
+        f.Trigger(f.form->actDebugRunToCursor);
+        QVERIFY(f.Session()->IsPaused());
+        QCOMPARE(f.ActiveName(), QString("main.php"));
+        QCOMPARE(f.Session()->CurrentLine, 9);
+        f.Trigger(f.form->actDebugReset);
+    }
+
+    // Closing the window while a program runs asks about the debug session; Yes ends it and
+    // the window closes.
+    void closeWhileRunning()
+    {
+        TFixture f;
+        f.form->doOpenProject(f.Project("loop.php"));
+        QVERIFY(f.Session());
+        f.form->show();
+        bool closed = false;
+        QTimer::singleShot(1500, f.form.get(), [&] {
+            f.dialogs.QueueAnswer(mrYes);
+            closed = f.form->close();
+        });
+        f.Trigger(f.form->actDebugRun);
+        QVERIFY(f.dialogs.Texts().contains(
+            "You are currently debugging. Do you want to close the debug session?"));
+        QVERIFY(!f.dialogs.Texts().join('|').contains("A tool is still running"));
+        QVERIFY(closed);
+        QVERIFY(!f.Session() || f.Session()->IsIdle());
+    }
+
     void pauseEndlessLoopAndEvaluate()
     {
         TFixture f;

@@ -4,6 +4,7 @@
 #include "debugger/debugprotocol.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QtTest>
 
 using namespace DebugProtocol;
@@ -34,6 +35,8 @@ private slots:
     void transcriptAnswers();
     void commandLine_data();
     void commandLine();
+    void callStackFrame_data();
+    void callStackFrame();
 };
 
 void TstDebugProtocol::chunkedReads_data()
@@ -206,16 +209,16 @@ void TstDebugProtocol::commandLine_data()
         << "C:\\tools\\qmt.exe -I \"C:\\lib\" -5  -c \"C:\\tools\\qmt.conf\" -d 0 -g main.php -- a b";
     QTest::newRow("posix, web, no project")
         << int(TPathStyle::Posix) << "/opt/qmt" << " --GET \"id=5\"" << "" << "" << "/s/a b.php"
-        << "" << "/opt/qmt --GET \"id=5\" -c \"\" -d 0 -g a b.php";
+        << "" << "/opt/qmt --GET \"id=5\" -d 0 -g a b.php";
     QTest::newRow("posix with items")
         << int(TPathStyle::Posix) << "/opt/qmt" << "" << "-I \"/lib\"" << "/etc/qmt.conf"
         << "/s/main.php" << "x" << "/opt/qmt -I \"/lib\"  -c \"/etc/qmt.conf\" -d 0 -g main.php -- x";
     QTest::newRow("posix, main file under the root")
         << int(TPathStyle::Posix) << "/opt/qmt" << "" << "" << "" << "/main.php" << ""
-        << "/opt/qmt -c \"\" -d 0 -g main.php";
+        << "/opt/qmt -d 0 -g main.php";
     QTest::newRow("windows, drive without a delimiter")
         << int(TPathStyle::Windows) << "C:\\qmt.exe" << "" << "" << "" << "D:main.php" << ""
-        << "C:\\qmt.exe -c \"\" -d 0 -g main.php";
+        << "C:\\qmt.exe -d 0 -g main.php";
 }
 
 void TstDebugProtocol::commandLine()
@@ -227,9 +230,41 @@ void TstDebugProtocol::commandLine()
     QFETCH(QString, config);
     QFETCH(QString, file);
     QFETCH(QString, args);
-    QTEST(CommandLine(exe, web, items, config, file, args, TPathStyle(style)), "expected");
+    const QString line = CommandLine(exe, web, items, config, file, args, TPathStyle(style));
+    QTEST(line, "expected");
+    // Split the way the process is started: the debug options stay together.
+    const QStringList split = QProcess::splitCommand(line);
+    const qsizetype d = split.indexOf(QStringLiteral("-d"));
+    QVERIFY(d > 0);
+    QCOMPARE(split.mid(d, 3), QStringList({"-d", "0", "-g"}));
     QCOMPARE(ProjectItems({"-I", "\"/lib\""}, true), QStringLiteral("-I \"/lib\" -5"));
     QCOMPARE(ProjectItems({}, false), QString());
+}
+
+void TstDebugProtocol::callStackFrame_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("line");
+    QTest::newRow("plain") << "/s/inc.php:5 add(a=2, b=3)" << true << "/s/inc.php" << 5;
+    QTest::newRow("colon in an argument")
+        << "/s/t3.php:4 at(when=\"12:30\")" << true << "/s/t3.php" << 4;
+    QTest::newRow("colon in the directory") << "/a:b/c.php:7 {main}" << true << "/a:b/c.php" << 7;
+    QTest::newRow("windows drive") << "C:\\s\\a.php:12 f()" << true << "C:\\s\\a.php" << 12;
+    QTest::newRow("no function") << "/s/a.php:3" << true << "/s/a.php" << 3;
+    QTest::newRow("top level") << "(top level)" << false << "" << 0;
+    QTest::newRow("no line") << "/s/a.php f(x:1)" << false << "" << 0;
+}
+
+void TstDebugProtocol::callStackFrame()
+{
+    QFETCH(QString, row);
+    QString file;
+    int line = 0;
+    QTEST(CallStackFrame(row, &file, &line), "found");
+    QTEST(file, "file");
+    QTEST(line, "line");
 }
 
 QTEST_GUILESS_MAIN(TstDebugProtocol)

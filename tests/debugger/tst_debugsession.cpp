@@ -80,6 +80,32 @@ QString ScriptedBackEnd(QTemporaryDir &dir, bool holdRuns = false)
                              "lineinfo*) echo '(3 4 5)' >&2 ;; *) echo ok >&2 ;; esac; done\n");
 }
 
+// Answers the start and program commands at once (stopping at /s/main.php:3) and every other
+// command only after a second: long enough for the GUI to act during the wait.
+QString SlowBackEnd(QTemporaryDir &dir)
+{
+    return Script(dir, "while read l; do case \"$l\" in run|continue|next|step)\n"
+                       "echo 'Location: /s/main.php:3' >&2 ;;\n"
+                       "slavemode|reset|clearall|break*|clear*) echo ok >&2 ;;\n"
+                       "*) sleep 1; echo '(3 4 5)' >&2 ;; esac; done\n");
+}
+
+// Every position the session stops at, FILE-NAME:LINE, until it is idle again.
+QStringList StepToEnd(TDebugger &d, bool into)
+{
+    QStringList trail;
+    for (int guard = 0; guard < 50; ++guard) {
+        if (into)
+            d.StepInto();
+        else
+            d.StepOver();
+        if (d.IsIdle())
+            break;
+        trail << QStringLiteral("%1:%2").arg(QFileInfo(d.CurrentFile).fileName()).arg(d.CurrentLine);
+    }
+    return trail;
+}
+
 } // namespace
 
 class TstDebugSession : public QObject {
@@ -107,6 +133,19 @@ private slots:
     void pauseEndlessLoop();
     void failingBackEnds_data();
     void failingBackEnds();
+    void waitsHoldTheSession_data();
+    void waitsHoldTheSession();
+    void secondCommandDuringWait_data();
+    void secondCommandDuringWait();
+    void stepOverCallOnce();
+    void programOutputWhole_data();
+    void programOutputWhole();
+    void newArgumentsReachTheProgram();
+    void symlinkedDirectory();
+    void pauseProgramReadingInput();
+    void breakpointsOnCodeLines_data();
+    void breakpointsOnCodeLines();
+    void silentBackEnd();
 
 private:
     TRecordingViews m_views;
@@ -589,6 +628,244 @@ void TstDebugSession::failingBackEnds()
     QVERIFY(clock.elapsed() < 30000);
     QVERIFY(d->IsIdle());
     QVERIFY(outputLines >= minOutputLines);
+}
+
+void TstDebugSession::waitsHoldTheSession_data()
+{
+    QTest::addColumn<QString>("command");
+    for (const char *c : {"lineinfo", "evaluate", "locals", "backtrace"})
+        QTest::newRow(c) << QString::fromLatin1(c);
+}
+
+// The last reference goes while a command waits for its answer (a project closed, another
+// main file set): the session lives until the command has returned.
+void TstDebugSession::waitsHoldTheSession()
+{
+    QFETCH(QString, command);
+    TScriptedDialogs dialogs;
+    QTemporaryDir dir;
+    auto d = std::make_shared<TDebugger>(dir.filePath(QStringLiteral("main.php")), QString(),
+                                         QString(), QmtEnv(SlowBackEnd(dir)));
+    if (command != QLatin1String("lineinfo")) {
+        d->Run();
+        QVERIFY(d->IsPaused());
+    }
+    TDebugger *raw = d.get();
+    const std::weak_ptr<TDebugger> weak = d;
+    QTimer::singleShot(300, [&] { d.reset(); });
+    QStringList value;
+    if (command == QLatin1String("lineinfo"))
+        raw->LoadLineInfo(QStringLiteral("/s/main.php"));
+    else if (command == QLatin1String("evaluate"))
+        raw->GetVariableValue(QStringLiteral("$a"), value);
+    else if (command == QLatin1String("locals"))
+        raw->RefreshLocals();
+    else
+        raw->RefreshCallStack();
+    QVERIFY(!d);
+    QVERIFY(weak.expired()); // gone once the command returned
+}
+
+void TstDebugSession::secondCommandDuringWait_data()
+{
+    QTest::addColumn<QString>("second");
+    for (const char *c : {"next", "step", "run", "cursor"})
+        QTest::newRow(c) << QString::fromLatin1(c);
+}
+
+// Paused, the user gives a program command while the locals are being fetched: it is refused
+// and leaves the state as it was; nothing reaches the debugger.
+void TstDebugSession::secondCommandDuringWait()
+{
+    QFETCH(QString, second);
+    TScriptedDialogs dialogs;
+    QTemporaryDir dir;
+    auto d = std::make_shared<TDebugger>(dir.filePath(QStringLiteral("main.php")), QString(),
+                                         QString(), QmtEnv(SlowBackEnd(dir)));
+    d->Run();
+    QVERIFY(d->IsPaused());
+    m_views.toDebugger.clear();
+    QList<QPair<int, int>> states;
+    d->OnStateChange = [&](TDebugger *, int from, int to) { states.append({from, to}); };
+    bool canRun = true, canStep = true, canCursor = true;
+    QTimer::singleShot(300, [&] {
+        canRun = d->CanRun();
+        canStep = d->CanStep();
+        canCursor = d->CanRunToCursor(QStringLiteral("/s/main.php"), 4);
+        if (second == QLatin1String("next"))
+            d->StepOver();
+        else if (second == QLatin1String("step"))
+            d->StepInto();
+        else if (second == QLatin1String("run"))
+            d->Run();
+        else
+            d->RunToCursor(QStringLiteral("/s/main.php"), 4);
+    });
+    d->RefreshLocals();
+    QVERIFY(!canRun);
+    QVERIFY(!canStep);
+    QVERIFY(!canCursor);
+    QVERIFY(d->IsPaused());
+    QCOMPARE(d->CurrentFile, QStringLiteral("/s/main.php"));
+    QCOMPARE(d->CurrentLine, 3);
+    QCOMPARE(states, (QList<QPair<int, int>>{}));
+    QCOMPARE(m_views.toDebugger, QStringList({"locals"}));
+    QVERIFY(d->CanStep());
+}
+
+// Step Over on a line that calls a function stops at the next line, once.
+void TstDebugSession::stepOverCallOnce()
+{
+    TScriptedDialogs dialogs;
+    auto d = std::make_shared<TDebugger>(SiteFile("twice.php"), QString(), QString(), QmtEnv());
+    QVERIFY2(d->CanRun(), qPrintable(dialogs.Texts().join('|')));
+    d->StepInto();
+    QCOMPARE(d->CurrentLine, 9);
+    QCOMPARE(StepToEnd(*d, false), QStringList({"twice.php:10", "twice.php:11"}));
+    QVERIFY(d->IsIdle());
+}
+
+void TstDebugSession::programOutputWhole_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QString>("first");
+    QTest::newRow("no line end before the prompt") << "hello.php" << 1 << "Hello World";
+    QTest::newRow("two megabytes") << "flood.php" << 2000 << QString(999, QLatin1Char('x'));
+}
+
+// What the program prints reaches the output whole by the time the run ends, and the
+// debugger's prompt is no part of it.
+void TstDebugSession::programOutputWhole()
+{
+    QFETCH(QString, file);
+    QFETCH(int, lines);
+    QFETCH(QString, first);
+    TScriptedDialogs dialogs;
+    auto d = std::make_shared<TDebugger>(SiteFile(file), QString(), QString(), QmtEnv());
+    QStringList output;
+    d->OnProgramOutput = [&](TDebugger *, const QStringList &l) { output += l; };
+    d->Run();
+    QVERIFY(d->IsIdle());
+    QCOMPARE(output.size(), lines);
+    QCOMPARE(output.first(), first);
+    QVERIFY(!output.join('\n').contains(QStringLiteral("(pdb)")));
+}
+
+// New program arguments restart the debugger, so the next run sees them; without a
+// configuration file the command line gives the program no extra argument.
+void TstDebugSession::newArgumentsReachTheProgram()
+{
+    TScriptedDialogs dialogs;
+    auto d = std::make_shared<TDebugger>(SiteFile("args.php"), QString(), QStringLiteral("a"),
+                                         QmtEnv());
+    d->StepInto();
+    QVERIFY(d->IsPaused());
+    QStringList value;
+    QVERIFY(d->GetVariableValue(QStringLiteral("implode('|', array_slice($argv, 1))"), value));
+    QCOMPARE(value, QStringList({"'a'"}));
+    d->Proc()->ProgramArgs = QStringLiteral("b c");
+    d->MainFileChanged(); // what the arguments dialog does
+    QVERIFY(d->IsIdle());
+    d->StepInto();
+    QVERIFY(d->IsPaused());
+    value.clear();
+    QVERIFY(d->GetVariableValue(QStringLiteral("implode('|', array_slice($argv, 1))"), value));
+    QCOMPARE(value, QStringList({"'b|c'"}));
+    d->Reset();
+}
+
+// A project opened through a symbolic link: the execution point is reported in the link's
+// terms, the ones the editors use.
+void TstDebugSession::symlinkedDirectory()
+{
+    TScriptedDialogs dialogs;
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("linked"));
+    QVERIFY(QFile::link(Site, link));
+    auto d = std::make_shared<TDebugger>(link + QStringLiteral("/main.php"), QString(),
+                                         QString(), QmtEnv());
+    const QString inc = link + QStringLiteral("/inc.php");
+    d->ToggleBreakpoint(inc, 5);
+    d->Run();
+    QVERIFY(d->IsPaused());
+    QCOMPARE(d->CurrentFile, inc);
+    QCOMPARE(d->CurrentLine, 5);
+    QCOMPARE(d->GetLineState(inc, 5) & dlCurrent, int(dlCurrent));
+    d->StepOver();
+    d->StepOver();
+    QCOMPARE(d->CurrentFile, link + QStringLiteral("/main.php"));
+    d->Reset();
+}
+
+// A program waiting for input stops at a pause like any other.
+void TstDebugSession::pauseProgramReadingInput()
+{
+    TScriptedDialogs dialogs;
+    auto d = std::make_shared<TDebugger>(SiteFile("stdin.php"), QString(), QString(), QmtEnv());
+    QStringList output;
+    d->OnProgramOutput = [&](TDebugger *, const QStringList &l) { output += l; };
+    QTimer::singleShot(1500, [&] { d->Pause(); });
+    bool reset = false;
+    QTimer safety;
+    safety.setSingleShot(true);
+    connect(&safety, &QTimer::timeout, [&] { reset = true; d->Reset(); });
+    safety.start(20000);
+    d->Run();
+    safety.stop();
+    QVERIFY(!reset);
+    QVERIFY(d->IsPaused());
+    QCOMPARE(d->CurrentFile, SiteFile("stdin.php"));
+    QCOMPARE(d->CurrentLine, 3);
+    QVERIFY(output.contains(QStringLiteral("waiting")));
+    d->Reset();
+    QVERIFY(d->IsIdle());
+}
+
+void TstDebugSession::breakpointsOnCodeLines_data()
+{
+    QTest::addColumn<bool>("lineInfo"); // the file's code lines are known: 3 4 5
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QList<int>>("breakpoints");
+    QTest::newRow("code line") << true << 4 << QList<int>{4};
+    QTest::newRow("blank line before code") << true << 2 << QList<int>{3};
+    QTest::newRow("after the last code line") << true << 9 << QList<int>{};
+    QTest::newRow("nothing known") << false << 2 << QList<int>{2};
+}
+
+// A breakpoint the program could never hit is moved to the next line holding code, or not
+// set when no such line follows.
+void TstDebugSession::breakpointsOnCodeLines()
+{
+    QFETCH(bool, lineInfo);
+    QFETCH(int, line);
+    TScriptedDialogs dialogs;
+    QTemporaryDir dir;
+    auto d = std::make_shared<TDebugger>(dir.filePath(QStringLiteral("main.php")), QString(),
+                                         QString(), QmtEnv(ScriptedBackEnd(dir)));
+    const QString file = QStringLiteral("/s/main.php");
+    if (lineInfo)
+        d->LoadLineInfo(file);
+    d->ToggleBreakpoint(file, line);
+    const QList<int> *list = d->GetBreakpoints().ValueOr(file);
+    QTEST(list ? *list : QList<int>{}, "breakpoints");
+}
+
+// A back end that never answers: the session does not wait for it for good; it says so and
+// leaves the debugger disabled.
+void TstDebugSession::silentBackEnd()
+{
+    TScriptedDialogs dialogs;
+    QTemporaryDir dir;
+    auto d = std::make_shared<TDebugger>(SiteFile("main.php"), QString(), QString(),
+                                         QmtEnv(Script(dir, "while read l; do :; done\n")));
+    d->Proc()->StartLimitMs = 2000;
+    d->LoadLineInfo(SiteFile("main.php"));
+    QVERIFY(dialogs.Texts().contains(
+        QStringLiteral("Unable to open a debug process, debugger disabled.")));
+    QVERIFY(!d->CanRun());
+    d->Run();
+    QVERIFY(d->IsIdle());
 }
 
 QTEST_MAIN(TstDebugSession)

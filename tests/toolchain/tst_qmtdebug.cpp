@@ -2,6 +2,7 @@
 // file it has PHP run, checked by running that file with the PHP command line.
 #include "qmtdebug.h"
 #include "qmtenv.h"
+#include "qmttest.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -44,10 +45,12 @@ private slots:
             << "[PHP Warning:  Undefined variable $q in /a.php on line 3]\n"
                "[PHP Fatal error:  boom in /a.php on line 4]\n"
                "[Uncaught Exception in /a.php on line 2: boom]\n"
+               "[PHP Deprecated:  old in /a.php on line 5]\n"
             << false << false << false
-            << QStringList{"Warning: Warning: Undefined variable $q in /a.php on line 3",
+            << QStringList{"Warning: Undefined variable $q in /a.php on line 3",
                            "Error: Fatal error: boom in /a.php on line 4",
-                           "Error: Uncaught Exception in /a.php on line 2: boom"};
+                           "Error: Uncaught Exception in /a.php on line 2: boom",
+                           "Warning: Deprecated: old in /a.php on line 5"};
     }
     void stops()
     {
@@ -105,6 +108,66 @@ private slots:
         QCOMPARE(lines.value(3), QString("VAR:$x"));
         QCOMPARE(lines.value(4), QString("1.5"));
         QCOMPARE(lines.size(), 6); // nothing of the skipped names
+    }
+
+    void debugStreams_data()
+    {
+        QTest::addColumn<QByteArray>("program");
+        QTest::addColumn<QByteArray>("commands");
+        QTest::addColumn<QByteArray>("output"); // standard output, prompts included
+        QTest::addColumn<QStringList>("answers"); // the answer lines asked for, in order
+        QTest::newRow("prompt after output without a line end")
+            << QByteArray("<?php\necho \"Hello\";\necho \" World\";\n")
+            << QByteArray("slavemode\nrun\nquit\n")
+            << QByteArray("(pdb)\nHello World\n(pdb)\n") << QStringList{"Location: #f:0"};
+        QTest::newRow("one warning prefix")
+            << QByteArray("<?php\n$a = $nothing;\n$b = 1;\n")
+            << QByteArray("slavemode\nrun\nquit\n") << QByteArray("(pdb)\n(pdb)\n")
+            << QStringList{"Warning: Undefined variable $nothing in %1 on line 2", "Location: #f:0"};
+        QTest::newRow("step over a call stops once per line")
+            << QByteArray("<?php\nfunction f($n)\n{\n    $m = $n * 2;\n    return $m;\n}\n"
+                          "$x = f(1);\n$y = f($x);\necho $y;\n")
+            << QByteArray("slavemode\nstep\nnext\nnext\nnext\nquit\n")
+            << QByteArray("(pdb)\n(pdb)\n(pdb)\n(pdb)\n4\n(pdb)\n")
+            << QStringList{"Location: %1:7", "Location: %1:8", "Location: %1:9",
+                           "Location: #f:0"};
+        QTest::newRow("large locals whole")
+            << QByteArray("<?php\nfor ($i = 0; $i < 400; $i++) ${'v' . $i} = str_repeat('y', 60);"
+                          "\n$end = 1;\n")
+            << QByteArray("slavemode\nstep\nnext\nlocals\nquit\n") << QByteArray()
+            << QStringList{"VAR:$v399", "'" + QString(60, 'y') + "'"};
+    }
+    void debugStreams()
+    {
+        QFETCH(QByteArray, program);
+        QFETCH(QByteArray, commands);
+        QFETCH(QStringList, answers);
+        if (FindPhpDbg().isEmpty())
+            QSKIP("no phpdbg");
+        QTemporaryDir dir;
+        const QString main = QFileInfo(dir.path()).canonicalFilePath() + "/main.php";
+        QFile m(main);
+        QVERIFY(m.open(QIODevice::WriteOnly));
+        m.write(program);
+        m.close();
+        QProcess p;
+        p.setWorkingDirectory(QFileInfo(main).path());
+        p.start(Qmt, {"-d", "0", "-g", "main.php"});
+        QVERIFY(p.waitForStarted());
+        p.write(commands);
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(60000));
+        const QByteArray out = p.readAllStandardOutput();
+        if (!QTest::currentDataTag() || QByteArray(QTest::currentDataTag()) != "large locals whole")
+            QTEST(out, "output");
+        const QStringList err = QString::fromUtf8(p.readAllStandardError()).split('\n');
+        qsizetype at = 0;
+        for (const QString &a : answers) {
+            const QString want = a.contains("%1") ? a.arg(main) : a;
+            const qsizetype found = err.indexOf(want, at);
+            QVERIFY2(found >= 0, qPrintable(want + " in\n" + err.join('\n').left(3000)));
+            at = found + 1;
+        }
     }
 
     void startFileMakesTheWebRequest()

@@ -101,6 +101,13 @@ public:
     bool Command(const QString &command, bool runs, QString *answer);
     // Moves program output waiting in the FIFO to standard output.
     void PumpProgramOutput();
+    // Ends a line the program's output left open, so that what follows starts a line.
+    void EndOutputLine()
+    {
+        if (m_lineOpen)
+            std::cout << '\n';
+        m_lineOpen = false;
+    }
 
 private:
     bool ReadToPrompt(bool runs, int limitMs, QString *answer);
@@ -114,6 +121,7 @@ private:
     int m_in = -1;
     int m_out = -1;
     int m_fifoFd = -1;
+    bool m_lineOpen = false;
 };
 
 bool TPhpDbg::Start()
@@ -209,6 +217,7 @@ void TPhpDbg::PumpProgramOutput()
         if (n <= 0)
             break;
         std::cout.write(buf, n);
+        m_lineOpen = buf[n - 1] != '\n';
     }
     std::cout.flush();
 }
@@ -238,9 +247,10 @@ bool TPhpDbg::ReadToPrompt(bool runs, int limitMs, QString *answer)
     QElapsedTimer clock;
     clock.start();
     bool broke = false;
+    QElapsedTimer breakClock; // since a break reached the running program
     for (;;) {
         pollfd fds[3] = {{m_out, POLLIN, 0}, {m_fifoFd, POLLIN, 0}, {g_sigPipe[0], POLLIN, 0}};
-        const int n = poll(fds, 3, 200);
+        const int n = poll(fds, 3, breakClock.isValid() ? 100 : 200);
         if (n < 0 && errno != EINTR)
             break;
         if (fds[1].revents & POLLIN)
@@ -249,8 +259,16 @@ bool TPhpDbg::ReadToPrompt(bool runs, int limitMs, QString *answer)
             char c[64];
             [[maybe_unused]] const ssize_t r = read(g_sigPipe[0], c, sizeof c);
             // A break only reaches a running program; phpdbg at its prompt would hang on it.
-            if (runs)
+            if (runs) {
                 kill(m_pid, SIGINT);
+                breakClock.start();
+            }
+        }
+        // A program blocked in a system call (reading its input) never looks at the first
+        // break; a second one makes phpdbg stop it where it waits.
+        if (breakClock.isValid() && breakClock.elapsed() > 700) {
+            kill(m_pid, SIGINT);
+            breakClock.invalidate();
         }
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             char buf[16384];
@@ -312,6 +330,9 @@ private:
     // typed parameters) are stepped past.
     bool StopsOn(const TPhpdbgFrame &f);
     QStringList Evaluate(const QString &code);
+    // The variables in VAR: blocks. They travel through a file: phpdbg does not hand back a
+    // long evaluation result whole.
+    QStringList Locals();
 
     TPhpDbg &m_dbg;
     QString m_main;
@@ -332,12 +353,9 @@ void TDebugServer::Answer(const QStringList &lines)
         text += l.toLocal8Bit() + '\n';
     if (text.isEmpty())
         text = "\n";
-    // One read of the IDE takes up to 16000 bytes; a longer answer is cut at a line end.
-    if (text.size() > 15000) {
-        text.truncate(text.lastIndexOf('\n', 14900) + 1);
-        text += "...\n";
-    }
     [[maybe_unused]] const ssize_t n = write(2, text.constData(), size_t(text.size()));
+    // The prompt stands on a line of its own, never glued to what the program printed.
+    m_dbg.EndOutputLine();
     std::cout << "(pdb)" << std::endl;
 }
 
@@ -435,9 +453,15 @@ QStringList TDebugServer::Execute(const QString &word)
     // phpdbg's step enters calls; stepping over leaves deeper frames again with "leave".
     // Frames of the wrapper (its output handler) are always passed through.
     int depth0 = 0;
+    TPhpdbgFrame from;
     if (next) {
-        for (const TPhpdbgFrame &f : Frames())
-            depth0 += InWrapper(f) ? 0 : 1;
+        const QList<TPhpdbgFrame> frames = Frames();
+        for (const TPhpdbgFrame &f : frames) {
+            if (InWrapper(f))
+                continue;
+            if (depth0++ == 0)
+                from = f;
+        }
     }
     QString cmd = QStringLiteral("step");
     for (int guard = 0; guard < 10000; ++guard) {
@@ -459,7 +483,10 @@ QStringList TDebugServer::Execute(const QString &word)
             cmd = stop.leaveStop ? QStringLiteral("step") : QStringLiteral("leave");
             continue;
         }
-        if (!stop.breakpoint && !StopsOn(frames.first())) {
+        // Back from a call on the line it started from: the rest of that line runs on.
+        const bool sameLine = next && depth == depth0 && frames.first().file == from.file
+                              && frames.first().line == from.line;
+        if (!stop.breakpoint && (sameLine || !StopsOn(frames.first()))) {
             cmd = QStringLiteral("step");
             continue;
         }
@@ -532,6 +559,24 @@ QStringList TDebugServer::Evaluate(const QString &code)
     return lines;
 }
 
+QStringList TDebugServer::Locals()
+{
+    const QString path = QFileInfo(m_wrapper).dir().filePath(QStringLiteral("locals"));
+    QFile::remove(path);
+    const QStringList answer = Evaluate(
+        QStringLiteral("file_put_contents(%1, __qmt_locals(get_defined_vars()));")
+            .arg(PhpLiteral(path)));
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return answer; // what went wrong, or the restart's lines
+    QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    f.close();
+    QFile::remove(path);
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
 bool TDebugServer::Handle(const QString &input)
 {
     const QString line = input.trimmed();
@@ -562,8 +607,7 @@ bool TDebugServer::Handle(const QString &input)
                || word == QLatin1String("next") || word == QLatin1String("step")) {
         Answer(Execute(word));
     } else if (word == QLatin1String("locals")) {
-        Answer(m_executing ? Evaluate(QStringLiteral("__qmt_locals(get_defined_vars());"))
-                           : QStringList());
+        Answer(m_executing ? Locals() : QStringList());
     } else if (word == QLatin1String("backtrace")) {
         QStringList lines;
         if (m_executing) {
@@ -634,9 +678,14 @@ TPhpdbgStop ParsePhpdbgStop(const QString &answer)
         else if (l.startsWith(QLatin1String("[Breaking for leave")))
             stop.leaveStop = true;
         if (const QRegularExpressionMatch m = phpMsg.match(l); m.hasMatch()) {
-            const bool error = m.captured(1).endsWith(QLatin1String("error"));
+            const QString kind = m.captured(1);
+            const bool error = kind.endsWith(QLatin1String("error"));
+            // One prefix: a PHP warning is already named by it.
+            const QString what = kind == QLatin1String("Warning") ? m.captured(2)
+                                                                  : kind + QStringLiteral(": ")
+                                                                        + m.captured(2);
             stop.messages << (error ? QStringLiteral("Error: ") : QStringLiteral("Warning: "))
-                                 + m.captured(1) + QStringLiteral(": ") + m.captured(2);
+                                 + what;
         } else if (const QRegularExpressionMatch u = uncaught.match(l); u.hasMatch()) {
             stop.messages << QStringLiteral("Error: ") + u.captured(1);
         }

@@ -1,0 +1,3 @@
+<?php
+$n = count($argv);
+echo implode(",", $argv), "\n";

@@ -1,0 +1,4 @@
+<?php
+echo "Hello";
+echo " World";
+$done = 1;

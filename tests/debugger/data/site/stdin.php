@@ -1,0 +1,4 @@
+<?php
+echo "waiting\n";
+$line = fgets(STDIN);
+echo "got $line\n";
