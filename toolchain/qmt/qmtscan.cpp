@@ -160,9 +160,11 @@ bool ExtendsEarlierDeclaration(const QByteArray &source)
     using qmttags::TokKind;
     std::vector<qmttags::Token> tokens;
     qmttags::LexError error;
-    // A file the tokenizer cannot read is left to PHP's own lint.
+    std::vector<qmttags::LexError> faults;
+    // A file the tokenizer cannot read, or reads with faults, is left to PHP's own lint.
     if (!qmttags::Tokenize(std::string_view(source.constData(), size_t(source.size())), tokens,
-                           error))
+                           error, faults)
+        || !faults.empty())
         return true;
     auto lower = [](std::string_view text) {
         return LowerAscii(QByteArray(text.data(), qsizetype(text.size())));
