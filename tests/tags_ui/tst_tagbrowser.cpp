@@ -17,9 +17,10 @@ void Load(TTagManager &store, const QString &text)
     store.ParseTags(lines, QStringLiteral("/p"), QString());
 }
 
-// The tree as indented "text [data]" lines.
+// The tree as indented "text [data]" lines, every node expanded as a user would to see it.
 QStringList Outline(QTreeWidgetItem *item, int depth = 0)
 {
+    item->setExpanded(true);
     QStringList out{QString(depth * 2, QLatin1Char(' ')) + item->text(0) + " ["
                     + QString::number(TTagBrowser::NodeData(item)) + "]"};
     for (int i = 0; i < item->childCount(); ++i)
@@ -58,6 +59,8 @@ private slots:
     void buildsOutline();
     void largeStoreShowsProgress();
     void expandedClassesSurviveRebuild();
+    void nodesAreMadeOnExpansion_data();
+    void nodesAreMadeOnExpansion();
 };
 
 void TestTagBrowser::buildsOutline_data()
@@ -126,6 +129,51 @@ void TestTagBrowser::expandedClassesSurviveRebuild()
     QTreeWidgetItem *other = shop->child(1);
     QCOMPARE(other->text(0), QStringLiteral("Other"));
     QVERIFY(!other->isExpanded());
+}
+
+void TestTagBrowser::nodesAreMadeOnExpansion_data()
+{
+    QTest::addColumn<bool>("byFile");
+    QTest::addColumn<int>("topChildren");
+    QTest::newRow("flat: classes and functions, no members yet") << false << 3;
+    QTest::newRow("by file: files only") << true << 2;
+}
+
+void TestTagBrowser::nodesAreMadeOnExpansion()
+{
+    QFETCH(bool, byFile);
+    QFETCH(int, topChildren);
+    TTagManager store;
+    Load(store, Shop);
+    TTagBrowser browser;
+    browser.BuildStoreTree(store, "shop", byFile);
+    QTreeWidgetItem *top = browser.topLevelItem(0);
+    QCOMPARE(top->childCount(), topChildren);
+    QTreeWidgetItem *cart = top->child(0);
+    if (byFile) {
+        QCOMPARE(cart->childCount(), 0); // the file's nodes wait for it to open
+        QCOMPARE(cart->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+        cart->setExpanded(true);
+        cart = cart->child(0);
+    }
+    QCOMPARE(cart->text(0), QStringLiteral("Cart (Base)"));
+    QCOMPARE(cart->childCount(), 0);
+    QCOMPARE(cart->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    cart->setExpanded(true);
+    QCOMPARE(cart->childCount(), 2);
+    cart->setExpanded(false);
+    cart->setExpanded(true); // made once
+    QCOMPARE(cart->childCount(), 2);
+    // A class without members shows no arrow.
+    TTagManager bare;
+    Load(bare, "Lone|a.php|1;\"|c");
+    browser.BuildStoreTree(bare, "bare", byFile);
+    QTreeWidgetItem *lone = browser.topLevelItem(1)->child(0);
+    if (byFile) {
+        lone->setExpanded(true);
+        lone = lone->child(0);
+    }
+    QVERIFY(lone->childIndicatorPolicy() != QTreeWidgetItem::ShowIndicator);
 }
 
 QTEST_MAIN(TestTagBrowser)
