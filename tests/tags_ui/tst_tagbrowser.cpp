@@ -17,10 +17,9 @@ void Load(TTagManager &store, const QString &text)
     store.ParseTags(lines, QStringLiteral("/p"), QString());
 }
 
-// The tree as indented "text [data]" lines, every node expanded as a user would to see it.
+// The tree as indented "text [data]" lines.
 QStringList Outline(QTreeWidgetItem *item, int depth = 0)
 {
-    item->setExpanded(true);
     QStringList out{QString(depth * 2, QLatin1Char(' ')) + item->text(0) + " ["
                     + QString::number(TTagBrowser::NodeData(item)) + "]"};
     for (int i = 0; i < item->childCount(); ++i)
@@ -139,13 +138,18 @@ void TestTagBrowser::nodesAreMadeOnExpansion_data()
     QTest::newRow("by file: files only") << true << 2;
 }
 
+// A store past the eager limit gets its nodes as they are expanded; the outline expanded in
+// full is the one a whole build gives.
 void TestTagBrowser::nodesAreMadeOnExpansion()
 {
     QFETCH(bool, byFile);
     QFETCH(int, topChildren);
     TTagManager store;
     Load(store, Shop);
+    TTagBrowser whole;
+    whole.BuildStoreTree(store, "shop", byFile);
     TTagBrowser browser;
+    browser.SetEagerLimit(0);
     browser.BuildStoreTree(store, "shop", byFile);
     QTreeWidgetItem *top = browser.topLevelItem(0);
     QCOMPARE(top->childCount(), topChildren);
@@ -164,6 +168,9 @@ void TestTagBrowser::nodesAreMadeOnExpansion()
     cart->setExpanded(false);
     cart->setExpanded(true); // made once
     QCOMPARE(cart->childCount(), 2);
+    for (int i = 0; i < top->childCount(); ++i)
+        top->child(i)->setExpanded(true);
+    QCOMPARE(Outline(top), Outline(whole.topLevelItem(0)));
     // A class without members shows no arrow.
     TTagManager bare;
     Load(bare, "Lone|a.php|1;\"|c");

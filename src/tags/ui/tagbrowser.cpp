@@ -133,6 +133,13 @@ void TTagBrowser::Populate(QTreeWidgetItem *item)
     item->addChildren(nodes);
 }
 
+void TTagBrowser::PopulateAll(QTreeWidgetItem *item)
+{
+    Populate(item);
+    for (int i = 0; i < item->childCount(); ++i)
+        PopulateAll(item->child(i));
+}
+
 void TTagBrowser::BuildStoreTree(const TTagManager &store, const QString &caption,
                                  bool groupByFile)
 {
@@ -209,7 +216,10 @@ void TTagBrowser::BuildStoreTree(const TTagManager &store, const QString &captio
     top->setData(0, GroupRole, 0);
     m_trees.emplace_back(top, std::move(tree));
     top->setExpanded(true);
-    Populate(top); // in case the tree is not shown and expansion said nothing
+    if (tags <= m_eagerLimit)
+        PopulateAll(top);
+    else
+        Populate(top); // in case the tree is not shown and expansion said nothing
     for (int position : reopen) {
         // The class's file node first, then the class with all it holds.
         QList<QTreeWidgetItem *> level{top};

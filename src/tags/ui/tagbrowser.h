@@ -1,8 +1,8 @@
 // The symbol browser: a tree of tag stores, one top-level entry per store, classes with their
 // methods and properties beneath them, functions and constants beside them. Every node keeps
 // its tag's position (or -1) so a double-click can open the definition, and the classes the
-// user had expanded are expanded again after a rebuild. A store's tree is grouped once and its
-// nodes made only as their parents are expanded: most of a large project is never looked at.
+// user had expanded are expanded again after a rebuild. A large store's tree is grouped once
+// and its nodes made only as their parents are expanded: most of it is never looked at.
 #pragma once
 
 #include <QIcon>
@@ -23,6 +23,9 @@ public:
 
     explicit TTagBrowser(QWidget *parent = nullptr);
 
+    // Stores of at most this many tags get every node at once; larger ones on expansion.
+    static constexpr int DefaultEagerLimit = 10000;
+    void SetEagerLimit(int tags) { m_eagerLimit = tags; }
     void SetImages(const QList<QIcon> &images) { m_images = images; }
     void BuildStoreTree(const TTagManager &store, const QString &caption, bool groupByFile);
     void RemoveStoreTree(const QString &caption);
@@ -48,11 +51,13 @@ private:
         std::vector<std::vector<TChild>> groups;
     };
     void Populate(QTreeWidgetItem *item);
+    void PopulateAll(QTreeWidgetItem *item);
     TStoreTree *TreeOf(QTreeWidgetItem *item) const;
     QString NodeText(const TTagManager &store, int position) const;
     int NodeImage(const TTagManager &store, int position) const;
 
     std::vector<std::pair<QTreeWidgetItem *, std::unique_ptr<TStoreTree>>> m_trees;
     QList<QIcon> m_images;
+    int m_eagerLimit = DefaultEagerLimit;
     QStringList m_expandedClasses;
 };
