@@ -49,7 +49,8 @@ void ChainErase(std::vector<int32_t> &next, int32_t &head, int32_t &tail, int po
 uint32_t MixKey(uint32_t file, uint32_t scope, uint32_t ns, uint32_t name)
 {
     // Two 64-bit halves mixed with the finaliser of MurmurHash3.
-    uint64_t x = (uint64_t(file) << 32 | scope) ^ ((uint64_t(ns) << 32 | name) * 0x9E3779B97F4A7C15ull);
+    const uint64_t low = uint64_t(ns) << 32 | name;
+    uint64_t x = (uint64_t(file) << 32 | scope) ^ (low * 0x9E3779B97F4A7C15ull);
     x ^= x >> 33;
     x *= 0xff51afd7ed558ccdull;
     x ^= x >> 33;

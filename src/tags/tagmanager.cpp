@@ -264,8 +264,8 @@ void TTagManager::LoadTagFile(const QString &fileName, const QString &baseDir)
     QString line;
     qsizetype start = 0;
     for (int i = 0; i < lines; ++i) {
-        const char *nl = static_cast<const char *>(memchr(data + start, '\n', size_t(size - start)));
-        qsizetype end = nl ? nl - data : size;
+        const void *nl = memchr(data + start, '\n', size_t(size - start));
+        qsizetype end = nl ? static_cast<const char *>(nl) - data : size;
         const qsizetype next = end + 1;
         while (end > start && data[end - 1] == '\r')
             --end;
