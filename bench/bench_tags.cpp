@@ -76,7 +76,7 @@ BENCHMARK(BM_LoadTagFile200k)->Unit(benchmark::kMillisecond);
 
 // One million tags: 200,000 classes in one inheritance cycle, each with four methods. The file
 // loads, indexes and answers a member list over the whole cycle without hanging.
-void BM_LoadOneMillionTagsWithCycle(benchmark::State &state)
+QString MillionTagFile()
 {
     const QString path = Scratch().filePath(QStringLiteral("million.tags"));
     if (!QFileInfo::exists(path)) {
@@ -94,6 +94,12 @@ void BM_LoadOneMillionTagsWithCycle(benchmark::State &state)
         }
         f.write(out);
     }
+    return path;
+}
+
+void BM_LoadOneMillionTagsWithCycle(benchmark::State &state)
+{
+    const QString path = MillionTagFile();
     for (auto _ : state) {
         TTagManager store;
         store.LoadTagFile(path, QStringLiteral("/w"));
@@ -103,6 +109,30 @@ void BM_LoadOneMillionTagsWithCycle(benchmark::State &state)
     }
 }
 BENCHMARK(BM_LoadOneMillionTagsWithCycle)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same file loaded only, and the member list over the cycle alone.
+void BM_LoadOneMillionTags(benchmark::State &state)
+{
+    const QString path = MillionTagFile();
+    for (auto _ : state) {
+        TTagManager store;
+        store.LoadTagFile(path, QStringLiteral("/w"));
+        benchmark::DoNotOptimize(store.Count());
+    }
+}
+BENCHMARK(BM_LoadOneMillionTags)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_MembersOverMillionTagCycle(benchmark::State &state)
+{
+    TTagManager store;
+    store.LoadTagFile(MillionTagFile(), QStringLiteral("/w"));
+    for (auto _ : state) {
+        TCompletionList list;
+        store.FillClassMembers(QStringLiteral("C0"), list);
+        benchmark::DoNotOptimize(list.items.size());
+    }
+}
+BENCHMARK(BM_MembersOverMillionTagCycle)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_Find(benchmark::State &state)
 {

@@ -222,8 +222,8 @@ QString MemberType(const QList<const TTagManager *> &stores, const QString &cls,
         classKnown = classKnown || !chain.empty();
         for (int owner : chain)
             for (int pos : found)
-                if (s->Tags(pos).ParentIndex == owner && !s->Tags(pos).Type.isEmpty())
-                    return ClassFromType(s->Tags(pos).Type, cls);
+                if (s->ParentAt(pos) == owner && !s->TypeAt(pos).isEmpty())
+                    return ClassFromType(s->TypeAt(pos).toString(), cls);
     }
     if (cls.isEmpty() || classKnown)
         return QString();

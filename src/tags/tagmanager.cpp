@@ -1,4 +1,5 @@
-// The tag store proper: blocks of records, free slots, the two indexes, the tag-file grammar.
+// The tag store proper: packed records, free slots, copies out of the store, and the tag-file
+// grammar read straight from the file's bytes.
 #include "tagmanager.h"
 
 #include "common/progressdialog.h"
@@ -6,7 +7,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 
 #include <algorithm>
 
@@ -28,7 +28,7 @@ QStringList SplitFields(QStringView text)
     return fields;
 }
 
-bool AllDigits(const QString &s)
+bool AllDigits(QStringView s)
 {
     if (s.isEmpty())
         return false;
@@ -38,7 +38,7 @@ bool AllDigits(const QString &s)
     return true;
 }
 
-TTagKind KindOfLetter(const QString &letter)
+TTagKind KindOfLetter(QStringView letter)
 {
     if (letter.size() != 1)
         return tagNone;
@@ -52,27 +52,31 @@ TTagKind KindOfLetter(const QString &letter)
     }
 }
 
-// A class name split at its last backslash: the namespace (empty when unqualified) and the
-// name key of the short name. A leading backslash is dropped.
-void SplitQualified(const QString &name, QString &ns, QString &shortKey, bool &qualified)
-{
-    QStringView n(name);
-    if (n.startsWith(QLatin1Char('\\')))
-        n = n.mid(1);
-    const qsizetype slash = n.lastIndexOf(QLatin1Char('\\'));
-    qualified = slash >= 0;
-    ns = qualified ? n.left(slash).toString() : QString();
-    shortKey = TTagManager::NameKey(n.mid(slash + 1).toString());
-}
+// Walks the TAB-separated fields of a text as SplitFields counts them, without copying.
+class TFieldWalk {
+public:
+    explicit TFieldWalk(QStringView text) : m_text(text) {}
+    bool Next(QStringView &field)
+    {
+        if (m_pos > m_text.size())
+            return false;
+        const qsizetype tab = m_text.indexOf(QLatin1Char('\t'), m_pos);
+        if (tab < 0) {
+            if (m_pos == m_text.size()) // an empty rest is no field
+                return false;
+            field = m_text.mid(m_pos);
+            m_pos = m_text.size() + 1;
+            return true;
+        }
+        field = m_text.mid(m_pos, tab - m_pos);
+        m_pos = tab + 1;
+        return true;
+    }
 
-// The key under which tags naming a class are filed: the short name's key.
-QString ScopeKey(const QString &scope)
-{
-    QString ns, key;
-    bool qualified;
-    SplitQualified(scope, ns, key, qualified);
-    return key;
-}
+private:
+    QStringView m_text;
+    qsizetype m_pos = 0;
+};
 
 void Tell(const QString &text)
 {
@@ -117,34 +121,19 @@ struct TBadLines {
     }
 };
 
+
 } // namespace
 
-void TTagHash::Remove(const QString &key)
-{
-    m_chains.remove(key);
-}
-
-bool TTagHash::Add(const QString &key, TTagNode node)
-{
-    if (m_chains.contains(key)) {
-        Tell(QStringLiteral("internal error: bad tag hash"));
-        return false;
-    }
-    m_chains.insert(key, {node});
-    return true;
-}
-
-std::vector<TTagNode> *TTagHash::Chain(const QString &key)
-{
-    auto it = m_chains.find(key);
-    return it == m_chains.end() ? nullptr : &it.value();
-}
-
-const std::vector<TTagNode> *TTagHash::Chain(const QString &key) const
-{
-    auto it = m_chains.constFind(key);
-    return it == m_chains.constEnd() ? nullptr : &it.value();
-}
+struct TTagManager::TParse {
+    QString baseDir, forcedFileName, crlf = QStringLiteral("\r\n");
+    IProgressDialog *progress = nullptr;
+    bool stepping = false;
+    QString lastField; // the file field of the previous line and the file it gave
+    uint32_t lastFile = 0;
+    bool hasLast = false;
+    uint32_t lastScope = 0, lastParams = 0, lastType = 0, lastNs = 0;
+    TBadLines bad;
+};
 
 TTagManager::TTagManager()
 {
@@ -160,14 +149,22 @@ void TTagManager::Check(bool condition, const char *what) const
 
 void TTagManager::Clear()
 {
-    m_tags.clear();
-    m_tags.resize(BlockSize);
+    m_recs.clear();
+    m_recs.shrink_to_fit();
+    m_nameNext.clear();
+    m_nameNext.shrink_to_fit();
+    m_scopeNext.clear();
+    m_scopeNext.shrink_to_fit();
     m_count = 0;
+    m_capacity = BlockSize;
     m_freeSlots.clear();
-    m_nameIndex.Clear();
-    m_keyIndex.clear();
-    m_scopeIndex.clear();
-    m_scopeUsers.clear();
+    m_text.Clear();
+    m_files.assign(1, TFile()); // index 0: the file of free slots
+    m_fileIds.clear();
+    m_keys.assign(16, TKeySlot());
+    m_keysUsed = 0;
+    m_parens = m_text.Intern(u"()");
+    ++m_generation;
     m_indexValid = true; // an empty store is fully indexed
 }
 
@@ -181,9 +178,62 @@ QString TTagManager::NameKey(const QString &name)
 
 int TTagManager::AppendSlot()
 {
-    if (m_count >= int(m_tags.size()) - 1)
-        m_tags.resize(m_tags.size() + BlockSize);
+    // Positions grow in blocks as they always did; the records themselves grow geometrically.
+    if (m_count >= m_capacity - 1)
+        m_capacity += BlockSize;
+    m_recs.emplace_back();
+    m_nameNext.push_back(-1);
+    m_scopeNext.push_back(-1);
+    ++m_generation;
     return m_count++;
+}
+
+uint32_t TTagManager::FileIndex(const QString &name, const QString &rel)
+{
+    const uint32_t nameId = m_text.Intern(name);
+    const uint32_t relId = m_text.Intern(rel);
+    const quint64 key = (quint64(nameId) << 32) | relId;
+    auto it = m_fileIds.constFind(key);
+    if (it != m_fileIds.constEnd())
+        return it.value();
+    const uint32_t index = uint32_t(m_files.size());
+    m_files.push_back({nameId, name, rel});
+    m_fileIds.insert(key, index);
+    return index;
+}
+
+TSourceTag TTagManager::Tags(int position) const
+{
+    TSourceTag tag;
+    if (position < 0 || position >= m_count)
+        return tag;
+    const TRecord &r = m_recs[size_t(position)];
+    tag.Name = m_text.Text(r.name);
+    tag.FileName = m_files[r.file].name;
+    tag.RelFileName = m_files[r.file].rel;
+    tag.Params = m_text.Text(r.params);
+    tag.Line = r.line;
+    tag.EndLine = r.endLine;
+    tag.Kind = r.kind;
+    tag.Scope = m_text.Text(r.scope);
+    tag.Type = m_text.Text(r.type);
+    tag.Namespace = m_text.Text(r.ns);
+    tag.ParentIndex = r.parent;
+    if (r.kind != tagNone)
+        tag.Key = KeyAt(position);
+    return tag;
+}
+
+QString TTagManager::KeyAt(int position) const
+{
+    // A namespaced tag's key names it qualified: one file may hold a Cart::add in each of
+    // two namespaces.
+    const TRecord &r = m_recs[size_t(position)];
+    if (r.ns == TTagStrings::Empty)
+        return JoinText({m_files[r.file].name, u"::", m_text.View(r.scope), u"::",
+                         m_text.View(r.name)});
+    return JoinText({m_files[r.file].name, u"::", m_text.View(r.scope), u"::",
+                     m_text.View(r.ns), u"\\", m_text.View(r.name)});
 }
 
 void TTagManager::LoadTagFile(const QString &fileName, const QString &baseDir)
@@ -191,140 +241,223 @@ void TTagManager::LoadTagFile(const QString &fileName, const QString &baseDir)
     QFile file(fileName);
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return;
-    QStringList lines;
-    for (const QByteArray &raw : file.readAll().split('\n'))
-        lines.append(QString::fromUtf8(raw));
-    // split() leaves one empty piece after a final line feed; it would be skipped anyway.
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const char *data = bytes.constData();
+    const qsizetype size = bytes.size();
+    // Lines as a split at LF gives them, without the empty piece after a final LF.
+    int lines = int(bytes.count('\n')) + 1;
+    if (size == 0 || data[size - 1] == '\n')
+        --lines;
     IProgressDialog *progress = ProgressDialog();
-    if (progress && lines.size() > ProgressThreshold && !progress->IsVisible()) {
+    if (progress && lines > ProgressThreshold && !progress->IsVisible()) {
         progress->SetCaption(QStringLiteral("Loading project tags: %1 ...")
                                  .arg(QFileInfo(fileName).fileName()));
         progress->Show();
     }
-    ParseTags(lines, baseDir, QString());
+    TParse parse;
+    ParseBegin(parse, lines, baseDir, QString());
+    m_recs.reserve(m_recs.size() + size_t(lines));
+    m_text.Reserve(size_t(lines) * 2, size_t(size / 4));
+    m_nameNext.reserve(m_recs.capacity());
+    m_scopeNext.reserve(m_recs.capacity());
+    QString line;
+    qsizetype start = 0;
+    for (int i = 0; i < lines; ++i) {
+        const void *nl = memchr(data + start, '\n', size_t(size - start));
+        qsizetype end = nl ? static_cast<const char *>(nl) - data : size;
+        const qsizetype next = end + 1;
+        while (end > start && data[end - 1] == '\r')
+            --end;
+        // Tag files are nearly all ASCII: widen those lines by hand into one reused buffer.
+        const qsizetype len = end - start;
+        bool ascii = true;
+        line.resize(len);
+        QChar *out = line.data();
+        for (qsizetype k = 0; k < len; ++k) {
+            const uchar c = uchar(data[start + k]);
+            if (c >= 0x80) {
+                ascii = false;
+                break;
+            }
+            out[k] = QChar(c);
+        }
+        if (!ascii)
+            line = QString::fromUtf8(data + start, len);
+        start = next;
+        if (parse.stepping)
+            parse.progress->StepIt();
+        if (!ParseLine(line, i + 1, parse))
+            return;
+    }
+    ParseEnd(parse);
     if (progress && progress->IsVisible())
         progress->Hide();
+}
+
+void TTagManager::ParseBegin(TParse &parse, int lines, const QString &baseDir,
+                             const QString &forcedFileName)
+{
+    Check(forcedFileName.isEmpty() || !IsRelativePath(forcedFileName),
+          "forced file name must be absolute");
+    parse.baseDir = baseDir;
+    parse.forcedFileName = forcedFileName;
+    IProgressDialog *progress = ProgressDialog();
+    if (progress && lines > ProgressThreshold && !progress->IsVisible()) {
+        progress->SetCaption(QStringLiteral("Loading project tags..."));
+        progress->Show();
+    }
+    parse.progress = progress;
+    parse.stepping = progress && progress->IsVisible();
+    if (parse.stepping)
+        progress->SetRange(0, lines);
 }
 
 void TTagManager::ParseTags(QStringList &lines, const QString &baseDir,
                             const QString &forcedFileName)
 {
-    Check(forcedFileName.isEmpty() || !IsRelativePath(forcedFileName),
-          "forced file name must be absolute");
-    IProgressDialog *progress = ProgressDialog();
-    if (progress && lines.size() > ProgressThreshold && !progress->IsVisible()) {
-        progress->SetCaption(QStringLiteral("Loading project tags..."));
-        progress->Show();
-    }
-    const bool stepping = progress && progress->IsVisible();
-    if (stepping)
-        progress->SetRange(0, int(lines.size()));
-    const QString crlf = QStringLiteral("\r\n");
-    auto stop = [&](const QString &message) {
-        Tell(message);
-        Clear();
-        if (progress && progress->IsVisible())
-            progress->Hide();
-    };
-    // Lines with a wrong field count are skipped and reported together at the end: a file
-    // damaged throughout must not ask for one answer per line.
-    TBadLines bad;
+    TParse parse;
+    ParseBegin(parse, int(lines.size()), baseDir, forcedFileName);
     for (int i = 0; i < lines.size(); ++i) {
-        const int lineNo = i + 1; // messages count lines as editors do
-        if (stepping)
-            progress->StepIt();
+        if (parse.stepping)
+            parse.progress->StepIt();
         QString &line = lines[i];
         while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
             line.chop(1);
-        if (line.isEmpty() || line.startsWith(QLatin1Char('!')))
-            continue;
-        const qsizetype marker = line.indexOf(QLatin1String(";\""));
-        if (marker < 0) {
-            stop(QStringLiteral("Invalid tag file format [0] on line %1").arg(lineNo) + crlf
-                 + line);
+        if (!ParseLine(line, i + 1, parse)) // messages count lines as editors do
             return;
-        }
-        const QStringList main = SplitFields(QStringView(line).left(marker));
-        const QStringList ext = marker + 3 <= line.size()
-            ? SplitFields(QStringView(line).mid(marker + 3)) : QStringList();
-        if (main.size() != 3) {
-            bad.Add(lineNo, line, main);
-            continue;
-        }
-        TSourceTag &tag = m_tags[size_t(AppendSlot())];
-        tag = TSourceTag();
-        tag.Name = main[0];
-        if (!forcedFileName.isEmpty())
-            tag.FileName = forcedFileName;
-        else if (IsRelativePath(main[1]) && !baseDir.isEmpty())
-            tag.FileName = IncludeTrailingDelimiter(baseDir) + main[1];
-        else
-            tag.FileName = main[1];
-        tag.RelFileName = baseDir.isEmpty() ? tag.FileName : MakeRelativePath(tag.FileName, baseDir);
-        if (AllDigits(main[2]))
-            tag.Line = main[2].toInt();
-        tag.ParentIndex = -1;
-        if (ext.isEmpty()) {
-            stop(QStringLiteral("Invalid tag file format [2] on line %1 in %2")
-                     .arg(lineNo).arg(tag.FileName));
-            return;
-        }
-        tag.Kind = KindOfLetter(ext[0]);
-        if (tag.Kind == tagNone) {
-            stop(QStringLiteral("Invalid tag file format [3] on line %1 in %2")
-                     .arg(lineNo).arg(tag.FileName));
-            return;
-        }
-        tag.Params = QStringLiteral("()");
-        for (int f = 1; f < ext.size(); ++f) {
-            const QString &field = ext[f];
-            const qsizetype colon = field.indexOf(QLatin1Char(':'));
-            if (colon < 0)
-                continue;
-            const QStringView key = QStringView(field).left(colon);
-            const QString value = field.mid(colon + 1);
-            if (key == u"class" || key == u"inherits")
-                tag.Scope = value;
-            else if (key == u"parameters")
-                tag.Params = value;
-            else if (key == u"type")
-                tag.Type = value;
-            else if (key == u"namespace")
-                tag.Namespace = value;
-            else if (key == u"end-line")
-                tag.EndLine = value.toInt(); // not a number: 0, as for no end line
-        }
-        // A namespaced tag's key names it qualified: one file may hold a Cart::add in each of
-        // two namespaces.
-        tag.Key = tag.FileName + QStringLiteral("::") + tag.Scope + QStringLiteral("::")
-            + (tag.Namespace.isEmpty() ? tag.Name
-                                       : tag.Namespace + QLatin1Char('\\') + tag.Name);
     }
+    ParseEnd(parse);
+}
+
+void TTagManager::ParseEnd(TParse &parse)
+{
     RebuildIndex();
-    if (progress && progress->IsVisible())
-        progress->Hide();
-    if (bad.count > 0)
-        Tell(bad.Message());
+    if (parse.progress && parse.progress->IsVisible())
+        parse.progress->Hide();
+    // Lines with a wrong field count are skipped and reported together at the end: a file
+    // damaged throughout must not ask for one answer per line.
+    if (parse.bad.count > 0)
+        Tell(parse.bad.Message());
+}
+
+bool TTagManager::ParseLine(QStringView line, int lineNo, TParse &parse)
+{
+    if (line.isEmpty() || line.startsWith(QLatin1Char('!')))
+        return true;
+    auto stop = [&](const QString &message) {
+        Tell(message);
+        Clear();
+        if (parse.progress && parse.progress->IsVisible())
+            parse.progress->Hide();
+        return false;
+    };
+    const qsizetype marker = line.indexOf(QLatin1String(";\""));
+    if (marker < 0)
+        return stop(QStringLiteral("Invalid tag file format [0] on line %1").arg(lineNo)
+                    + parse.crlf + line.toString());
+    const QStringView main = line.left(marker);
+    QStringView fields[3];
+    int count = 0;
+    TFieldWalk walk(main);
+    for (QStringView f; walk.Next(f); ++count)
+        if (count < 3)
+            fields[count] = f;
+    if (count != 3) {
+        parse.bad.Add(lineNo, line.toString(), SplitFields(main));
+        return true;
+    }
+    const int position = AppendSlot();
+    TRecord &rec = m_recs[size_t(position)];
+    rec.name = m_text.Intern(fields[0]);
+    if (!parse.hasLast || fields[1] != parse.lastField) {
+        const QString field = fields[1].toString();
+        QString name;
+        if (!parse.forcedFileName.isEmpty())
+            name = parse.forcedFileName;
+        else if (IsRelativePath(field) && !parse.baseDir.isEmpty())
+            name = IncludeTrailingDelimiter(parse.baseDir) + field;
+        else
+            name = field;
+        const QString rel = parse.baseDir.isEmpty() ? name : MakeRelativePath(name, parse.baseDir);
+        parse.lastFile = FileIndex(name, rel);
+        parse.lastField = field;
+        parse.hasLast = true;
+    }
+    rec.file = parse.lastFile;
+    if (AllDigits(fields[2]))
+        rec.line = fields[2].toInt();
+    TFieldWalk ext(marker + 3 <= line.size() ? line.mid(marker + 3) : QStringView());
+    QStringView field;
+    if (!ext.Next(field))
+        return stop(QStringLiteral("Invalid tag file format [2] on line %1 in %2")
+                        .arg(lineNo).arg(m_files[rec.file].name));
+    rec.kind = KindOfLetter(field);
+    if (rec.kind == tagNone)
+        return stop(QStringLiteral("Invalid tag file format [3] on line %1 in %2")
+                        .arg(lineNo).arg(m_files[rec.file].name));
+    rec.params = m_parens;
+    while (ext.Next(field)) {
+        const qsizetype colon = field.indexOf(QLatin1Char(':'));
+        if (colon < 0)
+            continue;
+        const QStringView key = field.left(colon);
+        const QStringView value = field.mid(colon + 1);
+        // Neighbouring lines mostly share scope, type and namespace: the last id is tried first.
+        auto intern = [&](uint32_t &last) {
+            if (m_text.View(last) != value)
+                last = m_text.Intern(value);
+            return last;
+        };
+        if (key == u"class" || key == u"inherits")
+            rec.scope = intern(parse.lastScope);
+        else if (key == u"parameters")
+            rec.params = intern(parse.lastParams);
+        else if (key == u"type")
+            rec.type = intern(parse.lastType);
+        else if (key == u"namespace")
+            rec.ns = intern(parse.lastNs);
+        else if (key == u"end-line")
+            rec.endLine = value.toInt(); // not a number: 0, as for no end line
+    }
+    return true;
+}
+
+TTagManager::TRecord TTagManager::RecordOf(const TSourceTag &tag)
+{
+    TRecord r;
+    r.name = m_text.Intern(tag.Name);
+    r.params = m_text.Intern(tag.Params);
+    r.scope = m_text.Intern(tag.Scope);
+    r.type = m_text.Intern(tag.Type);
+    r.ns = m_text.Intern(tag.Namespace);
+    r.file = FileIndex(tag.FileName, tag.RelFileName);
+    r.line = tag.Line;
+    r.endLine = tag.EndLine;
+    r.parent = tag.ParentIndex;
+    r.kind = tag.Kind;
+    return r;
 }
 
 void TTagManager::AddTag(const TSourceTag &tag)
 {
-    AddTagAt(tag);
+    Check(!tag.FileName.isEmpty() && !IsRelativePath(tag.FileName),
+          "tag file name must be absolute");
+    AddTagAt(RecordOf(tag));
     m_indexValid = false;
 }
 
-int TTagManager::AddTagAt(const TSourceTag &tag)
+int TTagManager::AddTagAt(const TRecord &rec)
 {
-    Check(!tag.FileName.isEmpty() && !IsRelativePath(tag.FileName),
-          "tag file name must be absolute");
+    const QString &file = m_files[rec.file].name;
+    Check(!file.isEmpty() && !IsRelativePath(file), "tag file name must be absolute");
     int position;
     if (!m_freeSlots.isEmpty())
         position = m_freeSlots.dequeue();
     else
         position = AppendSlot();
-    m_tags[size_t(position)] = tag;
+    m_recs[size_t(position)] = rec;
+    ++m_generation;
     return position;
 }
 
@@ -333,209 +466,13 @@ void TTagManager::RemoveTag(int position)
     if (position < 0 || position >= m_count)
         return;
     m_freeSlots.enqueue(position);
-    m_tags[size_t(position)] = TSourceTag();
+    m_recs[size_t(position)] = TRecord();
+    ++m_generation;
     m_indexValid = false;
-}
-
-namespace {
-
-void InsertSorted(std::vector<int> &v, int position)
-{
-    v.insert(std::lower_bound(v.begin(), v.end(), position), position);
-}
-
-void EraseSorted(std::vector<int> &v, int position)
-{
-    const auto it = std::lower_bound(v.begin(), v.end(), position);
-    if (it != v.end() && *it == position)
-        v.erase(it);
-}
-
-} // namespace
-
-int TTagManager::ResolveClass(const QString &name, const QString &ns, bool anyNamespace) const
-{
-    QString qualifier, key;
-    bool qualified;
-    SplitQualified(name, qualifier, key, qualified);
-    const QString &wanted = qualified ? qualifier : ns;
-    const bool any = anyNamespace && !qualified;
-    int global = -1;
-    if (const std::vector<TTagNode> *chain = m_nameIndex.Chain(key)) {
-        for (const TTagNode &node : *chain) {
-            if (node.kind != tagClass)
-                continue;
-            const QString &own = m_tags[size_t(node.position)].Namespace;
-            if (any || own.compare(wanted, Qt::CaseInsensitive) == 0)
-                return node.position;
-            if (global < 0 && own.isEmpty())
-                global = node.position;
-        }
-    }
-    // Tag files that name a class by its qualified name ("Random\Randomizer").
-    if (!any && !wanted.isEmpty())
-        if (const std::vector<TTagNode> *chain = m_nameIndex.Chain(wanted.toUpper()
-                                                                   + QLatin1Char('\\') + key))
-            for (const TTagNode &node : *chain)
-                if (node.kind == tagClass)
-                    return node.position;
-    return global;
-}
-
-int TTagManager::ParentOf(const TSourceTag &tag) const
-{
-    if (tag.Scope.isEmpty())
-        return -1;
-    // A class's parent is written fully qualified; a member's class shares its namespace.
-    return ResolveClass(tag.Scope, tag.Kind == tagClass ? QString() : tag.Namespace, false);
-}
-
-void TTagManager::IndexOne(int position)
-{
-    const TSourceTag &tag = m_tags[size_t(position)];
-    const QString key = NameKey(tag.Name);
-    if (!key.isEmpty()) {
-        if (std::vector<TTagNode> *chain = m_nameIndex.Chain(key)) {
-            const auto at = std::lower_bound(chain->begin(), chain->end(), position,
-                                             [](const TTagNode &n, int p) { return n.position < p; });
-            chain->insert(at, {position, tag.Kind});
-        } else {
-            m_nameIndex.Add(key, {position, tag.Kind});
-        }
-    }
-    // A later position with the same key wins, as in a full rebuild.
-    auto it = m_keyIndex.find(tag.Key);
-    if (it == m_keyIndex.end())
-        m_keyIndex.insert(tag.Key, position);
-    else if (it.value() < position)
-        it.value() = position;
-    if (!tag.Scope.isEmpty()) {
-        const QString scope = ScopeKey(tag.Scope);
-        InsertSorted(m_scopeUsers[scope], position);
-        if (tag.Kind == tagMethod || tag.Kind == tagVariable)
-            InsertSorted(m_scopeIndex[scope], position);
-    }
-}
-
-void TTagManager::UnindexOne(int position)
-{
-    const TSourceTag &tag = m_tags[size_t(position)];
-    const QString key = NameKey(tag.Name);
-    if (std::vector<TTagNode> *chain = m_nameIndex.Chain(key)) {
-        const auto at = std::lower_bound(chain->begin(), chain->end(), position,
-                                         [](const TTagNode &n, int p) { return n.position < p; });
-        if (at != chain->end() && at->position == position)
-            chain->erase(at);
-        if (chain->empty())
-            m_nameIndex.Remove(key);
-    }
-    // Keys name their file, so every tag sharing this key goes with it.
-    auto it = m_keyIndex.find(tag.Key);
-    if (it != m_keyIndex.end() && it.value() == position)
-        m_keyIndex.erase(it);
-    if (!tag.Scope.isEmpty()) {
-        const QString scope = ScopeKey(tag.Scope);
-        EraseSorted(m_scopeUsers[scope], position);
-        EraseSorted(m_scopeIndex[scope], position);
-    }
-}
-
-void TTagManager::ReplaceFileTags(const QString &fileName, const TTagManager &source)
-{
-    Check(!fileName.isEmpty() && !IsRelativePath(fileName), "file name must be absolute");
-    if (!m_indexValid) {
-        for (int i = 0; i < m_count; ++i)
-            if (m_tags[size_t(i)].Kind != tagNone && m_tags[size_t(i)].FileName == fileName)
-                RemoveTag(i);
-        for (int i = 0; i < source.m_count; ++i)
-            AddTagAt(source.m_tags[size_t(i)]);
-        RebuildIndex();
-        return;
-    }
-    // Class names that come or go change the parent links of the tags naming them.
-    QSet<QString> classNames;
-    std::vector<int> added;
-    for (int i = 0; i < m_count; ++i) {
-        const TSourceTag &tag = m_tags[size_t(i)];
-        if (tag.Kind == tagNone || tag.FileName != fileName)
-            continue;
-        if (tag.Kind == tagClass)
-            classNames.insert(ScopeKey(tag.Name));
-        UnindexOne(i);
-        RemoveTag(i);
-    }
-    m_indexValid = true; // the removals above kept the indexes
-    for (int i = 0; i < source.m_count; ++i) {
-        const int position = AddTagAt(source.m_tags[size_t(i)]);
-        if (m_tags[size_t(position)].Kind == tagNone)
-            continue;
-        IndexOne(position);
-        added.push_back(position);
-        if (m_tags[size_t(position)].Kind == tagClass)
-            classNames.insert(ScopeKey(m_tags[size_t(position)].Name));
-    }
-    for (const QString &name : classNames)
-        for (int user : m_scopeUsers.value(name))
-            m_tags[size_t(user)].ParentIndex = ParentOf(m_tags[size_t(user)]);
-    for (int position : added) {
-        TSourceTag &tag = m_tags[size_t(position)];
-        tag.ParentIndex = ParentOf(tag);
-    }
-}
-
-void TTagManager::RebuildIndex()
-{
-    m_indexValid = true;
-    m_nameIndex.Clear();
-    m_keyIndex.clear();
-    m_scopeIndex.clear();
-    m_scopeUsers.clear();
-    m_keyIndex.reserve(m_count);
-    for (int i = 0; i < m_count; ++i) {
-        const TSourceTag &tag = m_tags[size_t(i)];
-        if (tag.Kind == tagNone)
-            continue;
-        const QString key = NameKey(tag.Name);
-        if (!key.isEmpty()) {
-            if (std::vector<TTagNode> *chain = m_nameIndex.Chain(key))
-                chain->push_back({i, tag.Kind});
-            else
-                m_nameIndex.Add(key, {i, tag.Kind});
-        }
-        m_keyIndex.insert(tag.Key, i);
-        if (!tag.Scope.isEmpty()) {
-            const QString scope = ScopeKey(tag.Scope);
-            m_scopeUsers[scope].push_back(i);
-            if (tag.Kind == tagMethod || tag.Kind == tagVariable)
-                m_scopeIndex[scope].push_back(i);
-        }
-    }
-    for (int i = 0; i < m_count; ++i) {
-        TSourceTag &tag = m_tags[size_t(i)];
-        if (tag.Kind == tagNone || tag.Scope.isEmpty())
-            continue;
-        tag.ParentIndex = ParentOf(tag);
-    }
 }
 
 bool TTagManager::IsTag(int position) const
 {
-    return position >= 0 && position < m_count && m_tags[size_t(position)].Kind != tagNone
-        && m_tags[size_t(position)].Kind != tagAny;
-}
-
-int TTagManager::IndexOfKey(const QString &key) const
-{
-    return m_keyIndex.value(key, -1);
-}
-
-bool TTagManager::Find(const QString &name, TTagKinds kinds, TTagResults &results) const
-{
-    const std::vector<TTagNode> *chain = m_nameIndex.Chain(name.toUpper());
-    if (!chain)
-        return false;
-    for (const TTagNode &node : *chain)
-        if (kinds.Matches(node.kind))
-            results.append(node.position);
-    return true;
+    return position >= 0 && position < m_count && m_recs[size_t(position)].kind != tagNone
+        && m_recs[size_t(position)].kind != tagAny;
 }

@@ -1,11 +1,13 @@
-// The in-memory tag store: tag records in a block-grown array whose positions never move,
-// a name index and a key index, parent links from members to their classes, the tag-file
-// reader, the runs of the tags tool that fill a store, and the completion and lookup queries.
+// The in-memory tag store: packed tag records whose positions never move, their texts kept
+// once in a pool, a name index and a key index, parent links from members to their classes,
+// the tag-file reader, the runs of the tags tool that fill a store, and the completion and
+// lookup queries.
 #pragma once
 
 #include "feutils/feutils.h"
 #include "project/projecttags.h"
 #include "sourcetag.h"
+#include "tagstrings.h"
 
 #include <QHash>
 #include <QList>
@@ -16,29 +18,6 @@
 class TFEConfig;
 
 QV_DECLARE_EXCEPTION(ETagAssertion, Exception)
-
-// One entry of a name chain: a tag's position and kind.
-struct TTagNode {
-    int position;
-    TTagKind kind;
-};
-
-// Name key to the chain of tags of that name, in ascending position order. Nothing ever
-// iterates it, so it is a plain growing hash: a store of 200,000 tags must index in
-// milliseconds, which 128 fixed buckets could not do.
-class TTagHash {
-public:
-    // False (after the "internal error: bad tag hash" message) when the key exists already.
-    bool Add(const QString &key, TTagNode node);
-    void Remove(const QString &key);
-    std::vector<TTagNode> *Chain(const QString &key);
-    const std::vector<TTagNode> *Chain(const QString &key) const;
-    void Clear() { m_chains.clear(); }
-    int Count() const { return int(m_chains.size()); }
-
-private:
-    QHash<QString, std::vector<TTagNode>> m_chains;
-};
 
 class TTagManager : public IProjectTagStore {
 public:
@@ -67,9 +46,35 @@ public:
     int IndexOfKey(const QString &key) const;
     bool Find(const QString &name, TTagKinds kinds, TTagResults &results) const;
 
-    const TSourceTag &Tags(int position) const { return m_tags[size_t(position)]; }
-    int Capacity() const { return int(m_tags.size()); }
+    // A copy of the record at a position (an empty one outside the store). Records are kept
+    // packed, so loops over many tags read single fields through the accessors below.
+    TSourceTag Tags(int position) const;
+    TTagKind KindAt(int position) const { return m_recs[size_t(position)].kind; }
+    int ParentAt(int position) const { return m_recs[size_t(position)].parent; }
+    int LineAt(int position) const { return m_recs[size_t(position)].line; }
+    QStringView NameAt(int position) const { return m_text.View(m_recs[size_t(position)].name); }
+    QStringView ParamsAt(int position) const
+    {
+        return m_text.View(m_recs[size_t(position)].params);
+    }
+    QStringView ScopeAt(int position) const
+    {
+        return m_text.View(m_recs[size_t(position)].scope);
+    }
+    QStringView TypeAt(int position) const { return m_text.View(m_recs[size_t(position)].type); }
+    const QString &FileNameAt(int position) const
+    {
+        return m_files[m_recs[size_t(position)].file].name;
+    }
+    const QString &RelFileNameAt(int position) const
+    {
+        return m_files[m_recs[size_t(position)].file].rel;
+    }
+    QString KeyAt(int position) const;
+    int Capacity() const { return m_capacity; }
     const QQueue<int> &FreeSlots() const { return m_freeSlots; }
+    // Counts every change of the records, so a view built from them can tell it is stale.
+    quint64 Generation() const { return m_generation; }
     // The name key of a tag name: upper case, one leading "$" dropped.
     static QString NameKey(const QString &name);
 
@@ -90,32 +95,73 @@ public:
     static void ProjectTagProgress(const QString &line);
 
 private:
+    // One tag, packed: texts are ids of the text pool, the file an index of m_files.
+    struct TRecord {
+        uint32_t name = 0, params = 0, scope = 0, type = 0, ns = 0;
+        uint32_t file = 0;
+        int32_t line = 0, endLine = 0, parent = -1;
+        TTagKind kind = tagNone;
+    };
+    // A file once per store, its two spellings ready to hand out without copying.
+    struct TFile {
+        uint32_t nameId = 0;
+        QString name, rel;
+    };
+    // The state of one parse: the file of the previous line, the bad lines so far.
+    struct TParse;
+
     int AppendSlot();
     void Check(bool condition, const char *what) const;
-
-    std::vector<TSourceTag> m_tags;
-    int m_count = 0;
-    QQueue<int> m_freeSlots;
-    TTagHash m_nameIndex;
-    QHash<QString, int> m_keyIndex;
-    // Upper-case scope to the positions of its methods and variables, ascending: lets the
-    // member list of one class skip the rest of the store.
-    QHash<QString, std::vector<int>> m_scopeIndex;
-    // Upper-case scope to every tag naming it (any kind), ascending: the tags whose parent
-    // link changes when a class of that name comes or goes.
-    QHash<QString, std::vector<int>> m_scopeUsers;
+    // False when the line stopped the parse (the store is then cleared).
+    bool ParseLine(QStringView line, int lineNo, TParse &parse);
+    void ParseBegin(TParse &parse, int lines, const QString &baseDir,
+                    const QString &forcedFileName);
+    void ParseEnd(TParse &parse);
+    // A record of another store, its texts taken into this one's pool.
+    TRecord Import(const TTagManager &source, const TRecord &rec);
+    uint32_t FileIndex(const QString &name, const QString &rel);
+    TRecord RecordOf(const TSourceTag &tag);
+    int AddTagAt(const TRecord &rec);
 
     // Index upkeep for one position, equal in effect to a full rebuild.
-    int AddTagAt(const TSourceTag &tag);
     void IndexOne(int position);
     void UnindexOne(int position);
+    uint32_t NameKeyId(uint32_t nameId);
+    uint32_t ScopeKeyId(uint32_t scopeId);
     // The class a tag's Scope names: a qualified scope names its namespace; a member's plain
     // scope is its class in the member's own namespace.
-    int ParentOf(const TSourceTag &tag) const;
+    int ParentOf(const TRecord &rec) const;
     // The class a name means: a qualified name, or a plain one in namespace ns (any namespace
     // with anyNamespace), is a class of that namespace, else one of the global namespace (tag
     // files that carry no namespaces), else a class tag named by the whole qualified name.
-    int ResolveClass(const QString &name, const QString &ns, bool anyNamespace) const;
+    int ResolveClass(QStringView name, QStringView ns, bool anyNamespace) const;
+    int FirstOfKey(QStringView key) const;
+    void AppendSorted(std::vector<int> &positions, bool withScope, TCompletionList &list) const;
+    uint32_t KeyHash(const TRecord &rec) const;
+    bool SameKey(const TRecord &a, const TRecord &b) const;
+    void KeyInsert(int position);
+    void KeyErase(int position);
+    void KeyRehash(size_t size);
+
+    std::vector<TRecord> m_recs;
+    std::vector<int32_t> m_nameNext;  // next position of the same name key, ascending
+    std::vector<int32_t> m_scopeNext; // next position naming the same scope key, ascending
+    int m_count = 0;
+    int m_capacity = BlockSize;
+    QQueue<int> m_freeSlots;
+    TTagStrings m_text;
+    std::vector<TFile> m_files;
+    QHash<quint64, uint32_t> m_fileIds; // (name id, relative name id) to m_files index
+    // Key index: open addressing over positions (-1 free, -2 deleted) with their key hashes.
+    struct TKeySlot {
+        int32_t position = -1;
+        uint32_t hash = 0;
+    };
+    std::vector<TKeySlot> m_keys;
+    size_t m_keysUsed = 0;
+    uint32_t m_parens = 0; // "()"
+    quint64 m_generation = 0;
+    QString m_scratch; // a key being made
 
     const TFEConfig *m_config = nullptr;
     bool m_indexValid = true; // false after AddTag or RemoveTag until the next rebuild

@@ -7,70 +7,93 @@
 
 namespace {
 
-struct TNamedItem {
-    QString name;
-    int position;
-    TPropPair item;
-};
-
-// Sorted by name without regard to case; an equal name goes before the ones already there, so
-// among equal names the later position comes first.
-void SortAsInserted(std::vector<TNamedItem> &items)
+// Case-insensitive order as QString::compare gives it, by hand for ASCII (nearly every name).
+int CompareNoCase(QStringView a, QStringView b)
 {
-    std::sort(items.begin(), items.end(), [](const TNamedItem &a, const TNamedItem &b) {
-        const int c = QString::compare(a.name, b.name, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a.position > b.position;
-    });
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= 0x80 || y >= 0x80)
+            return a.compare(b, Qt::CaseInsensitive);
+        if (x >= 'A' && x <= 'Z')
+            x += 32;
+        if (y >= 'A' && y <= 'Z')
+            y += 32;
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-void AppendItems(const std::vector<TNamedItem> &items, TCompletionList &list)
+bool IsAscii(QStringView s)
 {
-    for (const TNamedItem &n : items)
-        list.items.append(n.item);
+    for (QChar c : s)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
 }
 
-TPropPair MemberItem(const TSourceTag &tag, bool withScope)
+TPropPair MemberItem(QStringView scope, QStringView name, QStringView params, bool method,
+                     bool withScope)
 {
-    const QString prefix = withScope ? tag.Scope + QStringLiteral("::") : QString();
-    if (tag.Kind == tagMethod)
-        return {prefix + QLatin1String(BoldOn) + tag.Name + QLatin1String(BoldOff) + tag.Params,
-                tag.Name + QLatin1Char('(')};
+    const QString bold = QLatin1String(BoldOn), plain = QLatin1String(BoldOff);
+    const QStringView sep = withScope ? QStringView(u"::") : QStringView();
+    if (!withScope)
+        scope = QStringView();
+    if (method)
+        return {JoinText({scope, sep, bold, name, plain, params}), JoinText({name, u"("})};
     // A property inserts its bare name: a trailing blank would sit between it and the "->" or
     // "=" typed next.
-    return {prefix + tag.Name, tag.Name.mid(1)};
+    return {JoinText({scope, sep, name}), name.mid(1).toString()};
 }
 
 } // namespace
 
 void TTagManager::FillClasses(TCompletionList &list) const
 {
-    for (int i = 0; i < m_count; ++i) {
-        const TSourceTag &tag = m_tags[size_t(i)];
-        if (tag.Kind == tagClass)
-            list.items.append({tag.Name, tag.Name});
+    for (int i = 0; i < m_count; ++i)
+        if (m_recs[size_t(i)].kind == tagClass) {
+            const QString name = m_text.Text(m_recs[size_t(i)].name);
+            list.items.append({name, name});
+        }
+}
+
+// Sorted by name without regard to case; an equal name goes before the ones already there, so
+// among equal names the later position comes first. Then each becomes its item.
+void TTagManager::AppendSorted(std::vector<int> &positions, bool withScope,
+                               TCompletionList &list) const
+{
+    std::sort(positions.begin(), positions.end(), [this](int a, int b) {
+        const int c = CompareNoCase(m_text.View(m_recs[size_t(a)].name),
+                                    m_text.View(m_recs[size_t(b)].name));
+        return c != 0 ? c < 0 : a > b;
+    });
+    list.items.reserve(list.items.size() + qsizetype(positions.size()));
+    for (int p : positions) {
+        const TRecord &r = m_recs[size_t(p)];
+        list.items.append(MemberItem(m_text.View(r.scope), m_text.View(r.name),
+                                     m_text.View(r.params), r.kind == tagMethod, withScope));
     }
 }
 
 void TTagManager::FillAllMembers(TCompletionList &list) const
 {
-    std::vector<TNamedItem> methods, variables;
+    std::vector<int> methods, variables;
     for (int i = 0; i < m_count; ++i) {
-        const TSourceTag &tag = m_tags[size_t(i)];
-        if (tag.Kind == tagMethod)
-            methods.push_back({tag.Name, i, MemberItem(tag, true)});
-        else if (tag.Kind == tagVariable)
-            variables.push_back({tag.Name, i, MemberItem(tag, true)});
+        const TTagKind kind = m_recs[size_t(i)].kind;
+        if (kind == tagMethod)
+            methods.push_back(i);
+        else if (kind == tagVariable)
+            variables.push_back(i);
     }
-    SortAsInserted(variables);
-    SortAsInserted(methods);
-    AppendItems(variables, list);
-    AppendItems(methods, list);
+    AppendSorted(variables, true, list);
+    AppendSorted(methods, true, list);
 }
 
 std::vector<int> TTagManager::ChainPositions(const QString &className) const
 {
     // A short name means the first class of that name, whatever its namespace.
-    int position = ResolveClass(className, QString(), true);
+    int position = ResolveClass(className, QStringView(), true);
     std::vector<int> chain;
     // Positions, not names, end a cycle: two classes of one short name in different
     // namespaces may well derive from each other.
@@ -78,7 +101,7 @@ std::vector<int> TTagManager::ChainPositions(const QString &className) const
     while (position >= 0 && !seen.contains(position)) {
         chain.push_back(position);
         seen.insert(position);
-        position = m_tags[size_t(position)].ParentIndex;
+        position = m_recs[size_t(position)].parent;
     }
     return chain;
 }
@@ -88,7 +111,7 @@ void TTagManager::ClassChain(const QString &className, QStringList &chain) const
     // Names already in the list end the walk, as they would have been listed twice.
     const QSet<QString> before(chain.begin(), chain.end());
     for (int position : ChainPositions(className)) {
-        const QString &name = m_tags[size_t(position)].Name;
+        const QString name = m_text.Text(m_recs[size_t(position)].name);
         if (before.contains(name))
             return;
         chain.append(name);
@@ -99,39 +122,52 @@ void TTagManager::FillClassMembers(const QString &className, TCompletionList &li
 {
     const std::vector<int> chain = ChainPositions(className);
     const QSet<int> classes(chain.begin(), chain.end());
-    QSet<QString> chainKeys;
+    // Members are filed under their class's short name.
+    QSet<uint32_t> chainKeys;
+    QString key;
     for (int c : chain) {
-        // Members are filed under their class's short name.
-        const QString &name = m_tags[size_t(c)].Name;
-        chainKeys.insert(NameKey(name.mid(name.lastIndexOf(QLatin1Char('\\')) + 1)));
+        TagScopeKey(m_text.View(m_recs[size_t(c)].name), key);
+        const uint32_t id = m_text.Find(key);
+        if (id != TTagStrings::None)
+            chainKeys.insert(id);
     }
-    // Members of the chain's classes, in position order, through the scope index; a member
+    // Members of the chain's classes, in position order, through the scope chains; a member
     // belongs to the class its parent link names, so namespaces keep equal names apart.
     std::vector<int> positions;
-    for (const QString &key : chainKeys) {
-        auto it = m_scopeIndex.constFind(key);
-        if (it != m_scopeIndex.constEnd())
-            for (int p : *it)
-                if (classes.contains(m_tags[size_t(p)].ParentIndex))
-                    positions.push_back(p);
-    }
+    for (uint32_t id : chainKeys)
+        for (int p = m_text.Links(id).scopeHead; p >= 0; p = m_scopeNext[size_t(p)]) {
+            const TRecord &r = m_recs[size_t(p)];
+            if ((r.kind == tagMethod || r.kind == tagVariable) && classes.contains(r.parent))
+                positions.push_back(p);
+        }
     std::sort(positions.begin(), positions.end());
-    std::vector<TNamedItem> methods, variables;
-    QSet<QString> seenMethods, seenVariables;
+    // One item per name, the first in position order, names compared without regard to
+    // case: ASCII names through their indexed name keys (and whether they start with "$").
+    std::vector<int> methods, variables;
+    QSet<quint64> seenKeys[2];
+    QSet<QString> seenFolded[2];
     for (int i : positions) {
-        const TSourceTag &tag = m_tags[size_t(i)];
-        const bool method = tag.Kind == tagMethod;
-        QSet<QString> &seen = method ? seenMethods : seenVariables;
-        const QString folded = tag.Name.toCaseFolded();
-        if (seen.contains(folded))
-            continue;
-        seen.insert(folded);
-        (method ? methods : variables).push_back({tag.Name, i, MemberItem(tag, false)});
+        const TRecord &r = m_recs[size_t(i)];
+        const bool method = r.kind == tagMethod;
+        const QStringView name = m_text.View(r.name);
+        const uint32_t key = m_text.Links(r.name).nameKey;
+        bool fresh;
+        if (key != TTagStrings::None && IsAscii(name)) {
+            const quint64 k = (quint64(key) << 1) | (name.startsWith(QLatin1Char('$')) ? 1 : 0);
+            fresh = !seenKeys[method].contains(k);
+            if (fresh)
+                seenKeys[method].insert(k);
+        } else {
+            const QString folded = name.toString().toCaseFolded();
+            fresh = !seenFolded[method].contains(folded);
+            if (fresh)
+                seenFolded[method].insert(folded);
+        }
+        if (fresh)
+            (method ? methods : variables).push_back(i);
     }
-    SortAsInserted(variables);
-    SortAsInserted(methods);
-    AppendItems(variables, list);
-    AppendItems(methods, list);
+    AppendSorted(variables, false, list);
+    AppendSorted(methods, false, list);
 }
 
 void TTagManager::FindEnclosing(const QString &fileName, int line, TSourceTag &out) const
@@ -139,11 +175,14 @@ void TTagManager::FindEnclosing(const QString &fileName, int line, TSourceTag &o
     Check(!fileName.isEmpty() && !IsRelativePath(fileName), "file name must be absolute");
     out.Name.clear();
     out.Kind = tagNone;
+    const uint32_t fileId = m_text.Find(fileName);
+    if (fileId == TTagStrings::None)
+        return;
     for (int i = 0; i < m_count; ++i) {
-        const TSourceTag &tag = m_tags[size_t(i)];
-        if ((tag.Kind == tagFunction || tag.Kind == tagMethod) && tag.Line <= line
-            && line <= tag.EndLine && tag.FileName == fileName) {
-            out = tag;
+        const TRecord &r = m_recs[size_t(i)];
+        if ((r.kind == tagFunction || r.kind == tagMethod) && r.line <= line
+            && line <= r.endLine && m_files[r.file].nameId == fileId) {
+            out = Tags(i);
             return;
         }
     }

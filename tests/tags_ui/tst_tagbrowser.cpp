@@ -58,6 +58,8 @@ private slots:
     void buildsOutline();
     void largeStoreShowsProgress();
     void expandedClassesSurviveRebuild();
+    void nodesAreMadeOnExpansion_data();
+    void nodesAreMadeOnExpansion();
 };
 
 void TestTagBrowser::buildsOutline_data()
@@ -126,6 +128,59 @@ void TestTagBrowser::expandedClassesSurviveRebuild()
     QTreeWidgetItem *other = shop->child(1);
     QCOMPARE(other->text(0), QStringLiteral("Other"));
     QVERIFY(!other->isExpanded());
+}
+
+void TestTagBrowser::nodesAreMadeOnExpansion_data()
+{
+    QTest::addColumn<bool>("byFile");
+    QTest::addColumn<int>("topChildren");
+    QTest::newRow("flat: classes and functions, no members yet") << false << 3;
+    QTest::newRow("by file: files only") << true << 2;
+}
+
+// A store past the eager limit gets its nodes as they are expanded; the outline expanded in
+// full is the one a whole build gives.
+void TestTagBrowser::nodesAreMadeOnExpansion()
+{
+    QFETCH(bool, byFile);
+    QFETCH(int, topChildren);
+    TTagManager store;
+    Load(store, Shop);
+    TTagBrowser whole;
+    whole.BuildStoreTree(store, "shop", byFile);
+    TTagBrowser browser;
+    browser.SetEagerLimit(0);
+    browser.BuildStoreTree(store, "shop", byFile);
+    QTreeWidgetItem *top = browser.topLevelItem(0);
+    QCOMPARE(top->childCount(), topChildren);
+    QTreeWidgetItem *cart = top->child(0);
+    if (byFile) {
+        QCOMPARE(cart->childCount(), 0); // the file's nodes wait for it to open
+        QCOMPARE(cart->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+        cart->setExpanded(true);
+        cart = cart->child(0);
+    }
+    QCOMPARE(cart->text(0), QStringLiteral("Cart (Base)"));
+    QCOMPARE(cart->childCount(), 0);
+    QCOMPARE(cart->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    cart->setExpanded(true);
+    QCOMPARE(cart->childCount(), 2);
+    cart->setExpanded(false);
+    cart->setExpanded(true); // made once
+    QCOMPARE(cart->childCount(), 2);
+    for (int i = 0; i < top->childCount(); ++i)
+        top->child(i)->setExpanded(true);
+    QCOMPARE(Outline(top), Outline(whole.topLevelItem(0)));
+    // A class without members shows no arrow.
+    TTagManager bare;
+    Load(bare, "Lone|a.php|1;\"|c");
+    browser.BuildStoreTree(bare, "bare", byFile);
+    QTreeWidgetItem *lone = browser.topLevelItem(1)->child(0);
+    if (byFile) {
+        lone->setExpanded(true);
+        lone = lone->child(0);
+    }
+    QVERIFY(lone->childIndicatorPolicy() != QTreeWidgetItem::ShowIndicator);
 }
 
 QTEST_MAIN(TestTagBrowser)

@@ -1,17 +1,21 @@
 // qmttags: the tags tool. Writes tag lines for PHP sources on standard output and diagnostics
-// and progress on standard error.
+// and progress on standard error. Project runs parse on every core, output in list order.
 //   qmttags -p [--limit-defs N] -m PROJECT.qvmak   every PHP file of the makefile's [files]
 //   qmttags [-5] [--limit-defs N] FILE...           the named files
 // --limit-defs N writes at most N definitions of one qualified name in the run (0: all).
 #include "phptagger.h"
 
+#include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -142,23 +146,37 @@ struct Output {
     }
 };
 
-// Tags one file; false when it was not read (said on standard error, in the form of a
-// syntax error at line 0) or has a syntax error.
-bool TagOne(const std::string &openPath, const std::string &shownName,
-            const qmttags::TagOptions &options, qmttags::DefinitionLimit &limit, Output &out)
+// One file read and parsed, ready to be written out in its turn.
+struct Parsed {
+    ReadStatus status = ReadStatus::Ok;
+    qmttags::ParseResult result;
+};
+
+Parsed ReadAndParse(const std::string &openPath, const qmttags::TagOptions &options)
 {
+    Parsed p;
     std::string text;
-    const ReadStatus status = ReadFile(openPath, text);
-    if (status != ReadStatus::Ok) {
+    p.status = ReadFile(openPath, text);
+    if (p.status == ReadStatus::Ok)
+        p.result = qmttags::ParsePhp(text, options);
+    return p;
+}
+
+// Writes one file's tags and diagnostics; false when it was not read (said on standard
+// error, in the form of a syntax error at line 0) or has a syntax error.
+bool Emit(const Parsed &p, const std::string &shownName, qmttags::DefinitionLimit &limit,
+          Output &out)
+{
+    if (p.status != ReadStatus::Ok) {
         const char *why = "cannot read the file";
-        if (status == ReadStatus::NotRegular)
+        if (p.status == ReadStatus::NotRegular)
             why = "not a regular file, skipped";
-        else if (status == ReadStatus::TooLarge)
+        else if (p.status == ReadStatus::TooLarge)
             why = "larger than 32 MB, skipped";
         std::fprintf(stderr, "%s\n", qmttags::FormatError(shownName, 0, why).c_str());
         return false;
     }
-    const qmttags::ParseResult r = qmttags::ParsePhp(text, options);
+    const qmttags::ParseResult &r = p.result;
     for (const qmttags::Tag &tag : r.tags)
         if (limit.Admit(tag))
             out.Line(qmttags::FormatTag(tag, shownName));
@@ -169,6 +187,88 @@ bool TagOne(const std::string &openPath, const std::string &shownName,
     }
     return r.ok;
 }
+
+bool TagOne(const std::string &openPath, const std::string &shownName,
+            const qmttags::TagOptions &options, qmttags::DefinitionLimit &limit, Output &out)
+{
+    return Emit(ReadAndParse(openPath, options), shownName, limit, out);
+}
+
+// Reads and parses files on every core while the caller writes them out in list order, so
+// the output is the same as one thread's. Workers stay at most Window files ahead.
+class ParallelParser {
+public:
+    static constexpr size_t Window = 256;
+
+    ParallelParser(const std::vector<std::string> &paths, const qmttags::TagOptions &options)
+        : m_paths(paths), m_options(options), m_slots(paths.size()), m_ready(paths.size(), 0)
+    {
+        unsigned n = std::thread::hardware_concurrency();
+        n = std::max(1u, std::min(n, 8u));
+        for (unsigned i = 0; i < n && i < paths.size(); ++i)
+            m_workers.emplace_back([this] { Work(); });
+    }
+    ~ParallelParser()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_taken = m_paths.size(); // nothing more is started
+            m_consumed = m_paths.size();
+        }
+        m_wake.notify_all();
+        for (std::thread &t : m_workers)
+            t.join();
+    }
+    // The parse of file i (in order), waiting for it; the slot is freed by Release.
+    const Parsed &Get(size_t i)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [&] { return m_ready[i] != 0; });
+        return m_slots[i];
+    }
+    void Release(size_t i)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_slots[i] = Parsed();
+            m_consumed = i + 1;
+        }
+        m_wake.notify_all();
+    }
+
+private:
+    void Work()
+    {
+        for (;;) {
+            size_t i;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [&] {
+                    return m_taken >= m_paths.size() || m_taken < m_consumed + Window;
+                });
+                if (m_taken >= m_paths.size())
+                    return;
+                i = m_taken++;
+            }
+            Parsed p = ReadAndParse(m_paths[i], m_options);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_slots[i] = std::move(p);
+                m_ready[i] = 1;
+            }
+            m_done.notify_all();
+        }
+    }
+
+    const std::vector<std::string> &m_paths;
+    const qmttags::TagOptions &m_options;
+    std::vector<Parsed> m_slots;
+    std::vector<char> m_ready;
+    size_t m_taken = 0, m_consumed = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_done;
+    std::vector<std::thread> m_workers;
+};
 
 int Usage()
 {
@@ -220,6 +320,7 @@ int main(int argc, char **argv)
         }
         std::fprintf(stderr, ">>> # %zu\n", make.phpFiles.size());
         std::fflush(stderr);
+        std::vector<std::string> paths, names;
         for (const std::string &listed : make.phpFiles) {
             std::string name = listed;
             std::string path = name;
@@ -233,9 +334,15 @@ int main(int argc, char **argv)
                 path = name[0] == '/' || make.directory.empty() ? name
                                                                 : make.directory + "/" + name;
             }
-            if (!TagOne(path, name, options, limit, out))
+            paths.push_back(path);
+            names.push_back(name);
+        }
+        ParallelParser parser(paths, options);
+        for (size_t i = 0; i < paths.size(); ++i) {
+            if (!Emit(parser.Get(i), names[i], limit, out))
                 status = 1;
-            std::fprintf(stderr, ">>> %s\n", listed.c_str());
+            parser.Release(i);
+            std::fprintf(stderr, ">>> %s\n", make.phpFiles[i].c_str());
         }
     } else {
         if (files.empty())

@@ -1,4 +1,5 @@
-// The symbol browser's build, removal and expanded-class memory.
+// The symbol browser's build (grouping up front, nodes on expansion), removal and
+// expanded-class memory.
 #include "tagbrowser.h"
 
 #include "common/progressdialog.h"
@@ -8,12 +9,7 @@
 
 namespace {
 
-void ExpandAll(QTreeWidgetItem *item)
-{
-    item->setExpanded(true);
-    for (int i = 0; i < item->childCount(); ++i)
-        ExpandAll(item->child(i));
-}
+constexpr int GroupRole = Qt::UserRole + 1; // group of children still to be made, or -1
 
 QTreeWidgetItem *FindByText(QTreeWidgetItem *item, const QString &text)
 {
@@ -31,6 +27,9 @@ TTagBrowser::TTagBrowser(QWidget *parent) : QTreeWidget(parent)
 {
     setHeaderHidden(true);
     setAccessibleName(QStringLiteral("Symbol browser"));
+    connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
+        Populate(item);
+    });
 }
 
 int TTagBrowser::NodeData(const QTreeWidgetItem *item)
@@ -60,9 +59,85 @@ void TTagBrowser::RemoveStoreTree(const QString &caption)
 {
     for (int i = 0; i < topLevelItemCount(); ++i)
         if (QTreeWidgetItem *found = FindByText(topLevelItem(i), caption)) {
+            for (auto it = m_trees.begin(); it != m_trees.end(); ++it)
+                if (it->first == found) {
+                    m_trees.erase(it);
+                    break;
+                }
             delete found;
             return;
         }
+}
+
+TTagBrowser::TStoreTree *TTagBrowser::TreeOf(QTreeWidgetItem *item) const
+{
+    QTreeWidgetItem *top = TopNode(item);
+    for (const auto &t : m_trees)
+        if (t.first == top)
+            return t.second.get();
+    return nullptr;
+}
+
+QString TTagBrowser::NodeText(const TTagManager &store, int position) const
+{
+    const QStringView name = store.NameAt(position);
+    switch (store.KindAt(position)) {
+    case tagClass:
+        return store.ScopeAt(position).isEmpty()
+            ? name.toString()
+            : JoinText({name, u" (", store.ScopeAt(position), u")"});
+    case tagFunction:
+    case tagMethod:
+        return JoinText({name, store.ParamsAt(position)});
+    default:
+        return name.toString();
+    }
+}
+
+int TTagBrowser::NodeImage(const TTagManager &store, int position) const
+{
+    switch (store.KindAt(position)) {
+    case tagClass: return imgClass;
+    case tagFunction: return imgFunction;
+    case tagDefine: return imgConstant;
+    case tagMethod: return imgMethod;
+    default: return imgVariable;
+    }
+}
+
+void TTagBrowser::Populate(QTreeWidgetItem *item)
+{
+    const int group = item ? item->data(0, GroupRole).toInt() : -1;
+    TStoreTree *tree = item && group >= 0 ? TreeOf(item) : nullptr;
+    if (!tree || size_t(group) >= tree->groups.size())
+        return;
+    item->setData(0, GroupRole, -1);
+    item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    const TTagManager &store = *tree->store;
+    QList<QTreeWidgetItem *> nodes;
+    for (const TChild &c : tree->groups[size_t(group)]) {
+        // The store may have changed since the grouping: a position no longer a tag is left out.
+        if (c.position >= 0 && !store.IsTag(c.position))
+            continue;
+        auto *node = new QTreeWidgetItem;
+        const int image = c.position < 0 ? int(imgFile) : NodeImage(store, c.position);
+        node->setText(0, c.position < 0 ? c.file : NodeText(store, c.position));
+        node->setData(0, Qt::UserRole, c.position);
+        node->setData(0, GroupRole, c.group);
+        if (image >= 0 && image < m_images.size())
+            node->setIcon(0, m_images[image]);
+        if (c.group >= 0)
+            node->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        nodes.append(node);
+    }
+    item->addChildren(nodes);
+}
+
+void TTagBrowser::PopulateAll(QTreeWidgetItem *item)
+{
+    Populate(item);
+    for (int i = 0; i < item->childCount(); ++i)
+        PopulateAll(item->child(i));
 }
 
 void TTagBrowser::BuildStoreTree(const TTagManager &store, const QString &caption,
@@ -71,6 +146,9 @@ void TTagBrowser::BuildStoreTree(const TTagManager &store, const QString &captio
     setUpdatesEnabled(false);
     RemoveStoreTree(caption);
     QTreeWidgetItem *top = NewNode(nullptr, caption, -1, -1);
+    auto tree = std::make_unique<TStoreTree>();
+    tree->store = &store;
+    tree->groups.emplace_back(); // group 0: the top-level entry's children
     const int count = store.Count();
     int tags = 0;
     for (int i = 0; i < count; ++i)
@@ -82,65 +160,82 @@ void TTagBrowser::BuildStoreTree(const TTagManager &store, const QString &captio
         progress->Show();
     }
     const bool stepping = progress && progress->IsVisible();
-    QHash<QString, QTreeWidgetItem *> files, classes;
-    QList<QTreeWidgetItem *> reopen;
-    auto parentOf = [&](const TSourceTag &tag) {
+    QHash<QString, int> files, classes; // file name to group, file::class to group
+    std::vector<int> reopen;            // classes to expand again
+    auto newGroup = [&] {
+        tree->groups.emplace_back();
+        return int(tree->groups.size() - 1);
+    };
+    auto parentOf = [&](int position) {
         if (!groupByFile)
-            return top;
-        QTreeWidgetItem *&file = files[tag.FileName];
-        if (!file)
-            file = NewNode(top, tag.FileName, imgFile, -1);
-        return file;
+            return 0;
+        const QString &name = store.FileNameAt(position);
+        auto it = files.constFind(name);
+        if (it != files.constEnd())
+            return it.value();
+        const int g = newGroup();
+        files.insert(name, g);
+        tree->groups[0].push_back({-1, g, name});
+        return g;
     };
     for (int i = 0; i < count && tags > 0; ++i) {
-        const TSourceTag &tag = store.Tags(i);
-        if (tag.Kind == tagNone)
+        const TTagKind kind = store.KindAt(i);
+        if (kind == tagNone)
             continue;
         if (stepping)
             progress->StepIt();
-        if (tag.Kind != tagClass)
+        if (kind != tagClass)
             continue;
-        QString text = tag.Name;
-        if (!tag.Scope.isEmpty())
-            text += QStringLiteral(" (") + tag.Scope + QLatin1Char(')');
-        QTreeWidgetItem *node = NewNode(parentOf(tag), text, imgClass, i);
-        classes.insert(tag.RelFileName + QStringLiteral("::") + tag.Name, node);
-        if (m_expandedClasses.contains(tag.Key))
-            reopen.append(node);
+        const int parent = parentOf(i);
+        const int members = newGroup();
+        tree->groups[size_t(parent)].push_back({i, members, {}});
+        classes.insert(JoinText({store.RelFileNameAt(i), u"::", store.NameAt(i)}), members);
+        if (!m_expandedClasses.isEmpty() && m_expandedClasses.contains(store.KeyAt(i)))
+            reopen.push_back(i);
     }
     for (int i = 0; i < count && tags > 0; ++i) {
-        const TSourceTag &tag = store.Tags(i);
-        if (tag.Kind == tagNone)
+        const TTagKind kind = store.KindAt(i);
+        if (kind == tagNone)
             continue;
         if (stepping)
             progress->StepIt();
-        switch (tag.Kind) {
-        case tagFunction:
-            NewNode(parentOf(tag), tag.Name + tag.Params, imgFunction, i);
-            break;
-        case tagDefine:
-            NewNode(parentOf(tag), tag.Name, imgConstant, i);
-            break;
-        case tagMethod:
-        case tagVariable:
-            if (QTreeWidgetItem *cls =
-                    classes.value(tag.RelFileName + QStringLiteral("::") + tag.Scope)) {
-                if (tag.Kind == tagMethod)
-                    NewNode(cls, tag.Name + tag.Params, imgMethod, i);
-                else
-                    NewNode(cls, tag.Name, imgVariable, i);
-            }
-            break;
-        default:
-            break;
+        if (kind == tagFunction || kind == tagDefine) {
+            tree->groups[size_t(parentOf(i))].push_back({i, -1, {}});
+        } else if (kind == tagMethod || kind == tagVariable) {
+            const auto it = classes.constFind(
+                JoinText({store.RelFileNameAt(i), u"::", store.ScopeAt(i)}));
+            if (it != classes.constEnd())
+                tree->groups[size_t(it.value())].push_back({i, -1, {}});
         }
     }
-    for (QTreeWidgetItem *node : reopen) {
-        for (QTreeWidgetItem *p = node->parent(); p; p = p->parent())
-            p->setExpanded(true);
-        ExpandAll(node);
-    }
+    // Empty member lists need no arrow.
+    for (auto &g : tree->groups)
+        for (TChild &c : g)
+            if (c.position >= 0 && c.group >= 0 && tree->groups[size_t(c.group)].empty())
+                c.group = -1;
+    top->setData(0, GroupRole, 0);
+    m_trees.emplace_back(top, std::move(tree));
     top->setExpanded(true);
+    if (tags <= m_eagerLimit)
+        PopulateAll(top);
+    else
+        Populate(top); // in case the tree is not shown and expansion said nothing
+    for (int position : reopen) {
+        // The class's file node first, then the class with all it holds.
+        QList<QTreeWidgetItem *> level{top};
+        if (groupByFile)
+            for (int f = 0; f < top->childCount(); ++f)
+                if (top->child(f)->text(0) == store.FileNameAt(position)) {
+                    top->child(f)->setExpanded(true);
+                    Populate(top->child(f));
+                    level = {top->child(f)};
+                }
+        for (int c = 0; c < level[0]->childCount(); ++c)
+            if (NodeData(level[0]->child(c)) == position) {
+                Populate(level[0]->child(c));
+                level[0]->child(c)->setExpanded(true);
+            }
+    }
     setUpdatesEnabled(true);
     if (progress && progress->IsVisible())
         progress->Hide();
@@ -160,8 +255,7 @@ void TTagBrowser::SaveExpandedClasses(const QString &projectName, const TTagMana
     // Every visible node after the project entry, in display order.
     for (QTreeWidgetItem *item = itemBelow(project); item; item = itemBelow(item)) {
         const int pos = NodeData(item);
-        if (item->isExpanded() && projectStore.IsTag(pos)
-            && projectStore.Tags(pos).Kind == tagClass)
-            m_expandedClasses.append(projectStore.Tags(pos).Key);
+        if (item->isExpanded() && projectStore.IsTag(pos) && projectStore.KindAt(pos) == tagClass)
+            m_expandedClasses.append(projectStore.KeyAt(pos));
     }
 }

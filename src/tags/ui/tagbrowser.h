@@ -1,13 +1,16 @@
 // The symbol browser: a tree of tag stores, one top-level entry per store, classes with their
 // methods and properties beneath them, functions and constants beside them. Every node keeps
 // its tag's position (or -1) so a double-click can open the definition, and the classes the
-// user had expanded are expanded again after a rebuild.
+// user had expanded are expanded again after a rebuild. A large store's tree is grouped once
+// and its nodes made only as their parents are expanded: most of it is never looked at.
 #pragma once
 
 #include <QIcon>
 #include <QList>
 #include <QStringList>
 #include <QTreeWidget>
+#include <memory>
+#include <vector>
 
 class TTagManager;
 
@@ -20,6 +23,9 @@ public:
 
     explicit TTagBrowser(QWidget *parent = nullptr);
 
+    // Stores of at most this many tags get every node at once; larger ones on expansion.
+    static constexpr int DefaultEagerLimit = 10000;
+    void SetEagerLimit(int tags) { m_eagerLimit = tags; }
     void SetImages(const QList<QIcon> &images) { m_images = images; }
     void BuildStoreTree(const TTagManager &store, const QString &caption, bool groupByFile);
     void RemoveStoreTree(const QString &caption);
@@ -32,6 +38,26 @@ public:
     QTreeWidgetItem *NewNode(QTreeWidgetItem *parent, const QString &text, int image, int data);
 
 private:
+    // One child to be made: a tag (position) or a file node (position -1), and the group of
+    // its own children (-1: none).
+    struct TChild {
+        int position;
+        int group;
+        QString file; // text of a file node
+    };
+    // The grouping of one store's tree; each node with children names its group.
+    struct TStoreTree {
+        const TTagManager *store = nullptr;
+        std::vector<std::vector<TChild>> groups;
+    };
+    void Populate(QTreeWidgetItem *item);
+    void PopulateAll(QTreeWidgetItem *item);
+    TStoreTree *TreeOf(QTreeWidgetItem *item) const;
+    QString NodeText(const TTagManager &store, int position) const;
+    int NodeImage(const TTagManager &store, int position) const;
+
+    std::vector<std::pair<QTreeWidgetItem *, std::unique_ptr<TStoreTree>>> m_trees;
     QList<QIcon> m_images;
+    int m_eagerLimit = DefaultEagerLimit;
     QStringList m_expandedClasses;
 };
