@@ -682,6 +682,8 @@ private slots:
         QCOMPARE(f.dialogs.Count(), 1);
         QVERIFY2(f.dialogs.Texts().first().startsWith(message),
                  qPrintable(f.dialogs.Texts().first().left(200)));
+    }
+
     // Closing the open project for another one loses nothing (a changed editor still asks):
     // Enter at the question answers Yes.
     void closeProjectQuestionTakesEnterAsYes_data()
