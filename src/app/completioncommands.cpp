@@ -13,6 +13,7 @@
 
 #include <Qsci/qsciscintilla.h>
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QPalette>
@@ -568,7 +569,14 @@ void TCompletionCommands::ShowDeclarations()
         const bool member = tag.Kind == tagMethod || tag.Kind == tagVariable
                             || (tag.Kind == tagDefine && !tag.Scope.isEmpty());
         row.owner = member ? QualifiedScope(tag) : tag.Namespace;
-        row.file = tag.RelFileName.isEmpty() ? tag.FileName : tag.RelFileName;
+        row.file = tag.RelFileName;
+        if (row.file.isEmpty()) {
+            // Tags of an editor's own text carry no project-relative name.
+            const QString dir = m_ctx.project ? m_ctx.project->projectDirectory : QString();
+            const QString rel =
+                dir.isEmpty() ? QString() : QDir(dir).relativeFilePath(tag.FileName);
+            row.file = rel.isEmpty() || rel.startsWith(QLatin1String("..")) ? tag.FileName : rel;
+        }
         row.line = tag.Line;
         rows << row;
     }

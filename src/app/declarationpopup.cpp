@@ -38,8 +38,8 @@ void TDeclarationPopup::Open(QsciScintilla *control, const QList<TRow> &rows)
 {
     m_list->clear();
     for (const TRow &row : rows) {
-        auto *item = new QTreeWidgetItem(
-            m_list, {row.text, row.owner, row.file + QLatin1Char(':') + QString::number(row.line)});
+        const QString where = row.file + QLatin1Char(':') + QString::number(row.line);
+        auto *item = new QTreeWidgetItem(m_list, {row.text, row.owner, where});
         item->setToolTip(0, row.text);
         item->setToolTip(2, row.file);
     }
