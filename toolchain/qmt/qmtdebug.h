@@ -41,4 +41,8 @@ QString DebugWrapperSource(const QString &mainFile, const QString &outputPath,
 // "break" and "clear" arguments: FILE:LINE split at the last colon; false when malformed.
 bool SplitFileLine(const QString &text, QString *file, int *line);
 
+// PHP source literals: a single-quoted string, and an array of them.
+QString PhpLiteral(const QString &s);
+QString PhpArray(const QStringList &items);
+
 int RunDebug(const TQmtArgs &args, const TQmtConfig &config);

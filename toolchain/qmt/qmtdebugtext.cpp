@@ -1,0 +1,157 @@
+// What the debug mode reads from phpdbg (its back traces and stop answers, and the file:line
+// arguments of breakpoints) and the PHP wrapper the debugged program runs in.
+#include "qmtdebug.h"
+
+#include "qmtrun.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+QString PhpLiteral(const QString &s)
+{
+    QString e = s;
+    e.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+    return QLatin1Char('\'') + e + QLatin1Char('\'');
+}
+
+QString PhpArray(const QStringList &items)
+{
+    QStringList parts;
+    for (const QString &i : items)
+        parts << PhpLiteral(i);
+    return QLatin1Char('[') + parts.join(QLatin1String(", ")) + QLatin1Char(']');
+}
+
+QString FindPhpDbg()
+{
+    const QString env = qEnvironmentVariable("QMT_PHPDBG");
+    if (!env.isEmpty())
+        return QFileInfo(env).isExecutable() ? env : QString();
+    for (const char *name : {"phpdbg8.2", "phpdbg"}) {
+        const QString p = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!p.isEmpty())
+            return p;
+    }
+    return {};
+}
+
+QList<TPhpdbgFrame> ParsePhpdbgFrames(const QString &text)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^frame #\\d+: (.*) at (.+):(\\d+)$"),
+        QRegularExpression::MultilineOption);
+    QList<TPhpdbgFrame> frames;
+    auto it = re.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        frames.append({m.captured(1), m.captured(2), m.captured(3).toInt()});
+    }
+    return frames;
+}
+
+TPhpdbgStop ParsePhpdbgStop(const QString &answer)
+{
+    TPhpdbgStop stop;
+    static const QRegularExpression phpMsg(
+        QStringLiteral("^\\[PHP (Fatal error|Parse error|Warning|Notice|Deprecated):\\s*(.*)\\]$"));
+    static const QRegularExpression uncaught(QStringLiteral("^\\[(Uncaught .*)\\]$"));
+    for (const QString &raw : answer.split(QLatin1Char('\n'))) {
+        const QString l = raw.trimmed();
+        if (l.startsWith(QLatin1String("[Script ended normally]"))
+            || l.startsWith(QLatin1String("[Not running]"))
+            || l.startsWith(QLatin1String("[Not executing")))
+            stop.ended = true;
+        else if (l.startsWith(QLatin1String("[Breakpoint #")) && l.contains(QLatin1String(" at "))
+                 && !l.contains(QLatin1String(" added at ")))
+            stop.breakpoint = true;
+        else if (l.startsWith(QLatin1String("[Program received signal")))
+            stop.interrupted = true;
+        else if (l.startsWith(QLatin1String("[Breaking for leave")))
+            stop.leaveStop = true;
+        if (const QRegularExpressionMatch m = phpMsg.match(l); m.hasMatch()) {
+            const QString kind = m.captured(1);
+            const bool error = kind.endsWith(QLatin1String("error"));
+            // One prefix: a PHP warning is already named by it.
+            const QString what = kind == QLatin1String("Warning") ? m.captured(2)
+                                                                  : kind + QStringLiteral(": ")
+                                                                        + m.captured(2);
+            stop.messages << (error ? QStringLiteral("Error: ") : QStringLiteral("Warning: "))
+                                 + what;
+        } else if (const QRegularExpressionMatch u = uncaught.match(l); u.hasMatch()) {
+            stop.messages << QStringLiteral("Error: ") + u.captured(1);
+        }
+    }
+    return stop;
+}
+
+bool SplitFileLine(const QString &text, QString *file, int *line)
+{
+    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return false;
+    bool ok = false;
+    *line = text.mid(colon + 1).trimmed().toInt(&ok);
+    *file = text.left(colon).trimmed();
+    return ok && *line > 0 && !file->isEmpty();
+}
+
+QString DebugWrapperSource(const QString &mainFile, const QString &outputPath,
+                           const QStringList &programArgs, const QStringList &getRows,
+                           const QStringList &postRows)
+{
+    QString s = QStringLiteral("<?php\n");
+    // Values shown readably on one line, nested values cut at three levels.
+    s += QStringLiteral(
+        "function __qmt_show($v, $d = 0) {\n"
+        "  if (is_string($v)) { $t = strlen($v) > 200 ? substr($v, 0, 200) . '...' : $v;\n"
+        "    return \"'\" . addcslashes($t, \"\\\\'\\n\\r\\t\\0\") . \"'\"; }\n"
+        "  if (is_null($v)) return 'null';\n"
+        "  if (is_bool($v)) return $v ? 'true' : 'false';\n"
+        "  if (is_int($v) || is_float($v)) return var_export($v, true);\n"
+        "  $isObj = is_object($v);\n"
+        "  $items = $isObj ? (array)$v : (is_array($v) ? $v : null);\n"
+        "  if ($items === null) return gettype($v);\n"
+        "  $head = $isObj ? get_class($v) . ' {' : '[';\n"
+        "  $tail = $isObj ? '}' : ']';\n"
+        "  if ($d >= 3) return $head . (count($items) ? '...' : '') . $tail;\n"
+        "  $parts = []; $n = 0;\n"
+        "  foreach ($items as $k => $x) {\n"
+        "    if (++$n > 50) { $parts[] = '...'; break; }\n"
+        "    if ($isObj) $k = preg_replace('/^\\0.*\\0/', '', (string)$k);\n"
+        "    $parts[] = ($isObj ? $k : var_export($k, true)) . ' => ' . __qmt_show($x, $d + 1);\n"
+        "  }\n"
+        "  return $head . implode(', ', $parts) . $tail;\n"
+        "}\n"
+        "function __qmt_locals($vars) {\n"
+        "  $skip = ['GLOBALS', '_GET', '_POST', '_COOKIE', '_FILES', '_SERVER', '_ENV',\n"
+        "           '_REQUEST', '_SESSION'];\n"
+        "  $s = '';\n"
+        "  foreach ($vars as $k => $v) {\n"
+        "    if (in_array($k, $skip, true) || strncmp($k, '__qmt', 5) === 0) continue;\n"
+        "    $s .= 'VAR:$' . $k . \"\\n\" . __qmt_show($v) . \"\\n\";\n"
+        "  }\n"
+        "  return $s;\n"
+        "}\n");
+    s += QStringLiteral("$__qmt_out = fopen(%1, 'w');\n").arg(PhpLiteral(outputPath));
+    s += QStringLiteral("ob_start(function ($b) use ($__qmt_out) { fwrite($__qmt_out, $b); "
+                        "return ''; }, 1);\n");
+    if (getRows.isEmpty() && postRows.isEmpty()) {
+        s += QStringLiteral("$argv = $_SERVER['argv'] = %1;\n$argc = $_SERVER['argc'] = %2;\n")
+                 .arg(PhpArray(QStringList{mainFile} + programArgs))
+                 .arg(programArgs.size() + 1);
+    } else {
+        // A web request as a CGI server makes it: the rows become $_GET and $_POST.
+        s += QStringLiteral("unset($argv, $argc, $_SERVER['argv'], $_SERVER['argc']);\n"
+                            "$_SERVER = array_merge($_SERVER, getenv());\n"
+                            "parse_str(%1, $_GET);\nparse_str(%2, $_POST);\n"
+                            "$_REQUEST = array_merge($_GET, $_POST);\n")
+                 .arg(PhpLiteral(QString::fromLatin1(FormEncode(getRows))),
+                      PhpLiteral(QString::fromLatin1(FormEncode(postRows))));
+    }
+    s += QStringLiteral("$_SERVER['SCRIPT_FILENAME'] = $_SERVER['PHP_SELF'] = %1;\n"
+                        "unset($__qmt_out);\n"
+                        "require %1;\n")
+             .arg(PhpLiteral(mainFile));
+    return s;
+}
