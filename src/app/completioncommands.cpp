@@ -359,28 +359,33 @@ void TCompletionCommands::paramCompletionExecute(bool &canExecute)
         return;
     const QPoint caret = editor->GetCaretPos();
     const QString line = LineText(control, caret.y() - 1);
-    TTagManager *store = CurrentStore();
-    TTagResults found;
-    const TParamWalk walk = WalkToFunction(line, CaretColumn(control), [&](const QString &word) {
+    QStringList lines;
+    TSourceTag enclosing;
+    QList<TSourceTag> tags;
+    const TParamWalk walk = WalkToCall(line, CaretColumn(control), [&](const QString &word,
+                                                                        int start) {
         if (word != paramCompletionFunction)
             editor->TagText(caret.y(), false);
-        store = CurrentStore();
-        found.clear();
-        if (!(store && store->Find(word, {tagFunction, tagMethod}, found) && !found.isEmpty())) {
-            found.clear();
-            if (!m_ctx.extensionTags.Find(word, {tagFunction, tagMethod}, found)
-                || found.isEmpty())
-                return false;
-            store = &m_ctx.extensionTags;
+        TTagManager *store = CurrentStore();
+        if (lines.isEmpty()) {
+            lines = LinesUpTo(control, caret.y());
+            if (store && !editor->IsUntitled())
+                store->FindEnclosing(editor->GetFilePath(), caret.y(), enclosing);
         }
+        QList<const TTagManager *> stores;
+        if (store)
+            stores << store;
+        stores << &m_ctx.extensionTags;
+        // What is called decides what is shown: functions, the object's methods, or the
+        // constructor of the class after new.
+        tags = CallTargets(stores, line, start, lines, caret.y(), enclosing);
+        if (tags.isEmpty())
+            return false;
         paramCompletionFunction = word;
         return true;
     });
     if (!walk.found)
         return;
-    QList<TSourceTag> tags;
-    for (int pos : found)
-        tags << store->Tags(pos);
     hintParamIndex = walk.paramIndex;
     m_hintSeveral = tags.size() > 1;
     hintLines = ParamHintLines(tags, hintParamIndex);

@@ -62,6 +62,12 @@ TProposalContext DecideProposal(const QString &line, int caret)
 TParamWalk WalkToFunction(const QString &line, int caret,
                           const std::function<bool(const QString &)> &lookup)
 {
+    return WalkToCall(line, caret, [&](const QString &word, int) { return lookup(word); });
+}
+
+TParamWalk WalkToCall(const QString &line, int caret,
+                      const std::function<bool(const QString &, int)> &lookup)
+{
     TParamWalk w;
     int p = caret > int(line.size()) ? int(line.size()) - 1 : caret - 1;
     while (p > 0 && !w.found) {
@@ -86,7 +92,7 @@ TParamWalk WalkToFunction(const QString &line, int caret,
             const QString word = line.mid(start, p - start);
             if (word.isEmpty())
                 break;
-            if (lookup(word)) {
+            if (lookup(word, start)) {
                 w.found = true;
                 w.word = word;
             } else {

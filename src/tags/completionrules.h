@@ -40,6 +40,9 @@ struct TParamWalk {
 // word the lookup knows. The lookup is asked for each candidate word, nearest first.
 TParamWalk WalkToFunction(const QString &line, int caret,
                           const std::function<bool(const QString &word)> &lookup);
+// The same walk, the lookup also told the column where the word starts.
+TParamWalk WalkToCall(const QString &line, int caret,
+                      const std::function<bool(const QString &word, int start)> &lookup);
 
 // The hint's lines for the tags found, in order; paramIndex is the walk's index and becomes
 // the emphasised one (one more when several tags were found).

@@ -462,6 +462,14 @@ void TestCompletion::parameterHintOfALibraryFunction()
     QTest::keyClick(c, Qt::Key_Space, Qt::ControlModifier);
     QCOMPARE(f.Completion()->hintLines, QStringList{"$a, $b = 2"});
     QCOMPARE(f.Completion()->hintParamIndex, 1);
+    // A method is no function: a plain call of its name shows nothing, a call on an object
+    // of its class shows it.
+    QTest::keyClicks(c, "3); unrelated(");
+    QTest::keyClick(c, Qt::Key_Space, Qt::ControlModifier);
+    QVERIFY(f.Completion()->hintLines.isEmpty());
+    QTest::keyClicks(c, "); $o = new Other(); $o->unrelated(");
+    QTest::keyClick(c, Qt::Key_Space, Qt::ControlModifier);
+    QCOMPARE(f.Completion()->hintLines, QStringList{"*none*"});
 }
 
 void TestCompletion::findDeclarationCycles()
