@@ -400,7 +400,12 @@ private slots:
         // several times over.
         rusage usage{};
         QCOMPARE(getrusage(RUSAGE_CHILDREN, &usage), 0);
-        QVERIFY2(usage.ru_maxrss < 120 * 1024, qPrintable(QString::number(usage.ru_maxrss)));
+#ifdef __SANITIZE_ADDRESS__
+        const long limitKb = 240 * 1024; // the sanitizer's shadow memory and redzones
+#else
+        const long limitKb = 120 * 1024;
+#endif
+        QVERIFY2(usage.ru_maxrss < limitKb, qPrintable(QString::number(usage.ru_maxrss)));
     }
 
     void builtProgramReportsRuntimeErrors()
