@@ -4,6 +4,7 @@
 #include "scripteddialogs.h"
 #include "settings/feconfig.h"
 #include "tags/tagmanager.h"
+#include "recordingprogress.h"
 #include "testroot.h"
 
 #include <QDir>
@@ -11,20 +12,6 @@
 
 namespace {
 
-// Records what the store does to the progress window.
-class TRecordingProgress : public IProgressDialog {
-public:
-    void SetCaption(const QString &c) override { captions << c; }
-    void SetRange(int mn, int mx) override { minimum = mn, maximum = mx; }
-    void StepIt() override { ++position, ++steps; }
-    int Position() const override { return position; }
-    void Show() override { visible = true, position = minimum, ++shows; }
-    void Hide() override { visible = false, position = minimum; }
-    bool IsVisible() const override { return visible; }
-    QStringList captions;
-    int minimum = 0, maximum = 100, position = 0, steps = 0, shows = 0;
-    bool visible = false;
-};
 
 // Tag lines written with "|" for TAB.
 QStringList Lines(const QString &text)
