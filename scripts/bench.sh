@@ -3,7 +3,8 @@
 # anchor was measured in the same run, and the machine it ran on.
 #
 #   scripts/bench.sh [NAME...]      NAME: a bench_*.cpp program (bench_capture ...), or
-#                                   tags_speed / search_speed / qmt_build / typing_speed
+#                                   tags_speed / search_speed / qmt_build / qmt_check /
+#                                   typing_speed
 #                                   for the scripts;
 #                                   default all
 # Environment: QV_BUILD_DIR (default build), BENCH_FILES (qmt_build: check only the first N
@@ -17,7 +18,7 @@ export QT_QPA_PLATFORM=offscreen
 
 programs=(bench_parse_errors bench_settings bench_project bench_capture bench_build_pane
           bench_tags bench_completion bench_search bench_editor_open bench_add_tree bench_typing)
-scripts=(tags_speed search_speed qmt_build typing_speed)
+scripts=(tags_speed search_speed qmt_build qmt_check typing_speed)
 wanted=("$@")
 [ ${#wanted[@]} -eq 0 ] && wanted=("${programs[@]}" "${scripts[@]}")
 
@@ -27,7 +28,7 @@ for w in "${wanted[@]}"; do
     bench_*) targets+=("$w") ;;
     tags_speed) targets+=(qmttags) ;;
     search_speed) targets+=(bench_project_search) ;;
-    qmt_build) targets+=(qmt) ;;
+    qmt_build | qmt_check) targets+=(qmt) ;;
     typing_speed) targets+=(quorvant-studio bench_typing) ;;
     *) echo "unknown benchmark $w" >&2; exit 2 ;;
     esac
@@ -45,6 +46,8 @@ for w in "${wanted[@]}"; do
     search_speed) bench/project_search_speed.sh "$build" >"$out/$w.txt" 2>&1 \
         || echo "$w failed" >&2 ;;
     qmt_build) bench/bench_qmt_build.sh "$build/bin/qmt" >"$out/$w.txt" 2>&1 \
+        || echo "$w failed" >&2 ;;
+    qmt_check) bench/qmt_check_speed.sh "$build/bin/qmt" >"$out/$w.txt" 2>&1 \
         || echo "$w failed" >&2 ;;
     typing_speed) bench/typing_speed.sh "$build" >"$out/$w.txt" 2>&1 || echo "$w failed" >&2 ;;
     esac
@@ -109,6 +112,13 @@ for w in wanted:
                              '%s ms' % m.group(2), 'Geany %s ms (%s)' % (m.group(3), m.group(4))))
             if not rows or rows[-1][0] != w:
                 rows.append((w, 'typing against Geany', 'did not run', ''))
+        elif w == 'qmt_check':
+            # "full check, ...: qmt ...; bare opcache_compile_file ..." and the like
+            for m in re.finditer(r'^(full check|rebuild after one edit|files with errors)'
+                                 r'(, [^:]*): (.*?); (.*)$', text, re.M):
+                rows.append((w, 'qmt, ' + m.group(1) + m.group(2), m.group(3), m.group(4)))
+            if not rows or rows[-1][0] != w:
+                rows.append((w, 'qmt check against PHP', 'did not run', ''))
         elif w == 'tags_speed':
             q = re.search(r'^qmttags\s+(.*)$', text, re.M)
             c = re.search(r'^ctags\s+(.*)$', text, re.M)

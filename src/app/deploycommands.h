@@ -42,6 +42,8 @@ public:
 
 private:
     void DeployProgram(const QString &directory);
+    // The libraries that the PHP extensions of the compiler configuration need.
+    QStringList ExtensionDependencies() const;
     void OpenDirectory(const QString &directory);
 
     TAppContext &m_ctx;

@@ -433,6 +433,76 @@ private slots:
         QCOMPARE(f.dialogs.Count(), 0);
     }
 
+    // The libraries the PHP extensions of the configuration need are offered with the
+    // program's own: a path as it stands, a bare name in the extension directory.
+    void librariesOfTheConfiguredExtensions_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<bool>("inExtensionDir");
+        QTest::newRow("extension by path") << "extension" << Fixture + "/lib/libqvdepa.so" << false;
+        QTest::newRow("zend_extension by path")
+            << "zend_extension" << Fixture + "/lib/libqvdepa.so" << false;
+        QTest::newRow("bare name without .so") << "extension" << "libqvdepa" << true;
+        QTest::newRow("bare file name") << "extension" << "libqvdepa.so" << true;
+    }
+    void librariesOfTheConfiguredExtensions()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, setting);
+        QFETCH(bool, inExtensionDir);
+        TBareFixture f;
+        f.config.iniSettings.SetValue(key, setting);
+        if (inExtensionDir)
+            f.config.iniSettings.SetValue("extension_dir", Fixture + "/lib");
+        f.Open(Script, false);
+        QDir().mkdir(f.root.File("out"));
+        QStringList listed;
+        f.deploy->DependencyRunner = [&](TdependencySelect *d) {
+            listed = d->Dependencies();
+            return int(QDialog::Rejected);
+        };
+        f.deploy->installProject();
+        QCOMPARE(listed, QStringList{Fixture + "/lib/more/libqvdepb.so"});
+    }
+
+    // A program that can check itself is run in that mode where it was installed: success is
+    // reported (the directory opened) only when it says it starts. Other programs never run.
+    void installedProgramIsCheckedBeforeSuccess_data()
+    {
+        QTest::addColumn<QByteArray>("program");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("starts") << QByteArray("#!/bin/sh\n[ \"$QMT_DRY_RUN\" = 1 ] && exit 0\n"
+                                              "touch ran\n")
+                                << "";
+        QTest::newRow("an extension fails")
+            << QByteArray("#!/bin/sh\nif [ \"$QMT_DRY_RUN\" = 1 ]; then\n"
+                          "  echo 'proj: the PHP extension x.so does not load' >&2; exit 1\nfi\n"
+                          "touch ran\n")
+            << "does not start: proj: the PHP extension x.so does not load";
+        QTest::newRow("silent failure")
+            << QByteArray("#!/bin/sh\n[ \"$QMT_DRY_RUN\" = 1 ] && exit 3\ntouch ran\n")
+            << "does not start: exit code 3";
+        QTest::newRow("no check mode: never run") << QByteArray("#!/bin/sh\ntouch ran\n") << "";
+    }
+    void installedProgramIsCheckedBeforeSuccess()
+    {
+        QFETCH(QByteArray, program);
+        QFETCH(QString, error);
+        TBareFixture f;
+        f.Open(program, false);
+        QVERIFY(QFile::setPermissions(f.Dir("proj.exe"),
+                                      QFile::permissions(f.Dir("proj.exe")) | QFile::ExeOwner));
+        QDir().mkdir(f.root.File("out"));
+        f.deploy->installProject();
+        QVERIFY(!QFile::exists(f.root.File("out/ran")));
+        QCOMPARE(f.opened.urls, error.isEmpty() ? QStringList{f.root.File("out")} : QStringList());
+        QCOMPARE(f.dialogs.Count(), error.isEmpty() ? 0 : 1);
+        if (!error.isEmpty())
+            QVERIFY2(f.dialogs.Texts().value(0).contains(error),
+                     qPrintable(f.dialogs.Texts().join('\n')));
+    }
+
     void webCommands_data()
     {
         QTest::addColumn<QString>("site"); // qmtFE.ini's webSite; empty for the default

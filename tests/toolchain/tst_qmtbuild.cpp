@@ -385,6 +385,59 @@ private slots:
             QVERIFY(run.out.first().startsWith("Content-type:", Qt::CaseInsensitive));
     }
 
+    // Deploy asks an installed program whether it can start (QMT_DRY_RUN=1): it takes its
+    // usual way to PHP and checks its extensions and main file, and nothing of the project runs.
+    void dryRunChecksWithoutRunningTheProject_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("console") << int(ptConsole) << "" << "app.exe" << "app starts";
+        QTest::newRow("CGI") << int(ptCGI) << "" << "app.exe" << "app starts";
+        QTest::newRow("FastCGI") << int(ptFastCGI) << "" << "app.fcgi" << "app starts";
+        QTest::newRow("web server, no server started")
+            << int(ptMicroWeb) << "" << "app.exe" << "app starts";
+        QTest::newRow("an extension PHP has")
+            << int(ptConsole) << "(extension \"calendar\")" << "app.exe" << "app starts";
+        QTest::newRow("a zend extension by file name")
+            << int(ptConsole) << "(zend_extension \"opcache.so\")" << "app.exe" << "app starts";
+        QTest::newRow("an extension PHP cannot load")
+            << int(ptConsole) << "(extension \"qv_missing.so\")" << "app.exe"
+            << "app: the PHP extension qv_missing.so does not load";
+        QTest::newRow("CGI, an extension PHP cannot load")
+            << int(ptCGI) << "(extension \"qv_missing\")" << "app.exe"
+            << "app: the PHP extension qv_missing does not load";
+    }
+
+    void dryRunChecksWithoutRunningTheProject()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, ini);
+        QFETCH(QString, output);
+        QFETCH(QString, said);
+        TTestRoot root;
+        const QString dir = root.File("app");
+        const QString mak = MakeProject(
+            dir, "app", type, "main.php",
+            {{"main.php", "<?php\nfile_put_contents(getenv('QV_RAN'), 'ran');\necho 'ran';\n"}});
+        QVERIFY(!mak.isEmpty());
+        const QString conf = root.File("qmt.conf");
+        Write(conf, ("(ini\n    " + ini + "\n)\n").toUtf8());
+        const TRun build = Start(Qmt, {"-c", conf, "-m", mak}, dir);
+        QVERIFY2(build.exitCode == 0, qPrintable(build.err.join('\n')));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QMT_DRY_RUN", "1");
+        env.insert("QV_RAN", root.File("ran.txt"));
+        const TRun run = Start(dir + '/' + output, {}, root.Path(), env);
+        const bool ok = said.endsWith(" starts");
+        QVERIFY2((run.exitCode == 0) == ok, qPrintable(run.err.join('\n')));
+        QVERIFY2((ok ? run.out : run.err).contains(said),
+                 qPrintable((run.out + run.err).join('\n')));
+        QVERIFY(!QFile::exists(root.File("ran.txt")));
+        QVERIFY(!run.out.contains("ran"));
+    }
+
     void mainFileOnlyWhereTheTypeNeedsOne_data()
     {
         QTest::addColumn<int>("type");

@@ -55,6 +55,9 @@ if ((require (static function () {
         }
         return null;
     };
+    // QMT_DRY_RUN=1: Deploy's check that the program starts where it was installed. It
+    // takes the usual way to its PHP, then checks instead of running the project.
+    $dry = getenv('QMT_DRY_RUN') === '1';
     if (PHP_SAPI === 'cli' && getenv('QMT_PROGRAM') !== $self) {
         // Settings PHP takes only on its command line mean starting it again.
         $again = false;
@@ -80,7 +83,9 @@ if ((require (static function () {
             }
             $stat = @fstat(STDIN);
             $method = (string) getenv('REQUEST_METHOD');
-            if ($q['type'] === 3 && $stat && ($stat['mode'] & 0170000) === 0140000) {
+            if ($dry) {
+                $cmd = array_merge([$cgi, '-q'], $items, ['-f', $self]);
+            } elseif ($q['type'] === 3 && $stat && ($stat['mode'] & 0170000) === 0140000) {
                 // Spawned by a FastCGI server: PHP serves its requests.
                 $cmd = array_merge([$cgi], $items);
             } elseif ($method !== '') {
@@ -96,10 +101,10 @@ if ((require (static function () {
             } else {
                 $cmd = array_merge([$cgi, '-q'], $items, ['-f', $self, '--'], $args);
             }
-        } elseif ($q['type'] === 4) {
+        } elseif ($q['type'] === 4 && !$dry) {
             $cmd = array_merge([PHP_BINARY], $items,
                                ['-S', '127.0.0.1:' . $q['port'], '-t', dirname($self), $self]);
-        } elseif ($again || $qmt !== null) {
+        } elseif ($again || $qmt !== null || $dry) {
             $cmd = array_merge([PHP_BINARY], $items, [$self], $args);
         }
         if ($cmd !== null) {
@@ -113,6 +118,31 @@ if ((require (static function () {
             $p = proc_open($cmd, [STDIN, STDOUT, STDERR], $pipes, null, $env);
             exit($p === false ? 127 : proc_close($p));
         }
+    }
+    if ($dry) {
+        $fail = static function (string $why) use ($q) {
+            fwrite(fopen('php://stderr', 'w'), $q['name'] . ": $why\n");
+            exit(1);
+        };
+        $loaded = array_map('strtolower',
+                            array_merge(get_loaded_extensions(), get_loaded_extensions(true)));
+        foreach ($q['ini'] as [$k, $v]) {
+            if ($k === 'extension' || $k === 'zend_extension') {
+                $name = strtolower(preg_replace('/^php_|\.(so|dll)$/i', '', basename($v)));
+                $found = false;
+                foreach ($loaded as $e) {
+                    $found = $found || $e === $name || str_ends_with($e, " $name");
+                }
+                if (!$found) {
+                    $fail("the PHP extension $v does not load");
+                }
+            }
+        }
+        if ($q['main'] !== '' && !is_file($root . $q['main'])) {
+            $fail('its main file ' . $q['main'] . ' is missing');
+        }
+        echo $q['name'] . " starts\n";
+        exit(0);
     }
     if ($q['include']) {
         $paths = ['.'];
