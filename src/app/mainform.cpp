@@ -287,6 +287,11 @@ void TMainForm::FormCreate()
     m_ctx.feSystem->BuildMemo = buildMemo;
     m_deploy = new TDeployCommands(m_ctx);
     m_deploy->EditProjectProperties = [this](const QString &) { ShowProperties(); };
+    m_build = std::make_unique<TBuildCommands>(m_ctx, *this);
+    m_build->ProgramArgsChanged = [this] {
+        if (m_debug)
+            m_debug->programArgsChanged();
+    };
     AppSlots::ProjectCommands = this;
     SetMainWindowDispatch(this);
     updateCaption();

@@ -5,6 +5,7 @@
 
 #include "appcontext.h"
 #include "appinfo.h"
+#include "buildcommands.h"
 
 #include "common/editappintfs.h"
 #include "common/hash.h"
@@ -59,7 +60,8 @@ QString CaretPanelText(int line, int column);
 class TMainForm : public QMainWindow,
                   public IProjectCommands,
                   public IMainWindowDispatch,
-                  public IStatusPanel {
+                  public IStatusPanel,
+                  public IBuildWindow {
     Q_OBJECT
     // What the features share; the fields below that mirror it refer into it.
     TAppContext m_ctx;
@@ -171,7 +173,8 @@ public:
     // Opens files in order, as when they are dropped on an editor.
     void SynDropFiles(QObject *sender, const QStringList &files);
 
-    // Build, run and output.
+    // Build, run and output (the commands live in TBuildCommands).
+    TBuildCommands *buildCommands() const { return m_build.get(); }
     void buildProject();
     void cleanProject();
     void runProjectBinary();
@@ -285,14 +288,21 @@ private:
     void actFileCloseAllExecute();
     void actEditGoToLineExecute();
 
-    void AskToSave();
     // Asks whether to close the open project before another takes its place; true when none
     // is open or it was closed.
     bool closeOpenProjectFirst(const QString &question);
     void CreatePopupMenus();
+    // IBuildWindow
+    void ClearOutputArea() override { outputAreaClear(); }
+    void ShowBuildPage() override;
+    void ShowOutputPage() override;
+    bool OutputEmpty() const override;
+    QStringList BuildLines() const override;
+    void AppendBuildLines(const QStringList &lines) override;
+    void ShowResults() override { buildMemoAutoScrollToError(); }
+    void ScrollOutputToEnd() override { outputMemoAutoScroll(); }
+    void SaveAllKeepingPage() override { AskSaveAndKeepPage(); }
     void AskSaveAndKeepPage();
-    // An active editor whose text has a file on disk (not untitled).
-    bool HasNamedActiveEditor() const;
     // Brings an output page to the front; the HTML page renders even when already in front.
     void showOutputPage(QWidget *page);
     // The jump to the first error without the change of page; true when there was an error.
@@ -316,6 +326,7 @@ private:
     TProjectSearchCommands *m_projectSearch = nullptr;
     class TEditorOptionsCommand *m_editorOptions = nullptr;
     TDeployCommands *m_deploy = nullptr;
+    std::unique_ptr<TBuildCommands> m_build;
     TPaneLines *m_buildLines = nullptr;
     // The Build and Output panes as the features see them.
     std::unique_ptr<ILinePane> m_buildPane, m_outputPane;

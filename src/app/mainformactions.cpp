@@ -323,7 +323,7 @@ void TMainForm::updateActions()
     actFileSaveAll->setEnabled(hasEditors && AppSlots::EditorFactory->AnyModified());
     actFileCloseAll->setEnabled(hasEditors);
     actEditGoToLine->setEnabled(AppSlots::ActiveEditor != nullptr);
-    actFileRun->setEnabled(!busy && HasNamedActiveEditor());
+    actFileRun->setEnabled(!busy && TBuildCommands::HasNamedActiveEditor());
     if (m_debug)
         m_debug->UpdateActions();
     if (m_projectSearch)

@@ -1,8 +1,7 @@
-// Building, cleaning, running and interpreting from the main window, the program arguments,
-// and the output area: the Build and Output panes, the HTML page and the jump to an error.
+// The output area of the main window: the Build and Output panes, the HTML page and the jump
+// to an error, as the build commands and the compiler driver fill them.
 #include "mainform.h"
 
-#include "debugcommands.h"
 #include "projectsearchcommands.h"
 
 #include "argform.h"
@@ -11,7 +10,6 @@
 #include "common/fileio.h"
 #include "common/userdialogs.h"
 #include "driver/fesystem.h"
-#include "driver/processrunner.h"
 #include "panelines.h"
 #include "project/projectprop.h"
 #include "settings/feconfig.h"
@@ -32,145 +30,39 @@ QString TMainForm::getWebArgs() const
     return m_argForm->getWebArgs();
 }
 
-void TMainForm::AskToSave()
-{
-    if (AppSlots::EditorFactory)
-        AppSlots::EditorFactory->SaveAll(true);
-}
-
 // Asking to save may switch pages; the page the user was on comes back afterwards.
 void TMainForm::AskSaveAndKeepPage()
 {
     QWidget *page = editorPage->currentWidget();
-    AskToSave();
+    if (AppSlots::EditorFactory)
+        AppSlots::EditorFactory->SaveAll(true);
     if (page && editorPage->indexOf(page) >= 0)
         editorPage->setCurrentWidget(page);
 }
 
-void TMainForm::buildProject()
+void TMainForm::ShowBuildPage()
 {
-    if (m_ctx.project->IsProgramType() && m_ctx.project->mainFile.isEmpty()) {
-        ShowError(QStringLiteral("You must first set a Main File in Project Properties. This "
-                                 "will be the program entry point."));
-        return;
-    }
-    AskToSave();
-    outputAreaClear();
+    outputPage->setCurrentWidget(buildMemo);
+}
+
+void TMainForm::ShowOutputPage()
+{
     outputPage->setCurrentWidget(outputMemo);
-    m_ctx.project->DeleteOutput();
-    m_ctx.project->WriteMakeFile();
-    const int ran = m_ctx.project->btype != 0 ? m_ctx.feSystem->BuildOptimized()
-                                              : m_ctx.feSystem->BuildDevelopment();
-    if (m_outputLines->IsEmpty())
-        outputPage->setCurrentWidget(buildMemo);
-    // A compiler that was never started leaves no outcome of its own.
-    const TRunOutcome outcome = ran == -1 ? TRunOutcome() : LastRunOutcome();
-    m_buildLines->AppendLines({BuildClosingLine(outcome, m_buildLines->Lines())});
-    buildMemoAutoScrollToError();
 }
 
-void TMainForm::cleanProject()
+bool TMainForm::OutputEmpty() const
 {
-    outputAreaClear();
-    m_ctx.project->Clean();
+    return m_outputLines->IsEmpty();
 }
 
-void TMainForm::runProjectBinary()
+QStringList TMainForm::BuildLines() const
 {
-    outputAreaClear();
-    if (m_ctx.project->OutputExists())
-        m_ctx.feSystem->RunProgram(m_argForm->CurrentArgs());
-    buildMemoAutoScrollToError();
+    return m_buildLines->Lines();
 }
 
-void TMainForm::interpretMainFile()
+void TMainForm::AppendBuildLines(const QStringList &lines)
 {
-    AskSaveAndKeepPage();
-    outputAreaClear();
-    m_ctx.feSystem->Interpret(m_ctx.project->mainFile, getWebArgs(), m_argForm->CurrentArgs());
-    buildMemoAutoScrollToError();
-    outputMemoAutoScroll();
-}
-
-void TMainForm::setProgramArgs()
-{
-    if (RunDialog(m_argForm) != QDialog::Accepted)
-        return;
-    m_argForm->AppendCurrentToHistory();
-    m_ctx.project->clargs = m_argForm->History();
-    m_ctx.project->clInUse = m_argForm->CurrentArgs();
-    m_ctx.project->getargs = m_argForm->GetRows();
-    m_ctx.project->postargs = m_argForm->PostRows();
-    if (m_debug)
-        m_debug->programArgsChanged();
-    m_ctx.project->SaveProject(false);
-}
-
-void TMainForm::actFileRunExecute()
-{
-    // An untitled editor has nothing on disk to run.
-    if (!HasNamedActiveEditor())
-        return;
-    IEditorPtr editor = AppSlots::ActiveEditor;
-    if (RunDialog(m_argForm) != QDialog::Accepted) {
-        m_argForm->SetCurrentArgs(QString());
-        return;
-    }
-    m_argForm->AppendCurrentToHistory();
-    AskSaveAndKeepPage();
-    outputAreaClear();
-    m_ctx.feSystem->Interpret(editor->GetFilePath(), QString(), m_argForm->CurrentArgs());
-    buildMemoAutoScrollToError();
-}
-
-bool TMainForm::HasNamedActiveEditor() const
-{
-    const IEditorPtr editor = AppSlots::ActiveEditor;
-    return editor && !editor->IsUntitled() && !editor->GetFileName().isEmpty();
-}
-
-void TMainForm::actFileInterpretExecute()
-{
-    IEditorPtr editor = AppSlots::ActiveEditor;
-    if (!editor)
-        return;
-    if (editor->IsModified()) {
-        ShowError(QStringLiteral("You must save the file before you can run it"));
-        return;
-    }
-    AskSaveAndKeepPage();
-    outputAreaClear();
-    m_ctx.feSystem->Interpret(editor->GetFilePath(), QString(), QString());
-    buildMemoAutoScrollToError();
-    outputMemoAutoScroll();
-}
-
-void TMainForm::bProjGoClick()
-{
-    IEditorPtr editor = AppSlots::ActiveEditor;
-    if (!m_ctx.project->isOpen && !editor)
-        return;
-    if (editor) {
-        editor->ClearMarkedLine();
-        if (editor->IsModified() && editor->AskSaveChanges() == saCancel)
-            return;
-    }
-    if (m_ctx.project->isOpen || !editor) {
-        if (m_ctx.project->NeedsBuild())
-            buildProject();
-        if (m_ctx.project->CanRun()) {
-            if (CanRunProgram())
-                runProjectBinary();
-            else
-                ShowInformation(QStringLiteral("Unable to find a binary: compilation failed. "
-                                               "Check the Build Window for more details."));
-        } else {
-            ShowInformation(QStringLiteral("You can not run a project marked as a compiled "
-                                           "library or web application."));
-        }
-        return;
-    }
-    actFileInterpretExecute();
+    m_buildLines->AppendLines(lines);
 }
 
 void TMainForm::abortButtonClick()

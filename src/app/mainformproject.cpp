@@ -47,27 +47,27 @@ bool TMainForm::CanShowProperties()
 
 bool TMainForm::CanBuild()
 {
-    return ProjectOpen() && !busy;
+    return m_build && m_build->CanBuild();
 }
 
 bool TMainForm::CanInterpret()
 {
-    return ProjectOpen() && !m_ctx.project->mainFile.isEmpty() && !busy;
+    return m_build && m_build->CanInterpret();
 }
 
 bool TMainForm::CanClean()
 {
-    return ProjectOpen() && m_ctx.project->CanClean() && !busy;
+    return m_build && m_build->CanClean();
 }
 
 bool TMainForm::CanRunProgram()
 {
-    return ProjectOpen() && m_ctx.project->OutputExists() && !busy;
+    return m_build && m_build->CanRunProgram();
 }
 
 bool TMainForm::CanSetProgramArgs()
 {
-    return ProjectOpen() && !busy;
+    return m_build && m_build->CanSetProgramArgs();
 }
 
 bool TMainForm::CanDeploy()
@@ -97,12 +97,12 @@ bool TMainForm::IsBusy()
 
 void TMainForm::Interpret()
 {
-    interpretMainFile();
+    m_build->interpretMainFile();
 }
 
 void TMainForm::Clean()
 {
-    cleanProject();
+    m_build->cleanProject();
 }
 
 void TMainForm::CloseProject()
@@ -112,7 +112,7 @@ void TMainForm::CloseProject()
 
 void TMainForm::Build()
 {
-    buildProject();
+    m_build->buildProject();
 }
 
 void TMainForm::ShowProperties()
@@ -132,12 +132,12 @@ void TMainForm::Deploy()
 
 void TMainForm::RunProgram()
 {
-    runProjectBinary();
+    m_build->runProjectBinary();
 }
 
 void TMainForm::SetProgramArgs()
 {
-    setProgramArgs();
+    m_build->setProgramArgs();
 }
 
 void TMainForm::SaveProjectAs()
@@ -215,4 +215,45 @@ void TMainForm::RunGladeOn(const QString &file)
 {
     if (!m_ctx.feSystem || !m_ctx.feSystem->RunGlade(file))
         ShowError(QStringLiteral("The Glade binary could not be found"));
+}
+
+// The build commands under the names the menus, the toolbar and the tests know.
+void TMainForm::buildProject()
+{
+    m_build->buildProject();
+}
+
+void TMainForm::cleanProject()
+{
+    m_build->cleanProject();
+}
+
+void TMainForm::runProjectBinary()
+{
+    m_build->runProjectBinary();
+}
+
+void TMainForm::interpretMainFile()
+{
+    m_build->interpretMainFile();
+}
+
+void TMainForm::setProgramArgs()
+{
+    m_build->setProgramArgs();
+}
+
+void TMainForm::actFileRunExecute()
+{
+    m_build->actFileRunExecute();
+}
+
+void TMainForm::actFileInterpretExecute()
+{
+    m_build->actFileInterpretExecute();
+}
+
+void TMainForm::bProjGoClick()
+{
+    m_build->bProjGoClick();
 }

@@ -2,7 +2,9 @@
 // projects, the file commands, building with the qmt stand-in and jumping to its errors,
 // running and interpreting with arguments, and the exact command lines (with the fake tool).
 #include "mainformfixture.h"
+#include "app/appcontext.h"
 #include "app/argform.h"
+#include "app/buildcommands.h"
 #include "app/buildlexer.h"
 #include "app/mainform.h"
 #include "app/panelines.h"
@@ -62,6 +64,57 @@ struct TFixture : TMainFormFixture {
     }
     QStringList Build() const { return form->buildLines()->Lines(); }
     QStringList Output() const { return form->outputLines()->Lines(); }
+};
+
+// The output area as the build commands drive it, recording each call.
+class TRecordingWindow : public IBuildWindow {
+public:
+    QStringList calls;
+    void ClearOutputArea() override { calls << "clear"; }
+    void ShowBuildPage() override { calls << "build page"; }
+    void ShowOutputPage() override { calls << "output page"; }
+    bool OutputEmpty() const override { return true; }
+    QStringList BuildLines() const override { return {}; }
+    void AppendBuildLines(const QStringList &lines) override { calls << lines; }
+    void ShowResults() override { calls << "results"; }
+    void ScrollOutputToEnd() override { calls << "scroll"; }
+    void SaveAllKeepingPage() override { calls << "save all"; }
+};
+
+// The build commands on a bare context: a settings store, a project, the arguments dialog.
+struct TBareBuild {
+    TTestRoot root;
+    TScriptedDialogs dialogs;
+    TFEConfig config;
+    TProjectProp project{&config};
+    TArgForm args;
+    TAppContext context;
+    TRecordingWindow window;
+    TBuildCommands commands{context, window};
+    int argsChanged = 0;
+    TBareBuild(int type, const QString &mainFile)
+    {
+        config.tagsEnabled = false;
+        context.config = &config;
+        context.project = &project;
+        context.argForm = &args;
+        commands.ProgramArgsChanged = [this] { ++argsChanged; };
+        const QString dir = root.File("p");
+        QDir().mkpath(dir);
+        TProjectProp p;
+        p.projectDirectory = dir;
+        p.projectName = "p";
+        p.projectType = type;
+        p.mainFile = mainFile;
+        p.SetProjectFileName(dir + "/p.qvdb");
+        p.SaveProject(false);
+        project.OpenProject(dir + "/p.qvdb");
+    }
+    ~TBareBuild()
+    {
+        if (project.isOpen)
+            project.CloseProject();
+    }
 };
 
 } // namespace
@@ -475,6 +528,49 @@ private slots:
         else
             QTest::qWait(100);
         QCOMPARE(f.form->isVisible(), !stop);
+    }
+
+    // The commands need no main window: what they ask of the window is a small interface.
+    void buildCommandsWithoutAMainWindow_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("answer"); // to the arguments dialog
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("clInUse");
+        QTest::addColumn<int>("argsChanged");
+        QTest::newRow("build without a main file")
+            << "build" << "" << QStringList() << "You must first set a Main File in Project "
+            "Properties. This will be the program entry point." << "" << 0;
+        QTest::newRow("run before a build")
+            << "run" << "" << QStringList{"clear", "results"} << "" << "" << 0;
+        QTest::newRow("arguments, OK") << "args" << "OK" << QStringList() << "" << "-v a" << 1;
+        QTest::newRow("arguments, Cancel")
+            << "args" << "Cancel" << QStringList() << "" << "" << 0;
+    }
+    void buildCommandsWithoutAMainWindow()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, answer);
+        QFETCH(QString, message);
+        QFETCH(QString, clInUse);
+        TBareBuild f(ptConsole, QString());
+        f.context.DialogRunner = [&](QDialog *d) {
+            if (d == &f.args && answer == "OK")
+                f.args.SetCurrentArgs("-v a");
+            return answer == "OK" ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        };
+        if (command == "build")
+            f.commands.buildProject();
+        else if (command == "run")
+            f.commands.runProjectBinary();
+        else
+            f.commands.setProgramArgs();
+        QTEST(f.window.calls, "calls");
+        QCOMPARE(f.dialogs.Texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(f.project.clInUse, clInUse);
+        QTEST(f.argsChanged, "argsChanged");
+        QVERIFY(!f.commands.CanRunProgram()); // nothing was built
     }
 
     void buildNeedsAMainFile()
