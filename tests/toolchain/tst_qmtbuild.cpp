@@ -159,8 +159,9 @@ private slots:
                                   "Optional parameter $a declared before required parameter "
                                   "$b is implicitly treated as a required parameter"));
         // One worker sees every file: it refuses the redeclarations in lib/b.php and lib/c.php,
-        // reads each seeded error itself, ends after the fatal ones and is replaced each time;
-        // the messages stay the same.
+        // reads each seeded error itself, and after the fatal ones the process that judged the
+        // file is replaced (a fork where PHP has pcntl, else a new PHP); the messages stay the
+        // same.
         const TRun one = Start(Qmt, {"-v", "-m", mak}, dir, WithWorkers(1));
         QCOMPARE(one.err, plain.err);
         const QString summary = one.out.filter("qmt: checked").value(0);
@@ -171,8 +172,16 @@ private slots:
         // Parse and compile errors are read from the worker itself; only the files that
         // clash with names lib/a.php left in the worker (lib/b.php, lib/c.php) may need php -l.
         QVERIFY2(m.captured(3).toInt() <= 2, qPrintable(summary));
-        QVERIFY2(m.captured(2).toInt() >= seeded + 1 && m.captured(2).toInt() <= seeded + 3,
-                 qPrintable(summary));
+        const bool forks = Start("php", {"-r", "exit(function_exists('pcntl_fork') ? 0 : 1);"},
+                                 dir).exitCode == 0;
+        if (forks) {
+            // The clashing files are judged again in a child of their own, not by php -l.
+            QCOMPARE(m.captured(2).toInt(), 1);
+            QCOMPARE(m.captured(3).toInt(), 0);
+        }
+        else
+            QVERIFY2(m.captured(2).toInt() >= seeded + 1 && m.captured(2).toInt() <= seeded + 3,
+                     qPrintable(summary));
     }
 
     // A PHP without OPcache cannot compile without running: every file goes to php -l, and

@@ -34,6 +34,7 @@ struct TWorker {
     bool ready = false;
     bool spare = false;  // started ahead of need, sent nothing yet
     bool ending = false; // ends itself, or was told there is nothing more
+    bool forks = false;  // judges in a child it replaces after a fatal error
     QList<qsizetype> sent;
     QByteArray carry;   // an unfinished line
     QByteArray segment; // PHP's log lines for the file being judged
@@ -43,6 +44,7 @@ struct TFileInfo {
     QList<int> refusedBy; // workers that held a name the file declares
     bool prepared = false;
     bool readable = false;
+    bool fresh = false; // sent to be judged in a process of its own
     quint64 hash = 0;
     TSourceScan scan;
 };
@@ -159,8 +161,9 @@ private:
         const QByteArray log = w->segment;
         w->segment.clear();
         if (!w->ready) {
-            if (status == "ready") {
+            if (status == "ready" || status == "ready fork") {
                 w->ready = true;
+                w->forks = status == "ready fork";
                 m_failedStarts = 0;
             } else {
                 // This PHP cannot compile without running: every file goes to php -l.
@@ -174,15 +177,25 @@ private:
         if (w->sent.isEmpty())
             return;
         const qsizetype file = w->sent.takeFirst();
-        const bool ends =
-            status != "done" && status != "parse" && status != "compile" && status != "clash";
-        const bool extends = m_info[static_cast<size_t>(file)].scan.extends;
+        // A forking worker replaces its child itself; only a full cache ends it.
+        const bool ends = w->forks ? status == "full"
+                                   : status != "done" && status != "parse"
+                                         && status != "compile" && status != "clash";
+        TFileInfo &info = m_info[static_cast<size_t>(file)];
         // Classes that extend others are linked at different moments by "php -l" and by a
-        // worker, so their diagnostics may come in another order or not at all.
-        const bool trusted =
-            status == "parse"
-            || ((status == "done" || status == "compile" || status == "fatal") && !extends);
-        if (status == "done" && log.isEmpty()) {
+        // worker that saw other files, so their diagnostics may come in another order or not
+        // at all; a process of the file's own sees what "php -l" sees.
+        // In a process of its own a name clash can only be the file's own error.
+        const bool judged = status == "done" || status == "compile" || status == "fatal"
+                            || (info.fresh && status == "refatal");
+        const bool trusted = status == "parse" || (judged && (!info.scan.extends || info.fresh));
+        if (w->forks && !info.fresh && !trusted
+            && (judged || status == "clash" || status == "refatal")) {
+            // A forking worker judges it again in a child of its own, for a millisecond where
+            // "php -l" costs a PHP start.
+            info.fresh = true;
+            m_queue.prepend(file);
+        } else if (status == "done" && log.isEmpty()) {
             Done(file, Verdict(file, 0, QByteArray()));
         } else if (trusted) {
             const TCheckResult r = Verdict(file, status == "done" ? 0 : 255, log);
@@ -280,13 +293,18 @@ private:
                 ++k;
                 continue;
             }
-            m_queue.removeAt(k);
             const TFileInfo &info = Prepare(file);
+            if (info.fresh && !w->forks) {
+                ++k;
+                continue;
+            }
+            m_queue.removeAt(k);
             if (!info.readable || info.scan.sameFileParent) {
                 Alone(file);
                 continue;
             }
-            QByteArray line = QFile::encodeName(m_files.at(file));
+            QByteArray line = QByteArray(info.fresh ? 1 : 0, '\0')
+                              + QFile::encodeName(m_files.at(file));
             for (const QByteArray &name : info.scan.classNames)
                 line += '\0' + name;
             w->sent.append(file);
@@ -449,42 +467,142 @@ int DefaultCheckWorkers()
 QString CheckWorkerScript()
 {
     // The file is compiled, never included: nothing of it runs. Its functions and classes do
-    // enter the worker; a class name already there would change the compile without a word,
+    // enter the process; a class name already there would change the compile without a word,
     // so such a file is refused ("clash"), and a function name already there gives a compile
     // error of its own ("refatal"). PHP survives a compile error through OPcache, but the
-    // compiler's state is left as the error found it: the worker ends itself.
-    return QStringLiteral(
-        "$m = $argv[1];"
-        "if (!function_exists('opcache_compile_file') || !@opcache_get_status(false)) {"
-        " fwrite(STDERR, \"$m none\\n\"); exit(0); }"
-        "set_error_handler(function ($n, $s) {"
-        " return strncmp($s, 'Zend OPcache could not compile file', 35) === 0; }, E_WARNING);"
-        "fwrite(STDERR, \"$m ready\\n\");"
-        "while (($l = fgets(STDIN)) !== false) {"
-        " $p = explode(\"\\0\", rtrim($l, \"\\n\"));"
-        " $f = $p[0];"
-        " for ($i = count($p) - 1; $i > 0; --$i) {"
-        "  $c = $p[$i];"
-        "  if ((class_exists($c, false) || interface_exists($c, false)"
-        "   || trait_exists($c, false)) && (new ReflectionClass($c))->isUserDefined()) {"
-        "   fwrite(STDERR, \"$m clash\\n\"); continue 2; } }"
-        " error_clear_last();"
-        " try { $ok = opcache_compile_file($f); }"
-        " catch (ParseError $e) { $k = 'Parse error'; $s = 'parse'; $ok = null; }"
-        " catch (CompileError $e) { $k = 'Fatal error'; $s = 'compile'; $ok = null; }"
-        " catch (Throwable $e) { fwrite(STDERR, \"$m odd\\n\"); exit(0); }"
-        " if ($ok === null) {"
-        "  fwrite(STDERR, 'PHP ' . $k . ':  ' . $e->getMessage() . ' in ' . $e->getFile()"
-        "   . ' on line ' . $e->getLine() . \"\\n$m $s\\n\"); continue; }"
-        " if (!$ok) {"
-        "  $w = (string) (error_get_last()['message'] ?? '');"
-        "  $r = str_contains($w, 'because the name is already in use')"
-        "   || (preg_match('/^Cannot redeclare .*\\(\\) \\(previously declared in (.*):\\d+\\)$/s',"
-        "    $w, $g) && $g[1] !== $f);"
-        "  fwrite(STDERR, \"$m \" . ($r ? 'refatal' : 'fatal') . \"\\n\"); exit(0); }"
-        " if (!opcache_is_script_cached($f)) { fwrite(STDERR, \"$m full\\n\"); exit(0); }"
-        " fwrite(STDERR, \"$m done\\n\");"
-        "}");
+    // compiler's state is left as the error found it: that process must end. So the worker
+    // compiles nothing itself: a forked child judges the files, and when it has to end the
+    // worker forks a fresh one, which costs a millisecond where a new PHP costs a hundred.
+    // The worker hands the child one line at a time, so no name is lost with a child. Without
+    // pcntl the worker judges the files itself and ends as the child would.
+    return QStringLiteral(R"PHP(
+$m = $argv[1];
+if (!function_exists('opcache_compile_file') || !@opcache_get_status(false)) {
+    fwrite(STDERR, "$m none\n");
+    exit(0);
+}
+set_error_handler(function ($n, $s) {
+    return strncmp($s, 'Zend OPcache could not compile file', 35) === 0;
+}, E_WARNING);
+// One file: its status line, and 'c' (go on), 'e' (this process must end) or 'f' (the cache
+// is full: the whole worker must end).
+$judge = function (string $l) use ($m): string {
+    $p = explode("\0", rtrim($l, "\n"));
+    $f = $p[0];
+    for ($i = count($p) - 1; $i > 0; --$i) {
+        $c = $p[$i];
+        if ((class_exists($c, false) || interface_exists($c, false) || trait_exists($c, false))
+            && (new ReflectionClass($c))->isUserDefined()) {
+            fwrite(STDERR, "$m clash\n");
+            return 'c';
+        }
+    }
+    error_clear_last();
+    try {
+        $ok = opcache_compile_file($f);
+    } catch (ParseError $e) {
+        $k = 'Parse error'; $s = 'parse'; $ok = null;
+    } catch (CompileError $e) {
+        $k = 'Fatal error'; $s = 'compile'; $ok = null;
+    } catch (Throwable $e) {
+        fwrite(STDERR, "$m odd\n");
+        return 'e';
+    }
+    if ($ok === null) {
+        fwrite(STDERR, 'PHP ' . $k . ':  ' . $e->getMessage() . ' in ' . $e->getFile()
+               . ' on line ' . $e->getLine() . "\n$m $s\n");
+        return 'c';
+    }
+    if (!$ok) {
+        $w = (string) (error_get_last()['message'] ?? '');
+        $r = str_contains($w, 'because the name is already in use')
+            || (preg_match('/^Cannot redeclare .*\(\) \(previously declared in (.*):\d+\)$/s',
+                           $w, $g) && $g[1] !== $f);
+        fwrite(STDERR, "$m " . ($r ? 'refatal' : 'fatal') . "\n");
+        return 'e';
+    }
+    if (!opcache_is_script_cached($f)) {
+        fwrite(STDERR, "$m full\n");
+        return 'f';
+    }
+    fwrite(STDERR, "$m done\n");
+    return 'c';
+};
+if (!function_exists('pcntl_fork') || !function_exists('stream_socket_pair')) {
+    fwrite(STDERR, "$m ready\n");
+    while (($l = fgets(STDIN)) !== false) {
+        if ($judge($l) !== 'c') {
+            exit(0);
+        }
+    }
+    exit(0);
+}
+fwrite(STDERR, "$m ready fork\n");
+// PHP's own shutdown costs a forked child some 25 ms; it has nothing to flush.
+$quit = function () {
+    if (function_exists('posix_kill')) {
+        posix_kill(posix_getpid(), 9);
+    }
+    exit(0);
+};
+// A child that judges the lines it is sent over its socket until one ends it.
+$spawn = function () use ($m, $judge, $quit) {
+    $pair = stream_socket_pair(STREAM_PF_UNIX, STREAM_SOCK_STREAM, STREAM_IPPROTO_IP);
+    $pid = $pair ? pcntl_fork() : -1;
+    if ($pid < 0) {
+        fwrite(STDERR, "$m odd\n");
+        exit(0);
+    }
+    if ($pid === 0) {
+        fclose($pair[0]);
+        while (($job = fgets($pair[1])) !== false) {
+            $a = $judge($job);
+            fwrite($pair[1], "$a\n");
+            if ($a !== 'c') {
+                $quit();
+            }
+        }
+        $quit();
+    }
+    fclose($pair[1]);
+    return [$pid, $pair[0]];
+};
+// Sends one line; false when the child is gone (and waited for) after it.
+$ask = function (array $child, string $l, bool $once) use ($m) {
+    fwrite($child[1], $l);
+    $a = fgets($child[1]);
+    if ($a === "c\n" && !$once) {
+        return "c\n";
+    }
+    if ($a === false) {
+        fwrite(STDERR, "$m lost\n"); // the child died without a word
+    }
+    fclose($child[1]);
+    pcntl_waitpid($child[0], $status);
+    return $a;
+};
+$child = null;
+while (($l = fgets(STDIN)) !== false) {
+    if ($l[0] === "\0") {
+        // Judged as by a PHP of its own: in a child forked for this file alone, which never
+        // saw the names of the files before it.
+        $a = $ask($spawn(), substr($l, 1), true);
+    } else {
+        $child ??= $spawn();
+        $a = $ask($child, $l, false);
+        if ($a !== "c\n") {
+            $child = null;
+        }
+    }
+    if ($a === "f\n") {
+        exit(0);
+    }
+}
+if ($child !== null) {
+    fclose($child[1]);
+    pcntl_waitpid($child[0], $status);
+}
+)PHP");
 }
 
 QStringList CheckWorkerItems()
