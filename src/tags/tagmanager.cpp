@@ -164,6 +164,7 @@ void TTagManager::Clear()
     m_keys.assign(16, TKeySlot());
     m_keysUsed = 0;
     m_parens = m_text.Intern(u"()");
+    m_modifiers = false;
     ++m_generation;
     m_indexValid = true; // an empty store is fully indexed
 }
@@ -429,12 +430,14 @@ bool TTagManager::ParseLine(QStringView line, int lineNo, TParse &parse)
             rec.ns = intern(parse.lastNs);
         else if (key == u"end-line")
             rec.endLine = value.toInt(); // not a number: 0, as for no end line
-        else if (key == u"access")
+        else if (key == u"access") {
             rec.access = value == u"private" ? tagPrivate
                          : value == u"protected" ? tagProtected : tagPublic;
-        else if (key == u"properties")
+            m_modifiers = true;
+        } else if (key == u"properties") {
             rec.isStatic = value.split(QLatin1Char(',')).contains(u"static");
-        else if (key == u"traits")
+            m_modifiers = true;
+        } else if (key == u"traits")
             traits = value;
         else if (key == u"implements")
             interfaces = value;
@@ -459,6 +462,7 @@ TTagManager::TRecord TTagManager::RecordOf(const TSourceTag &tag)
         r.links = m_text.Intern(tag.Traits + QLatin1Char(';') + tag.Interfaces);
     r.access = tag.Access;
     r.isStatic = tag.Static;
+    m_modifiers = m_modifiers || r.isStatic || r.access != tagPublic;
     r.file = FileIndex(tag.FileName, tag.RelFileName);
     r.line = tag.Line;
     r.endLine = tag.EndLine;

@@ -193,6 +193,9 @@ private:
 
     const TFEConfig *m_config = nullptr;
     bool m_indexValid = true; // false after AddTag or RemoveTag until the next rebuild
+    // Whether any tag said "access" or "static": tag files written before the tool did are
+    // listed without those filters.
+    bool m_modifiers = false;
 };
 
 // The project's whole-project run, handed to the project model: it tags into the tag file

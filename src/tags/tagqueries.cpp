@@ -224,7 +224,7 @@ void TTagManager::FillMembers(const QString &className, const TMemberFilter *fil
         viewerChain = QSet<int>(vc.begin(), vc.end());
     }
     auto visible = [&](const TRecord &r) {
-        if (r.access == tagPublic)
+        if (r.access == tagPublic || !m_modifiers)
             return true;
         if (viewer < 0)
             return false;
@@ -236,9 +236,10 @@ void TTagManager::FillMembers(const QString &className, const TMemberFilter *fil
         if (!filter)
             return r.kind == tagMethod || r.kind == tagVariable;
         bool kind;
+        const bool any = !m_modifiers; // nothing says what is static
         if (filter->statics)
-            kind = r.kind == tagDefine || (r.kind == tagVariable && r.isStatic)
-                || (r.kind == tagMethod && (r.isStatic || filter->instanceMethods));
+            kind = r.kind == tagDefine || (r.kind == tagVariable && (r.isStatic || any))
+                || (r.kind == tagMethod && (r.isStatic || any || filter->instanceMethods));
         else
             kind = r.kind == tagMethod || (r.kind == tagVariable && !r.isStatic);
         return kind && visible(r);

@@ -84,6 +84,7 @@ private slots:
     void relativeNamesAreRefused();
     void hostileTagFileLoads();
     void modifiersLinksAndSummary();
+    void filteredListsOfOldTagFiles();
     void chainFollowsTraitsAndInterfaces_data();
     void chainFollowsTraitsAndInterfaces();
 };
@@ -788,6 +789,32 @@ void TestTagManager::modifiersLinksAndSummary()
     QCOMPARE(copy.Traits, QStringLiteral("T"));
     QCOMPARE(copy.Interfaces, QStringLiteral("I,J"));
     QCOMPARE(copy.Summary, QStringLiteral("A cart."));
+}
+
+// A tag file that never says "access" or "static" (written before the tool did) keeps every
+// method in a "::" list, rather than offering none.
+void TestTagManager::filteredListsOfOldTagFiles()
+{
+    const QString tags = "Clock|/p/c.php|1;\"|c\nnow|/p/c.php|2;\"|m|class:Clock\n"
+                         "ZONE|/p/c.php|3;\"|d|class:Clock\n$tz|/p/c.php|4;\"|v|class:Clock\n";
+    TMemberFilter statics;
+    statics.statics = true;
+    TTagManager old;
+    Load(old, tags);
+    TCompletionList list;
+    old.FillClassMembers(QStringLiteral("Clock"), statics, list);
+    QStringList inserts;
+    for (const TPropPair &item : list.items)
+        inserts << item.insert;
+    QCOMPARE(inserts.join(' '), QStringLiteral("ZONE $tz now("));
+    TTagManager current;
+    Load(current, tags + "$at|/p/c.php|5;\"|v|class:Clock|properties:static\n");
+    list.Clear();
+    current.FillClassMembers(QStringLiteral("Clock"), statics, list);
+    inserts.clear();
+    for (const TPropPair &item : list.items)
+        inserts << item.insert;
+    QCOMPARE(inserts.join(' '), QStringLiteral("ZONE $at"));
 }
 
 void TestTagManager::chainFollowsTraitsAndInterfaces_data()
