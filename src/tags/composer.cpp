@@ -64,8 +64,8 @@ bool ReadInstalledPackages(const QByteArray &json, const QString &composerDir,
             *error = parse.errorString();
         return false;
     }
-    const QJsonArray list = doc.isArray() ? doc.array()
-                                          : doc.object().value(QLatin1String("packages")).toArray();
+    const QJsonArray list =
+        doc.isArray() ? doc.array() : doc.object().value(QLatin1String("packages")).toArray();
     const QString composer = QDir::cleanPath(composerDir);
     const QString vendor = QFileInfo(composer).path();
     const QString project = QFileInfo(vendor).path();

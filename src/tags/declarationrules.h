@@ -58,4 +58,5 @@ QList<TSourceTag> CallTargets(const QList<const TTagManager *> &stores, const QS
 // the instance methods too), every member when the class is not known, the classes after
 // "new". Its title is the class. Stores are asked in order.
 TCompletionList MemberListAt(const QStringList &lines, int caretLine, int column,
-                             const TSourceTag &enclosing, const QList<const TTagManager *> &stores);
+                             const TSourceTag &enclosing,
+                             const QList<const TTagManager *> &stores);

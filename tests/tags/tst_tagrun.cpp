@@ -8,6 +8,7 @@
 #include "settings/feconfig.h"
 #include "tags/composer.h"
 #include "tags/tagmanager.h"
+#include "tags/vendortags.h"
 #include "recordingprogress.h"
 #include "testroot.h"
 
@@ -19,6 +20,14 @@
 
 namespace {
 
+QString QualifiedName(const TTagManager &store, int position)
+{
+    const TSourceTag tag = store.Tags(position);
+    QString name = tag.Namespace.isEmpty() ? QString() : tag.Namespace + QLatin1Char('\\');
+    if (!tag.Scope.isEmpty() && tag.Kind != tagClass)
+        name += tag.Scope + QLatin1String("::");
+    return name + tag.Name;
+}
 
 } // namespace
 
@@ -34,6 +43,7 @@ private slots:
     void autoloadCandidates_data();
     void autoloadCandidates();
     void composerRootAndVendorPlan();
+    void vendorStoreTagsChangedPackagesOnly();
 };
 
 void TestTagRun::tagFile_data()
@@ -225,15 +235,18 @@ void TestTagRun::composerPackages_data()
 
     QTest::newRow("packages object with install paths")
         << QByteArray(R"({"packages": [
-            {"name": "illuminate/support", "version": "v10.1.0", "install-path": "../illuminate/support",
+            {"name": "illuminate/support", "version": "v10.1.0",
+             "install-path": "../illuminate/support",
              "autoload": {"psr-4": {"Illuminate\\Support\\": ""}, "files": ["helpers.php"]}},
             {"name": "psr/log", "version": "3.0.0", "install-path": "../psr/log",
              "autoload": {"psr-4": {"Psr\\Log\\": ["src/", "more"]}}}
             ], "dev": true})")
         << true
-        << "illuminate/support@v10.1.0 /p/vendor/illuminate/support psr4:Illuminate\\Support\\=/p/vendor/illuminate/support "
+        << "illuminate/support@v10.1.0 /p/vendor/illuminate/support "
+           "psr4:Illuminate\\Support\\=/p/vendor/illuminate/support "
            "files:/p/vendor/illuminate/support/helpers.php\n"
-           "psr/log@3.0.0 /p/vendor/psr/log psr4:Psr\\Log\\=/p/vendor/psr/log/src,/p/vendor/psr/log/more";
+           "psr/log@3.0.0 /p/vendor/psr/log "
+           "psr4:Psr\\Log\\=/p/vendor/psr/log/src,/p/vendor/psr/log/more";
     QTest::newRow("a list, as older Composer wrote it")
         << QByteArray(R"([{"name": "twig/twig", "version": "v1.44.0",
              "autoload": {"psr-0": {"Twig_": "lib/"}, "classmap": ["extra/", "One.php"]}},
@@ -255,7 +268,8 @@ void TestTagRun::composerPackages()
     QFETCH(bool, ok);
     QList<TComposerPackage> packages;
     QString error;
-    QCOMPARE(ReadInstalledPackages(json, QStringLiteral("/p/vendor/composer"), packages, &error), ok);
+    QCOMPARE(ReadInstalledPackages(json, QStringLiteral("/p/vendor/composer"), packages, &error),
+             ok);
     QCOMPARE(error.isEmpty(), ok);
     QStringList lines;
     for (const TComposerPackage &p : packages) {
@@ -334,6 +348,69 @@ void TestTagRun::composerRootAndVendorPlan()
     const TVendorPlan plan = PlanVendorTagging(packages, tagged);
     QCOMPARE(plan.retag, (QList<int>{1, 2}));
     QCOMPARE(plan.drop, QStringList{"d/gone"});
+}
+
+// The vendor store through the real tool: packages are tagged from their autoload roots into
+// tag files of their own; a second update tags only the package whose version changed and
+// drops the one that is gone.
+void TestTagRun::vendorStoreTagsChangedPackagesOnly()
+{
+    TTestRoot root;
+    const QString dir = QDir::cleanPath(root.Path());
+    const QString app = dir + "/app";
+    QDir().mkpath(app + "/vendor/composer");
+    QDir().mkpath(app + "/vendor/acme/log/src/Sub");
+    QDir().mkpath(app + "/vendor/acme/util");
+    WriteAll(app + "/composer.json", "{}");
+    WriteAll(app + "/vendor/acme/log/src/Logger.php",
+             "<?php\nnamespace Acme\\Log;\nclass Logger { public function write($m) {} }\n");
+    WriteAll(app + "/vendor/acme/log/src/Sub/Level.php",
+             "<?php\nnamespace Acme\\Log\\Sub;\nclass Level {}\n");
+    WriteAll(app + "/vendor/acme/log/README.md", "class NotCode {}\n");
+    WriteAll(app + "/vendor/acme/util/helpers.php", "<?php\nfunction acme_helper() {}\n");
+    auto installed = [&](const QByteArray &logVersion, bool withUtil) {
+        QByteArray json = R"({"packages": [{"name": "acme/log", "version": ")" + logVersion
+                          + R"(", "install-path": "../acme/log",
+                             "autoload": {"psr-4": {"Acme\\Log\\": "src/"}}})";
+        if (withUtil)
+            json += R"(, {"name": "acme/util", "version": "1.0", "install-path": "../acme/util",
+                         "autoload": {"files": ["helpers.php"]}})";
+        WriteAll(app + "/vendor/composer/installed.json", json + "]}");
+    };
+    installed("1.0", true);
+    TVendorTags vendor(QStringLiteral(QV_BIN_DIR "/qmttags"), dir + "/cache");
+    TTagManager store;
+    QString error;
+    QVERIFY2(vendor.Update(app + "/vendor/..", store, &error), qPrintable(error));
+    QCOMPARE(vendor.LastTagged(), (QStringList{"acme/log", "acme/util"}));
+    QStringList names;
+    for (int i = 0; i < store.Count(); ++i)
+        names << QualifiedName(store, i);
+    names.sort();
+    QCOMPARE(names, (QStringList{"Acme\\Log\\Logger", "Acme\\Log\\Logger::write",
+                                 "Acme\\Log\\Sub\\Level", "acme_helper"}));
+    TTagResults found;
+    store.Find(QStringLiteral("Logger"), {tagClass}, found);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(store.Tags(found[0]).FileName, app + "/vendor/acme/log/src/Logger.php");
+
+    // Same versions: nothing is tagged again, even though a file changed.
+    WriteAll(app + "/vendor/acme/log/src/Logger.php",
+             "<?php\nnamespace Acme\\Log;\nclass Journal {}\n");
+    QVERIFY(vendor.Update(app, store, &error));
+    QCOMPARE(vendor.LastTagged(), QStringList());
+    QVERIFY(store.Find(QStringLiteral("Logger"), {tagClass}, found));
+    // A new version of one, the other removed.
+    installed("1.1", false);
+    QVERIFY(vendor.Update(app, store, &error));
+    QCOMPARE(vendor.LastTagged(), QStringList{"acme/log"});
+    TTagResults none;
+    QVERIFY(!store.Find(QStringLiteral("Logger"), {tagClass}, none));
+    QVERIFY(!store.Find(QStringLiteral("acme_helper"), {tagAny}, none));
+    QVERIFY(store.Find(QStringLiteral("Journal"), {tagClass}, none));
+    // A project without Composer's files has no vendor store.
+    QVERIFY(!vendor.Update(dir, store, &error));
+    QCOMPARE(store.Count(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestTagRun)
