@@ -1,6 +1,6 @@
 // The runs of the tags tool against the scripted fake: one file into a store, a whole
 // project into its tag file with progress from the tool's ">>>" lines, and a tag file that
-// cannot be written whole.
+// cannot be written whole. Composer's files and the vendor store (with the real tool).
 #include "common/exceptions.h"
 #include "common/fileio.h"
 #include "common/progressdialog.h"

@@ -288,7 +288,7 @@ bool Parser::Closure(size_t var)
     if (At(k).kind != TokKind::Name)
         return false;
     const std::string word = Lower(At(k).text);
-    const bool arrow = word == "fn";
+    const bool arrow = word == "fn" && !options.php5; // a PHP 5 function may be named fn
     if (!arrow && word != "function")
         return false;
     size_t open = Next(k);

@@ -79,12 +79,13 @@ std::string Parser::Resolve(std::string_view name) const
     if (IsReservedType(lower))
         return std::string(name);
     if (lower.rfind("namespace\\", 0) == 0)
-        return ns.empty() ? std::string(name.substr(10)) : ns + '\\' + std::string(name.substr(10));
+        return ns.empty() ? std::string(name.substr(10))
+                          : ns + '\\' + std::string(name.substr(10));
     const size_t slash = name.find('\\');
     const auto it = imports.find(Lower(name.substr(0, slash)));
     if (it != imports.end())
-        return it->second
-            + std::string(slash == std::string_view::npos ? std::string_view() : name.substr(slash));
+        return slash == std::string_view::npos ? it->second
+                                               : it->second + std::string(name.substr(slash));
     return ns.empty() ? std::string(name) : ns + '\\' + std::string(name);
 }
 
