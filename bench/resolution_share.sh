@@ -2,13 +2,13 @@
 # How often Find Declaration's resolution lands on the file that declares an imported class,
 # on real namespaced code: the Laravel components (php-illuminate-*) and some Symfony
 # components (php-symfony-*) from Debian, fetched with apt-get download into a scratch
-# directory that is removed afterwards. Tags them with qmttags, then runs bench_resolution.
+# directory that is removed afterwards. Tags them with qmttags, then runs resolution_check.
 # Usage: bench/resolution_share.sh [build-dir]   (default: build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "${1:-$root/build}")
 qmttags="$build/bin/qmttags"
-resolve="$build/bench/bench_resolution"
+resolve="$build/bench/resolution_check"
 for tool in "$qmttags" "$resolve"; do
     [ -x "$tool" ] || { echo "build $(basename "$tool") first ($tool)" >&2; exit 2; }
 done

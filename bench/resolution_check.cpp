@@ -2,7 +2,7 @@
 // does Find Declaration's resolution land on the file that declares that fully qualified
 // class? Asked on the import line itself and on the first line after it that names the
 // alias. Not a timing benchmark; bench/resolution_share.sh fetches the code and runs it.
-//   bench_resolution TAGFILE SOURCEDIR FILELIST
+//   resolution_check TAGFILE SOURCEDIR FILELIST
 #include "tags/declarationrules.h"
 #include "tags/tagmanager.h"
 
@@ -74,7 +74,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc != 4) {
-        std::fprintf(stderr, "usage: bench_resolution TAGFILE SOURCEDIR FILELIST\n");
+        std::fprintf(stderr, "usage: resolution_check TAGFILE SOURCEDIR FILELIST\n");
         return 2;
     }
     const QString tagFile = QString::fromLocal8Bit(argv[1]);
@@ -139,6 +139,9 @@ int main(int argc, char **argv)
                 ++uses;
                 if (lands(l, int(m.capturedStart())))
                     ++hitUse;
+                else if (misses.size() < 10)
+                    misses << QStringLiteral("%1:%2 %3 (use of %4)")
+                                  .arg(QString::fromUtf8(name)).arg(l).arg(text.trimmed(), imp.fq);
                 break;
             }
         }
