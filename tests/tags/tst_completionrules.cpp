@@ -483,6 +483,10 @@ void TestCompletionRules::declarationsAsPhpResolvesThem_data()
         << "<?php\nnamespace Nowhere;\nnew Ker^nel;"
         << "App\\Http\\Kernel, App\\Console\\Kernel, Kernel";
     QTest::newRow("declared twice: both") << "<?php\ndo_tw^ice();" << "do_twice, do_twice";
+    QTest::newRow("a heredoc's text imports nothing")
+        << ns + "$t = <<<EOF\nnamespace Other;\nuse App\\Http\\Kernel;\nEOF;\n"
+                "$n = <<<'EOF'\nuse App\\Http\\Kernel;\n  EOF;\nnew Ker^nel();"
+        << "App\\Console\\Kernel";
 }
 
 // The mini code base tagged by the real tool, with main.php holding the code; "^" in the code
