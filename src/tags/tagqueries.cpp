@@ -48,12 +48,25 @@ TPropPair MemberItem(QStringView scope, QStringView name, QStringView params, bo
     return {JoinText({scope, sep, name}), name.mid(1).toString()};
 }
 
+// The name the tags tool gives an anonymous class: "AnonymousClass" and ten hex digits.
+bool IsAnonymousClassName(QStringView name)
+{
+    static const QLatin1String prefix("AnonymousClass");
+    if (name.size() != prefix.size() + 10 || !name.startsWith(prefix))
+        return false;
+    for (QChar c : name.mid(prefix.size()))
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+              || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
+            return false;
+    return true;
+}
+
 } // namespace
 
 void TTagManager::FillClasses(TCompletionList &list) const
 {
     for (int i = 0; i < m_count; ++i)
-        if (m_recs[size_t(i)].kind == tagClass) {
+        if (m_recs[size_t(i)].kind == tagClass && !IsAnonymousClassName(NameAt(i))) {
             const QString name = m_text.Text(m_recs[size_t(i)].name);
             list.items.append({name, name});
         }

@@ -85,6 +85,7 @@ private slots:
     void hostileTagFileLoads();
     void modifiersLinksAndSummary();
     void filteredListsOfOldTagFiles();
+    void anonymousClassesAreNoListItems();
     void chainFollowsTraitsAndInterfaces_data();
     void chainFollowsTraitsAndInterfaces();
 };
@@ -815,6 +816,21 @@ void TestTagManager::filteredListsOfOldTagFiles()
     for (const TPropPair &item : list.items)
         inserts << item.insert;
     QCOMPARE(inserts.join(' '), QStringLiteral("ZONE $at"));
+}
+
+// "new" offers classes a user can name: the generated names of anonymous classes are left out.
+void TestTagManager::anonymousClassesAreNoListItems()
+{
+    TTagManager store;
+    Load(store, "AnonymousClass9de65b3d01|/p/a.php|1;\"|c|function:make\n"
+                "Real|/p/a.php|2;\"|c\nAnonymousClassic|/p/b.php|1;\"|c\n"
+                "AnonymousClass9de65b3d0g|/p/b.php|2;\"|c\n");
+    TCompletionList list;
+    store.FillClasses(list);
+    QStringList names;
+    for (const TPropPair &item : list.items)
+        names << item.insert;
+    QCOMPARE(names.join(' '), QStringLiteral("Real AnonymousClassic AnonymousClass9de65b3d0g"));
 }
 
 void TestTagManager::chainFollowsTraitsAndInterfaces_data()
