@@ -156,6 +156,23 @@ void BM_FillClassMembersDeepChain(benchmark::State &state)
 }
 BENCHMARK(BM_FillClassMembersDeepChain)->Unit(benchmark::kMicrosecond);
 
+// The same chain as the code inside the class sees it ($this->), and as "::" from outside.
+void BM_FilteredMembersDeepChain(benchmark::State &state)
+{
+    const TTagManager &store = LoadedStore();
+    TMemberFilter inside;
+    inside.viewer = QStringLiteral("Class3999");
+    TMemberFilter statics;
+    statics.statics = state.range(0) != 0;
+    for (auto _ : state) {
+        TCompletionList list;
+        store.FillClassMembers(QStringLiteral("Class3999"), state.range(0) ? statics : inside,
+                               list);
+        benchmark::DoNotOptimize(list.items.size());
+    }
+}
+BENCHMARK(BM_FilteredMembersDeepChain)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 void BM_FindEnclosing(benchmark::State &state)
 {
     const TTagManager &store = LoadedStore();

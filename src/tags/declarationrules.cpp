@@ -48,7 +48,7 @@ QString EnclosingClass(const TSourceTag &enclosing)
 QString ParentClass(const QString &cls, const QList<const TTagManager *> &stores)
 {
     for (const TTagManager *store : stores) {
-        const std::vector<int> chain = store->ChainPositions(cls);
+        const std::vector<int> chain = store->ParentPositions(cls);
         if (chain.size() > 1)
             return QualifiedTagName(store->Tags(chain[1]));
     }
@@ -148,6 +148,7 @@ TDeclarationSite DeclarationSiteAt(const QString &line, int column)
     int before = start;
     while (before > 0 && line[before - 1].isSpace())
         --before;
+    site.call = after < n && line[after] == QLatin1Char('(');
     const QString op = line.mid(qMax(0, before - 2), qMin(2, before));
     if (op == QLatin1String("->") || op == QLatin1String("::")) {
         site.role = TDeclarationSite::Member;
@@ -221,11 +222,21 @@ TTagResults ResolveDeclarations(const TTagManager &store, const TDeclarationSite
     if (site.role == TDeclarationSite::Member) {
         TTagResults out;
         const QString cls = MemberSiteClass(site, lines, caretLine, enclosing, stores);
+        // A call names a method; otherwise a property or a constant, whose name keeps its
+        // case.
+        auto fits = [&](const TSourceTag &tag) {
+            if (!IsMemberKind(tag))
+                return false;
+            if (site.call)
+                return tag.Kind == tagMethod;
+            return tag.Kind == tagVariable
+                || (tag.Kind == tagDefine && tag.Name == ShortOf(site.name));
+        };
         if (!cls.isEmpty()) {
             // The nearest class of the chain first, as PHP looks members up.
             for (int c : store.ChainPositions(cls))
                 for (int p : all)
-                    if (store.Tags(p).ParentIndex == c && IsMemberKind(store.Tags(p)))
+                    if (store.Tags(p).ParentIndex == c && fits(store.Tags(p)))
                         out.append(p);
         }
         if (out.isEmpty())
@@ -319,4 +330,49 @@ QList<TSourceTag> CallTargets(const QList<const TTagManager *> &stores, const QS
     if (out.isEmpty())
         functionsNamed(QString());
     return out;
+}
+
+TCompletionList MemberListAt(const QStringList &lines, int caretLine, int column,
+                             const TSourceTag &enclosing, const QList<const TTagManager *> &stores)
+{
+    TCompletionList list;
+    const TProposalContext context = DecideProposal(lines.value(caretLine - 1), column);
+    if (!context.show)
+        return list;
+    if (context.op == QLatin1String("new")) {
+        for (const TTagManager *store : stores)
+            store->FillClasses(list);
+        return list;
+    }
+    const QString self = EnclosingClass(enclosing);
+    TMemberFilter filter;
+    filter.viewer = self;
+    QString cls;
+    if (context.op == QLatin1String("::")) {
+        filter.statics = true;
+        const QString lower = context.objectText.toLower();
+        if (lower == QLatin1String("self") || lower == QLatin1String("static")
+            || lower == QLatin1String("parent")) {
+            // Inside a method these may call the instance methods of the hierarchy too.
+            filter.instanceMethods = !self.isEmpty();
+            cls = lower == QLatin1String("parent") && !self.isEmpty() ? ParentClass(self, stores)
+                                                                      : self;
+        } else {
+            cls = ResolveClassName(context.objectText, NameContextAt(lines, caretLine, column));
+        }
+        if (cls.isEmpty())
+            return list;
+    } else if (context.objectIsVariable && context.objectText == QLatin1String("this")) {
+        cls = self;
+    } else {
+        cls = InferVariableClass(lines, caretLine, column, enclosing, context, stores);
+    }
+    list.title = cls;
+    for (const TTagManager *store : stores) {
+        if (cls.isEmpty())
+            store->FillAllMembers(list);
+        else
+            store->FillClassMembers(cls, filter, list);
+    }
+    return list;
 }

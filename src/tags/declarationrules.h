@@ -18,6 +18,7 @@ struct TDeclarationSite {
     QString memberOf;   // for a member: the object text ("$cart", "self", "Foo")
     bool staticAccess = false; // the member follows "::"
     bool isImport = false;     // the name is written in a use statement: already qualified
+    bool call = false;         // "(" follows the name
 };
 
 // Reads the name under or just before column in line (0-based) and what surrounds it.
@@ -49,3 +50,13 @@ QString QualifiedTagName(const TSourceTag &tag);
 QList<TSourceTag> CallTargets(const QList<const TTagManager *> &stores, const QString &line,
                               int wordStart, const QStringList &lines, int caretLine,
                               const TSourceTag &enclosing);
+
+// The list completion shows with the caret just after "->", "::" or "new" (column): the
+// members of the object's class as the code there may use them (public ones from outside the
+// hierarchy; protected ones inside it; private ones of the class itself and its traits; with
+// "::" the static members and constants, and for self::, static:: and parent:: in a method
+// the instance methods too), every member when the class is not known, the classes after
+// "new". Its title is the class. Stores are asked in order.
+TCompletionList MemberListAt(const QStringList &lines, int caretLine, int column,
+                             const TSourceTag &enclosing,
+                             const QList<const TTagManager *> &stores);

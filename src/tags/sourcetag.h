@@ -17,6 +17,9 @@ enum TTagKind : uint8_t {
     tagAny = 6
 };
 
+// A member's visibility; a tag that does not say is public, as PHP has it.
+enum TTagAccess : uint8_t { tagPublic = 0, tagProtected = 1, tagPrivate = 2 };
+
 // A set of kinds, bits 0 to 7 of one byte; a set holding tagAny matches every kind.
 class TTagKinds {
 public:
@@ -50,6 +53,14 @@ struct TSourceTag {
     // PHP namespace the definition was declared in ("App\Models"); empty for the global
     // namespace and for tag files that do not say.
     QString Namespace;
+    TTagAccess Access = tagPublic;
+    bool Static = false;
+    // A class's traits and interfaces, qualified and comma-separated, as the tags tool wrote
+    // them; the class chains follow them.
+    QString Traits;
+    QString Interfaces;
+    // The first sentence of the declaration's doc comment, one line.
+    QString Summary;
     int32_t ParentIndex = -1;
     QString Key;
 };

@@ -287,6 +287,9 @@ TTagManager::TRecord TTagManager::Import(const TTagManager &source, const TRecor
     r.scope = m_text.Intern(source.m_text.View(rec.scope));
     r.type = m_text.Intern(source.m_text.View(rec.type));
     r.ns = m_text.Intern(source.m_text.View(rec.ns));
+    r.summary = m_text.Intern(source.m_text.View(rec.summary));
+    r.links = m_text.Intern(source.m_text.View(rec.links));
+    m_modifiers = m_modifiers || source.m_modifiers;
     r.file = FileIndex(source.m_files[rec.file].name, source.m_files[rec.file].rel);
     return r;
 }

@@ -164,6 +164,7 @@ void TTagManager::Clear()
     m_keys.assign(16, TKeySlot());
     m_keysUsed = 0;
     m_parens = m_text.Intern(u"()");
+    m_modifiers = false;
     ++m_generation;
     m_indexValid = true; // an empty store is fully indexed
 }
@@ -218,6 +219,15 @@ TSourceTag TTagManager::Tags(int position) const
     tag.Scope = m_text.Text(r.scope);
     tag.Type = m_text.Text(r.type);
     tag.Namespace = m_text.Text(r.ns);
+    tag.Access = TTagAccess(r.access);
+    tag.Static = r.isStatic;
+    tag.Summary = m_text.Text(r.summary);
+    if (r.links != TTagStrings::Empty) {
+        const QStringView links = m_text.View(r.links);
+        const qsizetype semi = links.indexOf(QLatin1Char(';'));
+        tag.Traits = links.left(semi).toString();
+        tag.Interfaces = links.mid(semi + 1).toString();
+    }
     tag.ParentIndex = r.parent;
     if (r.kind != tagNone)
         tag.Key = KeyAt(position);
@@ -397,6 +407,7 @@ bool TTagManager::ParseLine(QStringView line, int lineNo, TParse &parse)
         return stop(QStringLiteral("Invalid tag file format [3] on line %1 in %2")
                         .arg(lineNo).arg(m_files[rec.file].name));
     rec.params = m_parens;
+    QStringView traits, interfaces;
     while (ext.Next(field)) {
         const qsizetype colon = field.indexOf(QLatin1Char(':'));
         if (colon < 0)
@@ -419,7 +430,22 @@ bool TTagManager::ParseLine(QStringView line, int lineNo, TParse &parse)
             rec.ns = intern(parse.lastNs);
         else if (key == u"end-line")
             rec.endLine = value.toInt(); // not a number: 0, as for no end line
+        else if (key == u"access") {
+            rec.access = value == u"private" ? tagPrivate
+                         : value == u"protected" ? tagProtected : tagPublic;
+            m_modifiers = true;
+        } else if (key == u"properties") {
+            rec.isStatic = value.split(QLatin1Char(',')).contains(u"static");
+            m_modifiers = true;
+        } else if (key == u"traits")
+            traits = value;
+        else if (key == u"implements")
+            interfaces = value;
+        else if (key == u"summary")
+            rec.summary = m_text.Intern(value);
     }
+    if (!traits.isEmpty() || !interfaces.isEmpty())
+        rec.links = m_text.Intern(JoinText({traits, u";", interfaces}));
     return true;
 }
 
@@ -431,6 +457,12 @@ TTagManager::TRecord TTagManager::RecordOf(const TSourceTag &tag)
     r.scope = m_text.Intern(tag.Scope);
     r.type = m_text.Intern(tag.Type);
     r.ns = m_text.Intern(tag.Namespace);
+    r.summary = m_text.Intern(tag.Summary);
+    if (!tag.Traits.isEmpty() || !tag.Interfaces.isEmpty())
+        r.links = m_text.Intern(tag.Traits + QLatin1Char(';') + tag.Interfaces);
+    r.access = tag.Access;
+    r.isStatic = tag.Static;
+    m_modifiers = m_modifiers || r.isStatic || r.access != tagPublic;
     r.file = FileIndex(tag.FileName, tag.RelFileName);
     r.line = tag.Line;
     r.endLine = tag.EndLine;

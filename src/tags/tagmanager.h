@@ -17,6 +17,15 @@
 
 class TFEConfig;
 
+// Which members a list shows: the class the code is written in (qualified, empty outside any
+// class) decides what is visible; a "::" list shows statics and constants (and instance
+// methods too for self::, static:: and parent:: inside a method).
+struct TMemberFilter {
+    QString viewer;
+    bool statics = false;
+    bool instanceMethods = false;
+};
+
 QV_DECLARE_EXCEPTION(ETagAssertion, Exception)
 
 class TTagManager : public IProjectTagStore {
@@ -83,9 +92,17 @@ public:
     void FillAllMembers(TCompletionList &list) const;
     void ClassChain(const QString &className, QStringList &chain) const;
     void FillClassMembers(const QString &className, TCompletionList &list) const;
+    // The members a place in the code may use: with "::" the static ones and constants, with
+    // "->" the methods and instance properties, each as visible from the viewer class.
+    void FillClassMembers(const QString &className, const TMemberFilter &filter,
+                          TCompletionList &list) const;
     void FindEnclosing(const QString &fileName, int line, TSourceTag &out) const;
-    // Positions of a class and its ancestors; a qualified name picks its namespace.
+    // Positions of a class and where PHP looks for its members, nearest first: the class and
+    // its traits, each ancestor with its traits, then the interfaces of them all (with their
+    // own parents). A qualified name picks its namespace.
     std::vector<int> ChainPositions(const QString &className) const;
+    // The class and its ancestors only.
+    std::vector<int> ParentPositions(const QString &className) const;
 
     // Runs of the tags tool. Both return true when error lines were recognised.
     bool TagProject(const QString &makeFile, const QString &projectDir, TErrorTable &errors,
@@ -98,9 +115,13 @@ private:
     // One tag, packed: texts are ids of the text pool, the file an index of m_files.
     struct TRecord {
         uint32_t name = 0, params = 0, scope = 0, type = 0, ns = 0;
+        uint32_t summary = 0;
+        uint32_t links = 0; // traits ";" interfaces, empty for most tags
         uint32_t file = 0;
         int32_t line = 0, endLine = 0, parent = -1;
         TTagKind kind = tagNone;
+        uint8_t access = tagPublic;
+        bool isStatic = false;
     };
     // A file once per store, its two spellings ready to hand out without copying.
     struct TFile {
@@ -136,7 +157,14 @@ private:
     // files that carry no namespaces), else a class tag named by the whole qualified name.
     int ResolveClass(QStringView name, QStringView ns, bool anyNamespace) const;
     int FirstOfKey(QStringView key) const;
-    void AppendSorted(std::vector<int> &positions, bool withScope, TCompletionList &list) const;
+    // The classes a class tag's traits (or interfaces) name, in order.
+    void LinkedClasses(int position, bool interfaces, std::vector<int> &out) const;
+    std::vector<int> ChainFrom(int start) const;
+    void FillMembers(const QString &className, const TMemberFilter *filter,
+                     TCompletionList &list) const;
+    // keepDollar: a "::" list inserts a static property with its "$".
+    void AppendSorted(std::vector<int> &positions, bool withScope, TCompletionList &list,
+                      bool keepDollar = false) const;
     uint32_t KeyHash(const TRecord &rec) const;
     bool SameKey(const TRecord &a, const TRecord &b) const;
     void KeyInsert(int position);
@@ -165,6 +193,9 @@ private:
 
     const TFEConfig *m_config = nullptr;
     bool m_indexValid = true; // false after AddTag or RemoveTag until the next rebuild
+    // Whether any tag said "access" or "static": tag files written before the tool did are
+    // listed without those filters.
+    bool m_modifiers = false;
 };
 
 // The project's whole-project run, handed to the project model: it tags into the tag file

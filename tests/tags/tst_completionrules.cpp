@@ -68,6 +68,8 @@ private slots:
     void declarationsAsPhpResolvesThem();
     void callTargets_data();
     void callTargets();
+    void membersOfANamespacedCodeBase_data();
+    void membersOfANamespacedCodeBase();
 };
 
 void TestCompletionRules::decideProposal_data()
@@ -481,6 +483,10 @@ void TestCompletionRules::declarationsAsPhpResolvesThem_data()
         << "<?php\nnamespace Nowhere;\nnew Ker^nel;"
         << "App\\Http\\Kernel, App\\Console\\Kernel, Kernel";
     QTest::newRow("declared twice: both") << "<?php\ndo_tw^ice();" << "do_twice, do_twice";
+    QTest::newRow("a heredoc's text imports nothing")
+        << ns + "$t = <<<EOF\nnamespace Other;\nuse App\\Http\\Kernel;\nEOF;\n"
+                "$n = <<<'EOF'\nuse App\\Http\\Kernel;\n  EOF;\nnew Ker^nel();"
+        << "App\\Console\\Kernel";
 }
 
 // The mini code base tagged by the real tool, with main.php holding the code; "^" in the code
@@ -588,6 +594,151 @@ void TestCompletionRules::callTargets()
                      base.lines, base.caretLine, base.enclosing))
         got << (tag.Scope.isEmpty() ? QString() : tag.Scope + "::") + tag.Name + tag.Params;
     QCOMPARE(got.join(QLatin1String(" / ")), hint);
+}
+
+// A namespaced code base tagged by the real tool: two Kernels in two namespaces, aliases, a
+// group use, a trait with a method, an interface constant, protected, private and static
+// members, and a function and a method of one name. Each row puts the caret on a name and
+// states what Find Declaration finds, the list completion offers where the name begins (its
+// inserts, "" when no list opens there), the hint of the call and the found one's summary.
+void TestCompletionRules::membersOfANamespacedCodeBase_data()
+{
+    QTest::addColumn<QString>("code"); // main.php after the preamble; "^" marks the caret
+    QTest::addColumn<QString>("declaration");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QString>("summary");
+
+    const QString job = QStringLiteral("class Job extends Kernel {\n  private $mine;\n"
+                                       "  function run() {\n    ");
+    QTest::newRow("a trait's method through ->")
+        << "$k = new Kernel();\n$k->^log('x');" << "Lib\\Logs::log"
+        << "open handle( limit( log( make(" << "Logs::log(string $m)"
+        << "Writes a line to the log.";
+    QTest::newRow("an interface constant through the class")
+        << "$n = Kernel::^LIMIT;" << "Lib\\HasLimit::LIMIT" << "LIMIT $count make(" << ""
+        << "The most there may be.";
+    QTest::newRow("an interface constant through its alias")
+        << "$n = Limits::^LIMIT;" << "Lib\\HasLimit::LIMIT" << "LIMIT" << ""
+        << "The most there may be.";
+    QTest::newRow("$this: protected and own private, not a parent's private")
+        << job + "$this->^boot();\n  }\n}" << "Lib\\Base::boot"
+        << "app mine open routes boot( handle( limit( log( make( run(" << "Base::boot()" << "";
+    QTest::newRow("parent:: lists methods and statics, no instance property")
+        << job + "parent::^make();\n  }\n}" << "App\\Http\\Kernel::make"
+        << "LIMIT $count boot( handle( limit( log( make(" << "Kernel::make()" << "";
+    QTest::newRow("self:: lists the class's own private static")
+        << "class Tool {\n  private static function hush() {}\n  protected const MODE = 1;\n"
+           "  public $inst;\n  function go() {\n    self::^hush();\n  }\n}"
+        << "App\\Tool::hush" << "MODE go( hush(" << "Tool::hush()" << "";
+    QTest::newRow("static:: as self::")
+        << "class Tool {\n  private static function hush() {}\n  function go() {\n"
+           "    static::^hush();\n  }\n}"
+        << "App\\Tool::hush" << "go( hush(" << "Tool::hush()" << "";
+    QTest::newRow("the method, not the function of that name")
+        << "$k = new Kernel();\n$k->^handle();" << "Lib\\Base::handle"
+        << "open handle( limit( log( make(" << "Base::handle()" << "";
+    QTest::newRow("the function, not the method of that name")
+        << "^handle(1);" << "handle" << "" << "handle($global)" << "";
+    QTest::newRow("the qualified function")
+        << "\\Lib\\^handle(1);" << "Lib\\handle" << "" << "handle($x)" << "";
+    QTest::newRow("the other Kernel through its alias")
+        << "$c = new ConsoleKernel();\n$c->^run(1);" << "App\\Console\\Kernel::run" << "run("
+        << "Kernel::run($args)" << "";
+    // After "new" the list holds every class.
+    const QString classes = QStringLiteral("HasLimit Logs Base Kernel Kernel");
+    QTest::newRow("the imported Kernel") << "new ^Kernel();" << "App\\Http\\Kernel" << classes
+                                         << "" << "The kernel of the web side.";
+    QTest::newRow("a class of a group use") << "$b = new ^Base();" << "Lib\\Base" << classes
+                                            << "" << "";
+    QTest::newRow("an inherited protected property")
+        << "class Box extends \\Lib\\Base {\n  function handle() {}\n  function f() {\n"
+           "    return $this->^app;\n  }\n}"
+        << "Lib\\Base::$app" << "app open boot( f( handle(" << "" << "";
+}
+
+void TestCompletionRules::membersOfANamespacedCodeBase()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, declaration);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString preamble = "<?php\nnamespace App;\nuse App\\Http\\Kernel;\n"
+                             "use App\\Console\\Kernel as ConsoleKernel;\n"
+                             "use Lib\\{HasLimit as Limits, Base};\n";
+    QString text = preamble + code;
+    const int caret = int(text.indexOf(QLatin1Char('^')));
+    text.remove(caret, 1);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    int caretLine = 1, column = caret;
+    while (column > lines[caretLine - 1].size()) {
+        column -= int(lines[caretLine - 1].size()) + 1;
+        ++caretLine;
+    }
+    const QList<QPair<QString, QByteArray>> files = {
+        {"lib.php", "<?php\nnamespace Lib;\ninterface HasLimit {\n"
+                    "    /** The most there may be. */\n    const LIMIT = 10;\n"
+                    "    public function limit(): int;\n}\n"
+                    "trait Logs {\n    /** Writes a line to the log. Or not. */\n"
+                    "    public function log(string $m) {}\n"
+                    "    private function secret() {}\n}\n"
+                    "class Base {\n    public $open;\n    protected $app;\n    private $hidden;\n"
+                    "    public static $count = 0;\n    protected static function boot() {}\n"
+                    "    private function basePrivate() {}\n    public function handle() {}\n}\n"
+                    "function handle($x) {}\n"},
+        {"http.php", "<?php\nnamespace App\\Http;\nuse Lib\\{Base, HasLimit, Logs};\n"
+                     "/** The kernel of the web side. */\n"
+                     "class Kernel extends Base implements HasLimit {\n    use Logs;\n"
+                     "    public function limit(): int { return 1; }\n"
+                     "    public static function make(): static {}\n"
+                     "    private function own() {}\n    protected $routes;\n}\n"},
+        {"console.php", "<?php\nnamespace App\\Console;\nclass Kernel {\n"
+                        "    public function run($args) {}\n}\n"},
+        {"global.php", "<?php\nfunction handle($global) {}\n"},
+        {"main.php", text.toUtf8()}};
+    QStringList names;
+    for (const auto &[name, bytes] : files) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        names << name;
+    }
+    QProcess tool;
+    tool.setWorkingDirectory(dir.path());
+    tool.start(QStringLiteral(QV_BIN_DIR "/qmttags"), names);
+    QVERIFY(tool.waitForFinished(30000));
+    QCOMPARE(tool.exitCode(), 0);
+    QStringList tagLines = QString::fromUtf8(tool.readAllStandardOutput()).split('\n');
+    TTagManager store;
+    store.ParseTags(tagLines, dir.path(), QString());
+    TSourceTag enclosing;
+    store.FindEnclosing(QDir(dir.path()).absoluteFilePath("main.php"), caretLine, enclosing);
+    const QList<const TTagManager *> stores{&store};
+
+    const TDeclarationSite site = DeclarationSiteAt(lines[caretLine - 1], column);
+    QStringList found;
+    QString summary;
+    for (int p : ResolveDeclarations(store, site, lines, caretLine, enclosing, stores)) {
+        found << QualifiedTagName(store.Tags(p));
+        if (found.size() == 1)
+            summary = store.Tags(p).Summary;
+    }
+    QCOMPARE(found.join(QLatin1String(", ")), declaration);
+    QTEST(summary, "summary");
+
+    QStringList inserts;
+    const TCompletionList list = MemberListAt(lines, caretLine, site.start, enclosing, stores);
+    for (const TPropPair &item : list.items)
+        inserts << item.insert;
+    QTEST(inserts.join(' '), "list");
+
+    QStringList hint;
+    const QString &line = lines[caretLine - 1];
+    if (line.mid(site.start + site.name.size()).startsWith(QLatin1Char('(')))
+        for (const TSourceTag &tag :
+             CallTargets(stores, line, site.start, lines, caretLine, enclosing))
+            hint << (tag.Scope.isEmpty() ? QString() : tag.Scope + "::") + tag.Name + tag.Params;
+    QTEST(hint.join(QLatin1String(" / ")), "hint");
 }
 
 QTEST_GUILESS_MAIN(TestCompletionRules)

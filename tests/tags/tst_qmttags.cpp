@@ -64,6 +64,8 @@ private slots:
     void survivesHostileSources();
     void faults_data();
     void faults();
+    void declarations_data();
+    void declarations();
 };
 
 void TestQmtTags::golden_data()
@@ -404,6 +406,141 @@ void TestQmtTags::faults()
                              [](char c) { return c == '\n' || c == '\r' || c == '\0'; }));
         QCOMPARE(line.substr(0, line.find("\tf.php\t")), tag.name);
     }
+}
+
+// Declarations the tool writes, one source per row, through the real tool. "|" stands for a TAB
+// in the expected lines; generated names of anonymous classes are compared as "Anon#".
+void TestQmtTags::declarations_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("source"); // x.php
+    QTest::addColumn<QString>("tags");
+    QTest::addColumn<QString>("err");
+
+    const QStringList none;
+    QTest::newRow("__halt_compiler ends the code")
+        << none << QByteArray("<?php\nfunction g() {}\n__halt_compiler();\nclass Phantom {\n")
+        << "g|x.php|2;\"|f|parameters:()|end-line:2\n" << "";
+    QTest::newRow("a static member named __halt_compiler ends nothing")
+        << none << QByteArray("<?php\n$x = Foo::__halt_compiler();\nfunction c() {}\n")
+        << "c|x.php|3;\"|f|parameters:()|end-line:3\n" << "";
+    QTest::newRow("a method named __halt_compiler ends nothing")
+        << none
+        << QByteArray("<?php\nclass A {\n  function __halt_compiler() {}\n  function b() {}\n}\n")
+        << "A|x.php|2;\"|c|end-line:5\n"
+           "__halt_compiler|x.php|3;\"|m|class:A|parameters:()|end-line:3\n"
+           "b|x.php|4;\"|m|class:A|parameters:()|end-line:4\n"
+        << "";
+    QTest::newRow("-5: a hash before [ is a comment")
+        << QStringList{"-5"} << QByteArray("<?php\n#[ not an attribute\nfunction f() {}\n")
+        << "f|x.php|3;\"|f|parameters:()|end-line:3\n" << "";
+    QTest::newRow("PHP 8: a hash before [ opens an attribute")
+        << none << QByteArray("<?php\n#[Pure]\nfunction f() {}\n")
+        << "f|x.php|3;\"|f|parameters:()|end-line:3\n" << "";
+    QTest::newRow("short open tag")
+        << none << QByteArray("<p><? function short_one() {} ?></p>\n")
+        << "short_one|x.php|1;\"|f|parameters:()|end-line:1\n" << "";
+    QTest::newRow("an xml declaration opens no code")
+        << none
+        << QByteArray("<p>An XML file starts with <?xml, that's all.</p>\n"
+                      "<?php\nfunction f() {}\n")
+        << "f|x.php|3;\"|f|parameters:()|end-line:3\n" << "";
+    QTest::newRow("closures assigned to variables")
+        << none
+        << QByteArray("<?php\nnamespace N;\n$handler = function ($a, $b = 2) use ($c): int {\n"
+                      "  return 1;\n};\n$twice = fn($x) => $x * 2;\n"
+                      "$s = static function () {};\n$n = 1;\n$call = f(function () {});\n")
+        << "handler|x.php|3;\"|f|namespace:N|parameters:($a, $b = 2)|type:int|end-line:5\n"
+           "twice|x.php|6;\"|f|namespace:N|parameters:($x)|end-line:6\n"
+           "s|x.php|7;\"|f|namespace:N|parameters:()|end-line:7\n"
+        << "";
+    QTest::newRow("a closure in a function")
+        << none << QByteArray("<?php\nfunction outer() {\n  $inner = function () {\n  };\n}\n")
+        << "outer|x.php|2;\"|f|parameters:()|end-line:5\n"
+           "inner|x.php|3;\"|f|parameters:()|end-line:4\n"
+        << "";
+    QTest::newRow("define with a heredoc, a nowdoc, a constant expression, a constant")
+        << none
+        << QByteArray("<?php\ndefine(<<<EOT\nFROM_HEREDOC\nEOT, 1);\ndefine(<<<'EOT'\n"
+                      "  FROM_NOWDOC\n  EOT, 2);\ndefine('A' . \"B\", 3);\ndefine(LEVEL, 4);\n"
+                      "define($name, 5);\ndefine('X' . $y, 6);\ndefine(<<<EOT\n{$a}\nEOT, 7);\n")
+        << "FROM_HEREDOC|x.php|2;\"|d\nFROM_NOWDOC|x.php|5;\"|d\nAB|x.php|8;\"|d\n"
+           "LEVEL|x.php|9;\"|d\n"
+        << "";
+    QTest::newRow("methods of an anonymous class")
+        << none
+        << QByteArray("<?php\nfunction make() {\n  return new class(1) extends Base {\n"
+                      "    public $x;\n    public function handle() {}\n  };\n}\n"
+                      "$o = new class { function top() {} };\n")
+        << "make|x.php|2;\"|f|parameters:()|end-line:7\n"
+           "Anon#|x.php|3;\"|c|inherits:Base|function:make|end-line:6\n"
+           "$x|x.php|4;\"|v|class:Anon#|access:public\n"
+           "handle|x.php|5;\"|m|class:Anon#|access:public|parameters:()|end-line:5\n"
+           "Anon#|x.php|8;\"|c|end-line:8\n"
+           "top|x.php|8;\"|m|class:Anon#|parameters:()|end-line:8\n"
+        << "";
+    QTest::newRow("visibility, static, interfaces, traits and summaries")
+        << none
+        << QByteArray("<?php\nnamespace App;\nuse Lib\\Loggable;\n/**\n * A cart of items. It "
+                      "holds\n * lines.\n */\nfinal class Cart extends Base implements "
+                      "\\Countable, Loggable {\n    use Logs, Cache\\Memo;\n"
+                      "    /** The largest count.  */\n    public const MAX = 9;\n"
+                      "    protected static ?Cart $last = null;\n    private $items = [];\n"
+                      "    /** Adds\n     *\tan item.\n     * @param int $id */\n"
+                      "    #[Pure] public static function add(int $id): static {}\n"
+                      "    function count(): int {}\n}\n"
+                      "interface Shape extends A, B {\n    const SIDES = 0;\n"
+                      "    public function area(): float;\n}\ntrait Logs {\n"
+                      "    /** @return void */\n    private function log($m) {}\n}\n"
+                      "/** Runs.\n */\n$x = 1;\nfunction later() {}\n")
+        << "Cart|x.php|8;\"|c|inherits:App\\Base|namespace:App"
+           "|implements:Countable,Lib\\Loggable|traits:App\\Logs,App\\Cache\\Memo|end-line:19"
+           "|summary:A cart of items.\n"
+           "MAX|x.php|11;\"|d|class:Cart|namespace:App|access:public"
+           "|summary:The largest count.\n"
+           "$last|x.php|12;\"|v|class:Cart|namespace:App|access:protected|properties:static"
+           "|type:?App\\Cart\n"
+           "$items|x.php|13;\"|v|class:Cart|namespace:App|access:private\n"
+           "add|x.php|17;\"|m|class:Cart|namespace:App|access:public|properties:static"
+           "|parameters:(int $id)|type:static|end-line:17|summary:Adds an item.\n"
+           "count|x.php|18;\"|m|class:Cart|namespace:App|parameters:()|type:int|end-line:18\n"
+           "Shape|x.php|20;\"|c|inherits:App\\A|namespace:App|implements:App\\B|end-line:23\n"
+           "SIDES|x.php|21;\"|d|class:Shape|namespace:App\n"
+           "area|x.php|22;\"|m|class:Shape|namespace:App|access:public|parameters:()"
+           "|type:float|end-line:22\n"
+           "Logs|x.php|24;\"|c|namespace:App|end-line:27\n"
+           "log|x.php|26;\"|m|class:Logs|namespace:App|access:private|parameters:($m)"
+           "|end-line:26\n"
+           "later|x.php|31;\"|f|namespace:App|parameters:()|end-line:31\n"
+        << "";
+    QTest::newRow("a summary ends at its first sentence, or is cut")
+        << none
+        << QByteArray("<?php\n/** Version 1.2 of it; e.g. this. Second one. */\nfunction a() {}\n"
+                      "/**\n * No stop\n *\n * Next paragraph.\n */\nfunction b() {}\n"
+                      "/** " + QByteArray(300, 'w') + " */\nfunction c() {}\n")
+        << "a|x.php|3;\"|f|parameters:()|end-line:3|summary:Version 1.2 of it; e.g. this.\n"
+           "b|x.php|9;\"|f|parameters:()|end-line:9|summary:No stop\n"
+           "c|x.php|11;\"|f|parameters:()|end-line:11|summary:" + QString(200, 'w') + "...\n"
+        << "";
+}
+
+void TestQmtTags::declarations()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, source);
+    QFETCH(QString, tags);
+    QFETCH(QString, err);
+    TTestRoot root;
+    const QString dir = QDir::cleanPath(root.Path());
+    WriteAll(dir + "/x.php", source);
+    const TRun run = RunTool(options + QStringList{"x.php"}, dir);
+    QVERIFY(run.finished);
+    QString out = QString::fromUtf8(run.out);
+    out.replace(QLatin1Char('\t'), QLatin1Char('|'));
+    out.replace(QRegularExpression(QStringLiteral("AnonymousClass[0-9a-f]{10}\\b")),
+                QStringLiteral("Anon#"));
+    QCOMPARE(out, tags);
+    QCOMPARE(QString::fromUtf8(run.err), err);
 }
 
 QTEST_GUILESS_MAIN(TestQmtTags)

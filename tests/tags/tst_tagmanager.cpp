@@ -83,6 +83,11 @@ private slots:
     void findEnclosing();
     void relativeNamesAreRefused();
     void hostileTagFileLoads();
+    void modifiersLinksAndSummary();
+    void filteredListsOfOldTagFiles();
+    void anonymousClassesAreNoListItems();
+    void chainFollowsTraitsAndInterfaces_data();
+    void chainFollowsTraitsAndInterfaces();
 };
 
 void TestTagManager::parseLines_data()
@@ -744,6 +749,132 @@ void TestTagManager::hostileTagFileLoads()
     TCompletionList list;
     store.FillClassMembers(QStringLiteral("C7"), list);
     QCOMPARE(list.items.size(), 1);
+}
+
+// Visibility, static, a class's traits and interfaces and the doc summary survive a load, a
+// copy into another store and a full rebuild; tag files without them read as public members.
+void TestTagManager::modifiersLinksAndSummary()
+{
+    TTagManager own;
+    Load(own, "Cart|/p/a.php|2;\"|c|inherits:Base|implements:I,J|traits:T|summary:A cart.\n"
+              "$n|/p/a.php|3;\"|v|class:Cart|access:protected|properties:static,x\n"
+              "go|/p/a.php|4;\"|m|class:Cart|access:private|summary:Goes; far.\n"
+              "old|/p/a.php|5;\"|m|class:Cart\n"
+              "odd|/p/a.php|6;\"|m|class:Cart|access:wide|properties:final");
+    TTagManager store;
+    Load(store, "X|/p/x.php|1;\"|c");
+    store.ReplaceFileTags(QStringLiteral("/p/a.php"), own);
+    for (const TTagManager *s : {&own, &store}) {
+        const int base = s == &own ? 0 : 1;
+        const TSourceTag cart = s->Tags(base);
+        QCOMPARE(cart.Interfaces, QStringLiteral("I,J"));
+        QCOMPARE(cart.Traits, QStringLiteral("T"));
+        QCOMPARE(cart.Summary, QStringLiteral("A cart."));
+        QCOMPARE(cart.Scope, QStringLiteral("Base"));
+        QCOMPARE(s->Tags(base + 1).Access, tagProtected);
+        QVERIFY(s->Tags(base + 1).Static);
+        QCOMPARE(s->Tags(base + 2).Access, tagPrivate);
+        QVERIFY(!s->Tags(base + 2).Static);
+        QCOMPARE(s->Tags(base + 2).Summary, QStringLiteral("Goes; far."));
+        QCOMPARE(s->Tags(base + 3).Access, tagPublic); // not said: public, as PHP has it
+        QCOMPARE(s->Tags(base + 4).Access, tagPublic);
+        QVERIFY(!s->Tags(base + 4).Static);
+        QVERIFY(s->Tags(base + 3).Interfaces.isEmpty());
+    }
+    // A tag handed in whole keeps them too.
+    TSourceTag tag = own.Tags(0);
+    tag.Name = QStringLiteral("Copy");
+    store.AddTag(tag);
+    store.RebuildIndex();
+    const TSourceTag copy = store.Tags(store.Count() - 1);
+    QCOMPARE(copy.Traits, QStringLiteral("T"));
+    QCOMPARE(copy.Interfaces, QStringLiteral("I,J"));
+    QCOMPARE(copy.Summary, QStringLiteral("A cart."));
+}
+
+// A tag file that never says "access" or "static" (written before the tool did) keeps every
+// method in a "::" list, rather than offering none.
+void TestTagManager::filteredListsOfOldTagFiles()
+{
+    const QString tags = "Clock|/p/c.php|1;\"|c\nnow|/p/c.php|2;\"|m|class:Clock\n"
+                         "ZONE|/p/c.php|3;\"|d|class:Clock\n$tz|/p/c.php|4;\"|v|class:Clock\n";
+    TMemberFilter statics;
+    statics.statics = true;
+    TTagManager old;
+    Load(old, tags);
+    TCompletionList list;
+    old.FillClassMembers(QStringLiteral("Clock"), statics, list);
+    QStringList inserts;
+    for (const TPropPair &item : list.items)
+        inserts << item.insert;
+    QCOMPARE(inserts.join(' '), QStringLiteral("ZONE $tz now("));
+    TTagManager current;
+    Load(current, tags + "$at|/p/c.php|5;\"|v|class:Clock|properties:static\n");
+    list.Clear();
+    current.FillClassMembers(QStringLiteral("Clock"), statics, list);
+    inserts.clear();
+    for (const TPropPair &item : list.items)
+        inserts << item.insert;
+    QCOMPARE(inserts.join(' '), QStringLiteral("ZONE $at"));
+}
+
+// "new" offers classes a user can name: the generated names of anonymous classes are left out.
+void TestTagManager::anonymousClassesAreNoListItems()
+{
+    TTagManager store;
+    Load(store, "AnonymousClass9de65b3d01|/p/a.php|1;\"|c|function:make\n"
+                "Real|/p/a.php|2;\"|c\nAnonymousClassic|/p/b.php|1;\"|c\n"
+                "AnonymousClass9de65b3d0g|/p/b.php|2;\"|c\n");
+    TCompletionList list;
+    store.FillClasses(list);
+    QStringList names;
+    for (const TPropPair &item : list.items)
+        names << item.insert;
+    QCOMPARE(names.join(' '), QStringLiteral("Real AnonymousClassic AnonymousClass9de65b3d0g"));
+}
+
+void TestTagManager::chainFollowsTraitsAndInterfaces_data()
+{
+    QTest::addColumn<QString>("tags");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("chain");   // ChainPositions as names
+    QTest::addColumn<QString>("parents"); // ClassChain: the class and its ancestors only
+
+    const QString base = "Cart|/p/c.php|1;\"|c|inherits:App\\Base|namespace:App"
+                         "|implements:App\\Sized,Countable|traits:App\\Logs,App\\Memo\n"
+                         "Base|/p/b.php|1;\"|c|namespace:App|traits:App\\Boots\n"
+                         "Logs|/p/l.php|1;\"|c|namespace:App|traits:App\\Writes\n"
+                         "Writes|/p/l.php|5;\"|c|namespace:App\n"
+                         "Memo|/p/m.php|1;\"|c|namespace:App\n"
+                         "Boots|/p/m.php|5;\"|c|namespace:App\n"
+                         "Sized|/p/s.php|1;\"|c|inherits:App\\Shape|namespace:App"
+                         "|implements:App\\Named\n"
+                         "Shape|/p/s.php|5;\"|c|namespace:App\n"
+                         "Named|/p/s.php|9;\"|c|namespace:App\n"
+                         "Countable|/x/spl.php|1;\"|c\n";
+    QTest::newRow("class, its traits, the parent chain with theirs, then interfaces")
+        << base << "App\\Cart" << "Cart Logs Writes Memo Base Boots Sized Shape Named Countable"
+        << "Cart Base";
+    QTest::newRow("a trait that uses itself ends")
+        << "A|/p/a.php|1;\"|c|traits:T\nT|/p/t.php|1;\"|c|traits:T,A\n" << "A" << "A T"
+        << "A";
+    QTest::newRow("a link to nothing known is passed over")
+        << "A|/p/a.php|1;\"|c|traits:Gone|implements:Away\n" << "A" << "A" << "A";
+}
+
+void TestTagManager::chainFollowsTraitsAndInterfaces()
+{
+    QFETCH(QString, tags);
+    QFETCH(QString, start);
+    TTagManager store;
+    Load(store, tags);
+    QStringList names;
+    for (int p : store.ChainPositions(start))
+        names << store.Tags(p).Name;
+    QTEST(names.join(' '), "chain");
+    QStringList parents;
+    store.ClassChain(start, parents);
+    QTEST(parents.join(' '), "parents");
 }
 
 QTEST_GUILESS_MAIN(TestTagManager)

@@ -1,12 +1,14 @@
 // The runs of the tags tool against the scripted fake: one file into a store, a whole
 // project into its tag file with progress from the tool's ">>>" lines, and a tag file that
-// cannot be written whole.
+// cannot be written whole. Composer's files and the vendor store (with the real tool).
 #include "common/exceptions.h"
 #include "common/fileio.h"
 #include "common/progressdialog.h"
 #include "scripteddialogs.h"
 #include "settings/feconfig.h"
+#include "tags/composer.h"
 #include "tags/tagmanager.h"
+#include "tags/vendortags.h"
 #include "recordingprogress.h"
 #include "testroot.h"
 
@@ -18,6 +20,14 @@
 
 namespace {
 
+QString QualifiedName(const TTagManager &store, int position)
+{
+    const TSourceTag tag = store.Tags(position);
+    QString name = tag.Namespace.isEmpty() ? QString() : tag.Namespace + QLatin1Char('\\');
+    if (!tag.Scope.isEmpty() && tag.Kind != tagClass)
+        name += tag.Scope + QLatin1String("::");
+    return name + tag.Name;
+}
 
 } // namespace
 
@@ -28,6 +38,12 @@ private slots:
     void tagFile();
     void tagProjectWritesFileAndProgress();
     void tagFileWriteFailureKeepsTheOldFile();
+    void composerPackages_data();
+    void composerPackages();
+    void autoloadCandidates_data();
+    void autoloadCandidates();
+    void composerRootAndVendorPlan();
+    void vendorStoreTagsChangedPackagesOnly();
 };
 
 void TestTagRun::tagFile_data()
@@ -207,6 +223,194 @@ void TestTagRun::tagFileWriteFailureKeepsTheOldFile()
     run.Run(dir + QStringLiteral("/shop.qvmak"), dir, errors, tags);
     qunsetenv("QV_FAKE_SCRIPT");
     QCOMPARE(ReadAll(tags).count('\n'), 50);
+}
+
+// installed.json in both of Composer's forms: each package's name, version, directory (from
+// "install-path", else vendor/NAME) and autoload rules, paths made absolute.
+void TestTagRun::composerPackages_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("packages"); // name@version dir [psr-4 prefix=dirs] ... per line
+
+    QTest::newRow("packages object with install paths")
+        << QByteArray(R"({"packages": [
+            {"name": "illuminate/support", "version": "v10.1.0",
+             "install-path": "../illuminate/support",
+             "autoload": {"psr-4": {"Illuminate\\Support\\": ""}, "files": ["helpers.php"]}},
+            {"name": "psr/log", "version": "3.0.0", "install-path": "../psr/log",
+             "autoload": {"psr-4": {"Psr\\Log\\": ["src/", "more"]}}}
+            ], "dev": true})")
+        << true
+        << "illuminate/support@v10.1.0 /p/vendor/illuminate/support "
+           "psr4:Illuminate\\Support\\=/p/vendor/illuminate/support "
+           "files:/p/vendor/illuminate/support/helpers.php\n"
+           "psr/log@3.0.0 /p/vendor/psr/log "
+           "psr4:Psr\\Log\\=/p/vendor/psr/log/src,/p/vendor/psr/log/more";
+    QTest::newRow("a list, as older Composer wrote it")
+        << QByteArray(R"([{"name": "twig/twig", "version": "v1.44.0",
+             "autoload": {"psr-0": {"Twig_": "lib/"}, "classmap": ["extra/", "One.php"]}},
+             {"version": "1.0"}, 7])")
+        << true
+        << "twig/twig@v1.44.0 /p/vendor/twig/twig psr0:Twig_=/p/vendor/twig/twig/lib "
+           "classmap:/p/vendor/twig/twig/extra,/p/vendor/twig/twig/One.php";
+    QTest::newRow("not JSON") << QByteArray("{\"packages\": [") << false << "";
+    QTest::newRow("an install path may not leave the project")
+        << QByteArray(R"({"packages": [{"name": "a/b", "version": "1", "install-path": "/etc"},
+             {"name": "c/d", "version": "1", "install-path": "../../../../etc"},
+             {"name": "e/f", "version": "1", "install-path": "../../packages/f"}]})")
+        << true << "e/f@1 /p/packages/f";
+}
+
+void TestTagRun::composerPackages()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(bool, ok);
+    QList<TComposerPackage> packages;
+    QString error;
+    QCOMPARE(ReadInstalledPackages(json, QStringLiteral("/p/vendor/composer"), packages, &error),
+             ok);
+    QCOMPARE(error.isEmpty(), ok);
+    QStringList lines;
+    for (const TComposerPackage &p : packages) {
+        QStringList parts{p.name + "@" + p.version, p.dir};
+        for (const auto &[prefix, dirs] : p.autoload.psr4)
+            parts << "psr4:" + prefix + "=" + dirs.join(',');
+        for (const auto &[prefix, dirs] : p.autoload.psr0)
+            parts << "psr0:" + prefix + "=" + dirs.join(',');
+        if (!p.autoload.classmap.isEmpty())
+            parts << "classmap:" + p.autoload.classmap.join(',');
+        if (!p.autoload.files.isEmpty())
+            parts << "files:" + p.autoload.files.join(',');
+        lines << parts.join(' ');
+    }
+    QTEST(lines.join('\n'), "packages");
+}
+
+void TestTagRun::autoloadCandidates_data()
+{
+    QTest::addColumn<QString>("cls");
+    QTest::addColumn<QStringList>("files");
+
+    QTest::newRow("psr-4, the longest prefix first")
+        << "Illuminate\\Support\\Facades\\Route"
+        << QStringList{"/v/facades/Route.php", "/v/support/Facades/Route.php",
+                       "/v/fallback/Illuminate/Support/Facades/Route.php"};
+    QTest::newRow("psr-4 prefixes are whole namespaces")
+        << "Illuminate\\SupportX\\A" << QStringList{"/v/fallback/Illuminate/SupportX/A.php"};
+    // psr-4 with its fallback first, then psr-0, as the class loader looks.
+    QTest::newRow("psr-0 with underscores") << "Twig_Node_Expr"
+                                            << QStringList{"/v/fallback/Twig_Node_Expr.php",
+                                                           "/v/twig/Twig/Node/Expr.php"};
+    QTest::newRow("psr-0 with a namespace") << "Old\\Lib_Thing"
+                                            << QStringList{"/v/fallback/Old/Lib_Thing.php",
+                                                           "/v/old/Old/Lib/Thing.php"};
+    QTest::newRow("a leading backslash") << "\\Twig_A" << QStringList{"/v/fallback/Twig_A.php",
+                                                                    "/v/twig/Twig/A.php"};
+    QTest::newRow("no name") << "" << QStringList{};
+}
+
+void TestTagRun::autoloadCandidates()
+{
+    QFETCH(QString, cls);
+    TAutoload autoload;
+    autoload.psr4 = {{"Illuminate\\Support\\", {"/v/support"}},
+                     {"Illuminate\\Support\\Facades\\", {"/v/facades"}},
+                     {"", {"/v/fallback"}}};
+    autoload.psr0 = {{"Twig_", {"/v/twig"}}, {"Old\\", {"/v/old"}}};
+    QTEST(AutoloadCandidates(autoload, cls), "files");
+}
+
+// The root is the nearest directory with both files; a package is tagged again only when its
+// version changed, and a package that is gone loses its tags.
+void TestTagRun::composerRootAndVendorPlan()
+{
+    TTestRoot root;
+    const QString dir = QDir::cleanPath(root.Path());
+    QDir().mkpath(dir + "/app/vendor/composer");
+    QDir().mkpath(dir + "/app/src/Http");
+    QDir().mkpath(dir + "/half");
+    WriteAll(dir + "/app/composer.json", "{}");
+    WriteAll(dir + "/app/vendor/composer/installed.json", "[]");
+    WriteAll(dir + "/half/composer.json", "{}");
+    QCOMPARE(FindComposerRoot(dir + "/app/src/Http"), dir + "/app");
+    QCOMPARE(FindComposerRoot(dir + "/app"), dir + "/app");
+    QCOMPARE(FindComposerRoot(dir + "/half"), QString());
+
+    QList<TComposerPackage> packages(3);
+    packages[0].name = "a/one";
+    packages[0].version = "1.0";
+    packages[1].name = "b/two";
+    packages[1].version = "2.1";
+    packages[2].name = "c/new";
+    packages[2].version = "0.1";
+    const QHash<QString, QString> tagged{{"a/one", "1.0"}, {"b/two", "2.0"}, {"d/gone", "3"}};
+    const TVendorPlan plan = PlanVendorTagging(packages, tagged);
+    QCOMPARE(plan.retag, (QList<int>{1, 2}));
+    QCOMPARE(plan.drop, QStringList{"d/gone"});
+}
+
+// The vendor store through the real tool: packages are tagged from their autoload roots into
+// tag files of their own; a second update tags only the package whose version changed and
+// drops the one that is gone.
+void TestTagRun::vendorStoreTagsChangedPackagesOnly()
+{
+    TTestRoot root;
+    const QString dir = QDir::cleanPath(root.Path());
+    const QString app = dir + "/app";
+    QDir().mkpath(app + "/vendor/composer");
+    QDir().mkpath(app + "/vendor/acme/log/src/Sub");
+    QDir().mkpath(app + "/vendor/acme/util");
+    WriteAll(app + "/composer.json", "{}");
+    WriteAll(app + "/vendor/acme/log/src/Logger.php",
+             "<?php\nnamespace Acme\\Log;\nclass Logger { public function write($m) {} }\n");
+    WriteAll(app + "/vendor/acme/log/src/Sub/Level.php",
+             "<?php\nnamespace Acme\\Log\\Sub;\nclass Level {}\n");
+    WriteAll(app + "/vendor/acme/log/README.md", "class NotCode {}\n");
+    WriteAll(app + "/vendor/acme/util/helpers.php", "<?php\nfunction acme_helper() {}\n");
+    auto installed = [&](const QByteArray &logVersion, bool withUtil) {
+        QByteArray json = R"({"packages": [{"name": "acme/log", "version": ")" + logVersion
+                          + R"(", "install-path": "../acme/log",
+                             "autoload": {"psr-4": {"Acme\\Log\\": "src/"}}})";
+        if (withUtil)
+            json += R"(, {"name": "acme/util", "version": "1.0", "install-path": "../acme/util",
+                         "autoload": {"files": ["helpers.php"]}})";
+        WriteAll(app + "/vendor/composer/installed.json", json + "]}");
+    };
+    installed("1.0", true);
+    TVendorTags vendor(QStringLiteral(QV_BIN_DIR "/qmttags"), dir + "/cache");
+    TTagManager store;
+    QString error;
+    QVERIFY2(vendor.Update(app + "/vendor/..", store, &error), qPrintable(error));
+    QCOMPARE(vendor.LastTagged(), (QStringList{"acme/log", "acme/util"}));
+    QStringList names;
+    for (int i = 0; i < store.Count(); ++i)
+        names << QualifiedName(store, i);
+    names.sort();
+    QCOMPARE(names, (QStringList{"Acme\\Log\\Logger", "Acme\\Log\\Logger::write",
+                                 "Acme\\Log\\Sub\\Level", "acme_helper"}));
+    TTagResults found;
+    store.Find(QStringLiteral("Logger"), {tagClass}, found);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(store.Tags(found[0]).FileName, app + "/vendor/acme/log/src/Logger.php");
+
+    // Same versions: nothing is tagged again, even though a file changed.
+    WriteAll(app + "/vendor/acme/log/src/Logger.php",
+             "<?php\nnamespace Acme\\Log;\nclass Journal {}\n");
+    QVERIFY(vendor.Update(app, store, &error));
+    QCOMPARE(vendor.LastTagged(), QStringList());
+    QVERIFY(store.Find(QStringLiteral("Logger"), {tagClass}, found));
+    // A new version of one, the other removed.
+    installed("1.1", false);
+    QVERIFY(vendor.Update(app, store, &error));
+    QCOMPARE(vendor.LastTagged(), QStringList{"acme/log"});
+    TTagResults none;
+    QVERIFY(!store.Find(QStringLiteral("Logger"), {tagClass}, none));
+    QVERIFY(!store.Find(QStringLiteral("acme_helper"), {tagAny}, none));
+    QVERIFY(store.Find(QStringLiteral("Journal"), {tagClass}, none));
+    // A project without Composer's files has no vendor store.
+    QVERIFY(!vendor.Update(dir, store, &error));
+    QCOMPARE(store.Count(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestTagRun)

@@ -90,7 +90,8 @@ foreach ($classes as $name) {
     $parent = $c->getParentClass();
     $short = $c->getShortName();
     $ns = namespace_attr($c);
-    $out .= line([$short, $ext, 'c', $parent ? 'inherits:' . $parent->getName() : null, $ns]);
+    $out .= line([$short, $ext, 'c', $parent ? 'inherits:' . $parent->getName() : null, $ns,
+                  $c->getInterfaceNames() ? 'implements:' . implode(',', $c->getInterfaceNames()) : null]);
     foreach ($c->getReflectionConstants() as $k) {
         if ($k->getDeclaringClass()->getName() === $c->getName()) {
             $out .= line([$k->getName(), $ext, 'd', "class:$short", $ns]);
@@ -100,6 +101,8 @@ foreach ($classes as $name) {
         if ($p->getDeclaringClass()->getName() === $c->getName() && !$p->isPrivate()) {
             $type = type_text($p->getType());
             $out .= line(['$' . $p->getName(), $ext, 'v', "class:$short", $ns,
+                          $p->isProtected() ? 'access:protected' : null,
+                          $p->isStatic() ? 'properties:static' : null,
                           $type === '' ? null : "type:$type"]);
         }
     }
@@ -108,6 +111,8 @@ foreach ($classes as $name) {
             $rt = $m->getReturnType() ?? ($m->hasTentativeReturnType() ? $m->getTentativeReturnType() : null);
             $type = type_text($rt);
             $out .= line([$m->getName(), $ext, 'm', "class:$short", $ns,
+                          $m->isProtected() ? 'access:protected' : null,
+                          $m->isStatic() ? 'properties:static' : null,
                           'parameters:' . param_text($m), $type === '' ? null : "type:$type"]);
         }
     }

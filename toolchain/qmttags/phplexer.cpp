@@ -37,8 +37,8 @@ bool IEquals(std::string_view a, const char *b)
 class Lexer {
 public:
     Lexer(std::string_view src, std::vector<Token> &out, LexError &err,
-          std::vector<LexError> &passed)
-        : s(src), tokens(out), error(err), faults(passed) {}
+          std::vector<LexError> &passed, bool php5Rules)
+        : s(src), tokens(out), error(err), faults(passed), php5(php5Rules) {}
 
     bool Run()
     {
@@ -58,6 +58,7 @@ private:
     std::vector<Token> &tokens;
     LexError &error;
     std::vector<LexError> &faults;
+    bool php5;
     size_t pos = 0;
     int line = 1;
     bool space = true;
@@ -84,10 +85,19 @@ private:
         return true;
     }
 
-    // After "->" a keyword is a member's name.
-    bool AfterArrow() const
+    // Whether the next token begins a statement: only there is __halt_compiler the
+    // keyword ("Foo::__halt_compiler()" and "function __halt_compiler" name members).
+    bool AtStatementStart() const
     {
-        return !tokens.empty() && (tokens.back().text == "->" || tokens.back().text == "?->");
+        for (size_t k = tokens.size(); k > 0; --k) {
+            const Token &t = tokens[k - 1];
+            if (t.kind == TokKind::DocComment)
+                continue;
+            return t.kind == TokKind::CloseTag
+                || (t.kind == TokKind::Punct
+                    && (t.text == ";" || t.text == "{" || t.text == "}"));
+        }
+        return true;
     }
 
     void Advance(size_t n)
@@ -118,6 +128,10 @@ private:
                 Advance(5);
             } else if (pos + 2 < s.size() && s[pos + 2] == '=') {
                 Advance(3);
+            } else if (pos + 5 <= s.size() && IEquals(s.substr(pos + 2, 3), "xml")) {
+                // An XML declaration in a page is text: short open tags never mean it.
+                Advance(5);
+                continue;
             } else {
                 Advance(2);
             }
@@ -160,7 +174,7 @@ private:
                     Advance(2);
                 return true;
             }
-            if (c == '#' && pos + 1 < s.size() && s[pos + 1] == '[') {
+            if (c == '#' && !php5 && pos + 1 < s.size() && s[pos + 1] == '[') {
                 Advance(2);
                 Emit(TokKind::AttrOpen, start, at);
                 continue;
@@ -189,10 +203,10 @@ private:
             }
             if (IsNameStart(c) || (c == '\\' && pos + 1 < s.size()
                                    && IsNameStart((unsigned char)s[pos + 1]))) {
-                const bool member = AfterArrow();
+                const bool statement = AtStatementStart();
                 Name();
                 Emit(TokKind::Name, start, at);
-                if (!nested && !member && IEquals(tokens.back().text, "__halt_compiler"))
+                if (!nested && statement && IEquals(tokens.back().text, "__halt_compiler"))
                     halting = true;
                 continue;
             }
@@ -317,7 +331,7 @@ private:
         // Nested code is tokenized on the side and dropped: it declares nothing.
         std::vector<Token> scratch;
         LexError nestedError;
-        Lexer inner(s, scratch, nestedError, faults);
+        Lexer inner(s, scratch, nestedError, faults, php5);
         inner.pos = pos + (s[pos] == '$' ? 2 : 1);
         inner.line = line;
         if (!inner.Code(true)) {
@@ -424,10 +438,10 @@ private:
 } // namespace
 
 bool Tokenize(std::string_view src, std::vector<Token> &tokens, LexError &err,
-              std::vector<LexError> &faults)
+              std::vector<LexError> &faults, bool php5)
 {
     tokens.reserve(src.size() / 4);
-    Lexer lexer(src, tokens, err, faults);
+    Lexer lexer(src, tokens, err, faults, php5);
     return lexer.Run();
 }
 

@@ -40,9 +40,10 @@ struct LexError {
 // Tokenizes the whole source; src must outlive the tokens. Returns false with err filled when
 // the source ends inside a comment, string or heredoc (the tokens so far are kept). Faults
 // the tokens can go on past (a byte PHP rejects, a "<<<" without a proper label) are added to
-// faults, in source order. Code after __halt_compiler(); is data and not read.
+// faults, in source order. Code after a statement __halt_compiler(); is data and not read.
+// With php5, "#" always starts a comment (attributes came with PHP 8).
 bool Tokenize(std::string_view src, std::vector<Token> &tokens, LexError &err,
-              std::vector<LexError> &faults);
+              std::vector<LexError> &faults, bool php5 = false);
 
 // The first bracket ("(", "[", "{", "#[") that does not pair up: a closer with nothing open,
 // a closer of another kind, or, when the tokens reach the end of the source (complete), the

@@ -1,8 +1,9 @@
 // The declaration parser of the tags tool: from PHP tokens to tags (classes, interfaces,
-// traits and enums; functions and methods with parameters, return types and end lines;
-// constants, class constants and enum cases; properties, promoted constructor properties
-// included, with their types) and the tag lines the IDE reads. Class names in parents and
-// types are resolved against the file's namespace and its use imports.
+// traits, enums and anonymous classes; functions, closures assigned to variables and methods
+// with parameters, return types and end lines; constants, class constants and enum cases;
+// properties, promoted constructor properties included, with their types; visibility, static,
+// interfaces, traits and doc summaries) and the tag lines the IDE reads. Class names in
+// parents and types are resolved against the file's namespace and its use imports.
 #pragma once
 
 #include <string>
@@ -21,6 +22,12 @@ struct Tag {
     std::string params;    // "(...)" for functions and methods, empty otherwise
     std::string type;      // declared type of a property, return type of a function
     std::string ns;        // namespace of the declaration, empty for the global one
+    std::string access;    // "public", "protected" or "private" when the source says so
+    bool isStatic = false;
+    std::string implements; // a class's interfaces, qualified, comma-separated
+    std::string traits;     // the traits a class uses, qualified, comma-separated
+    std::string function;   // for an anonymous class, the function it is declared in
+    std::string summary;    // first sentence of the doc comment right before it
     int endLine = 0;
 };
 
