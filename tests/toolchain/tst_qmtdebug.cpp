@@ -41,6 +41,9 @@ private slots:
                              << QStringList{};
         QTest::newRow("sigint") << "\n[Program received signal SIGINT]\n>00004: while" << false
                                 << false << true << QStringList{};
+        QTest::newRow("return of a step is no breakpoint")
+            << "[Breakpoint #1 in ZEND_RETURN at /a.php:4, hits: 2]\n>00004: return 1;"
+            << false << false << false << QStringList{};
         QTest::newRow("php messages")
             << "[PHP Warning:  Undefined variable $q in /a.php on line 3]\n"
                "[PHP Fatal error:  boom in /a.php on line 4]\n"
@@ -131,6 +134,30 @@ private slots:
             << QByteArray("(pdb)\n(pdb)\n(pdb)\n(pdb)\n4\n(pdb)\n")
             << QStringList{"Location: %1:7", "Location: %1:8", "Location: %1:9",
                            "Location: #f:0"};
+        // Step out: back in the caller, on its next line; from an included file's top level
+        // back to the includer; at the top level the program runs on.
+        QTest::newRow("step out to the caller's next line")
+            << QByteArray("<?php\nfunction f($n)\n{\n    $m = $n * 2;\n    $k = $m + 1;\n"
+                          "    return $k;\n}\n$x = f(1);\n$y = 2;\necho $x, $y;\n")
+            << QByteArray("slavemode\nstep\nstep\nout\nout\nquit\n")
+            << QByteArray("(pdb)\n(pdb)\n(pdb)\n(pdb)\n32\n(pdb)\n")
+            << QStringList{"Location: %1:8", "Location: %1:4", "Location: %1:9",
+                           "Location: #f:0"};
+        QTest::newRow("step out of a nested call stops at a breakpoint on the way")
+            << QByteArray("<?php\nfunction g()\n{\n    return 1;\n}\nfunction f()\n{\n"
+                          "    $a = 1;\n    $b = g();\n    return $a + $b;\n}\n$x = f();\n"
+                          "$y = 3;\n")
+            << QByteArray("slavemode\nstep\nstep\nbreak main.php:10\nout\nout\nquit\n")
+            << QByteArray()
+            << QStringList{"Location: %1:12", "Location: %1:8", "Location: %1:10",
+                           "Location: %1:13"};
+        QTest::newRow("step over stops at a breakpoint inside the call")
+            << QByteArray("<?php\nfunction f($n)\n{\n    $m = $n * 2;\n    return $m;\n}\n"
+                          "$x = f(1);\n$y = f($x);\necho $y;\n")
+            << QByteArray("slavemode\nstep\nbreak main.php:5\nnext\nnext\nnext\nquit\n")
+            << QByteArray()
+            << QStringList{"Location: %1:7", "Location: %1:5", "Location: %1:7",
+                           "Location: %1:8"};
         QTest::newRow("large locals whole")
             << QByteArray("<?php\nfor ($i = 0; $i < 400; $i++) ${'v' . $i} = str_repeat('y', 60);"
                           "\n$end = 1;\n")
@@ -158,8 +185,9 @@ private slots:
         p.closeWriteChannel();
         QVERIFY(p.waitForFinished(60000));
         const QByteArray out = p.readAllStandardOutput();
-        if (!QTest::currentDataTag() || QByteArray(QTest::currentDataTag()) != "large locals whole")
-            QTEST(out, "output");
+        QFETCH(QByteArray, output);
+        if (!output.isNull()) // a null output is not checked
+            QCOMPARE(out, output);
         const QStringList err = QString::fromUtf8(p.readAllStandardError()).split('\n');
         qsizetype at = 0;
         for (const QString &a : answers) {

@@ -304,6 +304,10 @@ private:
     void Answer(const QStringList &lines);
     QStringList Location();
     QStringList Execute(const QString &word);
+    // The program command itself; Execute drops the opcode breakpoints it set afterwards.
+    QStringList Walk(const QString &word);
+    // Opcode breakpoints on every return, while a step waits for a frame to end.
+    bool ReturnBreaks(bool on);
     QStringList StartProgram(bool stopAtFirstLine);
     QStringList Finish(const QString &answer, bool ok);
     QList<TPhpdbgFrame> Frames();
@@ -324,6 +328,7 @@ private:
     QString m_wrapper;
     QString m_phpCli;
     bool m_executing = false;
+    QList<int> m_returnBreaks;
     QMap<QString, int> m_breakpoints; // "file:line" -> phpdbg's number
     QMap<QString, QString> m_lineInfo; // file -> "(n n n)"
 };
@@ -355,6 +360,7 @@ QList<TPhpdbgFrame> TDebugServer::Frames()
 QStringList TDebugServer::Restart(const QString &why)
 {
     m_executing = false;
+    m_returnBreaks.clear();
     QStringList lines;
     if (!why.isEmpty())
         lines << QStringLiteral("Error: ") + why;
@@ -426,27 +432,63 @@ QStringList TDebugServer::StartProgram(bool stopAtFirstLine)
 
 QStringList TDebugServer::Execute(const QString &word)
 {
+    QStringList lines = Walk(word);
+    ReturnBreaks(false);
+    return lines;
+}
+
+bool TDebugServer::ReturnBreaks(bool on)
+{
+    static const char *const opcodes[] = {"ZEND_RETURN", "ZEND_RETURN_BY_REF",
+                                          "ZEND_GENERATOR_RETURN"};
+    if (on == !m_returnBreaks.isEmpty())
+        return true;
+    QString answer;
+    if (!on) {
+        for (int id : std::as_const(m_returnBreaks))
+            if (!m_dbg.Command(QStringLiteral("break del %1").arg(id), false, &answer))
+                break;
+        m_returnBreaks.clear();
+        return true;
+    }
+    static const QRegularExpression idRe(QStringLiteral("#(\\d+)"));
+    for (const char *op : opcodes) {
+        if (!m_dbg.Command(QStringLiteral("break ") + QLatin1String(op), false, &answer))
+            return false;
+        if (const QRegularExpressionMatch m = idRe.match(answer); m.hasMatch())
+            m_returnBreaks << m.captured(1).toInt();
+    }
+    return true;
+}
+
+QStringList TDebugServer::Walk(const QString &word)
+{
     const bool step = word == QLatin1String("step");
     const bool next = word == QLatin1String("next");
+    const bool out = word == QLatin1String("out");
     if (!m_executing)
         return StartProgram(step || next);
     QString answer;
-    if (!step && !next) {
-        const bool ok = m_dbg.Command(QStringLiteral("continue"), true, &answer);
-        return Finish(answer, ok);
-    }
     // phpdbg's step enters calls; stepping over leaves deeper frames again with "leave".
-    // Frames of the wrapper (its output handler) are always passed through.
+    // Frames of the wrapper (its output handler) are always passed through. Stepping out is
+    // stepping over from the caller's line once the current frame has returned.
     int depth0 = 0;
     TPhpdbgFrame from;
-    if (next) {
+    if (next || out) {
         const QList<TPhpdbgFrame> frames = Frames();
         for (const TPhpdbgFrame &f : frames) {
             if (InWrapper(f))
                 continue;
-            if (depth0++ == 0)
+            if (depth0 == (out ? 1 : 0))
                 from = f;
+            ++depth0;
         }
+        if (out)
+            --depth0;
+    }
+    if ((!step && !next && !out) || (out && depth0 < 1)) {
+        const bool ok = m_dbg.Command(QStringLiteral("continue"), true, &answer);
+        return Finish(answer, ok);
     }
     QString cmd = QStringLiteral("step");
     for (int guard = 0; guard < 10000; ++guard) {
@@ -464,12 +506,16 @@ QStringList TDebugServer::Execute(const QString &word)
         int depth = 0;
         for (const TPhpdbgFrame &f : frames)
             depth += InWrapper(f) ? 0 : 1;
-        if (next && depth > depth0) {
-            cmd = stop.leaveStop ? QStringLiteral("step") : QStringLiteral("leave");
+        if ((next || out) && depth > depth0) {
+            // phpdbg's own "leave" passes over breakpoints; running to the next return does not.
+            if (!ReturnBreaks(true))
+                return Restart(QStringLiteral("the PHP debugger ended unexpectedly"));
+            cmd = stop.returnStop && depth == depth0 + 1 ? QStringLiteral("step")
+                                                         : QStringLiteral("continue");
             continue;
         }
         // Back from a call on the line it started from: the rest of that line runs on.
-        const bool sameLine = next && depth == depth0 && frames.first().file == from.file
+        const bool sameLine = (next || out) && depth == depth0 && frames.first().file == from.file
                               && frames.first().line == from.line;
         if (!stop.breakpoint && (sameLine || !StopsOn(frames.first()))) {
             cmd = QStringLiteral("step");
@@ -589,7 +635,8 @@ bool TDebugServer::Handle(const QString &input)
     } else if (word == QLatin1String("lineinfo")) {
         Answer(LineInfo(rest));
     } else if (word == QLatin1String("run") || word == QLatin1String("continue")
-               || word == QLatin1String("next") || word == QLatin1String("step")) {
+               || word == QLatin1String("next") || word == QLatin1String("step")
+               || word == QLatin1String("out")) {
         Answer(Execute(word));
     } else if (word == QLatin1String("locals")) {
         Answer(m_executing ? Locals() : QStringList());

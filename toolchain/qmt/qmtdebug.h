@@ -26,7 +26,7 @@ struct TPhpdbgStop {
     bool ended = false;       // the script ended (or was not running)
     bool breakpoint = false;  // a breakpoint was hit
     bool interrupted = false; // SIGINT stopped it
-    bool leaveStop = false;   // "leave" stopped at the end of a frame
+    bool returnStop = false;  // a function returns (the step commands' opcode breakpoints)
     QStringList messages;     // "Error: ..." / "Warning: ..." lines for the IDE
 };
 TPhpdbgStop ParsePhpdbgStop(const QString &answer);

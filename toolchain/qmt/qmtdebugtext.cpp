@@ -62,13 +62,15 @@ TPhpdbgStop ParsePhpdbgStop(const QString &answer)
             || l.startsWith(QLatin1String("[Not running]"))
             || l.startsWith(QLatin1String("[Not executing")))
             stop.ended = true;
+        else if (l.startsWith(QLatin1String("[Breakpoint #"))
+                 && (l.contains(QLatin1String(" in ZEND_RETURN"))
+                     || l.contains(QLatin1String(" in ZEND_GENERATOR_RETURN"))))
+            stop.returnStop = true;
         else if (l.startsWith(QLatin1String("[Breakpoint #")) && l.contains(QLatin1String(" at "))
                  && !l.contains(QLatin1String(" added at ")))
             stop.breakpoint = true;
         else if (l.startsWith(QLatin1String("[Program received signal")))
             stop.interrupted = true;
-        else if (l.startsWith(QLatin1String("[Breaking for leave")))
-            stop.leaveStop = true;
         if (const QRegularExpressionMatch m = phpMsg.match(l); m.hasMatch()) {
             const QString kind = m.captured(1);
             const bool error = kind.endsWith(QLatin1String("error"));
