@@ -13,6 +13,9 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
+#include <QMenu>
+#include <QStyle>
+#include <QToolBar>
 #include <QListWidget>
 #include <QFileInfo>
 #include <QLabel>
@@ -47,6 +50,15 @@ TDebugCommands::TDebugCommands(TAppContext &context, const TDebugActions &action
     m_hub = std::make_unique<TDebugViewsHub>(frmDebugProcWatch, frmDebugCallStack, frmLocalVars);
     SetDebugViews(m_hub.get());
 
+    actDebugStepOut = new QAction(QStringLiteral("Step Out"), this);
+    actDebugStepOut->setShortcut(QKeySequence(QStringLiteral("Shift+F8")));
+    actDebugStepOut->setStatusTip(QStringLiteral("Run until the current function returns"));
+    actDebugStepOut->setToolTip(QStringLiteral("Step Out"));
+    actDebugStepOut->setIcon(QIcon::fromTheme(QStringLiteral("go-up")));
+    if (actDebugStepOut->icon().isNull() && owner)
+        actDebugStepOut->setIcon(owner->style()->standardIcon(QStyle::SP_ArrowUp));
+    actDebugStepOut->setEnabled(false);
+
     const auto wire = [this](QAction *a, void (TDebugCommands::*slot)()) {
         connect(a, &QAction::triggered, this, slot);
     };
@@ -54,6 +66,7 @@ TDebugCommands::TDebugCommands(TAppContext &context, const TDebugActions &action
     wire(a.actDebugRun, &TDebugCommands::actDebugRunExecute);
     wire(a.actDebugStepOver, &TDebugCommands::actDebugStepOverExecute);
     wire(a.actDebugStepInto, &TDebugCommands::actDebugStepIntoExecute);
+    wire(actDebugStepOut, &TDebugCommands::actDebugStepOutExecute);
     wire(a.actDebugRunToCursor, &TDebugCommands::actDebugRunToCursorExecute);
     wire(a.actDebugPause, &TDebugCommands::actDebugPauseExecute);
     wire(a.actDebugReset, &TDebugCommands::actDebugResetExecute);
@@ -84,6 +97,16 @@ TDebugCommands::~TDebugCommands()
         delete frmDebugBreakpoints;
         delete frmDebugCallStack;
     }
+}
+
+void TDebugCommands::InstallActions(QMenu *debugMenu, QAction *menuBefore, QMenu *,
+                                    QToolBar *toolbar, QAction *toolbarAfter)
+{
+    debugMenu->insertAction(menuBefore, actDebugStepOut);
+    const QList<QAction *> onBar = toolbar->actions();
+    const qsizetype at = onBar.indexOf(toolbarAfter);
+    toolbar->insertAction(at >= 0 && at + 1 < onBar.size() ? onBar.at(at + 1) : nullptr,
+                          actDebugStepOut);
 }
 
 QString TDebugCommands::MainFilePath(const QString &mainFile) const
@@ -326,6 +349,12 @@ void TDebugCommands::actDebugStepIntoExecute()
         m_session->StepInto();
 }
 
+void TDebugCommands::actDebugStepOutExecute()
+{
+    if (SaveCheck() && m_session->CanStepOut())
+        m_session->StepOut();
+}
+
 void TDebugCommands::actDebugRunToCursorExecute()
 {
     IEditorPtr e = AppSlots::ActiveEditor;
@@ -410,6 +439,7 @@ void TDebugCommands::UpdateRunActions()
     m_actions.actDebugRun->setEnabled(s && s->CanRun());
     m_actions.actDebugStepOver->setEnabled(s && s->CanStep());
     m_actions.actDebugStepInto->setEnabled(s && s->CanStep());
+    actDebugStepOut->setEnabled(s && s->CanStepOut());
     m_actions.actDebugReset->setEnabled(s && s->CanReset());
 }
 

@@ -12,6 +12,8 @@
 #include <memory>
 
 class QAction;
+class QMenu;
+class QToolBar;
 class TAppContext;
 class TDebugger;
 
@@ -38,6 +40,14 @@ public:
     TfrmDebugBreakpoints *frmDebugBreakpoints;
     TfrmDebugCallStack *frmDebugCallStack;
 
+    // Commands of this feature's own, beyond the main window's Debug menu.
+    QAction *actDebugStepOut;
+
+    // Puts this feature's own commands into the Debug menu (before the given action), its
+    // windows' submenu and the debug toolbar (after the given action).
+    void InstallActions(QMenu *debugMenu, QAction *menuBefore, QMenu *windowsMenu,
+                        QToolBar *toolbar, QAction *toolbarAfter);
+
     // The debug session object (also in the debugger slot), null when there is none.
     std::shared_ptr<TDebugger> Session() const { return m_session; }
 
@@ -62,6 +72,7 @@ public:
     void actDebugRunExecute();
     void actDebugStepOverExecute();
     void actDebugStepIntoExecute();
+    void actDebugStepOutExecute();
     void actDebugRunToCursorExecute();
     void actDebugPauseExecute();
     void actDebugResetExecute();

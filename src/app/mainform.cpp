@@ -317,6 +317,8 @@ void TMainForm::FormCreate()
                 actDebugClearFileBreakpoints, actDebugClearAllBreakpoints,
                 actDebugProcessWatcher, actDebugLocalVars, actDebugBreakpoints,
                 actDebugCallStack, bProjGo});
+    m_debug->InstallActions(debugMenu, actDebugRunToCursor, debugWindowsMenu, debugToolbar,
+                            actDebugStepInto);
     m_propsForm = new TProjectPropsForm(m_ctx.project, m_ctx.config, this);
     m_addTreeForm = new TAddTreeForm(this);
     m_propsForm->addTreeForm = m_addTreeForm;

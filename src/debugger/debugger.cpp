@@ -237,6 +237,17 @@ void TDebugger::StepOver()
         SetState(dsIdle);
 }
 
+void TDebugger::StepOut()
+{
+    if (!CanStepOut())
+        return;
+    const auto hold = Hold();
+    SetState(dsRunning);
+    m_proc->Out();
+    if (State == dsRunning && !m_proc->Busy)
+        SetState(dsIdle);
+}
+
 void TDebugger::StepInto()
 {
     if (!CanStep())

@@ -37,6 +37,10 @@ public:
     void Shutdown();
     // Whether executable lines of the file are known.
     bool HasLineInfo(const QString &file) const { return !m_lineInfo.value(file).isEmpty(); }
+    // Runs until the current function returns to its caller (only while paused: a program
+    // that has not started stands in no function).
+    bool CanStepOut() { return State == dsPaused && CanStep(); }
+    void StepOut();
 
     // IDebugger
     void ShiftBreakpoints(const QString &file, bool inserted, int firstLine, int count) override;

@@ -65,6 +65,7 @@ public:
     bool Reset();
     bool Next() { return Execute(QStringLiteral("next")); }
     bool Step() { return Execute(QStringLiteral("step")); }
+    bool Out() { return Execute(QStringLiteral("out")); }
     bool Run() { return Execute(QStringLiteral("run")); }
     bool Continue() { return Execute(QStringLiteral("continue")); }
     bool Interrupt();
