@@ -5,6 +5,7 @@
 #include "common/mainnotify.h"
 #include "feutils/feutils.h"
 
+#include <QDockWidget>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -22,6 +23,19 @@ TDebugToolWindow::TDebugToolWindow(QWidget *mainWindow, const QString &caption,
     setWindowTitle(caption);
     setAccessibleName(caption);
     resize(size);
+}
+
+bool TDebugToolWindow::Showing() const
+{
+    return Dock ? !Dock->isHidden() : isVisible();
+}
+
+void TDebugToolWindow::setVisible(bool visible)
+{
+    // Docked, the window always fills its dock; the dock comes and goes.
+    QWidget::setVisible(visible || Dock);
+    if (Dock)
+        Dock->setVisible(visible);
 }
 
 void TDebugToolWindow::showEvent(QShowEvent *e)
@@ -225,7 +239,7 @@ void TfrmDebugProcWatch::ClearAll()
 
 bool TDebugViewsHub::WatcherShowing()
 {
-    return m_watch && m_watch->isVisible();
+    return m_watch && m_watch->Showing();
 }
 
 void TDebugViewsHub::AppendWatch(TWatchPane pane, const QStringList &lines)

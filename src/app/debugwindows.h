@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+class QDockWidget;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -18,6 +19,12 @@ class TDebugToolWindow : public QWidget {
     Q_OBJECT
 public:
     TDebugToolWindow(QWidget *mainWindow, const QString &caption, const QSize &size);
+    // The dock the window lives in once docked into the main window (null while it floats
+    // on its own); showing or hiding the window shows or hides its dock.
+    QDockWidget *Dock = nullptr;
+    // Shown, whether or not the main window is (a dock reports its own state).
+    bool Showing() const;
+    void setVisible(bool visible) override;
 signals:
     void Shown();
     void Hidden();

@@ -39,6 +39,7 @@
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDockWidget>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QDir>
@@ -319,6 +320,7 @@ void TMainForm::FormCreate()
                 actDebugCallStack, bProjGo});
     m_debug->InstallActions(debugMenu, actDebugRunToCursor, debugWindowsMenu, debugToolbar,
                             actDebugStepInto);
+    m_debug->DockWindows(this);
     m_propsForm = new TProjectPropsForm(m_ctx.project, m_ctx.config, this);
     m_addTreeForm = new TAddTreeForm(this);
     m_propsForm->addTreeForm = m_addTreeForm;
@@ -332,7 +334,12 @@ void TMainForm::FormCreate()
     m_workspace->ReportFailure = [this](const QString &text) { reportSaveFailure(text); };
     m_workspace->Connect({fileMenu, fileRecentMenu, projectMenu, projectRecentMenu,
                           fileRecentItems, projectRecentItems});
-    m_workspace->SetDebugWindows(m_debug->frmLocalVars, m_debug->frmDebugCallStack);
+    m_workspace->SetDebugWindows(m_debug->frmLocalVars->Dock, m_debug->frmDebugCallStack->Dock);
+    m_workspace->SaveDockState = [this] { return saveState(); };
+    m_workspace->RestoreDockState = [this](const QByteArray &state) {
+        restoreState(state);
+        m_debug->DocksRestored();
+    };
 
     // Action update rules run when idle; a short timer stands in for the idle event.
     m_idleTimer = new QTimer(this);
