@@ -76,6 +76,36 @@ private slots:
             QVERIFY2(!SplitFileLine(bad, &file, &line), bad);
     }
 
+    void breakpointArguments_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("hits");
+        QTest::addColumn<QString>("condition");
+        QTest::newRow("plain") << "/a b/c:d.php:12" << true << "/a b/c:d.php" << 12 << 0 << "";
+        QTest::newRow("condition") << "/a.php:3 if $i == 3 && $s != 'x:1'" << true << "/a.php"
+                                   << 3 << 0 << "$i == 3 && $s != 'x:1'";
+        QTest::newRow("hits") << "/a.php:3 hits 4" << true << "/a.php" << 3 << 4 << "";
+        QTest::newRow("both") << "/a.php:3 hits 2 if $i % 2 == 0" << true << "/a.php" << 3 << 2
+                              << "$i % 2 == 0";
+        QTest::newRow("no line") << "/a.php if $x" << false << "" << 0 << 0 << "";
+        QTest::newRow("line 0") << "/a.php:0" << false << "" << 0 << 0 << "";
+    }
+    void breakpointArguments()
+    {
+        QFETCH(QString, text);
+        TBreakSpec spec;
+        QTEST(SplitBreakpoint(text, &spec), "ok");
+        if (spec.line <= 0)
+            return;
+        QTEST(spec.file, "file");
+        QTEST(spec.line, "line");
+        QTEST(spec.hits, "hits");
+        QTEST(spec.condition, "condition");
+    }
+
     void startFileRunsTheProgram()
     {
         // The start file, run by plain PHP: output through the given file, $argv as asked,
@@ -158,6 +188,29 @@ private slots:
             << QByteArray()
             << QStringList{"Location: %1:7", "Location: %1:5", "Location: %1:7",
                            "Location: %1:8"};
+        const QByteArray loop("<?php\nfor ($i = 0; $i < 5; $i++) {\n    $v = $i * 2;\n}\n"
+                              "echo \"end\\n\";\n");
+        QTest::newRow("conditional breakpoint stops only when its condition holds")
+            << loop << QByteArray("slavemode\nbreak main.php:3 if $i == 3\nrun\n$i\ncontinue\nquit\n")
+            << QByteArray() << QStringList{"Location: %1:3", "3", "Location: #f:0"};
+        QTest::newRow("hit count: from the second hit on")
+            << loop << QByteArray("slavemode\nbreak main.php:3 hits 2\nrun\n$i\ncontinue\n$i\nquit\n")
+            << QByteArray() << QStringList{"Location: %1:3", "1", "Location: %1:3", "2"};
+        QTest::newRow("hit count counts the hits whose condition holds")
+            << loop
+            << QByteArray("slavemode\nbreak main.php:3 hits 2 if $i % 2 == 0\nrun\n$i\n"
+                          "continue\n$i\ncontinue\nreset\nrun\n$i\nquit\n")
+            << QByteArray()
+            << QStringList{"Location: %1:3", "2", "Location: %1:3", "4", "Location: #f:0",
+                           "Location: #f:0", "Location: %1:3", "2"};
+        QTest::newRow("a step over passes a breakpoint whose condition fails")
+            << QByteArray("<?php\nfunction f($n)\n{\n    return $n;\n}\n$a = f(1);\n$b = f(2);\n"
+                          "$c = 3;\n")
+            << QByteArray("slavemode\nbreak main.php:4 if $n == 2\nstep\nnext\nnext\n$n\nnext\n"
+                          "quit\n")
+            << QByteArray()
+            << QStringList{"Location: %1:6", "Location: %1:7", "Location: %1:4", "2",
+                           "Location: %1:7"};
         QTest::newRow("large locals whole")
             << QByteArray("<?php\nfor ($i = 0; $i < 400; $i++) ${'v' . $i} = str_repeat('y', 60);"
                           "\n$end = 1;\n")

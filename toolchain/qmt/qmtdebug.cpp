@@ -329,7 +329,24 @@ private:
     QString m_phpCli;
     bool m_executing = false;
     QList<int> m_returnBreaks;
-    QMap<QString, int> m_breakpoints; // "file:line" -> phpdbg's number
+    struct TBreak {
+        int id = 0; // phpdbg's number
+        int hits = 0;
+        QString condition;
+        int counted = 0; // times reached with the condition holding, in this run
+        QString Spec(const QString &key) const
+        {
+            return key + (hits > 0 ? QStringLiteral(" hits %1").arg(hits) : QString())
+                   + (condition.isEmpty() ? QString() : QStringLiteral(" if ") + condition);
+        }
+    };
+    QMap<QString, TBreak> m_breakpoints; // "file:line"
+    // Whether the program stopped at a breakpoint whose condition or hit count says to go
+    // on (counting the hit).
+    bool Passes(const QString &answer);
+    bool Passes(TBreak &b);
+    // A command that runs the program, carried on past breakpoints that pass.
+    bool RunOn(const QString &command, QString *answer);
     QMap<QString, QString> m_lineInfo; // file -> "(n n n)"
 };
 
@@ -367,10 +384,10 @@ QStringList TDebugServer::Restart(const QString &why)
     if (!m_dbg.Start()) {
         lines << QStringLiteral("Error: phpdbg could not be started again");
     } else {
-        const QMap<QString, int> old = m_breakpoints;
+        const QMap<QString, TBreak> old = m_breakpoints;
         m_breakpoints.clear();
         for (auto it = old.begin(); it != old.end(); ++it)
-            Breakpoint(it.key(), true);
+            Breakpoint(it.value().Spec(it.key()), true);
     }
     lines << QStringLiteral("Location: #f:0");
     return lines;
@@ -403,8 +420,10 @@ QStringList TDebugServer::StartProgram(bool stopAtFirstLine)
 {
     QString answer;
     m_executing = true;
+    for (TBreak &b : m_breakpoints)
+        b.counted = 0;
     if (!stopAtFirstLine) {
-        const bool ok = m_dbg.Command(QStringLiteral("run"), true, &answer);
+        const bool ok = RunOn(QStringLiteral("run"), &answer);
         return Finish(answer, ok);
     }
     // An opcode breakpoint on every statement finds the first line of the program; the
@@ -487,13 +506,17 @@ QStringList TDebugServer::Walk(const QString &word)
             --depth0;
     }
     if ((!step && !next && !out) || (out && depth0 < 1)) {
-        const bool ok = m_dbg.Command(QStringLiteral("continue"), true, &answer);
+        const bool ok = RunOn(QStringLiteral("continue"), &answer);
         return Finish(answer, ok);
     }
     QString cmd = QStringLiteral("step");
     for (int guard = 0; guard < 10000; ++guard) {
         const bool ok = m_dbg.Command(cmd, true, &answer);
-        const TPhpdbgStop stop = ParsePhpdbgStop(answer);
+        TPhpdbgStop stop = ParsePhpdbgStop(answer);
+        // phpdbg does not break twice on one line: off a passed breakpoint's line by a step.
+        bool passed = false;
+        if (ok && stop.breakpoint && guard > 0 && Passes(answer))
+            stop.breakpoint = false, passed = true;
         if (!ok || stop.ended || stop.interrupted || (stop.breakpoint && guard > 0))
             return Finish(answer, ok);
         const QList<TPhpdbgFrame> frames = Frames();
@@ -506,12 +529,24 @@ QStringList TDebugServer::Walk(const QString &word)
         int depth = 0;
         for (const TPhpdbgFrame &f : frames)
             depth += InWrapper(f) ? 0 : 1;
+        // A step that lands on a breakpoint's line is not told so by phpdbg (and a later
+        // continue does not break on that line again).
+        if ((next || out) && depth > depth0 && cmd == QLatin1String("step")
+            && !stop.returnStop) {
+            const auto it = m_breakpoints.find(QStringLiteral("%1:%2").arg(frames.first().file)
+                                                   .arg(frames.first().line));
+            if (it != m_breakpoints.end()) {
+                if (!Passes(*it))
+                    return stop.messages + Location();
+                passed = true;
+            }
+        }
         if ((next || out) && depth > depth0) {
             // phpdbg's own "leave" passes over breakpoints; running to the next return does not.
             if (!ReturnBreaks(true))
                 return Restart(QStringLiteral("the PHP debugger ended unexpectedly"));
-            cmd = stop.returnStop && depth == depth0 + 1 ? QStringLiteral("step")
-                                                         : QStringLiteral("continue");
+            cmd = (stop.returnStop && depth == depth0 + 1) || passed ? QStringLiteral("step")
+                                                                    : QStringLiteral("continue");
             continue;
         }
         // Back from a call on the line it started from: the rest of that line runs on.
@@ -528,30 +563,80 @@ QStringList TDebugServer::Walk(const QString &word)
     return Finish(answer, true);
 }
 
+bool TDebugServer::Passes(const QString &answer)
+{
+    static const QRegularExpression idRe(QStringLiteral("\\[Breakpoint #(\\d+) at "));
+    const QRegularExpressionMatch m = idRe.match(answer);
+    if (!m.hasMatch())
+        return false;
+    const int id = m.captured(1).toInt();
+    for (TBreak &b : m_breakpoints)
+        if (b.id == id)
+            return Passes(b);
+    return false;
+}
+
+bool TDebugServer::Passes(TBreak &b)
+{
+    {
+        if (!b.condition.isEmpty()) {
+            // The evaluation returns too: a step's opcode breakpoints would stop inside it.
+            const bool returnBreaks = !m_returnBreaks.isEmpty();
+            ReturnBreaks(false);
+            QString value;
+            const bool ok = m_dbg.Command(
+                QStringLiteral("ev (int)(bool)(%1)").arg(b.condition), false, &value);
+            if (returnBreaks)
+                ReturnBreaks(true);
+            if (!ok)
+                return false;
+            // A condition that cannot be evaluated stops, so that the user sees why.
+            QStringList lines = value.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            if (!lines.isEmpty() && lines.last().trimmed() == QLatin1String("0"))
+                return true;
+        }
+        return ++b.counted < b.hits;
+    }
+}
+
+bool TDebugServer::RunOn(const QString &command, QString *answer)
+{
+    bool ok = m_dbg.Command(command, true, answer);
+    while (ok && ParsePhpdbgStop(*answer).breakpoint && Passes(*answer))
+        ok = m_dbg.Command(QStringLiteral("continue"), true, answer);
+    return ok;
+}
+
 QStringList TDebugServer::Breakpoint(const QString &arg, bool set)
 {
-    QString file;
-    int line = 0;
-    if (!SplitFileLine(arg, &file, &line))
+    TBreakSpec spec;
+    if (!SplitBreakpoint(arg, &spec))
         return {QStringLiteral("Warning: not a file and line: ") + arg};
-    file = QDir::cleanPath(QDir::current().absoluteFilePath(file));
-    const QString key = file + QLatin1Char(':') + QString::number(line);
+    const QString file = QDir::cleanPath(QDir::current().absoluteFilePath(spec.file));
+    const QString key = file + QLatin1Char(':') + QString::number(spec.line);
     QString answer;
     if (set) {
-        if (m_breakpoints.contains(key))
-            return {QStringLiteral("Breakpoint at ") + key};
+        if (const auto it = m_breakpoints.find(key); it != m_breakpoints.end()) {
+            it->hits = spec.hits;
+            it->condition = spec.condition;
+            return {QStringLiteral("Breakpoint at ") + it->Spec(key)};
+        }
         if (!m_dbg.Command(QStringLiteral("break ") + key, false, &answer))
             return Restart(QStringLiteral("the PHP debugger ended unexpectedly"));
         static const QRegularExpression idRe(QStringLiteral("Breakpoint #(\\d+)"));
         const QRegularExpressionMatch m = idRe.match(answer);
         if (!m.hasMatch())
             return {QStringLiteral("Warning: no breakpoint at ") + key};
-        m_breakpoints.insert(key, m.captured(1).toInt());
-        return {QStringLiteral("Breakpoint at ") + key};
+        TBreak b;
+        b.id = m.captured(1).toInt();
+        b.hits = spec.hits;
+        b.condition = spec.condition;
+        m_breakpoints.insert(key, b);
+        return {QStringLiteral("Breakpoint at ") + b.Spec(key)};
     }
     if (!m_breakpoints.contains(key))
         return {QStringLiteral("No breakpoint at ") + key};
-    m_dbg.Command(QStringLiteral("break del %1").arg(m_breakpoints.take(key)), false, &answer);
+    m_dbg.Command(QStringLiteral("break del %1").arg(m_breakpoints.take(key).id), false, &answer);
     return {QStringLiteral("Cleared breakpoint at ") + key};
 }
 
