@@ -3,6 +3,8 @@
 
 #include "common/editappintfs.h"
 #include "common/mainnotify.h"
+#include "common/userdialogs.h"
+#include "debugger/debugger.h"
 #include "feutils/feutils.h"
 
 #include <QDockWidget>
@@ -61,7 +63,8 @@ TfrmDebugBreakpoints::TfrmDebugBreakpoints(QWidget *mainWindow)
     lvBreakpoints = new QTreeWidget(this);
     lvBreakpoints->setObjectName(QStringLiteral("lvBreakpoints"));
     lvBreakpoints->setAccessibleName(QStringLiteral("Breakpoints list"));
-    lvBreakpoints->setHeaderLabels({QStringLiteral("Line"), QStringLiteral("File")});
+    lvBreakpoints->setHeaderLabels(
+        {QStringLiteral("Line"), QStringLiteral("File"), QStringLiteral("Condition")});
     lvBreakpoints->setRootIsDecorated(false);
     lvBreakpoints->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvBreakpoints->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -72,6 +75,8 @@ TfrmDebugBreakpoints::TfrmDebugBreakpoints(QWidget *mainWindow)
             &TfrmDebugBreakpoints::ClearClick);
     connect(pmnuBreakpoints->addAction(QStringLiteral("View Source")), &QAction::triggered, this,
             &TfrmDebugBreakpoints::ViewSourceClick);
+    connect(pmnuBreakpoints->addAction(QStringLiteral("Condition...")), &QAction::triggered, this,
+            &TfrmDebugBreakpoints::ConditionClick);
     pmnuBreakpoints->addSeparator();
     connect(pmnuBreakpoints->addAction(QStringLiteral("Clear All")), &QAction::triggered, this,
             &TfrmDebugBreakpoints::ClearAllClick);
@@ -92,8 +97,12 @@ void TfrmDebugBreakpoints::Refresh()
     TBreakpointTable &table = d->GetBreakpoints();
     for (const QString &file : table.Keys()) {
         const QList<int> lines = *table.Value(file);
+        auto *session = dynamic_cast<TDebugger *>(d.get());
         for (qsizetype i = lines.size() - 1; i >= 0; --i)
-            new QTreeWidgetItem(lvBreakpoints, {QString::number(lines.at(i)), file});
+            new QTreeWidgetItem(lvBreakpoints,
+                                {QString::number(lines.at(i)), file,
+                                 session ? session->BreakpointCondition(file, lines.at(i)).Text()
+                                         : QString()});
     }
 }
 
@@ -110,6 +119,38 @@ void TfrmDebugBreakpoints::ClearClick()
     if (!item || !d)
         return;
     d->ToggleBreakpoint(item->text(1), item->text(0).toInt());
+    Refresh();
+}
+
+void TfrmDebugBreakpoints::ConditionClick()
+{
+    QTreeWidgetItem *item = lvBreakpoints->currentItem();
+    IDebuggerPtr d = AppSlots::Debugger;
+    auto *session = dynamic_cast<TDebugger *>(d.get());
+    if (!item || !session)
+        return;
+    const QString file = item->text(1);
+    const int line = item->text(0).toInt();
+    TBreakpointCondition c = session->BreakpointCondition(file, line);
+    const QString caption = QStringLiteral("Breakpoint Condition");
+    QString expression = c.expression;
+    if (!UserDialogs().InputBox(caption,
+                                QStringLiteral("Stop only when this PHP expression holds "
+                                               "(empty: always):"),
+                                expression))
+        return;
+    QString hits = QString::number(c.hitCount);
+    if (!UserDialogs().InputBox(caption,
+                                QStringLiteral("Stop from this hit on (0: every hit):"), hits))
+        return;
+    bool ok = false;
+    const int count = hits.trimmed().isEmpty() ? 0 : hits.trimmed().toInt(&ok);
+    if (!hits.trimmed().isEmpty() && (!ok || count < 0)) {
+        ShowError(QStringLiteral("\"%1\" is not a hit count; the condition is unchanged.")
+                      .arg(hits.trimmed()));
+        return;
+    }
+    session->SetBreakpointCondition(file, line, {expression.simplified(), count});
     Refresh();
 }
 

@@ -44,6 +44,8 @@ public:
     void ViewSourceClick();
     void ClearClick();
     void ClearAllClick();
+    // Asks for the selected breakpoint's condition and hit count.
+    void ConditionClick();
 };
 
 class TfrmDebugCallStack : public TDebugToolWindow {

@@ -520,10 +520,10 @@ bool TDebuggerProc::Locals()
     });
 }
 
-bool TDebuggerProc::SetBreakpoint(const QString &file, int line)
+bool TDebuggerProc::SetBreakpoint(const QString &file, int line, const QString &suffix)
 {
     Q_ASSERT_X(line >= 1, "DebuggerProc", "breakpoint line below 1");
-    return ShortCommand(QStringLiteral("break %1:%2").arg(file).arg(line), nullptr);
+    return ShortCommand(QStringLiteral("break %1:%2").arg(file).arg(line) + suffix, nullptr);
 }
 
 bool TDebuggerProc::ClearBreakpoint(const QString &file, int line)

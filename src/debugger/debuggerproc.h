@@ -71,7 +71,8 @@ public:
     bool Interrupt();
     bool Backtrace();
     bool Locals();
-    bool SetBreakpoint(const QString &file, int line);
+    // suffix: what follows FILE:LINE (a hit count, a condition), may be empty.
+    bool SetBreakpoint(const QString &file, int line, const QString &suffix = QString());
     bool ClearBreakpoint(const QString &file, int line);
     bool ClearAllBreakpoints();
     bool LineInfo(const QString &file, QList<int> &numbers);

@@ -210,8 +210,34 @@ private slots:
         QVERIFY(f.Session()->IsIdle());
         QCOMPARE(f.Watch("$r"), TfrmDebugWatches::NotAvailable());
 
+        // A conditional breakpoint stops only when its condition holds.
+        QTreeWidget *bps = d->frmDebugBreakpoints->lvBreakpoints;
+        QCOMPARE(bps->topLevelItemCount(), 1);
+        bps->setCurrentItem(bps->topLevelItem(0));
+        QVERIFY(d->frmDebugBreakpoints->pmnuBreakpoints->actions().size() == 5);
+        QCOMPARE(d->frmDebugBreakpoints->pmnuBreakpoints->actions().at(2)->text(),
+                 QString("Condition..."));
+        f.dialogs.QueueInput("$a > 5");
+        f.dialogs.QueueInput("0");
+        d->frmDebugBreakpoints->ConditionClick();
+        QCOMPARE(bps->topLevelItem(0)->text(2), QString("$a > 5"));
+        f.Trigger(f.form->actDebugRun);
+        QVERIFY(f.Session()->IsIdle()); // add(2, 3) never made it hold
+        QVERIFY(f.form->outputLines()->Lines().contains("done"));
+        bps->setCurrentItem(bps->topLevelItem(0));
+        f.dialogs.QueueInput("$a == 2");
+        f.dialogs.QueueInput("1");
+        d->frmDebugBreakpoints->ConditionClick();
+        QCOMPARE(bps->topLevelItem(0)->text(2), QString("$a == 2 (from hit 1)"));
+        f.Trigger(f.form->actDebugRun);
+        QVERIFY(f.Session()->IsPaused());
+        QCOMPARE(f.ActiveName(), QString("inc.php"));
+        QCOMPARE(f.Session()->CurrentLine, 5);
+        f.Trigger(f.form->actDebugReset);
+
         // Run To Cursor from the start, Step Into the call, Step Out of it.
         f.Session()->ToggleBreakpoint(f.File("inc.php"), 5);
+        QVERIFY(!f.Session()->HasBreakpoints(f.File("inc.php")));
         QVERIFY(f.RunToCursorOffered("main.php", 8));
         f.Trigger(f.form->actDebugRunToCursor);
         QCOMPARE(f.Session()->CurrentLine, 8);

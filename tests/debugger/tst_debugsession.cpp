@@ -139,6 +139,7 @@ private slots:
     void secondCommandDuringWait();
     void stepOverCallOnce();
     void stepOutToTheCaller();
+    void conditionsFollowTheirBreakpoints();
     void programOutputWhole_data();
     void programOutputWhole();
     void newArgumentsReachTheProgram();
@@ -379,6 +380,18 @@ void TstDebugSession::commandsSent_data()
                        "break /s/a.php:3", "continue"};
     QTest::newRow("steps send no breakpoints")
         << QStringList{bp, "step", "next"} << QStringList{"step", "next"};
+    QTest::newRow("a condition goes with its breakpoint")
+        << QStringList{bp, "cond /s/a.php:3|$i > 2|0", "run"}
+        << QStringList{"clearall", "break /s/a.php:3 if $i > 2", "run"};
+    QTest::newRow("a hit count and a condition")
+        << QStringList{bp, "cond /s/a.php:3|$i > 2|4", "run"}
+        << QStringList{"clearall", "break /s/a.php:3 hits 4 if $i > 2", "run"};
+    QTest::newRow("a condition only on a breakpoint")
+        << QStringList{"cond /s/a.php:5|$x|0", "run"} << QStringList{"run"};
+    QTest::newRow("run to cursor keeps the conditions")
+        << QStringList{bp, "cond /s/a.php:3|$i|2", "cursor /s/a.php:7"}
+        << QStringList{"clearall", "break /s/a.php:3 hits 2 if $i", "break /s/a.php:7",
+                       "break /s/a.php:3 hits 2 if $i", "run", "clear /s/a.php:7"};
     QTest::newRow("step out while paused")
         << QStringList{bp, "step", "out"} << QStringList{"step", "out"};
     QTest::newRow("no step out while idle") << QStringList{"out"} << QStringList{};
@@ -402,7 +415,12 @@ void TstDebugSession::commandsSent()
     for (const QString &action : actions) {
         const QString file = action.section(QLatin1Char(' '), 1).section(QLatin1Char(':'), 0, 0);
         const int line = action.section(QLatin1Char(':'), -1).toInt();
-        if (action.startsWith(QLatin1String("toggle ")))
+        if (action.startsWith(QLatin1String("cond "))) {
+            const QStringList parts = action.mid(5).split(QLatin1Char('|'));
+            d->SetBreakpointCondition(parts.at(0).section(QLatin1Char(':'), 0, 0),
+                                      parts.at(0).section(QLatin1Char(':'), 1).toInt(),
+                                      {parts.at(1), parts.at(2).toInt()});
+        } else if (action.startsWith(QLatin1String("toggle ")))
             d->ToggleBreakpoint(file, line);
         else if (action.startsWith(QLatin1String("cursor ")))
             d->RunToCursor(file, line);
@@ -755,6 +773,33 @@ void TstDebugSession::stepOutToTheCaller()
     QCOMPARE(value, QStringList({"5"}));
     d->StepOut();
     QVERIFY(d->IsIdle());
+}
+
+// A condition belongs to its breakpoint: it moves with it and goes with it.
+void TstDebugSession::conditionsFollowTheirBreakpoints()
+{
+    TScriptedDialogs dialogs;
+    QTemporaryDir dir;
+    auto d = std::make_shared<TDebugger>(dir.filePath(QStringLiteral("main.php")), QString(),
+                                         QString(), QmtEnv(ScriptedBackEnd(dir)));
+    const QString file = QStringLiteral("/s/a.php");
+    d->ToggleBreakpoint(file, 6);
+    int changes = 0;
+    d->OnBreakpointChange = [&](TDebugger *, const QString &, int) { ++changes; };
+    d->SetBreakpointCondition(file, 6, {QStringLiteral("$i == 3"), 2});
+    QCOMPARE(changes, 1);
+    QVERIFY(!d->BreakpointsSent);
+    d->ShiftBreakpoints(file, true, 2, 3);
+    QCOMPARE(d->BreakpointCondition(file, 9).expression, QStringLiteral("$i == 3"));
+    QCOMPARE(d->BreakpointCondition(file, 9).hitCount, 2);
+    QVERIFY(d->BreakpointCondition(file, 6).IsEmpty());
+    d->ToggleBreakpoint(file, 9);
+    d->ToggleBreakpoint(file, 9);
+    QVERIFY(d->BreakpointCondition(file, 9).IsEmpty()); // a new breakpoint stops always
+    d->SetBreakpointCondition(file, 9, {QStringLiteral("$x"), 0});
+    d->ClearAllBreakpoints();
+    d->ToggleBreakpoint(file, 9);
+    QVERIFY(d->BreakpointCondition(file, 9).IsEmpty());
 }
 
 void TstDebugSession::programOutputWhole_data()
