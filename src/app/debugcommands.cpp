@@ -94,6 +94,13 @@ TDebugCommands::TDebugCommands(TAppContext &context, const TDebugActions &action
     actDebugAddWatch = own("Add Watch", "Ctrl+F5");
     actDebugWatches = own("Watches", "Ctrl+Alt+W");
     actDebugWatches->setCheckable(true);
+    actDebugBreakOnExceptions = own("Break On Uncaught Exceptions", "");
+    actDebugBreakOnExceptions->setCheckable(true);
+    actDebugBreakOnExceptions->setChecked(true);
+    connect(actDebugBreakOnExceptions, &QAction::toggled, this, [this](bool on) {
+        if (m_session)
+            m_session->BreakOnExceptions = on;
+    });
 
     const auto wire = [this](QAction *a, void (TDebugCommands::*slot)()) {
         connect(a, &QAction::triggered, this, slot);
@@ -147,6 +154,7 @@ void TDebugCommands::InstallActions(QMenu *debugMenu, QAction *menuBefore, QMenu
     debugMenu->insertAction(menuBefore, actDebugEvaluate);
     debugMenu->insertAction(menuBefore, actDebugAddWatch);
     windowsMenu->addAction(actDebugWatches);
+    debugMenu->insertAction(windowsMenu->menuAction(), actDebugBreakOnExceptions);
     // The editors' context menu offers Add Watch on the selection or the word at the caret.
     if (m_ctx.commands)
         m_ctx.commands->editorPopupExtras << actDebugAddWatch;
@@ -241,6 +249,7 @@ void TDebugCommands::createDebugSession()
     session->OnStateChange = std::bind(&TDebugCommands::debuggerStateChangeEvent, this, _1, _2, _3);
     session->OnProgramOutput = std::bind(&TDebugCommands::debuggerProgramOutputEvent, this, _1, _2);
     session->OnProgramError = std::bind(&TDebugCommands::debuggerProgramErrorEvent, this, _1, _2);
+    session->BreakOnExceptions = actDebugBreakOnExceptions->isChecked();
     m_session = session;
     AppSlots::Debugger = session;
     // Every open file shows its code lines, the main file's first.

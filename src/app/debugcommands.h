@@ -46,7 +46,8 @@ public:
     TfrmDebugEvaluate *frmDebugEvaluate;
 
     // Commands of this feature's own, beyond the main window's Debug menu.
-    QAction *actDebugStepOut, *actDebugEvaluate, *actDebugAddWatch, *actDebugWatches;
+    QAction *actDebugStepOut, *actDebugEvaluate, *actDebugAddWatch, *actDebugWatches,
+        *actDebugBreakOnExceptions;
 
     // Puts this feature's own commands into the Debug menu (before the given action), its
     // windows' submenu and the debug toolbar (after the given action).

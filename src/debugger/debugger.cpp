@@ -270,6 +270,9 @@ void TDebugger::Run()
     const bool paused = State == dsPaused;
     SetState(dsRunning);
     SendBreakpoints();
+    // Sent every time: a restarted debugger starts with its own setting.
+    if (!BreakOnExceptions)
+        m_proc->SetExceptionBreak(false);
     if (paused)
         m_proc->Continue();
     else

@@ -38,6 +38,9 @@ public:
     QString CurrentFile = QStringLiteral("unknown");
     int CurrentLine = -1;
     bool BreakpointsSent = true;
+    // An uncaught exception pauses the program at the throwing line (the debugger's own
+    // behaviour); when false every run tells the debugger to let the program end instead.
+    bool BreakOnExceptions = true;
 
     std::function<void(TDebugger *, const QString &, int)> OnBreakpointChange;
     std::function<void(TDebugger *)> OnLineChange;

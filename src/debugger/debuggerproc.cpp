@@ -532,6 +532,12 @@ bool TDebuggerProc::ClearBreakpoint(const QString &file, int line)
     return ShortCommand(QStringLiteral("clear %1:%2").arg(file).arg(line), nullptr);
 }
 
+bool TDebuggerProc::SetExceptionBreak(bool on)
+{
+    return ShortCommand(on ? QStringLiteral("exceptions on") : QStringLiteral("exceptions off"),
+                        nullptr);
+}
+
 bool TDebuggerProc::ClearAllBreakpoints()
 {
     return ShortCommand(QStringLiteral("clearall"), nullptr);

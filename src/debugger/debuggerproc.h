@@ -75,6 +75,7 @@ public:
     bool SetBreakpoint(const QString &file, int line, const QString &suffix = QString());
     bool ClearBreakpoint(const QString &file, int line);
     bool ClearAllBreakpoints();
+    bool SetExceptionBreak(bool on);
     bool LineInfo(const QString &file, QList<int> &numbers);
     bool Evaluate(const QString &text, QStringList &lines);
 

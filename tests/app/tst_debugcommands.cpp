@@ -51,7 +51,8 @@ struct TFixture : TMainFormFixture {
         p.projectName = "dbg";
         p.projectType = ptConsole;
         p.SetProjectFileName(dir + "/dbg.qvdb");
-        for (const QString name : {"main.php", "inc.php", "loop.php", "stdin.php"}) {
+        for (const QString name : {"main.php", "inc.php", "loop.php", "stdin.php",
+                                   "throw.php"}) {
             QFile::copy(Site + "/" + name, dir + "/" + name);
             QFile(dir + "/" + name).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
             p.AddFile(dir + "/" + name, true, false);
@@ -385,6 +386,31 @@ private slots:
 
     // Paused in an included file, Run To Cursor is offered on a code line of the main file
     // and runs there.
+    // With the Debug menu's check box an uncaught exception pauses at the throwing line with
+    // the exception among the locals; without it the program ends with the error.
+    void breakOnUncaughtExceptions()
+    {
+        TFixture f;
+        f.form->doOpenProject(f.Project("throw.php"));
+        QVERIFY(f.Session());
+        QAction *check = f.Debug()->actDebugBreakOnExceptions;
+        QVERIFY(check->isCheckable() && check->isChecked());
+        QVERIFY(f.form->debugMenu->actions().contains(check));
+        f.Trigger(f.form->actDebugRun);
+        QVERIFY(f.Session()->IsPaused());
+        QCOMPARE(f.ActiveName(), QString("throw.php"));
+        QCOMPARE(f.Session()->CurrentLine, 6);
+        QCOMPARE(f.Local("(exception)"), QString("RuntimeException: boom 1"));
+        QCOMPARE(f.Local("$local"), QString("2"));
+        f.Trigger(f.form->actDebugReset);
+        check->trigger();
+        QVERIFY(!check->isChecked());
+        f.Trigger(f.form->actDebugRun);
+        QVERIFY(f.Session()->IsIdle());
+        QVERIFY(f.form->buildLines()->Lines().join('\n').contains("Uncaught RuntimeException"));
+        QVERIFY(!f.form->outputLines()->Lines().contains("after"));
+    }
+
     void runToCursorWhilePaused()
     {
         TFixture f;

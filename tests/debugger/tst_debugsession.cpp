@@ -392,6 +392,9 @@ void TstDebugSession::commandsSent_data()
         << QStringList{bp, "cond /s/a.php:3|$i|2", "cursor /s/a.php:7"}
         << QStringList{"clearall", "break /s/a.php:3 hits 2 if $i", "break /s/a.php:7",
                        "break /s/a.php:3 hits 2 if $i", "run", "clear /s/a.php:7"};
+    QTest::newRow("no break on exceptions goes with every run")
+        << QStringList{"noexceptions", "run", "run"}
+        << QStringList{"exceptions off", "run", "exceptions off", "continue"};
     QTest::newRow("step out while paused")
         << QStringList{bp, "step", "out"} << QStringList{"step", "out"};
     QTest::newRow("no step out while idle") << QStringList{"out"} << QStringList{};
@@ -420,7 +423,9 @@ void TstDebugSession::commandsSent()
             d->SetBreakpointCondition(parts.at(0).section(QLatin1Char(':'), 0, 0),
                                       parts.at(0).section(QLatin1Char(':'), 1).toInt(),
                                       {parts.at(1), parts.at(2).toInt()});
-        } else if (action.startsWith(QLatin1String("toggle ")))
+        } else if (action == QLatin1String("noexceptions"))
+            d->BreakOnExceptions = false;
+        else if (action.startsWith(QLatin1String("toggle ")))
             d->ToggleBreakpoint(file, line);
         else if (action.startsWith(QLatin1String("cursor ")))
             d->RunToCursor(file, line);

@@ -211,6 +211,20 @@ private slots:
             << QByteArray()
             << QStringList{"Location: %1:6", "Location: %1:7", "Location: %1:4", "2",
                            "Location: %1:7"};
+        const QByteArray thrower("<?php\nfunction f($n)\n{\n    $local = $n + 1;\n"
+                                 "    throw new RuntimeException(\"boom $n\");\n}\n$a = 1;\n"
+                                 "f($a);\necho \"after\\n\";\n");
+        QTest::newRow("an uncaught exception pauses at its line, the exception in the locals")
+            << thrower << QByteArray("slavemode\nrun\nlocals\ncontinue\nquit\n") << QByteArray()
+            << QStringList{"Error: Uncaught RuntimeException in %1 on line 5: boom 1",
+                           "Location: %1:5", "VAR:(exception)", "RuntimeException: boom 1",
+                           "VAR:$n", "1", "VAR:$local", "2", "Location: #f:0"};
+        QTest::newRow("without the break an uncaught exception ends the program")
+            << thrower << QByteArray("slavemode\nexceptions off\nrun\nlocals\nquit\n")
+            << QByteArray()
+            << QStringList{"Break on uncaught exceptions: off",
+                           "Error: Uncaught RuntimeException in %1 on line 5: boom 1",
+                           "Location: #f:0"};
         QTest::newRow("large locals whole")
             << QByteArray("<?php\nfor ($i = 0; $i < 400; $i++) ${'v' . $i} = str_repeat('y', 60);"
                           "\n$end = 1;\n")

@@ -329,6 +329,10 @@ private:
     QString m_phpCli;
     bool m_executing = false;
     QList<int> m_returnBreaks;
+    bool m_breakOnUncaught = true;
+    QString m_exception;         // the uncaught exception the program is paused at
+    QStringList m_carried;       // messages of stops passed on the way
+    QString m_uncaughtMessage;   // the last uncaught exception reported, said only once
     struct TBreak {
         int id = 0; // phpdbg's number
         int hits = 0;
@@ -398,7 +402,21 @@ QStringList TDebugServer::Finish(const QString &answer, bool ok)
     if (!ok)
         return Restart(QStringLiteral("the PHP debugger ended unexpectedly"));
     const TPhpdbgStop stop = ParsePhpdbgStop(answer);
-    QStringList lines = stop.messages;
+    QStringList lines = m_carried;
+    m_carried.clear();
+    for (const QString &m : stop.messages) {
+        // phpdbg names an uncaught exception again when the program goes on past it.
+        const bool again = m.startsWith(QLatin1String("Error: Uncaught "))
+                           && !m_uncaughtMessage.isEmpty() && m_uncaughtMessage.startsWith(m);
+        if (!again && !lines.contains(m))
+            lines << m;
+        if (m.startsWith(QLatin1String("Error: Uncaught ")))
+            m_uncaughtMessage = m;
+    }
+    for (const QString &m : std::as_const(lines))
+        if (m.startsWith(QLatin1String("Error: Uncaught ")))
+            m_uncaughtMessage = m;
+    m_exception = stop.ended ? QString() : stop.uncaught;
     if (stop.ended) {
         m_executing = false;
         lines << QStringLiteral("Location: #f:0");
@@ -420,6 +438,7 @@ QStringList TDebugServer::StartProgram(bool stopAtFirstLine)
 {
     QString answer;
     m_executing = true;
+    m_uncaughtMessage.clear();
     for (TBreak &b : m_breakpoints)
         b.counted = 0;
     if (!stopAtFirstLine) {
@@ -451,6 +470,7 @@ QStringList TDebugServer::StartProgram(bool stopAtFirstLine)
 
 QStringList TDebugServer::Execute(const QString &word)
 {
+    m_exception.clear();
     QStringList lines = Walk(word);
     ReturnBreaks(false);
     return lines;
@@ -602,9 +622,16 @@ bool TDebugServer::Passes(TBreak &b)
 bool TDebugServer::RunOn(const QString &command, QString *answer)
 {
     bool ok = m_dbg.Command(command, true, answer);
-    while (ok && ParsePhpdbgStop(*answer).breakpoint && Passes(*answer))
+    for (;;) {
+        const TPhpdbgStop stop = ParsePhpdbgStop(*answer);
+        const bool goOn = stop.ended ? false
+                          : !stop.uncaught.isEmpty() ? !m_breakOnUncaught
+                          : stop.breakpoint && Passes(*answer);
+        if (!ok || !goOn)
+            return ok;
+        m_carried += stop.messages;
         ok = m_dbg.Command(QStringLiteral("continue"), true, answer);
-    return ok;
+    }
 }
 
 QStringList TDebugServer::Breakpoint(const QString &arg, bool set)
@@ -690,6 +717,8 @@ QStringList TDebugServer::Locals()
     QFile::remove(path);
     while (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
+    if (!m_exception.isEmpty())
+        lines = QStringList{QStringLiteral("VAR:(exception)"), m_exception} + lines;
     return lines;
 }
 
@@ -717,6 +746,10 @@ bool TDebugServer::Handle(const QString &input)
         for (const QString &k : keys)
             Breakpoint(k, false);
         Answer({QStringLiteral("Cleared all breakpoints")});
+    } else if (word == QLatin1String("exceptions")) {
+        m_breakOnUncaught = rest != QLatin1String("off");
+        Answer({QStringLiteral("Break on uncaught exceptions: ")
+                + (m_breakOnUncaught ? QStringLiteral("on") : QStringLiteral("off"))});
     } else if (word == QLatin1String("lineinfo")) {
         Answer(LineInfo(rest));
     } else if (word == QLatin1String("run") || word == QLatin1String("continue")

@@ -28,6 +28,7 @@ struct TPhpdbgStop {
     bool interrupted = false; // SIGINT stopped it
     bool returnStop = false;  // a function returns (the step commands' opcode breakpoints)
     QStringList messages;     // "Error: ..." / "Warning: ..." lines for the IDE
+    QString uncaught;         // an uncaught exception stopped it: "Class: message"
 };
 TPhpdbgStop ParsePhpdbgStop(const QString &answer);
 

@@ -82,6 +82,12 @@ TPhpdbgStop ParsePhpdbgStop(const QString &answer)
                                  + what;
         } else if (const QRegularExpressionMatch u = uncaught.match(l); u.hasMatch()) {
             stop.messages << QStringLiteral("Error: ") + u.captured(1);
+            static const QRegularExpression what(
+                QStringLiteral("^Uncaught (\\S+) in .* on line \\d+(?:: (.*))?$"));
+            if (const QRegularExpressionMatch w = what.match(u.captured(1)); w.hasMatch())
+                stop.uncaught = w.captured(1)
+                                + (w.captured(2).isEmpty() ? QString()
+                                                           : QStringLiteral(": ") + w.captured(2));
         }
     }
     return stop;
