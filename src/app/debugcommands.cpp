@@ -23,6 +23,7 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QTabWidget>
 #include <QToolButton>
@@ -453,7 +454,19 @@ bool TDebugCommands::Evaluate(const QString &expression, QString *value)
     QStringList lines;
     if (!m_session || !m_session->IsPaused() || !m_session->GetVariableValue(expression, lines))
         return false;
-    *value = lines.join(QLatin1Char(' ')).trimmed();
+    // PHP's complaints about the expression follow its value, shortly.
+    static const QRegularExpression complaint(
+        QStringLiteral("^\\[PHP ([^:]+):\\s*(.*?)(?: in eval\\(\\)'d code on line \\d+)?\\]$"));
+    QStringList values, notes;
+    for (const QString &l : std::as_const(lines)) {
+        if (const QRegularExpressionMatch m = complaint.match(l.trimmed()); m.hasMatch())
+            notes << m.captured(1) + QStringLiteral(": ") + m.captured(2);
+        else
+            values << l;
+    }
+    *value = values.join(QLatin1Char(' ')).trimmed();
+    if (!notes.isEmpty())
+        *value += QStringLiteral(" (") + notes.join(QStringLiteral("; ")) + QLatin1Char(')');
     return true;
 }
 

@@ -176,13 +176,17 @@ private slots:
         QCOMPARE(f.ActiveName(), QString("inc.php"));
         QCOMPARE(f.Session()->CurrentLine, 5);
         QCOMPARE(f.Watch("isset($a) ? $a * 10 : 'none'"), QString("20"));
+        QCOMPARE(f.Watch("$r"), QString("null (Warning: Undefined variable $r)"));
         // Run To Cursor is offered on code lines of the included file and of the main file.
         QVERIFY(f.RunToCursorOffered("inc.php", 6));
         QVERIFY(f.RunToCursorOffered("main.php", 9));
         QVERIFY(!f.RunToCursorOffered("main.php", 3)); // a blank line
         f.f_open("inc.php");
-        if (QString shot = qEnvironmentVariable("QV_DEBUG_SHOT"); !shot.isEmpty())
+        if (QString shot = qEnvironmentVariable("QV_DEBUG_SHOT"); !shot.isEmpty()) {
+            f.form->resize(1200, 800);
+            QTest::qWait(100);
             QVERIFY(f.form->grab().save(shot));
+        }
 
         // Step Out: back in the caller, on its next line, with the value stored.
         f.Trigger(d->actDebugStepOut);
