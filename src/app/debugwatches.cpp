@@ -21,7 +21,7 @@ TfrmDebugWatches::TfrmDebugWatches(QWidget *mainWindow)
     lvWatches->setObjectName(QStringLiteral("lvWatches"));
     lvWatches->setAccessibleName(QStringLiteral("Watches list"));
     lvWatches->setHeaderLabels({QStringLiteral("Expression"), QStringLiteral("Value")});
-    lvWatches->setRootIsDecorated(false);
+    MakeValueTree(lvWatches, 1);
     lvWatches->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvWatches->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvWatches->setColumnWidth(0, 150);
@@ -77,8 +77,7 @@ void TfrmDebugWatches::Refresh()
         QString value;
         if (!Evaluate || !Evaluate(item->text(0), &value))
             value = NotAvailable();
-        item->setText(1, value);
-        item->setToolTip(1, value);
+        SetValueItem(item, 1, value);
     }
 }
 

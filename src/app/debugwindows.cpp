@@ -54,6 +54,33 @@ void TDebugToolWindow::hideEvent(QHideEvent *e)
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+const int PartsMade = Qt::UserRole + 1;
+}
+
+void SetValueItem(QTreeWidgetItem *item, int column, const QString &value)
+{
+    item->setText(column, value);
+    item->setToolTip(column, value);
+    qDeleteAll(item->takeChildren());
+    const bool parts = !DebugProtocol::ValueParts(value).isEmpty();
+    item->setData(0, PartsMade, !parts);
+    item->setChildIndicatorPolicy(parts ? QTreeWidgetItem::ShowIndicator
+                                        : QTreeWidgetItem::DontShowIndicator);
+}
+
+void MakeValueTree(QTreeWidget *tree, int valueColumn)
+{
+    tree->setRootIsDecorated(true);
+    QObject::connect(tree, &QTreeWidget::itemExpanded, tree, [valueColumn](QTreeWidgetItem *item) {
+        if (item->data(0, PartsMade).toBool())
+            return;
+        item->setData(0, PartsMade, true);
+        for (const DebugProtocol::TValuePart &p : DebugProtocol::ValueParts(item->text(valueColumn)))
+            SetValueItem(new QTreeWidgetItem(item, {p.key}), valueColumn, p.value);
+    });
+}
+
 TfrmDebugBreakpoints::TfrmDebugBreakpoints(QWidget *mainWindow)
     : TDebugToolWindow(mainWindow, QStringLiteral("Breakpoints"), QSize(507, 305))
 {
@@ -211,7 +238,7 @@ TfrmLocalVars::TfrmLocalVars(QWidget *mainWindow)
     lvLocals->setObjectName(QStringLiteral("lvLocals"));
     lvLocals->setAccessibleName(QStringLiteral("Local variables list"));
     lvLocals->setHeaderLabels({QStringLiteral("Variable"), QStringLiteral("Value")});
-    lvLocals->setRootIsDecorated(false);
+    MakeValueTree(lvLocals, 1);
     lvLocals->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvLocals->setColumnWidth(0, 100);
     lvLocals->setColumnWidth(1, 395);
@@ -226,7 +253,7 @@ void TfrmLocalVars::SetVariables(const TVariableTable &table)
 {
     lvLocals->clear();
     for (const auto &[name, value] : table)
-        new QTreeWidgetItem(lvLocals, {name, value});
+        SetValueItem(new QTreeWidgetItem(lvLocals, {name}), 1, value);
 }
 
 void TfrmLocalVars::Clear()

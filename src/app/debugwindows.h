@@ -13,6 +13,7 @@ class QListWidget;
 class QMenu;
 class QPlainTextEdit;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 // A tool window above the main window that reports when it is shown or hidden.
 class TDebugToolWindow : public QWidget {
@@ -74,6 +75,12 @@ public:
     void Append(QPlainTextEdit *pane, const QStringList &lines);
     void ClearAll();
 };
+
+// A value in a list of values (locals, watches): an array or an object shows its parts
+// below it, made when the row is first expanded.
+void SetValueItem(QTreeWidgetItem *item, int column, const QString &value);
+// Lets a list of values expand its rows.
+void MakeValueTree(QTreeWidget *tree, int valueColumn);
 
 // The windows as the debugger process sees them.
 class TDebugViewsHub : public IDebugViews {

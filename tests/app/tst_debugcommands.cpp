@@ -254,6 +254,21 @@ private slots:
         QCOMPARE(f.ActiveName(), QString("main.php"));
         QCOMPARE(f.Session()->CurrentLine, 9);
         QCOMPARE(f.Local("$text"), QString("'3 items'"));
+        // An array expands into its parts, nested ones too.
+        QTreeWidget *locals = d->frmLocalVars->lvLocals;
+        QTreeWidgetItem *list = nullptr;
+        for (int i = 0; i < locals->topLevelItemCount(); ++i)
+            if (locals->topLevelItem(i)->text(0) == "$list")
+                list = locals->topLevelItem(i);
+        QVERIFY(list);
+        QCOMPARE(list->childCount(), 0); // made when first expanded
+        list->setExpanded(true);
+        QCOMPARE(list->childCount(), 3);
+        QCOMPARE(list->child(1)->text(0), QString("1"));
+        QCOMPARE(list->child(1)->text(1), QString("'two'"));
+        list->child(2)->setExpanded(true);
+        QCOMPARE(list->child(2)->child(0)->text(0), QString("'deep'"));
+        QCOMPARE(list->child(2)->child(0)->text(1), QString("true"));
         f.Trigger(f.form->actDebugReset);
 
         // The dock layout goes into the workspace file beside what was always there.
