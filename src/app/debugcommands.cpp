@@ -152,10 +152,9 @@ void TDebugCommands::InstallActions(QMenu *debugMenu, QAction *menuBefore, QMenu
                                     QToolBar *toolbar, QAction *toolbarAfter)
 {
     debugMenu->insertAction(menuBefore, actDebugStepOut);
-    debugMenu->insertAction(menuBefore, actDebugEvaluate);
-    debugMenu->insertAction(menuBefore, actDebugAddWatch);
     windowsMenu->addAction(actDebugWatches);
-    debugMenu->insertAction(windowsMenu->menuAction(), actDebugBreakOnExceptions);
+    for (QAction *a : {actDebugEvaluate, actDebugAddWatch, actDebugBreakOnExceptions})
+        debugMenu->insertAction(windowsMenu->menuAction(), a);
     // The editors' context menu offers Add Watch on the selection or the word at the caret.
     if (m_ctx.commands)
         m_ctx.commands->editorPopupExtras << actDebugAddWatch;
