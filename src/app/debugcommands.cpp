@@ -6,26 +6,25 @@
 #include "common/userdialogs.h"
 #include "feutils/feutils.h"
 #include "debugger/debugger.h"
+#include "editor/commandsmodule.h"
 #include "project/projectprop.h"
 #include "settings/feconfig.h"
 #include "settings/ui/windowplacement.h"
 
 #include <Qsci/qsciscintilla.h>
 
-#include "editor/commandsmodule.h"
-
 #include <QAction>
-#include <QLineEdit>
-#include <QMenu>
-#include <QStyle>
-#include <QToolBar>
-#include <QListWidget>
 #include <QDockWidget>
 #include <QFileInfo>
-#include <QMainWindow>
-#include <QRegularExpression>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QStyle>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QToolButton>
 
 namespace {
@@ -64,8 +63,7 @@ TDebugCommands::TDebugCommands(TAppContext &context, const TDebugActions &action
                    ? text
                    : QString();
     };
-    connect(frmDebugWatches, &TDebugToolWindow::Shown, frmDebugWatches,
-            &TfrmDebugWatches::Refresh);
+    connect(frmDebugWatches, &TDebugToolWindow::Shown, frmDebugWatches, &TfrmDebugWatches::Refresh);
     if (owner)
         frmDebugBreakpoints->move(owner->geometry().center()
                                   - frmDebugBreakpoints->rect().center());
@@ -192,8 +190,8 @@ void TDebugCommands::DockWindows(QMainWindow *window)
 void TDebugCommands::DocksRestored()
 {
     const bool running = m_session && m_session->IsActive();
-    for (TDebugToolWindow *w : std::initializer_list<TDebugToolWindow *>{frmLocalVars,
-                                                                         frmDebugCallStack})
+    for (TDebugToolWindow *w :
+         std::initializer_list<TDebugToolWindow *>{frmLocalVars, frmDebugCallStack})
         if (w->Dock && !running)
             w->Dock->hide();
 }
@@ -481,8 +479,8 @@ QString TDebugCommands::ExpressionAtCaret()
     c->getCursorPosition(&line, &index);
     const QString text = c->text(line);
     const auto isWord = [&](qsizetype i) {
-        return i >= 0 && i < text.size()
-               && (text.at(i).isLetterOrNumber() || text.at(i) == QLatin1Char('_'));
+        return i >= 0 && i < text.size() &&
+               (text.at(i).isLetterOrNumber() || text.at(i) == QLatin1Char('_'));
     };
     // The position is in bytes; the line's text in characters.
     qsizetype at = QString::fromUtf8(text.toUtf8().left(index)).size();

@@ -14,7 +14,8 @@ class QPushButton;
 // Evaluates an expression in the paused program: the value, or false when nothing is paused.
 using TEvaluator = std::function<bool(const QString &expression, QString *value)>;
 
-class TfrmDebugWatches : public TDebugToolWindow {
+class TfrmDebugWatches : public TDebugToolWindow
+{
     Q_OBJECT
 public:
     explicit TfrmDebugWatches(QWidget *mainWindow);
@@ -34,7 +35,8 @@ public:
     static QString NotAvailable() { return QStringLiteral("(not available)"); }
 };
 
-class TfrmDebugEvaluate : public TDebugToolWindow {
+class TfrmDebugEvaluate : public TDebugToolWindow
+{
     Q_OBJECT
 public:
     explicit TfrmDebugEvaluate(QWidget *mainWindow);

@@ -54,7 +54,8 @@ void TDebugToolWindow::hideEvent(QHideEvent *e)
 
 // ---------------------------------------------------------------------------------------------
 
-namespace {
+namespace
+{
 const int PartsMade = Qt::UserRole + 1;
 }
 
@@ -76,7 +77,8 @@ void MakeValueTree(QTreeWidget *tree, int valueColumn)
         if (item->data(0, PartsMade).toBool())
             return;
         item->setData(0, PartsMade, true);
-        for (const DebugProtocol::TValuePart &p : DebugProtocol::ValueParts(item->text(valueColumn)))
+        for (const DebugProtocol::TValuePart &p :
+             DebugProtocol::ValueParts(item->text(valueColumn)))
             SetValueItem(new QTreeWidgetItem(item, {p.key}), valueColumn, p.value);
     });
 }
@@ -126,10 +128,10 @@ void TfrmDebugBreakpoints::Refresh()
         const QList<int> lines = *table.Value(file);
         auto *session = dynamic_cast<TDebugger *>(d.get());
         for (qsizetype i = lines.size() - 1; i >= 0; --i)
-            new QTreeWidgetItem(lvBreakpoints,
-                                {QString::number(lines.at(i)), file,
-                                 session ? session->BreakpointCondition(file, lines.at(i)).Text()
-                                         : QString()});
+            new QTreeWidgetItem(
+                lvBreakpoints,
+                {QString::number(lines.at(i)), file,
+                 session ? session->BreakpointCondition(file, lines.at(i)).Text() : QString()});
     }
 }
 
@@ -167,8 +169,8 @@ void TfrmDebugBreakpoints::ConditionClick()
                                 expression))
         return;
     QString hits = QString::number(c.hitCount);
-    if (!UserDialogs().InputBox(caption,
-                                QStringLiteral("Stop from this hit on (0: every hit):"), hits))
+    if (!UserDialogs().InputBox(caption, QStringLiteral("Stop from this hit on (0: every hit):"),
+                                hits))
         return;
     bool ok = false;
     const int count = hits.trimmed().isEmpty() ? 0 : hits.trimmed().toInt(&ok);

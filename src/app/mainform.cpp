@@ -39,10 +39,10 @@
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDockWidget>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>

@@ -245,8 +245,7 @@ void TDebugger::SetBreakpoint(const QString &file, int line)
     m_proc->SetBreakpoint(file, line, m_conditions.value({file, line}).CommandSuffix());
 }
 
-void TDebugger::SetBreakpointCondition(const QString &file, int line,
-                                       const TBreakpointCondition &c)
+void TDebugger::SetBreakpointCondition(const QString &file, int line, const TBreakpointCondition &c)
 {
     if (!IsBreakpoint(file, line))
         return;

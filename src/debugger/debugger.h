@@ -107,6 +107,6 @@ private:
     std::unique_ptr<TDebuggerProc> m_proc;
     TBreakpointTable m_breakpoints;
     QHash<QString, QList<int>> m_lineInfo;
-    QHash<QString, QString> m_pathAliases;
-    QMap<QPair<QString, int>, TBreakpointCondition> m_conditions; // reported path -> the editors' path
+    QHash<QString, QString> m_pathAliases; // reported path -> the editors' path
+    QMap<QPair<QString, int>, TBreakpointCondition> m_conditions;
 };

@@ -147,7 +147,8 @@ bool CallStackFrame(const QString &row, QString *file, int *line)
     return true;
 }
 
-namespace {
+namespace
+{
 
 // Reads one value from at; false when the text does not follow the shown form.
 bool SkipValue(const QString &t, qsizetype &at);

@@ -2,7 +2,6 @@
 // breakpoint in a function of an included file, the execution line and the debug windows,
 // stepping across files, run to cursor, a pause of an endless loop, evaluation, reset, and
 // breakpoints that follow edits and survive a restart of the debugger process.
-#include "mainformfixture.h"
 #include "app/debugcommands.h"
 #include "app/mainform.h"
 #include "app/panelines.h"
@@ -10,6 +9,7 @@
 #include "debugger/debugger.h"
 #include "editor/editorform.h"
 #include "editor/syneditor.h"
+#include "mainformfixture.h"
 #include "project/projectprop.h"
 
 #include <QDockWidget>
@@ -51,8 +51,7 @@ struct TFixture : TMainFormFixture {
         p.projectName = "dbg";
         p.projectType = ptConsole;
         p.SetProjectFileName(dir + "/dbg.qvdb");
-        for (const QString name : {"main.php", "inc.php", "loop.php", "stdin.php",
-                                   "throw.php"}) {
+        for (const char *name : {"main.php", "inc.php", "loop.php", "stdin.php", "throw.php"}) {
             QFile::copy(Site + "/" + name, dir + "/" + name);
             QFile(dir + "/" + name).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
             p.AddFile(dir + "/" + name, true, false);

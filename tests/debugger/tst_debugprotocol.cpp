@@ -279,13 +279,11 @@ void TstDebugProtocol::valueParts_data()
     QTest::newRow("empty array") << "[]" << QStringList{};
     QTest::newRow("list") << "[0 => 'one', 1 => 'tw\\'o, ]']"
                           << QStringList{"0='one'", "1='tw\\'o, ]'"};
-    QTest::newRow("nested")
-        << "[0 => 'one', 'k' => ['deep' => true, 'x' => [0 => [...]]]]"
-        << QStringList{"0='one'", "'k'=['deep' => true, 'x' => [0 => [...]]]", " 'deep'=true",
-                       " 'x'=[0 => [...]]", "  0=[...]"};
-    QTest::newRow("object and a cut list")
-        << "ArrayObject {storage => [0 => 1], name => null}"
-        << QStringList{"storage=[0 => 1]", " 0=1", "name=null"};
+    QTest::newRow("nested") << "[0 => 'one', 'k' => ['deep' => true, 'x' => [0 => [...]]]]"
+                            << QStringList{"0='one'", "'k'=['deep' => true, 'x' => [0 => [...]]]",
+                                           " 'deep'=true", " 'x'=[0 => [...]]", "  0=[...]"};
+    QTest::newRow("object and a cut list") << "ArrayObject {storage => [0 => 1], name => null}"
+                                           << QStringList{"storage=[0 => 1]", " 0=1", "name=null"};
     QTest::newRow("more than shown") << "[0 => 1, ...]" << QStringList{"0=1", "...="};
     QTest::newRow("malformed") << "[0 => 'open" << QStringList{};
 }
@@ -294,13 +292,13 @@ void TstDebugProtocol::valueParts()
 {
     QFETCH(QString, value);
     QStringList rows;
-    std::function<void(const QList<TValuePart> &, int)> walk =
-        [&](const QList<TValuePart> &parts, int depth) {
-            for (const TValuePart &p : parts) {
-                rows << QString(depth, QLatin1Char(' ')) + p.key + QLatin1Char('=') + p.value;
-                walk(ValueParts(p.value), depth + 1);
-            }
-        };
+    std::function<void(const QList<TValuePart> &, int)> walk = [&](const QList<TValuePart> &parts,
+                                                                   int depth) {
+        for (const TValuePart &p : parts) {
+            rows << QString(depth, QLatin1Char(' ')) + p.key + QLatin1Char('=') + p.value;
+            walk(ValueParts(p.value), depth + 1);
+        }
+    };
     walk(ValueParts(value), 0);
     QTEST(rows, "parts");
 }

@@ -390,8 +390,12 @@ void TstDebugSession::commandsSent_data()
         << QStringList{"cond /s/a.php:5|$x|0", "run"} << QStringList{"run"};
     QTest::newRow("run to cursor keeps the conditions")
         << QStringList{bp, "cond /s/a.php:3|$i|2", "cursor /s/a.php:7"}
-        << QStringList{"clearall", "break /s/a.php:3 hits 2 if $i", "break /s/a.php:7",
-                       "break /s/a.php:3 hits 2 if $i", "run", "clear /s/a.php:7"};
+        << QStringList{"clearall",
+                       "break /s/a.php:3 hits 2 if $i",
+                       "break /s/a.php:7",
+                       "break /s/a.php:3 hits 2 if $i",
+                       "run",
+                       "clear /s/a.php:7"};
     QTest::newRow("no break on exceptions goes with every run")
         << QStringList{"noexceptions", "run", "run"}
         << QStringList{"exceptions off", "run", "exceptions off", "continue"};

@@ -330,9 +330,9 @@ private:
     bool m_executing = false;
     QList<int> m_returnBreaks;
     bool m_breakOnUncaught = true;
-    QString m_exception;         // the uncaught exception the program is paused at
-    QStringList m_carried;       // messages of stops passed on the way
-    QString m_uncaughtMessage;   // the last uncaught exception reported, said only once
+    QString m_exception;       // the uncaught exception the program is paused at
+    QStringList m_carried;     // messages of stops passed on the way
+    QString m_uncaughtMessage; // the last uncaught exception reported, said only once
     struct TBreak {
         int id = 0; // phpdbg's number
         int hits = 0;
@@ -340,8 +340,8 @@ private:
         int counted = 0; // times reached with the condition holding, in this run
         QString Spec(const QString &key) const
         {
-            return key + (hits > 0 ? QStringLiteral(" hits %1").arg(hits) : QString())
-                   + (condition.isEmpty() ? QString() : QStringLiteral(" if ") + condition);
+            return key + (hits > 0 ? QStringLiteral(" hits %1").arg(hits) : QString()) +
+                   (condition.isEmpty() ? QString() : QStringLiteral(" if ") + condition);
         }
     };
     QMap<QString, TBreak> m_breakpoints; // "file:line"
@@ -406,8 +406,8 @@ QStringList TDebugServer::Finish(const QString &answer, bool ok)
     m_carried.clear();
     for (const QString &m : stop.messages) {
         // phpdbg names an uncaught exception again when the program goes on past it.
-        const bool again = m.startsWith(QLatin1String("Error: Uncaught "))
-                           && !m_uncaughtMessage.isEmpty() && m_uncaughtMessage.startsWith(m);
+        const bool again = m.startsWith(QLatin1String("Error: Uncaught ")) &&
+                           !m_uncaughtMessage.isEmpty() && m_uncaughtMessage.startsWith(m);
         if (!again && !lines.contains(m))
             lines << m;
         if (m.startsWith(QLatin1String("Error: Uncaught ")))
@@ -551,10 +551,9 @@ QStringList TDebugServer::Walk(const QString &word)
             depth += InWrapper(f) ? 0 : 1;
         // A step that lands on a breakpoint's line is not told so by phpdbg (and a later
         // continue does not break on that line again).
-        if ((next || out) && depth > depth0 && cmd == QLatin1String("step")
-            && !stop.returnStop) {
-            const auto it = m_breakpoints.find(QStringLiteral("%1:%2").arg(frames.first().file)
-                                                   .arg(frames.first().line));
+        if ((next || out) && depth > depth0 && cmd == QLatin1String("step") && !stop.returnStop) {
+            const auto it = m_breakpoints.find(
+                QStringLiteral("%1:%2").arg(frames.first().file).arg(frames.first().line));
             if (it != m_breakpoints.end()) {
                 if (!Passes(*it))
                     return stop.messages + Location();
@@ -566,12 +565,12 @@ QStringList TDebugServer::Walk(const QString &word)
             if (!ReturnBreaks(true))
                 return Restart(QStringLiteral("the PHP debugger ended unexpectedly"));
             cmd = (stop.returnStop && depth == depth0 + 1) || passed ? QStringLiteral("step")
-                                                                    : QStringLiteral("continue");
+                                                                     : QStringLiteral("continue");
             continue;
         }
         // Back from a call on the line it started from: the rest of that line runs on.
-        const bool sameLine = (next || out) && depth == depth0 && frames.first().file == from.file
-                              && frames.first().line == from.line;
+        const bool sameLine = (next || out) && depth == depth0 &&
+                              frames.first().file == from.file && frames.first().line == from.line;
         if (!stop.breakpoint && (sameLine || !StopsOn(frames.first()))) {
             cmd = QStringLiteral("step");
             continue;
@@ -604,8 +603,8 @@ bool TDebugServer::Passes(TBreak &b)
             const bool returnBreaks = !m_returnBreaks.isEmpty();
             ReturnBreaks(false);
             QString value;
-            const bool ok = m_dbg.Command(
-                QStringLiteral("ev (int)(bool)(%1)").arg(b.condition), false, &value);
+            const bool ok =
+                m_dbg.Command(QStringLiteral("ev (int)(bool)(%1)").arg(b.condition), false, &value);
             if (returnBreaks)
                 ReturnBreaks(true);
             if (!ok)
@@ -624,9 +623,9 @@ bool TDebugServer::RunOn(const QString &command, QString *answer)
     bool ok = m_dbg.Command(command, true, answer);
     for (;;) {
         const TPhpdbgStop stop = ParsePhpdbgStop(*answer);
-        const bool goOn = stop.ended ? false
+        const bool goOn = stop.ended                 ? false
                           : !stop.uncaught.isEmpty() ? !m_breakOnUncaught
-                          : stop.breakpoint && Passes(*answer);
+                                                     : stop.breakpoint && Passes(*answer);
         if (!ok || !goOn)
             return ok;
         m_carried += stop.messages;
@@ -748,13 +747,13 @@ bool TDebugServer::Handle(const QString &input)
         Answer({QStringLiteral("Cleared all breakpoints")});
     } else if (word == QLatin1String("exceptions")) {
         m_breakOnUncaught = rest != QLatin1String("off");
-        Answer({QStringLiteral("Break on uncaught exceptions: ")
-                + (m_breakOnUncaught ? QStringLiteral("on") : QStringLiteral("off"))});
+        Answer({QStringLiteral("Break on uncaught exceptions: ") +
+                (m_breakOnUncaught ? QStringLiteral("on") : QStringLiteral("off"))});
     } else if (word == QLatin1String("lineinfo")) {
         Answer(LineInfo(rest));
-    } else if (word == QLatin1String("run") || word == QLatin1String("continue")
-               || word == QLatin1String("next") || word == QLatin1String("step")
-               || word == QLatin1String("out")) {
+    } else if (word == QLatin1String("run") || word == QLatin1String("continue") ||
+               word == QLatin1String("next") || word == QLatin1String("step") ||
+               word == QLatin1String("out")) {
         Answer(Execute(word));
     } else if (word == QLatin1String("locals")) {
         Answer(m_executing ? Locals() : QStringList());

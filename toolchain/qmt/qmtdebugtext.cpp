@@ -62,9 +62,9 @@ TPhpdbgStop ParsePhpdbgStop(const QString &answer)
             || l.startsWith(QLatin1String("[Not running]"))
             || l.startsWith(QLatin1String("[Not executing")))
             stop.ended = true;
-        else if (l.startsWith(QLatin1String("[Breakpoint #"))
-                 && (l.contains(QLatin1String(" in ZEND_RETURN"))
-                     || l.contains(QLatin1String(" in ZEND_GENERATOR_RETURN"))))
+        else if (l.startsWith(QLatin1String("[Breakpoint #")) &&
+                 (l.contains(QLatin1String(" in ZEND_RETURN")) ||
+                  l.contains(QLatin1String(" in ZEND_GENERATOR_RETURN"))))
             stop.returnStop = true;
         else if (l.startsWith(QLatin1String("[Breakpoint #")) && l.contains(QLatin1String(" at "))
                  && !l.contains(QLatin1String(" added at ")))
@@ -85,9 +85,9 @@ TPhpdbgStop ParsePhpdbgStop(const QString &answer)
             static const QRegularExpression what(
                 QStringLiteral("^Uncaught (\\S+) in .* on line \\d+(?:: (.*))?$"));
             if (const QRegularExpressionMatch w = what.match(u.captured(1)); w.hasMatch())
-                stop.uncaught = w.captured(1)
-                                + (w.captured(2).isEmpty() ? QString()
-                                                           : QStringLiteral(": ") + w.captured(2));
+                stop.uncaught =
+                    w.captured(1) +
+                    (w.captured(2).isEmpty() ? QString() : QStringLiteral(": ") + w.captured(2));
         }
     }
     return stop;
@@ -111,8 +111,7 @@ bool SplitBreakpoint(const QString &text, TBreakSpec *spec)
     const QRegularExpressionMatch m = re.match(text.trimmed());
     if (!m.hasMatch())
         return false;
-    *spec = TBreakSpec{m.captured(1), m.captured(2).toInt(), m.captured(3).toInt(),
-                       m.captured(4)};
+    *spec = TBreakSpec{m.captured(1), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4)};
     return spec->line > 0;
 }
 
