@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -171,6 +172,9 @@ private slots:
         f.f_open("main.php");
         f.form->updateActions();
         QVERIFY(!d->actDebugStepOut->isEnabled()); // nothing runs: no function to leave
+        QCOMPARE(d->actDebugStepOut->shortcut(), QKeySequence("Shift+F8"));
+        const QList<QAction *> bar = f.form->debugToolbar->actions();
+        QCOMPARE(bar.indexOf(d->actDebugStepOut), bar.indexOf(f.form->actDebugStepInto) + 1);
         f.Trigger(f.form->actDebugRun);
         QCOMPARE(f.ActiveName(), QString("inc.php"));
         QCOMPARE(f.Session()->CurrentLine, 5);
