@@ -6,6 +6,7 @@
 #include "common/userdialogs.h"
 #include "feutils/feutils.h"
 #include "debugger/debugger.h"
+#include "editor/commandsmodule.h"
 #include "project/projectprop.h"
 #include "settings/feconfig.h"
 #include "settings/ui/windowplacement.h"
@@ -13,10 +14,17 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
-#include <QListWidget>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QStyle>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QToolButton>
 
 namespace {
@@ -37,6 +45,25 @@ TDebugCommands::TDebugCommands(TAppContext &context, const TDebugActions &action
     frmLocalVars = new TfrmLocalVars(owner);
     frmDebugBreakpoints = new TfrmDebugBreakpoints(owner);
     frmDebugCallStack = new TfrmDebugCallStack(owner);
+    frmDebugWatches = new TfrmDebugWatches(owner);
+    frmDebugEvaluate = new TfrmDebugEvaluate(owner);
+    const auto evaluator = [this](const QString &text, QString *value) {
+        return Evaluate(text, value);
+    };
+    frmDebugWatches->Evaluate = evaluator;
+    frmDebugEvaluate->Evaluate = evaluator;
+    frmDebugEvaluate->OnWatch = [this](const QString &text) {
+        ShowWindow(frmDebugWatches, true);
+        frmDebugWatches->AddWatch(text);
+    };
+    frmDebugWatches->AskExpression = [] {
+        QString text = ExpressionAtCaret();
+        return UserDialogs().InputBox(QStringLiteral("Add Watch"), QStringLiteral("Expression:"),
+                                      text)
+                   ? text
+                   : QString();
+    };
+    connect(frmDebugWatches, &TDebugToolWindow::Shown, frmDebugWatches, &TfrmDebugWatches::Refresh);
     if (owner)
         frmDebugBreakpoints->move(owner->geometry().center()
                                   - frmDebugBreakpoints->rect().center());
@@ -47,6 +74,33 @@ TDebugCommands::TDebugCommands(TAppContext &context, const TDebugActions &action
     m_hub = std::make_unique<TDebugViewsHub>(frmDebugProcWatch, frmDebugCallStack, frmLocalVars);
     SetDebugViews(m_hub.get());
 
+    actDebugStepOut = new QAction(QStringLiteral("Step Out"), this);
+    actDebugStepOut->setShortcut(QKeySequence(QStringLiteral("Shift+F8")));
+    actDebugStepOut->setStatusTip(QStringLiteral("Run until the current function returns"));
+    actDebugStepOut->setToolTip(QStringLiteral("Step Out"));
+    actDebugStepOut->setIcon(QIcon::fromTheme(QStringLiteral("go-up")));
+    if (actDebugStepOut->icon().isNull() && owner)
+        actDebugStepOut->setIcon(owner->style()->standardIcon(QStyle::SP_ArrowUp));
+    actDebugStepOut->setEnabled(false);
+    const auto own = [this](const char *caption, const char *key) {
+        auto *a = new QAction(QString::fromLatin1(caption), this);
+        a->setToolTip(QString::fromLatin1(caption).remove(QLatin1Char('.')));
+        if (*key)
+            a->setShortcut(QKeySequence(QString::fromLatin1(key)));
+        return a;
+    };
+    actDebugEvaluate = own("Evaluate/Modify...", "Ctrl+F7");
+    actDebugAddWatch = own("Add Watch", "Ctrl+F5");
+    actDebugWatches = own("Watches", "Ctrl+Alt+W");
+    actDebugWatches->setCheckable(true);
+    actDebugBreakOnExceptions = own("Break On Uncaught Exceptions", "");
+    actDebugBreakOnExceptions->setCheckable(true);
+    actDebugBreakOnExceptions->setChecked(true);
+    connect(actDebugBreakOnExceptions, &QAction::toggled, this, [this](bool on) {
+        if (m_session)
+            m_session->BreakOnExceptions = on;
+    });
+
     const auto wire = [this](QAction *a, void (TDebugCommands::*slot)()) {
         connect(a, &QAction::triggered, this, slot);
     };
@@ -54,6 +108,10 @@ TDebugCommands::TDebugCommands(TAppContext &context, const TDebugActions &action
     wire(a.actDebugRun, &TDebugCommands::actDebugRunExecute);
     wire(a.actDebugStepOver, &TDebugCommands::actDebugStepOverExecute);
     wire(a.actDebugStepInto, &TDebugCommands::actDebugStepIntoExecute);
+    wire(actDebugStepOut, &TDebugCommands::actDebugStepOutExecute);
+    wire(actDebugEvaluate, &TDebugCommands::actDebugEvaluateExecute);
+    wire(actDebugAddWatch, &TDebugCommands::actDebugAddWatchExecute);
+    wire(actDebugWatches, &TDebugCommands::actDebugWatchesExecute);
     wire(a.actDebugRunToCursor, &TDebugCommands::actDebugRunToCursorExecute);
     wire(a.actDebugPause, &TDebugCommands::actDebugPauseExecute);
     wire(a.actDebugReset, &TDebugCommands::actDebugResetExecute);
@@ -83,7 +141,59 @@ TDebugCommands::~TDebugCommands()
         delete frmLocalVars;
         delete frmDebugBreakpoints;
         delete frmDebugCallStack;
+        delete frmDebugWatches;
+        delete frmDebugEvaluate;
     }
+}
+
+void TDebugCommands::InstallActions(QMenu *debugMenu, QAction *menuBefore, QMenu *windowsMenu,
+                                    QToolBar *toolbar, QAction *toolbarAfter)
+{
+    debugMenu->insertAction(menuBefore, actDebugStepOut);
+    windowsMenu->addAction(actDebugWatches);
+    for (QAction *a : {actDebugEvaluate, actDebugAddWatch, actDebugBreakOnExceptions})
+        debugMenu->insertAction(windowsMenu->menuAction(), a);
+    // The editors' context menu offers Add Watch on the selection or the word at the caret.
+    if (m_ctx.commands)
+        m_ctx.commands->editorPopupExtras << actDebugAddWatch;
+    const QList<QAction *> onBar = toolbar->actions();
+    const qsizetype at = onBar.indexOf(toolbarAfter);
+    toolbar->insertAction(at >= 0 && at + 1 < onBar.size() ? onBar.at(at + 1) : nullptr,
+                          actDebugStepOut);
+}
+
+void TDebugCommands::DockWindows(QMainWindow *window)
+{
+    const auto dock = [&](TDebugToolWindow *w, Qt::DockWidgetArea area) {
+        auto *d = new QDockWidget(w->windowTitle(), window);
+        d->setObjectName(QStringLiteral("dock") + w->objectName().mid(3));
+        d->setAccessibleName(w->windowTitle());
+        w->setWindowFlags(Qt::Widget);
+        d->setWidget(w);
+        w->Dock = d;
+        window->addDockWidget(area, d);
+        w->hide();
+        return d;
+    };
+    QDockWidget *locals = dock(frmLocalVars, Qt::BottomDockWidgetArea);
+    QDockWidget *watches = dock(frmDebugWatches, Qt::BottomDockWidgetArea);
+    QDockWidget *stack = dock(frmDebugCallStack, Qt::RightDockWidgetArea);
+    QDockWidget *breakpoints = dock(frmDebugBreakpoints, Qt::RightDockWidgetArea);
+    window->splitDockWidget(locals, watches, Qt::Horizontal);
+    window->splitDockWidget(stack, breakpoints, Qt::Vertical);
+    // A dock closed by its own button is a window the user closed.
+    for (TDebugToolWindow *w : std::initializer_list<TDebugToolWindow *>{
+             frmLocalVars, frmDebugCallStack, frmDebugWatches, frmDebugBreakpoints})
+        connect(w->Dock, &QDockWidget::visibilityChanged, this, [this] { UpdateActions(); });
+}
+
+void TDebugCommands::DocksRestored()
+{
+    const bool running = m_session && m_session->IsActive();
+    for (TDebugToolWindow *w :
+         std::initializer_list<TDebugToolWindow *>{frmLocalVars, frmDebugCallStack})
+        if (w->Dock && !running)
+            w->Dock->hide();
 }
 
 QString TDebugCommands::MainFilePath(const QString &mainFile) const
@@ -137,6 +247,7 @@ void TDebugCommands::createDebugSession()
     session->OnStateChange = std::bind(&TDebugCommands::debuggerStateChangeEvent, this, _1, _2, _3);
     session->OnProgramOutput = std::bind(&TDebugCommands::debuggerProgramOutputEvent, this, _1, _2);
     session->OnProgramError = std::bind(&TDebugCommands::debuggerProgramErrorEvent, this, _1, _2);
+    session->BreakOnExceptions = actDebugBreakOnExceptions->isChecked();
     m_session = session;
     AppSlots::Debugger = session;
     // Every open file shows its code lines, the main file's first.
@@ -212,7 +323,7 @@ void TDebugCommands::programArgsChanged()
 
 void TDebugCommands::debuggerBreakpointEvent(TDebugger *, const QString &file, int line)
 {
-    if (frmDebugBreakpoints->isVisible())
+    if (frmDebugBreakpoints->Showing())
         frmDebugBreakpoints->Refresh();
     if (line > 0) {
         if (!QFileInfo(file).isFile())
@@ -242,10 +353,13 @@ void TDebugCommands::debuggerLineChangeEvent(TDebugger *sender)
         for (int i = 0; i < f->GetEditorCount(); ++i)
             if (IEditorPtr e = f->GetEditor(i))
                 e->Repaint();
+    // Watches show every stop's values, and that there are none once the run is over.
+    if (frmDebugWatches->Showing())
+        frmDebugWatches->Refresh();
     if (sender->IsPaused()) {
-        if (frmDebugCallStack->isVisible())
+        if (frmDebugCallStack->Showing())
             sender->RefreshCallStack();
-        if (frmLocalVars->isVisible())
+        if (frmLocalVars->Showing())
             sender->RefreshLocals();
     }
 }
@@ -270,9 +384,9 @@ void TDebugCommands::debuggerStateChangeEvent(TDebugger *, int oldState, int new
         if (Factory())
             Factory()->UnlockAllAfterDebugging();
         m_actions.bProjGo->setEnabled(true);
-        if (project->showLocalVars && !frmLocalVars->isVisible())
+        if (project->showLocalVars && !frmLocalVars->Showing())
             project->showLocalVars = false;
-        if (project->showCallStack && !frmDebugCallStack->isVisible())
+        if (project->showCallStack && !frmDebugCallStack->Showing())
             project->showCallStack = false;
         ShowWindow(frmLocalVars, false);
         ShowWindow(frmDebugCallStack, false);
@@ -326,6 +440,87 @@ void TDebugCommands::actDebugStepIntoExecute()
         m_session->StepInto();
 }
 
+void TDebugCommands::actDebugStepOutExecute()
+{
+    if (SaveCheck() && m_session->CanStepOut())
+        m_session->StepOut();
+}
+
+bool TDebugCommands::Evaluate(const QString &expression, QString *value)
+{
+    QStringList lines;
+    if (!m_session || !m_session->IsPaused() || !m_session->GetVariableValue(expression, lines))
+        return false;
+    // PHP's complaints about the expression follow its value, shortly.
+    static const QRegularExpression complaint(
+        QStringLiteral("^\\[PHP ([^:]+):\\s*(.*?)(?: in eval\\(\\)'d code on line \\d+)?\\]$"));
+    QStringList values, notes;
+    for (const QString &l : std::as_const(lines)) {
+        if (const QRegularExpressionMatch m = complaint.match(l.trimmed()); m.hasMatch())
+            notes << m.captured(1) + QStringLiteral(": ") + m.captured(2);
+        else
+            values << l;
+    }
+    *value = values.join(QLatin1Char(' ')).trimmed();
+    if (!notes.isEmpty())
+        *value += QStringLiteral(" (") + notes.join(QStringLiteral("; ")) + QLatin1Char(')');
+    return true;
+}
+
+QString TDebugCommands::ExpressionAtCaret()
+{
+    IEditorPtr e = AppSlots::ActiveEditor;
+    QsciScintilla *c = e ? e->GetEditControl() : nullptr;
+    if (!c)
+        return {};
+    if (c->hasSelectedText())
+        return c->selectedText().trimmed();
+    int line = 0, index = 0;
+    c->getCursorPosition(&line, &index);
+    const QString text = c->text(line);
+    const auto isWord = [&](qsizetype i) {
+        return i >= 0 && i < text.size() &&
+               (text.at(i).isLetterOrNumber() || text.at(i) == QLatin1Char('_'));
+    };
+    // The position is in bytes; the line's text in characters.
+    qsizetype at = QString::fromUtf8(text.toUtf8().left(index)).size();
+    if (!isWord(at) && isWord(at - 1))
+        --at;
+    if (!isWord(at))
+        return {};
+    qsizetype from = at, to = at;
+    while (isWord(from - 1))
+        --from;
+    while (isWord(to + 1))
+        ++to;
+    if (from > 0 && text.at(from - 1) == QLatin1Char('$'))
+        --from;
+    return text.mid(from, to - from + 1);
+}
+
+void TDebugCommands::actDebugEvaluateExecute()
+{
+    const QString text = ExpressionAtCaret();
+    if (!text.isEmpty())
+        frmDebugEvaluate->edExpression->setText(text);
+    ShowWindow(frmDebugEvaluate, true);
+    frmDebugEvaluate->raise();
+    frmDebugEvaluate->EvaluateClick();
+}
+
+void TDebugCommands::actDebugAddWatchExecute()
+{
+    const QString text = ExpressionAtCaret();
+    ShowWindow(frmDebugWatches, true);
+    if (!text.isEmpty())
+        frmDebugWatches->AddWatch(text);
+}
+
+void TDebugCommands::actDebugWatchesExecute()
+{
+    ShowWindow(frmDebugWatches, !frmDebugWatches->Showing());
+}
+
 void TDebugCommands::actDebugRunToCursorExecute()
 {
     IEditorPtr e = AppSlots::ActiveEditor;
@@ -369,11 +564,11 @@ void TDebugCommands::actDebugClearAllBreakpointsExecute()
         m_session->ClearAllBreakpoints();
 }
 
-void TDebugCommands::ShowWindow(QWidget *window, bool show)
+void TDebugCommands::ShowWindow(TDebugToolWindow *window, bool show)
 {
-    if (show && !window->isVisible())
+    if (show && !window->Showing())
         window->show();
-    else if (!show && window->isVisible())
+    else if (!show && window->Showing())
         window->hide();
 }
 
@@ -395,12 +590,12 @@ void TDebugCommands::actDebugCallStackExecute()
 
 void TDebugCommands::actDebugBreakpointsExecute()
 {
-    ShowWindow(frmDebugBreakpoints, !frmDebugBreakpoints->isVisible());
+    ShowWindow(frmDebugBreakpoints, !frmDebugBreakpoints->Showing());
 }
 
 void TDebugCommands::showDebugProcessWatcher()
 {
-    ShowWindow(frmDebugProcWatch, !frmDebugProcWatch->isVisible());
+    ShowWindow(frmDebugProcWatch, !frmDebugProcWatch->Showing());
 }
 
 void TDebugCommands::UpdateRunActions()
@@ -410,6 +605,7 @@ void TDebugCommands::UpdateRunActions()
     m_actions.actDebugRun->setEnabled(s && s->CanRun());
     m_actions.actDebugStepOver->setEnabled(s && s->CanStep());
     m_actions.actDebugStepInto->setEnabled(s && s->CanStep());
+    actDebugStepOut->setEnabled(s && s->CanStepOut());
     m_actions.actDebugReset->setEnabled(s && s->CanReset());
 }
 
@@ -426,12 +622,15 @@ void TDebugCommands::UpdateActions()
     m_actions.actDebugClearAllBreakpoints->setEnabled(s && e);
     const bool open = m_ctx.ProjectOpen();
     m_actions.actDebugProcessWatcher->setEnabled(true);
-    m_actions.actDebugProcessWatcher->setChecked(frmDebugProcWatch->isVisible());
+    m_actions.actDebugProcessWatcher->setChecked(frmDebugProcWatch->Showing());
     m_actions.actDebugLocalVars->setEnabled(open);
     m_actions.actDebugLocalVars->setChecked(open && m_ctx.project->showLocalVars);
     m_actions.actDebugBreakpoints->setEnabled(true);
-    m_actions.actDebugBreakpoints->setChecked(frmDebugBreakpoints->isVisible());
+    m_actions.actDebugBreakpoints->setChecked(frmDebugBreakpoints->Showing());
     m_actions.actDebugCallStack->setEnabled(open);
+    actDebugWatches->setChecked(frmDebugWatches->Showing());
+    actDebugEvaluate->setEnabled(s != nullptr);
+    actDebugAddWatch->setEnabled(e != nullptr);
     m_actions.actDebugCallStack->setChecked(open && m_ctx.project->showCallStack);
 }
 

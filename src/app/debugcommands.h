@@ -6,12 +6,16 @@
 #pragma once
 
 #include "common/editappintfs.h"
+#include "debugwatches.h"
 #include "debugwindows.h"
 
 #include <QObject>
 #include <memory>
 
 class QAction;
+class QMainWindow;
+class QMenu;
+class QToolBar;
 class TAppContext;
 class TDebugger;
 
@@ -38,6 +42,24 @@ public:
     TfrmDebugBreakpoints *frmDebugBreakpoints;
     TfrmDebugCallStack *frmDebugCallStack;
 
+    TfrmDebugWatches *frmDebugWatches;
+    TfrmDebugEvaluate *frmDebugEvaluate;
+
+    // Commands of this feature's own, beyond the main window's Debug menu.
+    QAction *actDebugStepOut, *actDebugEvaluate, *actDebugAddWatch, *actDebugWatches,
+        *actDebugBreakOnExceptions;
+
+    // Puts this feature's own commands into the Debug menu (before the given action), its
+    // windows' submenu and the debug toolbar (after the given action).
+    void InstallActions(QMenu *debugMenu, QAction *menuBefore, QMenu *windowsMenu,
+                        QToolBar *toolbar, QAction *toolbarAfter);
+    // Docks the breakpoints, call stack, local variables and watches windows into the main
+    // window (they may be floated off it).
+    void DockWindows(QMainWindow *window);
+    // The dock state of the main window is kept in the workspace: these windows are hidden
+    // after it is restored unless a run shows them.
+    void DocksRestored();
+
     // The debug session object (also in the debugger slot), null when there is none.
     std::shared_ptr<TDebugger> Session() const { return m_session; }
 
@@ -62,6 +84,12 @@ public:
     void actDebugRunExecute();
     void actDebugStepOverExecute();
     void actDebugStepIntoExecute();
+    void actDebugStepOutExecute();
+    void actDebugEvaluateExecute();
+    void actDebugAddWatchExecute();
+    void actDebugWatchesExecute();
+    // The selection of the active editor, or the word at its caret (with a variable's "$").
+    static QString ExpressionAtCaret();
     void actDebugRunToCursorExecute();
     void actDebugPauseExecute();
     void actDebugResetExecute();
@@ -86,8 +114,9 @@ public:
 private:
     bool SaveCheck();
     QString MainFilePath(const QString &mainFile) const;
-    void ShowWindow(QWidget *window, bool show);
+    void ShowWindow(TDebugToolWindow *window, bool show);
     void LoadLineInfo(const IEditorPtr &editor);
+    bool Evaluate(const QString &expression, QString *value);
 
     TAppContext &m_ctx;
     TDebugActions m_actions;

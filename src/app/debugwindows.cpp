@@ -3,8 +3,11 @@
 
 #include "common/editappintfs.h"
 #include "common/mainnotify.h"
+#include "common/userdialogs.h"
+#include "debugger/debugger.h"
 #include "feutils/feutils.h"
 
+#include <QDockWidget>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -24,6 +27,19 @@ TDebugToolWindow::TDebugToolWindow(QWidget *mainWindow, const QString &caption,
     resize(size);
 }
 
+bool TDebugToolWindow::Showing() const
+{
+    return Dock ? !Dock->isHidden() : isVisible();
+}
+
+void TDebugToolWindow::setVisible(bool visible)
+{
+    // Docked, the window always fills its dock; the dock comes and goes.
+    QWidget::setVisible(visible || Dock);
+    if (Dock)
+        Dock->setVisible(visible);
+}
+
 void TDebugToolWindow::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
@@ -38,6 +54,35 @@ void TDebugToolWindow::hideEvent(QHideEvent *e)
 
 // ---------------------------------------------------------------------------------------------
 
+namespace
+{
+const int PartsMade = Qt::UserRole + 1;
+}
+
+void SetValueItem(QTreeWidgetItem *item, int column, const QString &value)
+{
+    item->setText(column, value);
+    item->setToolTip(column, value);
+    qDeleteAll(item->takeChildren());
+    const bool parts = !DebugProtocol::ValueParts(value).isEmpty();
+    item->setData(0, PartsMade, !parts);
+    item->setChildIndicatorPolicy(parts ? QTreeWidgetItem::ShowIndicator
+                                        : QTreeWidgetItem::DontShowIndicator);
+}
+
+void MakeValueTree(QTreeWidget *tree, int valueColumn)
+{
+    tree->setRootIsDecorated(true);
+    QObject::connect(tree, &QTreeWidget::itemExpanded, tree, [valueColumn](QTreeWidgetItem *item) {
+        if (item->data(0, PartsMade).toBool())
+            return;
+        item->setData(0, PartsMade, true);
+        for (const DebugProtocol::TValuePart &p :
+             DebugProtocol::ValueParts(item->text(valueColumn)))
+            SetValueItem(new QTreeWidgetItem(item, {p.key}), valueColumn, p.value);
+    });
+}
+
 TfrmDebugBreakpoints::TfrmDebugBreakpoints(QWidget *mainWindow)
     : TDebugToolWindow(mainWindow, QStringLiteral("Breakpoints"), QSize(507, 305))
 {
@@ -47,7 +92,8 @@ TfrmDebugBreakpoints::TfrmDebugBreakpoints(QWidget *mainWindow)
     lvBreakpoints = new QTreeWidget(this);
     lvBreakpoints->setObjectName(QStringLiteral("lvBreakpoints"));
     lvBreakpoints->setAccessibleName(QStringLiteral("Breakpoints list"));
-    lvBreakpoints->setHeaderLabels({QStringLiteral("Line"), QStringLiteral("File")});
+    lvBreakpoints->setHeaderLabels(
+        {QStringLiteral("Line"), QStringLiteral("File"), QStringLiteral("Condition")});
     lvBreakpoints->setRootIsDecorated(false);
     lvBreakpoints->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvBreakpoints->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -58,6 +104,8 @@ TfrmDebugBreakpoints::TfrmDebugBreakpoints(QWidget *mainWindow)
             &TfrmDebugBreakpoints::ClearClick);
     connect(pmnuBreakpoints->addAction(QStringLiteral("View Source")), &QAction::triggered, this,
             &TfrmDebugBreakpoints::ViewSourceClick);
+    connect(pmnuBreakpoints->addAction(QStringLiteral("Condition...")), &QAction::triggered, this,
+            &TfrmDebugBreakpoints::ConditionClick);
     pmnuBreakpoints->addSeparator();
     connect(pmnuBreakpoints->addAction(QStringLiteral("Clear All")), &QAction::triggered, this,
             &TfrmDebugBreakpoints::ClearAllClick);
@@ -78,8 +126,12 @@ void TfrmDebugBreakpoints::Refresh()
     TBreakpointTable &table = d->GetBreakpoints();
     for (const QString &file : table.Keys()) {
         const QList<int> lines = *table.Value(file);
+        auto *session = dynamic_cast<TDebugger *>(d.get());
         for (qsizetype i = lines.size() - 1; i >= 0; --i)
-            new QTreeWidgetItem(lvBreakpoints, {QString::number(lines.at(i)), file});
+            new QTreeWidgetItem(
+                lvBreakpoints,
+                {QString::number(lines.at(i)), file,
+                 session ? session->BreakpointCondition(file, lines.at(i)).Text() : QString()});
     }
 }
 
@@ -96,6 +148,38 @@ void TfrmDebugBreakpoints::ClearClick()
     if (!item || !d)
         return;
     d->ToggleBreakpoint(item->text(1), item->text(0).toInt());
+    Refresh();
+}
+
+void TfrmDebugBreakpoints::ConditionClick()
+{
+    QTreeWidgetItem *item = lvBreakpoints->currentItem();
+    IDebuggerPtr d = AppSlots::Debugger;
+    auto *session = dynamic_cast<TDebugger *>(d.get());
+    if (!item || !session)
+        return;
+    const QString file = item->text(1);
+    const int line = item->text(0).toInt();
+    TBreakpointCondition c = session->BreakpointCondition(file, line);
+    const QString caption = QStringLiteral("Breakpoint Condition");
+    QString expression = c.expression;
+    if (!UserDialogs().InputBox(caption,
+                                QStringLiteral("Stop only when this PHP expression holds "
+                                               "(empty: always):"),
+                                expression))
+        return;
+    QString hits = QString::number(c.hitCount);
+    if (!UserDialogs().InputBox(caption, QStringLiteral("Stop from this hit on (0: every hit):"),
+                                hits))
+        return;
+    bool ok = false;
+    const int count = hits.trimmed().isEmpty() ? 0 : hits.trimmed().toInt(&ok);
+    if (!hits.trimmed().isEmpty() && (!ok || count < 0)) {
+        ShowError(QStringLiteral("\"%1\" is not a hit count; the condition is unchanged.")
+                      .arg(hits.trimmed()));
+        return;
+    }
+    session->SetBreakpointCondition(file, line, {expression.simplified(), count});
     Refresh();
 }
 
@@ -156,7 +240,7 @@ TfrmLocalVars::TfrmLocalVars(QWidget *mainWindow)
     lvLocals->setObjectName(QStringLiteral("lvLocals"));
     lvLocals->setAccessibleName(QStringLiteral("Local variables list"));
     lvLocals->setHeaderLabels({QStringLiteral("Variable"), QStringLiteral("Value")});
-    lvLocals->setRootIsDecorated(false);
+    MakeValueTree(lvLocals, 1);
     lvLocals->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvLocals->setColumnWidth(0, 100);
     lvLocals->setColumnWidth(1, 395);
@@ -171,7 +255,7 @@ void TfrmLocalVars::SetVariables(const TVariableTable &table)
 {
     lvLocals->clear();
     for (const auto &[name, value] : table)
-        new QTreeWidgetItem(lvLocals, {name, value});
+        SetValueItem(new QTreeWidgetItem(lvLocals, {name}), 1, value);
 }
 
 void TfrmLocalVars::Clear()
@@ -225,7 +309,7 @@ void TfrmDebugProcWatch::ClearAll()
 
 bool TDebugViewsHub::WatcherShowing()
 {
-    return m_watch && m_watch->isVisible();
+    return m_watch && m_watch->Showing();
 }
 
 void TDebugViewsHub::AppendWatch(TWatchPane pane, const QStringList &lines)

@@ -7,17 +7,25 @@
 
 #include <QWidget>
 
+class QDockWidget;
 class QLabel;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 // A tool window above the main window that reports when it is shown or hidden.
 class TDebugToolWindow : public QWidget {
     Q_OBJECT
 public:
     TDebugToolWindow(QWidget *mainWindow, const QString &caption, const QSize &size);
+    // The dock the window lives in once docked into the main window (null while it floats
+    // on its own); showing or hiding the window shows or hides its dock.
+    QDockWidget *Dock = nullptr;
+    // Shown, whether or not the main window is (a dock reports its own state).
+    bool Showing() const;
+    void setVisible(bool visible) override;
 signals:
     void Shown();
     void Hidden();
@@ -37,6 +45,8 @@ public:
     void ViewSourceClick();
     void ClearClick();
     void ClearAllClick();
+    // Asks for the selected breakpoint's condition and hit count.
+    void ConditionClick();
 };
 
 class TfrmDebugCallStack : public TDebugToolWindow {
@@ -65,6 +75,12 @@ public:
     void Append(QPlainTextEdit *pane, const QStringList &lines);
     void ClearAll();
 };
+
+// A value in a list of values (locals, watches): an array or an object shows its parts
+// below it, made when the row is first expanded.
+void SetValueItem(QTreeWidgetItem *item, int column, const QString &value);
+// Lets a list of values expand its rows.
+void MakeValueTree(QTreeWidget *tree, int valueColumn);
 
 // The windows as the debugger process sees them.
 class TDebugViewsHub : public IDebugViews {

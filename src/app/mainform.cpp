@@ -42,6 +42,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -322,6 +323,9 @@ void TMainForm::FormCreate()
                 actDebugClearFileBreakpoints, actDebugClearAllBreakpoints,
                 actDebugProcessWatcher, actDebugLocalVars, actDebugBreakpoints,
                 actDebugCallStack, bProjGo});
+    m_debug->InstallActions(debugMenu, actDebugRunToCursor, debugWindowsMenu, debugToolbar,
+                            actDebugStepInto);
+    m_debug->DockWindows(this);
     m_propsForm = new TProjectPropsForm(m_ctx.project, m_ctx.config, this);
     m_addTreeForm = new TAddTreeForm(this);
     m_propsForm->addTreeForm = m_addTreeForm;
@@ -335,7 +339,12 @@ void TMainForm::FormCreate()
     m_workspace->ReportFailure = [this](const QString &text) { reportSaveFailure(text); };
     m_workspace->Connect({fileMenu, fileRecentMenu, projectMenu, projectRecentMenu,
                           fileRecentItems, projectRecentItems});
-    m_workspace->SetDebugWindows(m_debug->frmLocalVars, m_debug->frmDebugCallStack);
+    m_workspace->SetDebugWindows(m_debug->frmLocalVars->Dock, m_debug->frmDebugCallStack->Dock);
+    m_workspace->SaveDockState = [this] { return saveState(); };
+    m_workspace->RestoreDockState = [this](const QByteArray &state) {
+        restoreState(state);
+        m_debug->DocksRestored();
+    };
 
     // Action update rules run when idle; a short timer stands in for the idle event.
     m_idleTimer = new QTimer(this);

@@ -30,6 +30,7 @@ const QString SectionProject = QStringLiteral("project");
 const QString SectionEditors = QStringLiteral("editors");
 // Loose editors now: "file1", "file2", ... each with one path as its value.
 const QString SectionEditorFiles = QStringLiteral("editorFiles");
+const QString SectionDocks = QStringLiteral("docks");
 const QString EditorFileKey = QStringLiteral("file%1");
 
 // A path as an INI value keeps its bytes: "%", control characters and white space at either
@@ -134,6 +135,9 @@ void TWorkspace::saveWorkSpace()
     ini.WriteInteger(QStringLiteral("version"), QStringLiteral("release"), 0);
     ini.WriteString(SectionProject, QStringLiteral("config"),
                     project.isOpen ? project.GetProjectFileName() : QString());
+    if (SaveDockState)
+        ini.WriteString(SectionDocks, QStringLiteral("state"),
+                        QString::fromLatin1(SaveDockState().toBase64()));
     project.ClearOpenFiles();
     int written = 0;
     if (const auto factory = AppSlots::EditorFactory) {
@@ -166,6 +170,9 @@ void TWorkspace::loadWorkSpace()
     if (!config.saveWorkspace)
         return;
     const TIniFile ini(WorkspaceFile());
+    if (const QString docks = ini.ReadString(SectionDocks, QStringLiteral("state"), QString());
+        !docks.isEmpty() && RestoreDockState)
+        RestoreDockState(QByteArray::fromBase64(docks.toLatin1()));
     QString projectFile = ini.ReadString(SectionProject, QStringLiteral("config"), QString());
     // Earlier versions could store a relative name; it is fixed now, before anything moves the
     // working directory, so the project is not saved somewhere else at the next close.

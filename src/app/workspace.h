@@ -38,6 +38,9 @@ public:
     QString WorkspaceFile() const;
     // Where a failure to save goes (a message box when unset).
     std::function<void(const QString &)> ReportFailure;
+    // The main window's docked windows, kept in the workspace file (unset: not kept).
+    std::function<QByteArray()> SaveDockState;
+    std::function<void(const QByteArray &)> RestoreDockState;
 
     void saveWorkSpace();
     void loadWorkSpace();

@@ -5,6 +5,26 @@
 
 #include <algorithm>
 
+QString TBreakpointCondition::CommandSuffix() const
+{
+    QString text;
+    if (hitCount > 0)
+        text += QStringLiteral(" hits %1").arg(hitCount);
+    // One command per line: a condition is sent on one line.
+    if (const QString e = expression.simplified(); !e.isEmpty())
+        text += QStringLiteral(" if ") + e;
+    return text;
+}
+
+QString TBreakpointCondition::Text() const
+{
+    QString text = expression.simplified();
+    if (hitCount > 0)
+        text += (text.isEmpty() ? QString() : QStringLiteral(" ")) +
+                QStringLiteral("(from hit %1)").arg(hitCount);
+    return text;
+}
+
 TDebugger::TDebugger(const QString &fileName, const QString &webArgs,
                      const QString &programArgs, const TDebugEnvironment &env)
     : m_proc(std::make_unique<TDebuggerProc>(fileName, webArgs, programArgs, env))
@@ -137,9 +157,10 @@ void TDebugger::ToggleBreakpoint(const QString &file, int line)
         list = new QList<int>;
         m_breakpoints.SetValue(file, list);
     }
-    if (list->contains(line))
+    if (list->contains(line)) {
         list->removeAll(line);
-    else
+        m_conditions.remove({file, line});
+    } else
         list->insert(std::upper_bound(list->begin(), list->end(), line) - list->begin(), line);
     BreakpointChanged(file, line);
 }
@@ -147,6 +168,8 @@ void TDebugger::ToggleBreakpoint(const QString &file, int line)
 void TDebugger::ClearFileBreakpoints(const QString &file)
 {
     if (QList<int> *list = file.isEmpty() ? nullptr : m_breakpoints.ValueOr(file)) {
+        for (int line : std::as_const(*list))
+            m_conditions.remove({file, line});
         list->clear();
         BreakpointChanged(file, -1);
     }
@@ -155,6 +178,7 @@ void TDebugger::ClearFileBreakpoints(const QString &file)
 void TDebugger::ClearAllBreakpoints()
 {
     m_breakpoints.Clear();
+    m_conditions.clear();
     BreakpointChanged(QString(), -1);
 }
 
@@ -171,12 +195,19 @@ void TDebugger::ShiftBreakpoints(const QString &file, bool inserted, int firstLi
         } else if (line >= firstLine) {
             BreakpointChanged(file, line);
             (*list)[i] = inserted ? line + count : line - count;
+            if (const auto c = m_conditions.constFind({file, line}); c != m_conditions.constEnd()) {
+                const TBreakpointCondition moved = c.value();
+                m_conditions.remove({file, line});
+                m_conditions.insert({file, list->at(i)}, moved);
+            }
             BreakpointChanged(file, list->at(i));
         }
     }
     // By position: a moved breakpoint may now hold the number of one that goes.
     for (qsizetype i : removed) {
         const int line = list->takeAt(i);
+        if (!list->contains(line))
+            m_conditions.remove({file, line});
         BreakpointChanged(file, line);
     }
 }
@@ -205,8 +236,29 @@ void TDebugger::SendBreakpoints()
     for (const QString &file : m_breakpoints.Keys()) {
         const QList<int> lines = *m_breakpoints.Value(file);
         for (int line : lines)
-            m_proc->SetBreakpoint(file, line);
+            SetBreakpoint(file, line);
     }
+}
+
+void TDebugger::SetBreakpoint(const QString &file, int line)
+{
+    m_proc->SetBreakpoint(file, line, m_conditions.value({file, line}).CommandSuffix());
+}
+
+void TDebugger::SetBreakpointCondition(const QString &file, int line, const TBreakpointCondition &c)
+{
+    if (!IsBreakpoint(file, line))
+        return;
+    if (c.IsEmpty())
+        m_conditions.remove({file, line});
+    else
+        m_conditions.insert({file, line}, c);
+    BreakpointChanged(file, line);
+}
+
+TBreakpointCondition TDebugger::BreakpointCondition(const QString &file, int line) const
+{
+    return m_conditions.value({file, line});
 }
 
 void TDebugger::Run()
@@ -217,6 +269,9 @@ void TDebugger::Run()
     const bool paused = State == dsPaused;
     SetState(dsRunning);
     SendBreakpoints();
+    // Sent every time: a restarted debugger starts with its own setting.
+    if (!BreakOnExceptions)
+        m_proc->SetExceptionBreak(false);
     if (paused)
         m_proc->Continue();
     else
@@ -233,6 +288,17 @@ void TDebugger::StepOver()
     const auto hold = Hold();
     SetState(dsRunning);
     m_proc->Next();
+    if (State == dsRunning && !m_proc->Busy)
+        SetState(dsIdle);
+}
+
+void TDebugger::StepOut()
+{
+    if (!CanStepOut())
+        return;
+    const auto hold = Hold();
+    SetState(dsRunning);
+    m_proc->Out();
     if (State == dsRunning && !m_proc->Busy)
         SetState(dsIdle);
 }
@@ -279,7 +345,7 @@ void TDebugger::RunToCursor(const QString &file, int line)
         BreakpointsSent = true;
         for (const QString &f : m_breakpoints.Keys())
             for (int l : *m_breakpoints.Value(f))
-                m_proc->SetBreakpoint(f, l);
+                SetBreakpoint(f, l);
     }
     m_proc->SetBreakpoint(file, line);
     Run();

@@ -8,8 +8,22 @@
 #include "debuggerproc.h"
 
 #include <QHash>
+#include <QMap>
+#include <QPair>
 #include <functional>
 #include <memory>
+
+// When a breakpoint stops the program: only while the PHP expression holds (empty: always),
+// and only from the hitCount-th time it is reached with the expression holding (0: every time).
+struct TBreakpointCondition {
+    QString expression;
+    int hitCount = 0;
+    bool IsEmpty() const { return expression.trimmed().isEmpty() && hitCount <= 0; }
+    // What follows FILE:LINE in the debugger's break command.
+    QString CommandSuffix() const;
+    // As the breakpoints window shows it.
+    QString Text() const;
+};
 
 class TDebugger : public IDebugger, public std::enable_shared_from_this<TDebugger> {
 public:
@@ -24,6 +38,9 @@ public:
     QString CurrentFile = QStringLiteral("unknown");
     int CurrentLine = -1;
     bool BreakpointsSent = true;
+    // An uncaught exception pauses the program at the throwing line (the debugger's own
+    // behaviour); when false every run tells the debugger to let the program end instead.
+    bool BreakOnExceptions = true;
 
     std::function<void(TDebugger *, const QString &, int)> OnBreakpointChange;
     std::function<void(TDebugger *)> OnLineChange;
@@ -37,6 +54,13 @@ public:
     void Shutdown();
     // Whether executable lines of the file are known.
     bool HasLineInfo(const QString &file) const { return !m_lineInfo.value(file).isEmpty(); }
+    // Runs until the current function returns to its caller (only while paused: a program
+    // that has not started stands in no function).
+    bool CanStepOut() { return State == dsPaused && CanStep(); }
+    void StepOut();
+    // A condition for an existing breakpoint (nothing happens on a line without one).
+    void SetBreakpointCondition(const QString &file, int line, const TBreakpointCondition &c);
+    TBreakpointCondition BreakpointCondition(const QString &file, int line) const;
 
     // IDebugger
     void ShiftBreakpoints(const QString &file, bool inserted, int firstLine, int count) override;
@@ -76,6 +100,7 @@ private:
     void SetState(int newState);
     void BreakpointChanged(const QString &file, int line);
     void SendBreakpoints();
+    void SetBreakpoint(const QString &file, int line);
     // Keeps the session alive while a command waits inside the event loop.
     std::shared_ptr<TDebugger> Hold();
 
@@ -83,4 +108,5 @@ private:
     TBreakpointTable m_breakpoints;
     QHash<QString, QList<int>> m_lineInfo;
     QHash<QString, QString> m_pathAliases; // reported path -> the editors' path
+    QMap<QPair<QString, int>, TBreakpointCondition> m_conditions;
 };

@@ -520,16 +520,22 @@ bool TDebuggerProc::Locals()
     });
 }
 
-bool TDebuggerProc::SetBreakpoint(const QString &file, int line)
+bool TDebuggerProc::SetBreakpoint(const QString &file, int line, const QString &suffix)
 {
     Q_ASSERT_X(line >= 1, "DebuggerProc", "breakpoint line below 1");
-    return ShortCommand(QStringLiteral("break %1:%2").arg(file).arg(line), nullptr);
+    return ShortCommand(QStringLiteral("break %1:%2").arg(file).arg(line) + suffix, nullptr);
 }
 
 bool TDebuggerProc::ClearBreakpoint(const QString &file, int line)
 {
     Q_ASSERT_X(line >= 1, "DebuggerProc", "breakpoint line below 1");
     return ShortCommand(QStringLiteral("clear %1:%2").arg(file).arg(line), nullptr);
+}
+
+bool TDebuggerProc::SetExceptionBreak(bool on)
+{
+    return ShortCommand(on ? QStringLiteral("exceptions on") : QStringLiteral("exceptions off"),
+                        nullptr);
 }
 
 bool TDebuggerProc::ClearAllBreakpoints()

@@ -65,14 +65,17 @@ public:
     bool Reset();
     bool Next() { return Execute(QStringLiteral("next")); }
     bool Step() { return Execute(QStringLiteral("step")); }
+    bool Out() { return Execute(QStringLiteral("out")); }
     bool Run() { return Execute(QStringLiteral("run")); }
     bool Continue() { return Execute(QStringLiteral("continue")); }
     bool Interrupt();
     bool Backtrace();
     bool Locals();
-    bool SetBreakpoint(const QString &file, int line);
+    // suffix: what follows FILE:LINE (a hit count, a condition), may be empty.
+    bool SetBreakpoint(const QString &file, int line, const QString &suffix = QString());
     bool ClearBreakpoint(const QString &file, int line);
     bool ClearAllBreakpoints();
+    bool SetExceptionBreak(bool on);
     bool LineInfo(const QString &file, QList<int> &numbers);
     bool Evaluate(const QString &text, QStringList &lines);
 

@@ -147,4 +147,108 @@ bool CallStackFrame(const QString &row, QString *file, int *line)
     return true;
 }
 
+namespace
+{
+
+// Reads one value from at; false when the text does not follow the shown form.
+bool SkipValue(const QString &t, qsizetype &at);
+
+bool SkipQuoted(const QString &t, qsizetype &at)
+{
+    for (++at; at < t.size(); ++at) {
+        if (t.at(at) == QLatin1Char('\\'))
+            ++at;
+        else if (t.at(at) == QLatin1Char('\''))
+            return ++at, true;
+    }
+    return false;
+}
+
+// The items of a container whose opening has been read, up to its closing character.
+bool ReadItems(const QString &t, qsizetype &at, QChar close, QList<TValuePart> *parts)
+{
+    const QString arrow = QStringLiteral(" => ");
+    if (at < t.size() && t.at(at) == close)
+        return ++at, true;
+    for (;;) {
+        TValuePart part;
+        if (t.mid(at, 3) == QLatin1String("...")) {
+            part.key = QStringLiteral("...");
+            at += 3;
+        } else {
+            const qsizetype keyStart = at;
+            if (at < t.size() && t.at(at) == QLatin1Char('\'')) {
+                if (!SkipQuoted(t, at))
+                    return false;
+            } else {
+                const qsizetype a = t.indexOf(arrow, at);
+                if (a < 0)
+                    return false;
+                at = a;
+            }
+            part.key = t.mid(keyStart, at - keyStart);
+            if (t.mid(at, arrow.size()) != arrow)
+                return false;
+            at += arrow.size();
+            const qsizetype valueStart = at;
+            if (!SkipValue(t, at))
+                return false;
+            part.value = t.mid(valueStart, at - valueStart);
+        }
+        if (parts)
+            parts->append(part);
+        if (at < t.size() && t.at(at) == close)
+            return ++at, true;
+        if (t.mid(at, 2) != QLatin1String(", "))
+            return false;
+        at += 2;
+    }
+}
+
+bool SkipValue(const QString &t, qsizetype &at)
+{
+    if (at >= t.size())
+        return false;
+    if (t.at(at) == QLatin1Char('\''))
+        return SkipQuoted(t, at);
+    if (t.at(at) == QLatin1Char('['))
+        return ++at, ReadItems(t, at, QLatin1Char(']'), nullptr);
+    const qsizetype start = at;
+    while (at < t.size() && !QStringLiteral(",]} {").contains(t.at(at)))
+        ++at;
+    if (t.mid(at, 2) == QLatin1String(" {")) {
+        at += 2;
+        if (t.mid(at, 4) == QLatin1String("...}"))
+            return at += 4, true;
+        return ReadItems(t, at, QLatin1Char('}'), nullptr);
+    }
+    return at > start;
+}
+
+} // namespace
+
+QList<TValuePart> ValueParts(const QString &value)
+{
+    QList<TValuePart> parts;
+    qsizetype at = 0;
+    // Cut off where the debugger stopped looking deeper: nothing more is known.
+    if (value == QLatin1String("[...]") || value.endsWith(QLatin1String(" {...}")))
+        return {};
+    if (value.startsWith(QLatin1Char('['))) {
+        at = 1;
+    } else if (const qsizetype brace = value.indexOf(QLatin1String(" {"));
+               brace > 0 && !value.startsWith(QLatin1Char('\''))) {
+        at = brace + 2;
+    } else {
+        return {};
+    }
+    const QChar close = value.at(at - 1) == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('}');
+    if (!ReadItems(value, at, close, &parts) || at != value.size())
+        return {};
+    for (TValuePart &p : parts)
+        if (p.value.isNull())
+            p.value = QStringLiteral("");
+    return parts;
+}
+
 } // namespace DebugProtocol

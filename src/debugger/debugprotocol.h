@@ -60,4 +60,13 @@ QList<int> LineNumbers(const QStringList &lines);
 // shown after it do not count. False for rows of another form.
 bool CallStackFrame(const QString &row, QString *file, int *line);
 
+// One part of a structured value as the debugger shows it ("[0 => 'a', 'k' => [...]]",
+// "Class {prop => 1}"): its key and its value's text. A value of another form, or one that
+// does not read whole, has no parts.
+struct TValuePart {
+    QString key;
+    QString value;
+};
+QList<TValuePart> ValueParts(const QString &value);
+
 } // namespace DebugProtocol

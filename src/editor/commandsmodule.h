@@ -98,6 +98,8 @@ public:
         *actProjectBuild;
     QAction *actTopicSearch;
     QList<QAction *> Actions() const;
+    // Commands of the shell that the editors' context menu offers after its own.
+    QList<QAction *> editorPopupExtras;
     // Runs every action's update rule (from an idle timer and before a menu opens).
     void UpdateActions();
 

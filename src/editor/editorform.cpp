@@ -178,6 +178,10 @@ void TEditorForm::BuildPopupMenu()
             else
                 pmnuEditor->addSeparator();
         }
+        if (!m->editorPopupExtras.isEmpty())
+            pmnuEditor->addSeparator();
+        for (QAction *a : std::as_const(m->editorPopupExtras))
+            pmnuEditor->addAction(a);
         connect(pmnuEditor, &QMenu::aboutToShow, m, &TCommandsDataModule::UpdateActions);
     }
     SynEditor->setContextMenuPolicy(Qt::CustomContextMenu);

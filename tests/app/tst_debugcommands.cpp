@@ -2,19 +2,25 @@
 // breakpoint in a function of an included file, the execution line and the debug windows,
 // stepping across files, run to cursor, a pause of an endless loop, evaluation, reset, and
 // breakpoints that follow edits and survive a restart of the debugger process.
-#include "mainformfixture.h"
 #include "app/debugcommands.h"
 #include "app/mainform.h"
 #include "app/panelines.h"
+#include "app/workspace.h"
 #include "debugger/debugger.h"
+#include "editor/editorform.h"
 #include "editor/syneditor.h"
+#include "mainformfixture.h"
 #include "project/projectprop.h"
 
+#include <QDockWidget>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -46,7 +52,7 @@ struct TFixture : TMainFormFixture {
         p.projectName = "dbg";
         p.projectType = ptConsole;
         p.SetProjectFileName(dir + "/dbg.qvdb");
-        for (const QString &name : {"main.php", "inc.php", "loop.php"}) {
+        for (const char *name : {"main.php", "inc.php", "loop.php", "stdin.php", "throw.php"}) {
             QFile::copy(Site + "/" + name, dir + "/" + name);
             QFile(dir + "/" + name).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
             p.AddFile(dir + "/" + name, true, false);
@@ -80,6 +86,34 @@ struct TFixture : TMainFormFixture {
     {
         return AppSlots::ActiveEditor ? AppSlots::ActiveEditor->GetCaretPos().y() : -1;
     }
+    // The value the Watches window shows for an expression.
+    QString Watch(const QString &expression) const
+    {
+        QTreeWidget *list = Debug()->frmDebugWatches->lvWatches;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->text(0) == expression)
+                return list->topLevelItem(i)->text(1);
+        return "<none>";
+    }
+    bool RunToCursorOffered(const QString &name, int line)
+    {
+        f_open(name)->GotoLine(line);
+        form->updateActions();
+        return form->actDebugRunToCursor->isEnabled();
+    }
+    IEditorPtr f_open(const QString &name)
+    {
+        IEditorPtr e = form->openOrActivateFile(File(name));
+        if (e)
+            e->Activate();
+        return e;
+    }
+    // Runs the program and pauses it once it has run for a while.
+    void RunAndPause()
+    {
+        QTimer::singleShot(1200, form.get(), [this] { form->actDebugPause->trigger(); });
+        Trigger(form->actDebugRun);
+    }
     QString Local(const QString &name) const
     {
         QTreeWidget *list = Debug()->frmLocalVars->lvLocals;
@@ -95,6 +129,172 @@ struct TFixture : TMainFormFixture {
 class TestDebugCommands : public QObject {
     Q_OBJECT
 private slots:
+    // One session as a user has it, with the windows docked in the main window: a breakpoint
+    // in an included file, Step Out, Step Over across a call, Step Into, Run To Cursor, watches
+    // evaluated at every stop, Evaluate/Modify, a pause of an endless loop and of a program
+    // waiting for input, Reset; the dock layout is kept in the workspace file.
+    void recordedSession()
+    {
+        TFixture f;
+        f.form->config()->saveWorkspace = true;
+        f.form->doOpenProject(f.Project("main.php"));
+        QVERIFY(f.Session());
+        TDebugCommands *d = f.Debug();
+        for (TDebugToolWindow *w : std::initializer_list<TDebugToolWindow *>{
+                 d->frmLocalVars, d->frmDebugCallStack, d->frmDebugWatches,
+                 d->frmDebugBreakpoints}) {
+            QVERIFY2(w->Dock && w->Dock->parentWidget() == f.form.get(),
+                     qPrintable(w->windowTitle()));
+            QVERIFY(f.form->dockWidgetArea(w->Dock) != Qt::NoDockWidgetArea);
+            QVERIFY(w->Dock->features() & QDockWidget::DockWidgetFloatable);
+            QVERIFY(!w->Dock->accessibleName().isEmpty());
+        }
+
+        // Add Watch is on the editor's context menu; it takes the variable at the caret.
+        IEditorPtr main = f.f_open("main.php");
+        auto *form = qobject_cast<TEditorForm *>(f.Control(main)->parentWidget());
+        for (QWidget *w = f.Control(main); w && !form; w = w->parentWidget())
+            form = qobject_cast<TEditorForm *>(w);
+        QVERIFY(form);
+        QVERIFY(form->pmnuEditor->actions().contains(d->actDebugAddWatch));
+        f.Control(main)->setCursorPosition(5, 2); // just after "$r" of line 6
+        f.Trigger(d->actDebugAddWatch);
+        QVERIFY(d->frmDebugWatches->Showing());
+        QCOMPARE(d->frmDebugWatches->Expressions(), QStringList({"$r"}));
+        d->frmDebugWatches->AddWatch("isset($a) ? $a * 10 : 'none'");
+        QCOMPARE(f.Watch("$r"), TfrmDebugWatches::NotAvailable());
+        f.Trigger(f.form->actDebugBreakpoints);
+
+        // A breakpoint in the included file.
+        IEditorPtr inc = f.f_open("inc.php");
+        inc->GotoLine(5);
+        f.Trigger(f.form->actDebugToggleBreakpoint);
+        f.f_open("main.php");
+        f.form->updateActions();
+        QVERIFY(!d->actDebugStepOut->isEnabled()); // nothing runs: no function to leave
+        QCOMPARE(d->actDebugStepOut->shortcut(), QKeySequence("Shift+F8"));
+        const QList<QAction *> bar = f.form->debugToolbar->actions();
+        QCOMPARE(bar.indexOf(d->actDebugStepOut), bar.indexOf(f.form->actDebugStepInto) + 1);
+        f.Trigger(f.form->actDebugRun);
+        QCOMPARE(f.ActiveName(), QString("inc.php"));
+        QCOMPARE(f.Session()->CurrentLine, 5);
+        QCOMPARE(f.Watch("isset($a) ? $a * 10 : 'none'"), QString("20"));
+        QCOMPARE(f.Watch("$r"), QString("null (Warning: Undefined variable $r)"));
+        // Run To Cursor is offered on code lines of the included file and of the main file.
+        QVERIFY(f.RunToCursorOffered("inc.php", 6));
+        QVERIFY(f.RunToCursorOffered("main.php", 9));
+        QVERIFY(!f.RunToCursorOffered("main.php", 3)); // a blank line
+        f.f_open("inc.php");
+        if (QString shot = qEnvironmentVariable("QV_DEBUG_SHOT"); !shot.isEmpty()) {
+            f.form->resize(1200, 800);
+            QTest::qWait(100);
+            QVERIFY(f.form->grab().save(shot));
+        }
+
+        // Step Out: back in the caller, on its next line, with the value stored.
+        f.Trigger(d->actDebugStepOut);
+        QCOMPARE(f.ActiveName(), QString("main.php"));
+        QCOMPARE(f.Session()->CurrentLine, 7);
+        QCOMPARE(f.Watch("$r"), QString("5"));
+        QCOMPARE(f.Watch("isset($a) ? $a * 10 : 'none'"), QString("'none'"));
+        // Evaluate/Modify: the value, then a new one the program goes on with.
+        f.Control(f.f_open("main.php"))->setCursorPosition(6, 10); // just after "$r" in the echo
+        f.Trigger(d->actDebugEvaluate);
+        QVERIFY(d->frmDebugEvaluate->Showing());
+        QCOMPARE(d->frmDebugEvaluate->edExpression->text(), QString("$r"));
+        QCOMPARE(d->frmDebugEvaluate->memoResult->toPlainText(), QString("5"));
+        d->frmDebugEvaluate->edNewValue->setText("41");
+        d->frmDebugEvaluate->ModifyClick();
+        QCOMPARE(d->frmDebugEvaluate->memoResult->toPlainText(), QString("41"));
+        // Step Over across a call: the next line, once.
+        f.Trigger(f.form->actDebugStepOver);
+        QCOMPARE(f.Session()->CurrentLine, 8);
+        QVERIFY(f.form->outputLines()->Lines().contains("r=41"));
+        f.Trigger(f.form->actDebugStepOver);
+        QCOMPARE(f.ActiveName(), QString("main.php"));
+        QCOMPARE(f.Session()->CurrentLine, 9);
+        QCOMPARE(f.Watch("$r"), QString("41"));
+        f.Trigger(f.form->actDebugReset);
+        QVERIFY(f.Session()->IsIdle());
+        QCOMPARE(f.Watch("$r"), TfrmDebugWatches::NotAvailable());
+
+        // A conditional breakpoint stops only when its condition holds.
+        QTreeWidget *bps = d->frmDebugBreakpoints->lvBreakpoints;
+        QCOMPARE(bps->topLevelItemCount(), 1);
+        bps->setCurrentItem(bps->topLevelItem(0));
+        QVERIFY(d->frmDebugBreakpoints->pmnuBreakpoints->actions().size() == 5);
+        QCOMPARE(d->frmDebugBreakpoints->pmnuBreakpoints->actions().at(2)->text(),
+                 QString("Condition..."));
+        f.dialogs.QueueInput("$a > 5");
+        f.dialogs.QueueInput("0");
+        d->frmDebugBreakpoints->ConditionClick();
+        QCOMPARE(bps->topLevelItem(0)->text(2), QString("$a > 5"));
+        f.Trigger(f.form->actDebugRun);
+        QVERIFY(f.Session()->IsIdle()); // add(2, 3) never made it hold
+        QVERIFY(f.form->outputLines()->Lines().contains("done"));
+        bps->setCurrentItem(bps->topLevelItem(0));
+        f.dialogs.QueueInput("$a == 2");
+        f.dialogs.QueueInput("1");
+        d->frmDebugBreakpoints->ConditionClick();
+        QCOMPARE(bps->topLevelItem(0)->text(2), QString("$a == 2 (from hit 1)"));
+        f.Trigger(f.form->actDebugRun);
+        QVERIFY(f.Session()->IsPaused());
+        QCOMPARE(f.ActiveName(), QString("inc.php"));
+        QCOMPARE(f.Session()->CurrentLine, 5);
+        f.Trigger(f.form->actDebugReset);
+
+        // Run To Cursor from the start, Step Into the call, Step Out of it.
+        f.Session()->ToggleBreakpoint(f.File("inc.php"), 5);
+        QVERIFY(!f.Session()->HasBreakpoints(f.File("inc.php")));
+        QVERIFY(f.RunToCursorOffered("main.php", 8));
+        f.Trigger(f.form->actDebugRunToCursor);
+        QCOMPARE(f.Session()->CurrentLine, 8);
+        QCOMPARE(f.Watch("$r"), QString("5"));
+        f.Trigger(f.form->actDebugStepInto);
+        QCOMPARE(f.ActiveName(), QString("inc.php"));
+        QCOMPARE(f.Session()->CurrentLine, 11);
+        f.Trigger(d->actDebugStepOut);
+        QCOMPARE(f.ActiveName(), QString("main.php"));
+        QCOMPARE(f.Session()->CurrentLine, 9);
+        QCOMPARE(f.Local("$text"), QString("'3 items'"));
+        // An array expands into its parts, nested ones too.
+        QTreeWidget *locals = d->frmLocalVars->lvLocals;
+        QTreeWidgetItem *list = nullptr;
+        for (int i = 0; i < locals->topLevelItemCount(); ++i)
+            if (locals->topLevelItem(i)->text(0) == "$list")
+                list = locals->topLevelItem(i);
+        QVERIFY(list);
+        QCOMPARE(list->childCount(), 0); // made when first expanded
+        list->setExpanded(true);
+        QCOMPARE(list->childCount(), 3);
+        QCOMPARE(list->child(1)->text(0), QString("1"));
+        QCOMPARE(list->child(1)->text(1), QString("'two'"));
+        list->child(2)->setExpanded(true);
+        QCOMPARE(list->child(2)->child(0)->text(0), QString("'deep'"));
+        QCOMPARE(list->child(2)->child(0)->text(1), QString("true"));
+        f.Trigger(f.form->actDebugReset);
+
+        // The dock layout goes into the workspace file beside what was always there.
+        f.form->saveWorkSpace();
+        QFile ws(f.form->workspace()->WorkspaceFile());
+        QVERIFY(ws.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(ws.readAll());
+        QVERIFY2(text.contains("[docks]") && text.contains("state="), qPrintable(text));
+        QVERIFY(text.contains("[version]") && text.contains("[project]"));
+
+        // An endless loop and a program waiting for input are paused; Reset ends them.
+        for (const QString name : {"loop.php", "stdin.php"}) {
+            QVERIFY(f.form->project()->SetMainFile(name));
+            QVERIFY(f.Session());
+            f.RunAndPause();
+            QVERIFY2(f.Session()->IsPaused(), qPrintable(name));
+            QCOMPARE(f.ActiveName(), name);
+            QCOMPARE(f.Session()->CurrentLine, name == "loop.php" ? 4 : 3);
+            f.Trigger(f.form->actDebugReset);
+            QVERIFY(f.Session()->IsIdle());
+        }
+    }
+
     void breakpointStepAndReset()
     {
         TFixture f;
@@ -208,6 +408,31 @@ private slots:
 
     // Paused in an included file, Run To Cursor is offered on a code line of the main file
     // and runs there.
+    // With the Debug menu's check box an uncaught exception pauses at the throwing line with
+    // the exception among the locals; without it the program ends with the error.
+    void breakOnUncaughtExceptions()
+    {
+        TFixture f;
+        f.form->doOpenProject(f.Project("throw.php"));
+        QVERIFY(f.Session());
+        QAction *check = f.Debug()->actDebugBreakOnExceptions;
+        QVERIFY(check->isCheckable() && check->isChecked());
+        QVERIFY(f.form->debugMenu->actions().contains(check));
+        f.Trigger(f.form->actDebugRun);
+        QVERIFY(f.Session()->IsPaused());
+        QCOMPARE(f.ActiveName(), QString("throw.php"));
+        QCOMPARE(f.Session()->CurrentLine, 6);
+        QCOMPARE(f.Local("(exception)"), QString("RuntimeException: boom 1"));
+        QCOMPARE(f.Local("$local"), QString("2"));
+        f.Trigger(f.form->actDebugReset);
+        check->trigger();
+        QVERIFY(!check->isChecked());
+        f.Trigger(f.form->actDebugRun);
+        QVERIFY(f.Session()->IsIdle());
+        QVERIFY(f.form->buildLines()->Lines().join('\n').contains("Uncaught RuntimeException"));
+        QVERIFY(!f.form->outputLines()->Lines().contains("after"));
+    }
+
     void runToCursorWhilePaused()
     {
         TFixture f;

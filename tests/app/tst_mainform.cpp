@@ -278,13 +278,16 @@ private slots:
                               "Replace in Pro&ject...\tCtrl+Shift+R", "-",
                               "Go To Line...\tCtrl+L"}));
         QCOMPARE(MenuItems(w.debugMenu),
-                 (QStringList{"Run\tF9", "Step Over\tF8", "Step Into\tF7", "Run To Cursor\tF4",
-                              "Program Pause", "Program Reset\tCtrl+F2",
+                 (QStringList{"Run\tF9", "Step Over\tF8", "Step Into\tF7", "Step Out\tShift+F8",
+                              "Run To Cursor\tF4", "Program Pause", "Program Reset\tCtrl+F2",
                               "Toggle Breakpoint\tCtrl+F8", "Clear File Breakpoints",
-                              "Clear All Breakpoints\tCtrl+Shift+F8", "Debug Windows"}));
+                              "Clear All Breakpoints\tCtrl+Shift+F8",
+                              "Evaluate/Modify...\tCtrl+F7", "Add Watch\tCtrl+F5",
+                              "Break On Uncaught Exceptions", "Debug Windows"}));
         QCOMPARE(MenuItems(w.debugWindowsMenu),
                  (QStringList{"Debug Process Watcher", "Local Variables\tCtrl+Alt+L",
-                              "Breakpoints\tCtrl+Alt+B", "Call Stack\tCtrl+Alt+C"}));
+                              "Breakpoints\tCtrl+Alt+B", "Call Stack\tCtrl+Alt+C",
+                              "Watches\tCtrl+Alt+W"}));
         QCOMPARE(MenuItems(w.projectMenu),
                  (QStringList{"&New", "&Open", "Recent", "Save &As...", "&Close", "-", "&Build",
                               "C&lean", "&Deploy...", "-", "Program Arguments...",

@@ -37,6 +37,8 @@ private slots:
     void commandLine();
     void callStackFrame_data();
     void callStackFrame();
+    void valueParts_data();
+    void valueParts();
 };
 
 void TstDebugProtocol::chunkedReads_data()
@@ -265,6 +267,40 @@ void TstDebugProtocol::callStackFrame()
     QTEST(CallStackFrame(row, &file, &line), "found");
     QTEST(file, "file");
     QTEST(line, "line");
+}
+
+void TstDebugProtocol::valueParts_data()
+{
+    // The parts of a shown value as "key=value" rows, nested parts indented by a blank.
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QStringList>("parts");
+    QTest::newRow("scalar") << "5" << QStringList{};
+    QTest::newRow("string with brackets") << "'[a => b], c'" << QStringList{};
+    QTest::newRow("empty array") << "[]" << QStringList{};
+    QTest::newRow("list") << "[0 => 'one', 1 => 'tw\\'o, ]']"
+                          << QStringList{"0='one'", "1='tw\\'o, ]'"};
+    QTest::newRow("nested") << "[0 => 'one', 'k' => ['deep' => true, 'x' => [0 => [...]]]]"
+                            << QStringList{"0='one'", "'k'=['deep' => true, 'x' => [0 => [...]]]",
+                                           " 'deep'=true", " 'x'=[0 => [...]]", "  0=[...]"};
+    QTest::newRow("object and a cut list") << "ArrayObject {storage => [0 => 1], name => null}"
+                                           << QStringList{"storage=[0 => 1]", " 0=1", "name=null"};
+    QTest::newRow("more than shown") << "[0 => 1, ...]" << QStringList{"0=1", "...="};
+    QTest::newRow("malformed") << "[0 => 'open" << QStringList{};
+}
+
+void TstDebugProtocol::valueParts()
+{
+    QFETCH(QString, value);
+    QStringList rows;
+    std::function<void(const QList<TValuePart> &, int)> walk = [&](const QList<TValuePart> &parts,
+                                                                   int depth) {
+        for (const TValuePart &p : parts) {
+            rows << QString(depth, QLatin1Char(' ')) + p.key + QLatin1Char('=') + p.value;
+            walk(ValueParts(p.value), depth + 1);
+        }
+    };
+    walk(ValueParts(value), 0);
+    QTEST(rows, "parts");
 }
 
 QTEST_GUILESS_MAIN(TstDebugProtocol)

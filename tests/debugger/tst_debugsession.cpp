@@ -73,9 +73,9 @@ QString ScriptedBackEnd(QTemporaryDir &dir, bool holdRuns = false)
 {
     return Script(dir, holdRuns
                            ? "while read l; do case \"$l\" in run|continue) ;;\n"
-                             "next|step) echo 'Location: /s/main.php:3' >&2 ;;\n"
+                             "next|step|out) echo 'Location: /s/main.php:3' >&2 ;;\n"
                              "lineinfo*) echo '(3 4 5)' >&2 ;; *) echo ok >&2 ;; esac; done\n"
-                           : "while read l; do case \"$l\" in run|continue|next|step)\n"
+                           : "while read l; do case \"$l\" in run|continue|next|step|out)\n"
                              "echo 'Location: /s/main.php:3' >&2 ;;\n"
                              "lineinfo*) echo '(3 4 5)' >&2 ;; *) echo ok >&2 ;; esac; done\n");
 }
@@ -84,7 +84,7 @@ QString ScriptedBackEnd(QTemporaryDir &dir, bool holdRuns = false)
 // command only after a second: long enough for the GUI to act during the wait.
 QString SlowBackEnd(QTemporaryDir &dir)
 {
-    return Script(dir, "while read l; do case \"$l\" in run|continue|next|step)\n"
+    return Script(dir, "while read l; do case \"$l\" in run|continue|next|step|out)\n"
                        "echo 'Location: /s/main.php:3' >&2 ;;\n"
                        "slavemode|reset|clearall|break*|clear*) echo ok >&2 ;;\n"
                        "*) sleep 1; echo '(3 4 5)' >&2 ;; esac; done\n");
@@ -138,6 +138,8 @@ private slots:
     void secondCommandDuringWait_data();
     void secondCommandDuringWait();
     void stepOverCallOnce();
+    void stepOutToTheCaller();
+    void conditionsFollowTheirBreakpoints();
     void programOutputWhole_data();
     void programOutputWhole();
     void newArgumentsReachTheProgram();
@@ -290,10 +292,11 @@ void TstDebugSession::commandsEnabled_data()
     QTest::addColumn<bool>("canPause");
     QTest::addColumn<bool>("canReset");
     QTest::addColumn<bool>("canRunToCursor");
-    QTest::newRow("ready") << "ready" << true << false << false << true;
-    QTest::newRow("running") << "running" << false << true << true << false;
-    QTest::newRow("paused") << "paused" << true << false << true << true;
-    QTest::newRow("paused, debugger gone") << "gone" << false << false << false << true;
+    QTest::addColumn<bool>("canStepOut"); // only from a frame the program stands in
+    QTest::newRow("ready") << "ready" << true << false << false << true << false;
+    QTest::newRow("running") << "running" << false << true << true << false << false;
+    QTest::newRow("paused") << "paused" << true << false << true << true << true;
+    QTest::newRow("paused, debugger gone") << "gone" << false << false << false << true << false;
 }
 
 // What the debug commands may do in each situation; the last one arises when the debugger
@@ -309,7 +312,9 @@ void TstDebugSession::commandsEnabled()
     const QString file = QStringLiteral("/s/main.php");
     d->LoadLineInfo(file);
     bool canRun = false, canStep = false, canPause = false, canReset = false, toCursor = false;
+    bool canStepOut = false;
     const auto look = [&] {
+        canStepOut = d->CanStepOut();
         canRun = d->CanRun();
         canStep = d->CanStep();
         canPause = d->CanPause();
@@ -346,6 +351,7 @@ void TstDebugSession::commandsEnabled()
     QTEST(canPause, "canPause");
     QTEST(canReset, "canReset");
     QTEST(toCursor, "canRunToCursor");
+    QTEST(canStepOut, "canStepOut");
     QVERIFY(!d->CanRunToCursor(file, 6)); // not a line holding code
     d->ClearLineInfo(file); // as an edit of the file does
     QVERIFY(!d->CanRunToCursor(file, 4));
@@ -374,6 +380,28 @@ void TstDebugSession::commandsSent_data()
                        "break /s/a.php:3", "continue"};
     QTest::newRow("steps send no breakpoints")
         << QStringList{bp, "step", "next"} << QStringList{"step", "next"};
+    QTest::newRow("a condition goes with its breakpoint")
+        << QStringList{bp, "cond /s/a.php:3|$i > 2|0", "run"}
+        << QStringList{"clearall", "break /s/a.php:3 if $i > 2", "run"};
+    QTest::newRow("a hit count and a condition")
+        << QStringList{bp, "cond /s/a.php:3|$i > 2|4", "run"}
+        << QStringList{"clearall", "break /s/a.php:3 hits 4 if $i > 2", "run"};
+    QTest::newRow("a condition only on a breakpoint")
+        << QStringList{"cond /s/a.php:5|$x|0", "run"} << QStringList{"run"};
+    QTest::newRow("run to cursor keeps the conditions")
+        << QStringList{bp, "cond /s/a.php:3|$i|2", "cursor /s/a.php:7"}
+        << QStringList{"clearall",
+                       "break /s/a.php:3 hits 2 if $i",
+                       "break /s/a.php:7",
+                       "break /s/a.php:3 hits 2 if $i",
+                       "run",
+                       "clear /s/a.php:7"};
+    QTest::newRow("no break on exceptions goes with every run")
+        << QStringList{"noexceptions", "run", "run"}
+        << QStringList{"exceptions off", "run", "exceptions off", "continue"};
+    QTest::newRow("step out while paused")
+        << QStringList{bp, "step", "out"} << QStringList{"step", "out"};
+    QTest::newRow("no step out while idle") << QStringList{"out"} << QStringList{};
     QTest::newRow("views ask nothing while idle")
         << QStringList{"locals", "stack", "evaluate"} << QStringList{};
     QTest::newRow("views ask while paused")
@@ -394,7 +422,14 @@ void TstDebugSession::commandsSent()
     for (const QString &action : actions) {
         const QString file = action.section(QLatin1Char(' '), 1).section(QLatin1Char(':'), 0, 0);
         const int line = action.section(QLatin1Char(':'), -1).toInt();
-        if (action.startsWith(QLatin1String("toggle ")))
+        if (action.startsWith(QLatin1String("cond "))) {
+            const QStringList parts = action.mid(5).split(QLatin1Char('|'));
+            d->SetBreakpointCondition(parts.at(0).section(QLatin1Char(':'), 0, 0),
+                                      parts.at(0).section(QLatin1Char(':'), 1).toInt(),
+                                      {parts.at(1), parts.at(2).toInt()});
+        } else if (action == QLatin1String("noexceptions"))
+            d->BreakOnExceptions = false;
+        else if (action.startsWith(QLatin1String("toggle ")))
             d->ToggleBreakpoint(file, line);
         else if (action.startsWith(QLatin1String("cursor ")))
             d->RunToCursor(file, line);
@@ -404,6 +439,8 @@ void TstDebugSession::commandsSent()
             d->StepInto();
         else if (action == QLatin1String("next"))
             d->StepOver();
+        else if (action == QLatin1String("out"))
+            d->StepOut();
         else if (action == QLatin1String("locals"))
             d->RefreshLocals();
         else if (action == QLatin1String("stack"))
@@ -723,6 +760,55 @@ void TstDebugSession::stepOverCallOnce()
     QCOMPARE(d->CurrentLine, 9);
     QCOMPARE(StepToEnd(*d, false), QStringList({"twice.php:10", "twice.php:11"}));
     QVERIFY(d->IsIdle());
+}
+
+// Out of a function of the included file to the caller's next line, where the value it
+// returned has been stored; out of the main file's top level the program runs to its end.
+void TstDebugSession::stepOutToTheCaller()
+{
+    TScriptedDialogs dialogs;
+    auto d = std::make_shared<TDebugger>(SiteFile("main.php"), QString(), QString(), QmtEnv());
+    QVERIFY2(d->CanRun(), qPrintable(dialogs.Texts().join('|')));
+    d->ToggleBreakpoint(SiteFile("inc.php"), 5);
+    d->Run();
+    QCOMPARE(d->CurrentLine, 5);
+    QVERIFY(d->CanStepOut());
+    d->StepOut();
+    QVERIFY(d->IsPaused());
+    QCOMPARE(d->CurrentFile, SiteFile("main.php"));
+    QCOMPARE(d->CurrentLine, 7);
+    QStringList value;
+    QVERIFY(d->GetVariableValue(QStringLiteral("$r"), value));
+    QCOMPARE(value, QStringList({"5"}));
+    d->StepOut();
+    QVERIFY(d->IsIdle());
+}
+
+// A condition belongs to its breakpoint: it moves with it and goes with it.
+void TstDebugSession::conditionsFollowTheirBreakpoints()
+{
+    TScriptedDialogs dialogs;
+    QTemporaryDir dir;
+    auto d = std::make_shared<TDebugger>(dir.filePath(QStringLiteral("main.php")), QString(),
+                                         QString(), QmtEnv(ScriptedBackEnd(dir)));
+    const QString file = QStringLiteral("/s/a.php");
+    d->ToggleBreakpoint(file, 6);
+    int changes = 0;
+    d->OnBreakpointChange = [&](TDebugger *, const QString &, int) { ++changes; };
+    d->SetBreakpointCondition(file, 6, {QStringLiteral("$i == 3"), 2});
+    QCOMPARE(changes, 1);
+    QVERIFY(!d->BreakpointsSent);
+    d->ShiftBreakpoints(file, true, 2, 3);
+    QCOMPARE(d->BreakpointCondition(file, 9).expression, QStringLiteral("$i == 3"));
+    QCOMPARE(d->BreakpointCondition(file, 9).hitCount, 2);
+    QVERIFY(d->BreakpointCondition(file, 6).IsEmpty());
+    d->ToggleBreakpoint(file, 9);
+    d->ToggleBreakpoint(file, 9);
+    QVERIFY(d->BreakpointCondition(file, 9).IsEmpty()); // a new breakpoint stops always
+    d->SetBreakpointCondition(file, 9, {QStringLiteral("$x"), 0});
+    d->ClearAllBreakpoints();
+    d->ToggleBreakpoint(file, 9);
+    QVERIFY(d->BreakpointCondition(file, 9).IsEmpty());
 }
 
 void TstDebugSession::programOutputWhole_data()

@@ -41,6 +41,9 @@ private slots:
                              << QStringList{};
         QTest::newRow("sigint") << "\n[Program received signal SIGINT]\n>00004: while" << false
                                 << false << true << QStringList{};
+        QTest::newRow("return of a step is no breakpoint")
+            << "[Breakpoint #1 in ZEND_RETURN at /a.php:4, hits: 2]\n>00004: return 1;" << false
+            << false << false << QStringList{};
         QTest::newRow("php messages")
             << "[PHP Warning:  Undefined variable $q in /a.php on line 3]\n"
                "[PHP Fatal error:  boom in /a.php on line 4]\n"
@@ -71,6 +74,36 @@ private slots:
         QCOMPARE(line, 12);
         for (const char *bad : {"/a.php", "/a.php:0", "/a.php:x", ":3", ""})
             QVERIFY2(!SplitFileLine(bad, &file, &line), bad);
+    }
+
+    void breakpointArguments_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("hits");
+        QTest::addColumn<QString>("condition");
+        QTest::newRow("plain") << "/a b/c:d.php:12" << true << "/a b/c:d.php" << 12 << 0 << "";
+        QTest::newRow("condition") << "/a.php:3 if $i == 3 && $s != 'x:1'" << true << "/a.php" << 3
+                                   << 0 << "$i == 3 && $s != 'x:1'";
+        QTest::newRow("hits") << "/a.php:3 hits 4" << true << "/a.php" << 3 << 4 << "";
+        QTest::newRow("both") << "/a.php:3 hits 2 if $i % 2 == 0" << true << "/a.php" << 3 << 2
+                              << "$i % 2 == 0";
+        QTest::newRow("no line") << "/a.php if $x" << false << "" << 0 << 0 << "";
+        QTest::newRow("line 0") << "/a.php:0" << false << "" << 0 << 0 << "";
+    }
+    void breakpointArguments()
+    {
+        QFETCH(QString, text);
+        TBreakSpec spec;
+        QTEST(SplitBreakpoint(text, &spec), "ok");
+        if (spec.line <= 0)
+            return;
+        QTEST(spec.file, "file");
+        QTEST(spec.line, "line");
+        QTEST(spec.hits, "hits");
+        QTEST(spec.condition, "condition");
     }
 
     void startFileRunsTheProgram()
@@ -131,6 +164,74 @@ private slots:
             << QByteArray("(pdb)\n(pdb)\n(pdb)\n(pdb)\n4\n(pdb)\n")
             << QStringList{"Location: %1:7", "Location: %1:8", "Location: %1:9",
                            "Location: #f:0"};
+        // Step out: back in the caller, on its next line; from an included file's top level
+        // back to the includer; at the top level the program runs on.
+        QTest::newRow("step out to the caller's next line")
+            << QByteArray("<?php\nfunction f($n)\n{\n    $m = $n * 2;\n    $k = $m + 1;\n"
+                          "    return $k;\n}\n$x = f(1);\n$y = 2;\necho $x, $y;\n")
+            << QByteArray("slavemode\nstep\nstep\nout\nout\nquit\n")
+            << QByteArray("(pdb)\n(pdb)\n(pdb)\n(pdb)\n32\n(pdb)\n")
+            << QStringList{"Location: %1:8", "Location: %1:4", "Location: %1:9", "Location: #f:0"};
+        QTest::newRow("step out of a nested call stops at a breakpoint on the way")
+            << QByteArray("<?php\nfunction g()\n{\n    return 1;\n}\nfunction f()\n{\n"
+                          "    $a = 1;\n    $b = g();\n    return $a + $b;\n}\n$x = f();\n"
+                          "$y = 3;\n")
+            << QByteArray("slavemode\nstep\nstep\nbreak main.php:10\nout\nout\nquit\n")
+            << QByteArray()
+            << QStringList{"Location: %1:12", "Location: %1:8", "Location: %1:10",
+                           "Location: %1:13"};
+        QTest::newRow("step over stops at a breakpoint inside the call")
+            << QByteArray("<?php\nfunction f($n)\n{\n    $m = $n * 2;\n    return $m;\n}\n"
+                          "$x = f(1);\n$y = f($x);\necho $y;\n")
+            << QByteArray("slavemode\nstep\nbreak main.php:5\nnext\nnext\nnext\nquit\n")
+            << QByteArray()
+            << QStringList{"Location: %1:7", "Location: %1:5", "Location: %1:7", "Location: %1:8"};
+        const QByteArray loop("<?php\nfor ($i = 0; $i < 5; $i++) {\n    $v = $i * 2;\n}\n"
+                              "echo \"end\\n\";\n");
+        QTest::newRow("conditional breakpoint stops only when its condition holds")
+            << loop
+            << QByteArray("slavemode\nbreak main.php:3 if $i == 3\nrun\n$i\ncontinue\nquit\n")
+            << QByteArray() << QStringList{"Location: %1:3", "3", "Location: #f:0"};
+        QTest::newRow("hit count: from the second hit on")
+            << loop
+            << QByteArray("slavemode\nbreak main.php:3 hits 2\nrun\n$i\ncontinue\n$i\nquit\n")
+            << QByteArray() << QStringList{"Location: %1:3", "1", "Location: %1:3", "2"};
+        QTest::newRow("hit count counts the hits whose condition holds")
+            << loop
+            << QByteArray("slavemode\nbreak main.php:3 hits 2 if $i % 2 == 0\nrun\n$i\n"
+                          "continue\n$i\ncontinue\nreset\nrun\n$i\nquit\n")
+            << QByteArray() << QStringList{"Location: %1:3", "2",
+                                           "Location: %1:3", "4",
+                                           "Location: #f:0", "Location: #f:0",
+                                           "Location: %1:3", "2"};
+        QTest::newRow("a step over passes a breakpoint whose condition fails")
+            << QByteArray("<?php\nfunction f($n)\n{\n    return $n;\n}\n$a = f(1);\n$b = f(2);\n"
+                          "$c = 3;\n")
+            << QByteArray("slavemode\nbreak main.php:4 if $n == 2\nstep\nnext\nnext\n$n\nnext\n"
+                          "quit\n")
+            << QByteArray()
+            << QStringList{"Location: %1:6", "Location: %1:7", "Location: %1:4", "2",
+                           "Location: %1:7"};
+        const QByteArray thrower("<?php\nfunction f($n)\n{\n    $local = $n + 1;\n"
+                                 "    throw new RuntimeException(\"boom $n\");\n}\n$a = 1;\n"
+                                 "f($a);\necho \"after\\n\";\n");
+        QTest::newRow("an uncaught exception pauses at its line, the exception in the locals")
+            << thrower << QByteArray("slavemode\nrun\nlocals\ncontinue\nquit\n") << QByteArray()
+            << QStringList{"Error: Uncaught RuntimeException in %1 on line 5: boom 1",
+                           "Location: %1:5",
+                           "VAR:(exception)",
+                           "RuntimeException: boom 1",
+                           "VAR:$n",
+                           "1",
+                           "VAR:$local",
+                           "2",
+                           "Location: #f:0"};
+        QTest::newRow("without the break an uncaught exception ends the program")
+            << thrower << QByteArray("slavemode\nexceptions off\nrun\nlocals\nquit\n")
+            << QByteArray()
+            << QStringList{"Break on uncaught exceptions: off",
+                           "Error: Uncaught RuntimeException in %1 on line 5: boom 1",
+                           "Location: #f:0"};
         QTest::newRow("large locals whole")
             << QByteArray("<?php\nfor ($i = 0; $i < 400; $i++) ${'v' . $i} = str_repeat('y', 60);"
                           "\n$end = 1;\n")
@@ -158,8 +259,9 @@ private slots:
         p.closeWriteChannel();
         QVERIFY(p.waitForFinished(60000));
         const QByteArray out = p.readAllStandardOutput();
-        if (!QTest::currentDataTag() || QByteArray(QTest::currentDataTag()) != "large locals whole")
-            QTEST(out, "output");
+        QFETCH(QByteArray, output);
+        if (!output.isNull()) // a null output is not checked
+            QCOMPARE(out, output);
         const QStringList err = QString::fromUtf8(p.readAllStandardError()).split('\n');
         qsizetype at = 0;
         for (const QString &a : answers) {

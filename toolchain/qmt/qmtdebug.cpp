@@ -304,6 +304,10 @@ private:
     void Answer(const QStringList &lines);
     QStringList Location();
     QStringList Execute(const QString &word);
+    // The program command itself; Execute drops the opcode breakpoints it set afterwards.
+    QStringList Walk(const QString &word);
+    // Opcode breakpoints on every return, while a step waits for a frame to end.
+    bool ReturnBreaks(bool on);
     QStringList StartProgram(bool stopAtFirstLine);
     QStringList Finish(const QString &answer, bool ok);
     QList<TPhpdbgFrame> Frames();
@@ -324,7 +328,29 @@ private:
     QString m_wrapper;
     QString m_phpCli;
     bool m_executing = false;
-    QMap<QString, int> m_breakpoints; // "file:line" -> phpdbg's number
+    QList<int> m_returnBreaks;
+    bool m_breakOnUncaught = true;
+    QString m_exception;       // the uncaught exception the program is paused at
+    QStringList m_carried;     // messages of stops passed on the way
+    QString m_uncaughtMessage; // the last uncaught exception reported, said only once
+    struct TBreak {
+        int id = 0; // phpdbg's number
+        int hits = 0;
+        QString condition;
+        int counted = 0; // times reached with the condition holding, in this run
+        QString Spec(const QString &key) const
+        {
+            return key + (hits > 0 ? QStringLiteral(" hits %1").arg(hits) : QString()) +
+                   (condition.isEmpty() ? QString() : QStringLiteral(" if ") + condition);
+        }
+    };
+    QMap<QString, TBreak> m_breakpoints; // "file:line"
+    // Whether the program stopped at a breakpoint whose condition or hit count says to go
+    // on (counting the hit).
+    bool Passes(const QString &answer);
+    bool Passes(TBreak &b);
+    // A command that runs the program, carried on past breakpoints that pass.
+    bool RunOn(const QString &command, QString *answer);
     QMap<QString, QString> m_lineInfo; // file -> "(n n n)"
 };
 
@@ -355,16 +381,17 @@ QList<TPhpdbgFrame> TDebugServer::Frames()
 QStringList TDebugServer::Restart(const QString &why)
 {
     m_executing = false;
+    m_returnBreaks.clear();
     QStringList lines;
     if (!why.isEmpty())
         lines << QStringLiteral("Error: ") + why;
     if (!m_dbg.Start()) {
         lines << QStringLiteral("Error: phpdbg could not be started again");
     } else {
-        const QMap<QString, int> old = m_breakpoints;
+        const QMap<QString, TBreak> old = m_breakpoints;
         m_breakpoints.clear();
         for (auto it = old.begin(); it != old.end(); ++it)
-            Breakpoint(it.key(), true);
+            Breakpoint(it.value().Spec(it.key()), true);
     }
     lines << QStringLiteral("Location: #f:0");
     return lines;
@@ -375,7 +402,21 @@ QStringList TDebugServer::Finish(const QString &answer, bool ok)
     if (!ok)
         return Restart(QStringLiteral("the PHP debugger ended unexpectedly"));
     const TPhpdbgStop stop = ParsePhpdbgStop(answer);
-    QStringList lines = stop.messages;
+    QStringList lines = m_carried;
+    m_carried.clear();
+    for (const QString &m : stop.messages) {
+        // phpdbg names an uncaught exception again when the program goes on past it.
+        const bool again = m.startsWith(QLatin1String("Error: Uncaught ")) &&
+                           !m_uncaughtMessage.isEmpty() && m_uncaughtMessage.startsWith(m);
+        if (!again && !lines.contains(m))
+            lines << m;
+        if (m.startsWith(QLatin1String("Error: Uncaught ")))
+            m_uncaughtMessage = m;
+    }
+    for (const QString &m : std::as_const(lines))
+        if (m.startsWith(QLatin1String("Error: Uncaught ")))
+            m_uncaughtMessage = m;
+    m_exception = stop.ended ? QString() : stop.uncaught;
     if (stop.ended) {
         m_executing = false;
         lines << QStringLiteral("Location: #f:0");
@@ -397,8 +438,11 @@ QStringList TDebugServer::StartProgram(bool stopAtFirstLine)
 {
     QString answer;
     m_executing = true;
+    m_uncaughtMessage.clear();
+    for (TBreak &b : m_breakpoints)
+        b.counted = 0;
     if (!stopAtFirstLine) {
-        const bool ok = m_dbg.Command(QStringLiteral("run"), true, &answer);
+        const bool ok = RunOn(QStringLiteral("run"), &answer);
         return Finish(answer, ok);
     }
     // An opcode breakpoint on every statement finds the first line of the program; the
@@ -426,32 +470,73 @@ QStringList TDebugServer::StartProgram(bool stopAtFirstLine)
 
 QStringList TDebugServer::Execute(const QString &word)
 {
+    m_exception.clear();
+    QStringList lines = Walk(word);
+    ReturnBreaks(false);
+    return lines;
+}
+
+bool TDebugServer::ReturnBreaks(bool on)
+{
+    static const char *const opcodes[] = {"ZEND_RETURN", "ZEND_RETURN_BY_REF",
+                                          "ZEND_GENERATOR_RETURN"};
+    if (on == !m_returnBreaks.isEmpty())
+        return true;
+    QString answer;
+    if (!on) {
+        for (int id : std::as_const(m_returnBreaks))
+            if (!m_dbg.Command(QStringLiteral("break del %1").arg(id), false, &answer))
+                break;
+        m_returnBreaks.clear();
+        return true;
+    }
+    static const QRegularExpression idRe(QStringLiteral("#(\\d+)"));
+    for (const char *op : opcodes) {
+        if (!m_dbg.Command(QStringLiteral("break ") + QLatin1String(op), false, &answer))
+            return false;
+        if (const QRegularExpressionMatch m = idRe.match(answer); m.hasMatch())
+            m_returnBreaks << m.captured(1).toInt();
+    }
+    return true;
+}
+
+QStringList TDebugServer::Walk(const QString &word)
+{
     const bool step = word == QLatin1String("step");
     const bool next = word == QLatin1String("next");
+    const bool out = word == QLatin1String("out");
     if (!m_executing)
         return StartProgram(step || next);
     QString answer;
-    if (!step && !next) {
-        const bool ok = m_dbg.Command(QStringLiteral("continue"), true, &answer);
-        return Finish(answer, ok);
-    }
     // phpdbg's step enters calls; stepping over leaves deeper frames again with "leave".
-    // Frames of the wrapper (its output handler) are always passed through.
+    // Frames of the wrapper (its output handler) are always passed through. Stepping out is
+    // stepping over from the caller's line once the current frame has returned.
     int depth0 = 0;
     TPhpdbgFrame from;
-    if (next) {
+    if (next || out) {
         const QList<TPhpdbgFrame> frames = Frames();
         for (const TPhpdbgFrame &f : frames) {
             if (InWrapper(f))
                 continue;
-            if (depth0++ == 0)
+            if (depth0 == (out ? 1 : 0))
                 from = f;
+            ++depth0;
         }
+        if (out)
+            --depth0;
+    }
+    if ((!step && !next && !out) || (out && depth0 < 1)) {
+        const bool ok = RunOn(QStringLiteral("continue"), &answer);
+        return Finish(answer, ok);
     }
     QString cmd = QStringLiteral("step");
     for (int guard = 0; guard < 10000; ++guard) {
         const bool ok = m_dbg.Command(cmd, true, &answer);
-        const TPhpdbgStop stop = ParsePhpdbgStop(answer);
+        TPhpdbgStop stop = ParsePhpdbgStop(answer);
+        // phpdbg does not break twice on one line: off a passed breakpoint's line by a step.
+        bool passed = false;
+        if (ok && stop.breakpoint && guard > 0 && Passes(answer))
+            stop.breakpoint = false, passed = true;
         if (!ok || stop.ended || stop.interrupted || (stop.breakpoint && guard > 0))
             return Finish(answer, ok);
         const QList<TPhpdbgFrame> frames = Frames();
@@ -464,13 +549,28 @@ QStringList TDebugServer::Execute(const QString &word)
         int depth = 0;
         for (const TPhpdbgFrame &f : frames)
             depth += InWrapper(f) ? 0 : 1;
-        if (next && depth > depth0) {
-            cmd = stop.leaveStop ? QStringLiteral("step") : QStringLiteral("leave");
+        // A step that lands on a breakpoint's line is not told so by phpdbg (and a later
+        // continue does not break on that line again).
+        if ((next || out) && depth > depth0 && cmd == QLatin1String("step") && !stop.returnStop) {
+            const auto it = m_breakpoints.find(
+                QStringLiteral("%1:%2").arg(frames.first().file).arg(frames.first().line));
+            if (it != m_breakpoints.end()) {
+                if (!Passes(*it))
+                    return stop.messages + Location();
+                passed = true;
+            }
+        }
+        if ((next || out) && depth > depth0) {
+            // phpdbg's own "leave" passes over breakpoints; running to the next return does not.
+            if (!ReturnBreaks(true))
+                return Restart(QStringLiteral("the PHP debugger ended unexpectedly"));
+            cmd = (stop.returnStop && depth == depth0 + 1) || passed ? QStringLiteral("step")
+                                                                     : QStringLiteral("continue");
             continue;
         }
         // Back from a call on the line it started from: the rest of that line runs on.
-        const bool sameLine = next && depth == depth0 && frames.first().file == from.file
-                              && frames.first().line == from.line;
+        const bool sameLine = (next || out) && depth == depth0 &&
+                              frames.first().file == from.file && frames.first().line == from.line;
         if (!stop.breakpoint && (sameLine || !StopsOn(frames.first()))) {
             cmd = QStringLiteral("step");
             continue;
@@ -482,30 +582,87 @@ QStringList TDebugServer::Execute(const QString &word)
     return Finish(answer, true);
 }
 
+bool TDebugServer::Passes(const QString &answer)
+{
+    static const QRegularExpression idRe(QStringLiteral("\\[Breakpoint #(\\d+) at "));
+    const QRegularExpressionMatch m = idRe.match(answer);
+    if (!m.hasMatch())
+        return false;
+    const int id = m.captured(1).toInt();
+    for (TBreak &b : m_breakpoints)
+        if (b.id == id)
+            return Passes(b);
+    return false;
+}
+
+bool TDebugServer::Passes(TBreak &b)
+{
+    {
+        if (!b.condition.isEmpty()) {
+            // The evaluation returns too: a step's opcode breakpoints would stop inside it.
+            const bool returnBreaks = !m_returnBreaks.isEmpty();
+            ReturnBreaks(false);
+            QString value;
+            const bool ok =
+                m_dbg.Command(QStringLiteral("ev (int)(bool)(%1)").arg(b.condition), false, &value);
+            if (returnBreaks)
+                ReturnBreaks(true);
+            if (!ok)
+                return false;
+            // A condition that cannot be evaluated stops, so that the user sees why.
+            QStringList lines = value.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            if (!lines.isEmpty() && lines.last().trimmed() == QLatin1String("0"))
+                return true;
+        }
+        return ++b.counted < b.hits;
+    }
+}
+
+bool TDebugServer::RunOn(const QString &command, QString *answer)
+{
+    bool ok = m_dbg.Command(command, true, answer);
+    for (;;) {
+        const TPhpdbgStop stop = ParsePhpdbgStop(*answer);
+        const bool goOn = stop.ended                 ? false
+                          : !stop.uncaught.isEmpty() ? !m_breakOnUncaught
+                                                     : stop.breakpoint && Passes(*answer);
+        if (!ok || !goOn)
+            return ok;
+        m_carried += stop.messages;
+        ok = m_dbg.Command(QStringLiteral("continue"), true, answer);
+    }
+}
+
 QStringList TDebugServer::Breakpoint(const QString &arg, bool set)
 {
-    QString file;
-    int line = 0;
-    if (!SplitFileLine(arg, &file, &line))
+    TBreakSpec spec;
+    if (!SplitBreakpoint(arg, &spec))
         return {QStringLiteral("Warning: not a file and line: ") + arg};
-    file = QDir::cleanPath(QDir::current().absoluteFilePath(file));
-    const QString key = file + QLatin1Char(':') + QString::number(line);
+    const QString file = QDir::cleanPath(QDir::current().absoluteFilePath(spec.file));
+    const QString key = file + QLatin1Char(':') + QString::number(spec.line);
     QString answer;
     if (set) {
-        if (m_breakpoints.contains(key))
-            return {QStringLiteral("Breakpoint at ") + key};
+        if (const auto it = m_breakpoints.find(key); it != m_breakpoints.end()) {
+            it->hits = spec.hits;
+            it->condition = spec.condition;
+            return {QStringLiteral("Breakpoint at ") + it->Spec(key)};
+        }
         if (!m_dbg.Command(QStringLiteral("break ") + key, false, &answer))
             return Restart(QStringLiteral("the PHP debugger ended unexpectedly"));
         static const QRegularExpression idRe(QStringLiteral("Breakpoint #(\\d+)"));
         const QRegularExpressionMatch m = idRe.match(answer);
         if (!m.hasMatch())
             return {QStringLiteral("Warning: no breakpoint at ") + key};
-        m_breakpoints.insert(key, m.captured(1).toInt());
-        return {QStringLiteral("Breakpoint at ") + key};
+        TBreak b;
+        b.id = m.captured(1).toInt();
+        b.hits = spec.hits;
+        b.condition = spec.condition;
+        m_breakpoints.insert(key, b);
+        return {QStringLiteral("Breakpoint at ") + b.Spec(key)};
     }
     if (!m_breakpoints.contains(key))
         return {QStringLiteral("No breakpoint at ") + key};
-    m_dbg.Command(QStringLiteral("break del %1").arg(m_breakpoints.take(key)), false, &answer);
+    m_dbg.Command(QStringLiteral("break del %1").arg(m_breakpoints.take(key).id), false, &answer);
     return {QStringLiteral("Cleared breakpoint at ") + key};
 }
 
@@ -559,6 +716,8 @@ QStringList TDebugServer::Locals()
     QFile::remove(path);
     while (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
+    if (!m_exception.isEmpty())
+        lines = QStringList{QStringLiteral("VAR:(exception)"), m_exception} + lines;
     return lines;
 }
 
@@ -586,10 +745,15 @@ bool TDebugServer::Handle(const QString &input)
         for (const QString &k : keys)
             Breakpoint(k, false);
         Answer({QStringLiteral("Cleared all breakpoints")});
+    } else if (word == QLatin1String("exceptions")) {
+        m_breakOnUncaught = rest != QLatin1String("off");
+        Answer({QStringLiteral("Break on uncaught exceptions: ") +
+                (m_breakOnUncaught ? QStringLiteral("on") : QStringLiteral("off"))});
     } else if (word == QLatin1String("lineinfo")) {
         Answer(LineInfo(rest));
-    } else if (word == QLatin1String("run") || word == QLatin1String("continue")
-               || word == QLatin1String("next") || word == QLatin1String("step")) {
+    } else if (word == QLatin1String("run") || word == QLatin1String("continue") ||
+               word == QLatin1String("next") || word == QLatin1String("step") ||
+               word == QLatin1String("out")) {
         Answer(Execute(word));
     } else if (word == QLatin1String("locals")) {
         Answer(m_executing ? Locals() : QStringList());

@@ -26,8 +26,9 @@ struct TPhpdbgStop {
     bool ended = false;       // the script ended (or was not running)
     bool breakpoint = false;  // a breakpoint was hit
     bool interrupted = false; // SIGINT stopped it
-    bool leaveStop = false;   // "leave" stopped at the end of a frame
+    bool returnStop = false;  // a function returns (the step commands' opcode breakpoints)
     QStringList messages;     // "Error: ..." / "Warning: ..." lines for the IDE
+    QString uncaught;         // an uncaught exception stopped it: "Class: message"
 };
 TPhpdbgStop ParsePhpdbgStop(const QString &answer);
 
@@ -40,6 +41,16 @@ QString DebugWrapperSource(const QString &mainFile, const QString &outputPath,
 
 // "break" and "clear" arguments: FILE:LINE split at the last colon; false when malformed.
 bool SplitFileLine(const QString &text, QString *file, int *line);
+
+// A "break" argument: FILE:LINE, then optionally " hits N" (stop from the Nth time the line is
+// reached with its condition holding) and " if EXPRESSION" (stop only when it holds).
+struct TBreakSpec {
+    QString file;
+    int line = 0;
+    int hits = 0;      // 0: every time
+    QString condition; // empty: always
+};
+bool SplitBreakpoint(const QString &text, TBreakSpec *spec);
 
 // PHP source literals: a single-quoted string, and an array of them.
 QString PhpLiteral(const QString &s);

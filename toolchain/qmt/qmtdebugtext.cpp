@@ -62,13 +62,15 @@ TPhpdbgStop ParsePhpdbgStop(const QString &answer)
             || l.startsWith(QLatin1String("[Not running]"))
             || l.startsWith(QLatin1String("[Not executing")))
             stop.ended = true;
+        else if (l.startsWith(QLatin1String("[Breakpoint #")) &&
+                 (l.contains(QLatin1String(" in ZEND_RETURN")) ||
+                  l.contains(QLatin1String(" in ZEND_GENERATOR_RETURN"))))
+            stop.returnStop = true;
         else if (l.startsWith(QLatin1String("[Breakpoint #")) && l.contains(QLatin1String(" at "))
                  && !l.contains(QLatin1String(" added at ")))
             stop.breakpoint = true;
         else if (l.startsWith(QLatin1String("[Program received signal")))
             stop.interrupted = true;
-        else if (l.startsWith(QLatin1String("[Breaking for leave")))
-            stop.leaveStop = true;
         if (const QRegularExpressionMatch m = phpMsg.match(l); m.hasMatch()) {
             const QString kind = m.captured(1);
             const bool error = kind.endsWith(QLatin1String("error"));
@@ -80,6 +82,12 @@ TPhpdbgStop ParsePhpdbgStop(const QString &answer)
                                  + what;
         } else if (const QRegularExpressionMatch u = uncaught.match(l); u.hasMatch()) {
             stop.messages << QStringLiteral("Error: ") + u.captured(1);
+            static const QRegularExpression what(
+                QStringLiteral("^Uncaught (\\S+) in .* on line \\d+(?:: (.*))?$"));
+            if (const QRegularExpressionMatch w = what.match(u.captured(1)); w.hasMatch())
+                stop.uncaught =
+                    w.captured(1) +
+                    (w.captured(2).isEmpty() ? QString() : QStringLiteral(": ") + w.captured(2));
         }
     }
     return stop;
@@ -94,6 +102,17 @@ bool SplitFileLine(const QString &text, QString *file, int *line)
     *line = text.mid(colon + 1).trimmed().toInt(&ok);
     *file = text.left(colon).trimmed();
     return ok && *line > 0 && !file->isEmpty();
+}
+
+bool SplitBreakpoint(const QString &text, TBreakSpec *spec)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^(.+?):(\\d+)(?:\\s+hits\\s+(\\d+))?(?:\\s+if\\s+(.*\\S))?\\s*$"));
+    const QRegularExpressionMatch m = re.match(text.trimmed());
+    if (!m.hasMatch())
+        return false;
+    *spec = TBreakSpec{m.captured(1), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4)};
+    return spec->line > 0;
 }
 
 QString DebugWrapperSource(const QString &mainFile, const QString &outputPath,
