@@ -179,9 +179,7 @@ private:
         const bool extends = m_info[static_cast<size_t>(file)].scan.extends;
         // Classes that extend others are linked at different moments by "php -l" and by a
         // worker, so their diagnostics may come in another order or not at all.
-        const bool trusted =
-            status == "parse"
-            || ((status == "done" || status == "compile" || status == "fatal") && !extends);
+        const bool trusted = WorkerStatusTrusted(status, extends);
         if (status == "done" && log.isEmpty()) {
             Done(file, Verdict(file, 0, QByteArray()));
         } else if (trusted) {
@@ -435,6 +433,12 @@ void TCheckPool::Check(const QStringList &files,
     run.Run();
     m_workersStarted += run.workersStarted;
     m_judgedAlone += run.judgedAlone;
+}
+
+bool WorkerStatusTrusted(const QByteArray &status, bool extends)
+{
+    return status == "parse"
+           || ((status == "done" || status == "compile" || status == "fatal") && !extends);
 }
 
 int DefaultCheckWorkers()

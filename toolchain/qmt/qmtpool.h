@@ -31,6 +31,10 @@ private:
     int m_judgedAlone = 0;
 };
 
+// Whether a worker's status about a file may stand for "php -l"'s verdict: a parse error
+// always; a compile (or a clean compile) only for a file that extends no class.
+bool WorkerStatusTrusted(const QByteArray &status, bool extends);
+
 // One worker per core; QMT_CHECK_WORKERS overrides (0: one "php -l" per file).
 int DefaultCheckWorkers();
 // The PHP program a worker runs (given to "php -r", with a marker word as its argument). It
