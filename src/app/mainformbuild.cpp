@@ -1,6 +1,7 @@
 // Building, cleaning, running and interpreting from the main window, the program arguments,
 // and the output area: the Build and Output panes, the HTML page and the jump to an error.
 #include "mainform.h"
+#include "problemspane.h"
 
 #include "debugcommands.h"
 #include "projectsearchcommands.h"
@@ -67,6 +68,7 @@ void TMainForm::buildProject()
     const TRunOutcome outcome = ran == -1 ? TRunOutcome() : LastRunOutcome();
     m_buildLines->AppendLines({BuildClosingLine(outcome, m_buildLines->Lines())});
     buildMemoAutoScrollToError();
+    m_problems->SetBuildLines(m_buildLines->Lines());
 }
 
 void TMainForm::cleanProject()
