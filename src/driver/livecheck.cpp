@@ -73,8 +73,14 @@ TLiveSpan LocateProblem(const QString &lineText, const QString &message)
             continue;
         const QString word = m.captured(1);
         const qsizetype at = FindWord(lineText, word, rule.last);
-        if (at >= 0)
-            return {int(at) + 1, int(word.size())};
+        if (at < 0)
+            continue;
+        // An unexpected string is named without its quotes; the mark takes them in.
+        const qsizetype end = at + word.size();
+        if (at > 0 && end < lineText.size() && lineText.at(at - 1) == lineText.at(end)
+            && (lineText.at(end) == QLatin1Char('"') || lineText.at(end) == QLatin1Char('\'')))
+            return {int(at), int(word.size()) + 2};
+        return {int(at) + 1, int(word.size())};
     }
     for (qsizetype i = 0; i < lineText.size(); ++i)
         if (!lineText.at(i).isSpace())

@@ -71,6 +71,9 @@ private slots:
             << "echo 1 foo;" << "syntax error, unexpected identifier \"foo\"" << 8 << 3;
         QTest::newRow("unexpected variable")
             << "$a $bb;" << "syntax error, unexpected variable \"$bb\"" << 4 << 3;
+        QTest::newRow("unexpected string, with its quotes")
+            << "echo g($n) \"\\n\";" << "syntax error, unexpected double-quoted string \"\\n\""
+            << 12 << 4;
         QTest::newRow("redeclared function, the name not its longer cousin")
             << "function ff() {} function f() {}" << "Cannot redeclare f() (previously declared "
                                                      "in /a.php:2)"
