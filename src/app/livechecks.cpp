@@ -73,7 +73,11 @@ void TLiveChecks::Attach(const IEditorPtr &editor)
     // Queued: Scintilla reports caret moves while it paints, and the status bar repaints at once.
     connect(
         control, &QsciScintilla::cursorPositionChanged, this,
-        [this, control](int, int) { ShowCaretProblem(control); }, Qt::QueuedConnection);
+        [this, control = QPointer<TSynEditor>(control)](int, int) {
+            if (control) // it may have closed before the queued call came
+                ShowCaretProblem(control);
+        },
+        Qt::QueuedConnection);
     connect(control, &QObject::destroyed, this, [this, w] {
         for (auto it = m_watches.begin(); it != m_watches.end(); ++it) {
             if (it->get() == w) {
