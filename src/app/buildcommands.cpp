@@ -76,6 +76,8 @@ void TBuildCommands::buildProject()
     const TRunOutcome outcome = ran == -1 ? TRunOutcome() : LastRunOutcome();
     m_window.AppendBuildLines({BuildClosingLine(outcome, m_window.BuildLines())});
     m_window.ShowResults();
+    if (BuildFinished)
+        BuildFinished(m_window.BuildLines());
 }
 
 void TBuildCommands::cleanProject()

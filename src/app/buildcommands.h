@@ -52,6 +52,8 @@ public:
 
     // Called when the program's arguments changed (a debug session restarts with them).
     std::function<void()> ProgramArgsChanged;
+    // Called with the Build pane's lines when a build has ended.
+    std::function<void(const QStringList &lines)> BuildFinished;
 
 private:
     static void AskToSave();

@@ -16,6 +16,8 @@
 #include "buildlexer.h"
 #include "projecttree.h"
 #include "workspace.h"
+#include "livechecks.h"
+#include "problemspane.h"
 #include "project/ui/addtreeform.h"
 #include "project/ui/projectpropsform.h"
 #include "settings/ui/frontendoptionsform.h"
@@ -345,6 +347,10 @@ void TMainForm::FormCreate()
         restoreState(state);
         m_debug->DocksRestored();
     };
+    // Live checks of the PHP editors and the one list of problems beside the Build pane.
+    m_liveChecks = new TLiveChecks(m_ctx, this);
+    m_problems = new TProblemsPane(m_ctx, m_liveChecks, outputPage);
+    m_build->BuildFinished = [this](const QStringList &lines) { m_problems->SetBuildLines(lines); };
 
     // Action update rules run when idle; a short timer stands in for the idle event.
     m_idleTimer = new QTimer(this);
@@ -625,6 +631,8 @@ void TMainForm::FormDestroy()
     m_projectSearch = nullptr;
     delete m_debug; // ends the debug session while everything it reaches still exists
     m_debug = nullptr;
+    delete m_liveChecks; // ends the checker
+    m_liveChecks = nullptr;
     attempt([] {
         if (AppSlots::EditorFactory)
             AppSlots::EditorFactory->DiscardAll();

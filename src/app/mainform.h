@@ -49,6 +49,8 @@ class TProjectPropsForm;
 class TAddTreeForm;
 class TFrontEndOptionsForm;
 class TWorkspace;
+class TLiveChecks;
+class TProblemsPane;
 class TAppTagging;
 class TCompletionCommands;
 class TTagNavigators;
@@ -170,6 +172,8 @@ public:
     TAddTreeForm *addTreeForm() const { return m_addTreeForm; }
     TFrontEndOptionsForm *optionsForm() const { return m_optionsForm; }
     TWorkspace *workspace() const { return m_workspace; }
+    TLiveChecks *liveChecks() const { return m_liveChecks; }
+    TProblemsPane *problems() const { return m_problems; }
     // Opens files in order, as when they are dropped on an editor.
     void SynDropFiles(QObject *sender, const QStringList &files);
 
@@ -340,6 +344,8 @@ private:
     TAddTreeForm *m_addTreeForm = nullptr;
     TFrontEndOptionsForm *m_optionsForm = nullptr;
     TWorkspace *m_workspace = nullptr;
+    TLiveChecks *m_liveChecks = nullptr;
+    TProblemsPane *m_problems = nullptr;
     // Shows the project properties dialog on a page; true when it closed with OK.
     bool runPropsForm(int page, bool newProjectMode);
     QTimer *m_idleTimer = nullptr;

@@ -1,6 +1,7 @@
 // The output area of the main window: the Build and Output panes, the HTML page and the jump
 // to an error, as the build commands and the compiler driver fill them.
 #include "mainform.h"
+#include "problemspane.h"
 
 #include "projectsearchcommands.h"
 

@@ -1,6 +1,7 @@
 // Opening files in editors, the File and Edit commands of the main window, opening, creating,
 // saving and closing projects, and the project tree with its pop-up menu.
 #include "mainform.h"
+#include "livechecks.h"
 
 #include "debugcommands.h"
 #include "completioncommands.h"
@@ -44,6 +45,8 @@ IEditorPtr TMainForm::DoCreateEditor()
         editorPage->show();
     if (editor && m_completion)
         m_completion->Attach(editor->GetEditControl());
+    if (editor && m_liveChecks)
+        m_liveChecks->Attach(editor);
     return editor;
 }
 

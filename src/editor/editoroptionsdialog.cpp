@@ -217,6 +217,12 @@ QWidget *TfmEditorOptionsDialog::BuildDisplayPage()
     eCompletionDelay->setAccessibleName(QStringLiteral("Completion delay"));
     eCompletionDelay->setToolTip(QStringLiteral("Milliseconds; 0 shows the list at once"));
     sl->addRow(QStringLiteral("Completion delay (ms):"), eCompletionDelay);
+    eLiveCheckDelay = new QLineEdit(spacing);
+    eLiveCheckDelay->setObjectName(QStringLiteral("eLiveCheckDelay"));
+    eLiveCheckDelay->setAccessibleName(QStringLiteral("Live check delay"));
+    eLiveCheckDelay->setToolTip(QStringLiteral("Milliseconds of pause before a PHP file is "
+                                               "checked while typing; 0 turns it off"));
+    sl->addRow(QStringLiteral("Live check delay (ms):"), eLiveCheckDelay);
     grid->addWidget(spacing, 1, 1);
 
     auto *bookmarks = new QGroupBox(QStringLiteral("Bookmarks"), page);
@@ -511,6 +517,7 @@ void TfmEditorOptionsDialog::GetData()
     eRightEdge->setText(QString::number(o.RightEdge));
     eLineSpacing->setText(QString::number(o.ExtraLineSpacing));
     eCompletionDelay->setText(QString::number(o.CompletionDelay));
+    eLiveCheckDelay->setText(QString::number(o.LiveCheckDelay));
     eTabWidth->setText(QString::number(o.TabWidth));
     ckBookmarkKeys->setChecked(o.Bookmarks.EnableKeys);
     ckBookmarkVisible->setChecked(o.Bookmarks.GlyphsVisible);
@@ -562,6 +569,9 @@ void TfmEditorOptionsDialog::PutData()
     o.CompletionDelay = NumberOr(eCompletionDelay, TEditorOptions::DefaultCompletionDelay);
     if (o.CompletionDelay < 0)
         o.CompletionDelay = TEditorOptions::DefaultCompletionDelay;
+    o.LiveCheckDelay = NumberOr(eLiveCheckDelay, TEditorOptions::DefaultLiveCheckDelay);
+    if (o.LiveCheckDelay < 0)
+        o.LiveCheckDelay = TEditorOptions::DefaultLiveCheckDelay;
     o.TabWidth = NumberOr(eTabWidth, 8);
     o.Bookmarks.EnableKeys = ckBookmarkKeys->isChecked();
     o.Bookmarks.GlyphsVisible = ckBookmarkVisible->isChecked();

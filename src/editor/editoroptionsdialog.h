@@ -60,7 +60,7 @@ public:
         *ckGutterStartAtZero, *ckGutterShowLeaderZeros, *cbGutterFont;
     QPushButton *btnGutterFont, *pGutterColor, *pRightEdgeColor, *btnFont;
     QLabel *lblGutterFont, *labFont;
-    QLineEdit *eRightEdge, *eLineSpacing, *eTabWidth, *eCompletionDelay;
+    QLineEdit *eRightEdge, *eLineSpacing, *eTabWidth, *eCompletionDelay, *eLiveCheckDelay;
     QCheckBox *ckBookmarkKeys, *ckBookmarkVisible;
     // Options
     QCheckBox *ckAutoIndent, *ckDragAndDropEditing, *ckDropFiles, *ckAltSetsColumnMode,

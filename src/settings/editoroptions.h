@@ -139,6 +139,10 @@ public:
     // in milliseconds; 0 brings it up at once.
     static constexpr int DefaultCompletionDelay = 700;
     int CompletionDelay = DefaultCompletionDelay;
+    // How long typing must pause before a PHP editor's text is checked, in milliseconds;
+    // 0 turns the live check off.
+    static constexpr int DefaultLiveCheckDelay = 300;
+    int LiveCheckDelay = DefaultLiveCheckDelay;
     TGutterOptions Gutter;
     TBookmarkOptions Bookmarks;
     TKeyBindings Keystrokes;

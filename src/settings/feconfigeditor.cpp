@@ -106,6 +106,7 @@ void TFEConfig::ReadEditorOptions()
     readRange(QStringLiteral("MaxUndo"), eo.MaxUndo, 0, INT_MAX);
     readRange(QStringLiteral("RightEdge"), eo.RightEdge, 0, INT_MAX);
     readRange(QStringLiteral("CompletionDelay"), eo.CompletionDelay, 0, INT_MAX);
+    readRange(QStringLiteral("LiveCheckDelay"), eo.LiveCheckDelay, 0, INT_MAX);
     ReadColor(sEditor, QStringLiteral("RightEdgeColor"), eo.RightEdgeColor);
     eo.TabWidth = ini.ReadInteger(sEditor, QStringLiteral("TabWidth"), 4);
     if (eo.TabWidth < 1)
@@ -159,6 +160,7 @@ void TFEConfig::WriteEditorOptions()
     ini.WriteInteger(sEditor, QStringLiteral("MaxUndo"), eo.MaxUndo);
     ini.WriteInteger(sEditor, QStringLiteral("RightEdge"), eo.RightEdge);
     ini.WriteInteger(sEditor, QStringLiteral("CompletionDelay"), eo.CompletionDelay);
+    ini.WriteInteger(sEditor, QStringLiteral("LiveCheckDelay"), eo.LiveCheckDelay);
     ini.WriteInteger(sEditor, QStringLiteral("RightEdgeColor"), eo.RightEdgeColor);
     ini.WriteInteger(sEditor, QStringLiteral("TabWidth"), eo.TabWidth);
     ini.WriteBool(sEditor, QStringLiteral("WantTabs"), eo.WantTabs);

@@ -37,6 +37,8 @@ private slots:
     void duplicateShortcutRefused();
     void completionDelayField_data();
     void completionDelayField();
+    void liveCheckDelayField_data();
+    void liveCheckDelayField();
     void numberFields_data();
     void numberFields();
     void resetToDefaultsSurvivesCancel();
@@ -259,6 +261,29 @@ void TstEditorOptions::completionDelayField()
         d->eCompletionDelay->setText(text);
     }));
     QCOMPARE(m_config->editorOptions.CompletionDelay, delay);
+}
+
+void TstEditorOptions::liveCheckDelayField_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("delay");
+    QTest::newRow("off") << "0" << 0;
+    QTest::newRow("longer") << " 900 " << 900;
+    QTest::newRow("negative") << "-5" << 300;
+    QTest::newRow("not a number") << "soon" << 300;
+}
+
+void TstEditorOptions::liveCheckDelayField()
+{
+    QFETCH(QString, text);
+    QFETCH(int, delay);
+    m_config->editorOptions.LiveCheckDelay = 456;
+    QVERIFY(Run([&](TfmEditorOptionsDialog *d) {
+        QCOMPARE(d->eLiveCheckDelay->text(), QStringLiteral("456"));
+        QCOMPARE(d->eLiveCheckDelay->accessibleName(), QStringLiteral("Live check delay"));
+        d->eLiveCheckDelay->setText(text);
+    }));
+    QCOMPARE(m_config->editorOptions.LiveCheckDelay, delay);
 }
 
 void TstEditorOptions::numberFields_data()

@@ -79,6 +79,7 @@ private slots:
     void unchangedSentinel();
     void optionFlagLoadRules();
     void outOfRangeEditorValuesAreIgnored();
+    void liveCheckDelayLoadsAndSaves();
     void highlightStyleBitsKeepOthers();
     void keyBindingsLoadedWithSettings();
     void unknownSectionsAndKeysSurvive();
@@ -470,7 +471,7 @@ void TestFEConfig::outOfRangeEditorValuesAreIgnored()
     WriteAll(root.File("qmtFE.ini"), "[EditorOptions]\nInsertCaret=7\nOverwriteCaret=-1\n"
                                      "TabWidth=0\nFontSize=-3\nFontFace=\nMaxScrollWidth=0\n"
                                      "ExtraLineSpacing=-5\nRightEdge=abc\n"
-                                     "CompletionDelay=-1\n");
+                                     "CompletionDelay=-1\nLiveCheckDelay=-5\n");
     TFEConfig config;
     config.LoadSettings();
     const TEditorOptions &eo = config.editorOptions;
@@ -483,6 +484,22 @@ void TestFEConfig::outOfRangeEditorValuesAreIgnored()
     QCOMPARE(eo.ExtraLineSpacing, 0);
     QCOMPARE(eo.RightEdge, 80);
     QCOMPARE(eo.CompletionDelay, 700);
+    QCOMPARE(eo.LiveCheckDelay, TEditorOptions::DefaultLiveCheckDelay);
+}
+
+void TestFEConfig::liveCheckDelayLoadsAndSaves()
+{
+    TTestRoot root;
+    {
+        TFEConfig config;
+        config.LoadSettings();
+        QCOMPARE(config.editorOptions.LiveCheckDelay, 300);
+        config.editorOptions.LiveCheckDelay = 0; // off
+        config.SaveSettings();
+    }
+    TFEConfig config;
+    config.LoadSettings();
+    QCOMPARE(config.editorOptions.LiveCheckDelay, 0);
 }
 
 void TestFEConfig::highlightStyleBitsKeepOthers()

@@ -115,3 +115,32 @@ inline QString PhpVersionHere()
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
+// One answer of "qmt --checker": its generation and error lines; false when the checker ended.
+inline bool ReadCheckerAnswer(QProcess &checker, qint64 &generation, QStringList &lines)
+{
+    QByteArray buffer;
+    lines.clear();
+    int count = -1;
+    for (;;) {
+        const qsizetype nl = buffer.indexOf('\n');
+        if (nl < 0) {
+            if (!checker.waitForReadyRead(-1))
+                return false;
+            buffer += checker.readAllStandardOutput();
+            continue;
+        }
+        const QByteArray line = buffer.left(nl);
+        buffer.remove(0, nl + 1);
+        if (count < 0) {
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts.size() != 3 || parts.at(0) != "answer")
+                return false;
+            generation = parts.at(1).toLongLong();
+            count = parts.at(2).toInt();
+        } else {
+            lines << QString::fromUtf8(line);
+        }
+        if (lines.size() == count)
+            return true;
+    }
+}

@@ -2,6 +2,9 @@
 // runner does), the project makefile the IDE writes, real PHP runs, and the message forms
 // checked with the IDE's own recogniser.
 #include "qmtargs.h"
+#include "qmtcheck.h"
+#include "qmtchecker.h"
+#include "qmtenv.h"
 #include "qmtmessages.h"
 #include "qmtrun.h"
 #include "qmtstream.h"
@@ -309,6 +312,88 @@ private slots:
         QTEST(int(found.first().line), "line");
         QVERIFY(Recognised(r.out).isEmpty());
         QVERIFY2(!QFileInfo::exists(dir + "/p.exe"), "a failed build left an output behind");
+    }
+
+    // ---- the checker mode --------------------------------------------------------------------
+
+    void checkerRequestLines()
+    {
+        TCheckerRequest r;
+        QVERIFY(ParseCheckerRequest(CheckerRequestHeader(7, 12, "/a dir/b c.php").chopped(1), r));
+        QCOMPARE(r.generation, 7);
+        QCOMPARE(r.length, 12);
+        QCOMPARE(r.file, QString("/a dir/b c.php"));
+        QVERIFY(!ParseCheckerRequest("check 7 x /a.php", r));
+        QVERIFY(!ParseCheckerRequest("check 7 -1 /a.php", r));
+        QVERIFY(!ParseCheckerRequest("check 7 3", r));
+        QVERIFY(!ParseCheckerRequest("quit", r));
+    }
+
+    void checkerAnswersAsLint_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<int>("line"); // 0: no error
+        QTest::newRow("syntax error") << "a.php" << QByteArray("<?php\necho 1;\n$x = ;\n") << 3;
+        QTest::newRow("array access arrow")
+            << "a.php" << QByteArray("<?php\n$a = [\n  $k->\n];\n") << 4;
+        QTest::newRow("redeclared function")
+            << "sub dir/f.php" << QByteArray("<?php\nfunction f() {}\n\nfunction f() {}\n") << 4;
+        QTest::newRow("redeclared method")
+            << "m.php" << QByteArray("<?php\nclass C {\n function m() {}\n function m() {}\n}\n")
+            << 4;
+        QTest::newRow("abstract method with body")
+            << "b.php"
+            << QByteArray("<?php\nabstract class A {\n  abstract function f() { return 1; }\n}\n")
+            << 3;
+        QTest::newRow("break outside loop") << "c.php" << QByteArray("<?php\n\nbreak;\n") << 3;
+        QTest::newRow("duplicate parameter")
+            << "d.php" << QByteArray("<?php\nfunction g($a, $a) {}\n") << 2;
+        QTest::newRow("class extending another")
+            << "e.php"
+            << QByteArray("<?php\nclass P {}\nclass Q extends P {\n function f($x, $x) {}\n}\n")
+            << 4;
+        QTest::newRow("clean") << "ok.php" << QByteArray("<?php\nfunction h() { return 1; }\n")
+                               << 0;
+        QTest::newRow("clean, extending") << "ok2.php"
+                                          << QByteArray("<?php\nclass R extends Exception {}\n")
+                                          << 0;
+    }
+
+    // The checker judges the text it is sent, not the file on disk, under the file's real
+    // name; its lines equal "php -l"'s for the same text at that path, also when asked again.
+    void checkerAnswersAsLint()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, source);
+        QFETCH(int, line);
+        TTestRoot root;
+        const QString file = root.File("p/" + name);
+        Write(file, source);
+        const TCheckResult lint = CheckFile(FindPhpCli(), file);
+        QCOMPARE(lint.errors.isEmpty(), line == 0);
+        Write(file, "<?php\n// saved text differs\n");
+
+        QProcess checker;
+        checker.start(Qmt, {"--checker", "-5", "-I", root.File("inc")});
+        QVERIFY(checker.waitForStarted(-1));
+        for (qint64 gen : {1, 2}) {
+            checker.write(CheckerRequestHeader(gen, source.size(), file) + source);
+            QStringList answer;
+            qint64 answered = -1;
+            QVERIFY(ReadCheckerAnswer(checker, answered, answer));
+            QCOMPARE(answered, gen);
+            QCOMPARE(answer, lint.errors);
+            if (line) {
+                const QList<TErrorLineMatch> found = Recognised(answer);
+                QCOMPARE(found.size(), 1);
+                QCOMPARE(found.first().file, file);
+                QCOMPARE(int(found.first().line), line);
+            }
+        }
+        checker.write("quit\n");
+        QVERIFY(checker.waitForFinished(-1));
+        QCOMPARE(checker.exitCode(), 0);
     }
 
     void missingMakefileIsNoSuccess()

@@ -2,6 +2,7 @@
 // PHP files and reports its version, speaking the command lines and message forms of the IDE.
 #include "qmtargs.h"
 #include "qmtbuild.h"
+#include "qmtchecker.h"
 #include "qmtdebug.h"
 #include "qmtenv.h"
 #include "qmtmessages.h"
@@ -30,6 +31,8 @@ int main(int argc, char *argv[])
                                         : QStringLiteral("PHP ") + php));
         return 0;
     }
+    case TQmtMode::Checker:
+        return RunChecker(args);
     case TQmtMode::Exec:
         return RunExec(args);
     case TQmtMode::Debug:

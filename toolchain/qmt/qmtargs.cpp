@@ -43,6 +43,8 @@ bool Flag(TQmtArgs &a, const QString &opt)
         a.verbose = true;
     else if (opt == QLatin1String("-5"))
         a.php5 = true;
+    else if (opt == QLatin1String("--checker"))
+        a.checker = true;
     else if (opt == QLatin1String("-O"))
         a.optimize = true;
     else if (opt == QLatin1String("-rm"))
@@ -127,6 +129,8 @@ TQmtArgs ParseQmtArgs(const QStringList &items)
         a.mode = TQmtMode::Help;
     else if (version)
         a.mode = TQmtMode::Version;
+    else if (a.checker)
+        a.mode = TQmtMode::Checker;
     else if (!a.debugFile.isEmpty())
         a.mode = TQmtMode::Debug;
     else if (!a.interpretFile.isEmpty())
@@ -143,6 +147,7 @@ QString QmtUsage()
         "       qmt [options] [-o OUTPUT] MAIN.php    build a single-file console program\n"
         "       qmt [options] -f FILE.php [--GET name=value]... [--POST name=value]... [-- ARGS]\n"
         "                                             interpret a file\n"
+        "       qmt [options] --checker                check texts sent on standard input\n"
         "       qmt --version\n"
         "options: -v verbose, -c CONFIG, -I DIR, -L DIR, -u LIBRARY, -o OUTPUT,\n"
         "         accepted without effect: -5 -O -rm -static -p --resource FILE\n");

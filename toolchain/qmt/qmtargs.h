@@ -5,12 +5,13 @@
 #include <QString>
 #include <QStringList>
 
-enum class TQmtMode { Build, Interpret, Exec, Version, Debug, Help };
+enum class TQmtMode { Build, Interpret, Exec, Version, Debug, Help, Checker };
 
 struct TQmtArgs {
     TQmtMode mode = TQmtMode::Build;
     bool verbose = false;            // -v
     bool php5 = false;               // -5 (no meaning with PHP 8)
+    bool checker = false;            // --checker
     bool optimize = false;           // -O
     bool removeIntermediates = false; // -rm
     bool linkStatic = false;         // -static / --static

@@ -185,10 +185,9 @@ private:
         // Classes that extend others are linked at different moments by "php -l" and by a
         // worker that saw other files, so their diagnostics may come in another order or not
         // at all; a process of the file's own sees what "php -l" sees.
-        // In a process of its own a name clash can only be the file's own error.
         const bool judged = status == "done" || status == "compile" || status == "fatal"
                             || (info.fresh && status == "refatal");
-        const bool trusted = status == "parse" || (judged && (!info.scan.extends || info.fresh));
+        const bool trusted = WorkerStatusTrusted(status, info.scan.extends, info.fresh);
         if (w->forks && !info.fresh && !trusted
             && (judged || status == "clash" || status == "refatal")) {
             // A forking worker judges it again in a child of its own, for a millisecond where
@@ -453,6 +452,14 @@ void TCheckPool::Check(const QStringList &files,
     run.Run();
     m_workersStarted += run.workersStarted;
     m_judgedAlone += run.judgedAlone;
+}
+
+bool WorkerStatusTrusted(const QByteArray &status, bool extends, bool ownProcess)
+{
+    // In a process of its own a name clash can only be the file's own error.
+    const bool judged = status == "done" || status == "compile" || status == "fatal"
+                        || (ownProcess && status == "refatal");
+    return status == "parse" || (judged && (!extends || ownProcess));
 }
 
 int DefaultCheckWorkers()

@@ -31,6 +31,11 @@ private:
     int m_judgedAlone = 0;
 };
 
+// Whether a worker's status about a file may stand for "php -l"'s verdict: a parse error
+// always; a compile (or a clean compile) only for a file that extends no class, or one judged
+// in a process of its own (a child forked for it alone), where a name clash is its own too.
+bool WorkerStatusTrusted(const QByteArray &status, bool extends, bool ownProcess = false);
+
 // One worker per core; QMT_CHECK_WORKERS overrides (0: one "php -l" per file).
 int DefaultCheckWorkers();
 // The PHP program a worker runs (given to "php -r", with a marker word as its argument). It

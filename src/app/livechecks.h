@@ -1,0 +1,58 @@
+// Live checks of the open PHP editors: after a pause in typing, an editor's unsaved text goes
+// to the long-lived checker under its real file name, with the project's build settings; the
+// answer is drawn as marks in that editor and kept for the Problems pane. The line the caret
+// is on explains itself in the status bar.
+#pragma once
+
+#include "common/editappintfs.h"
+#include "driver/livecheck.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class QTimer;
+class TAppContext;
+class TSynEditor;
+
+class TLiveChecks : public QObject {
+    Q_OBJECT
+public:
+    explicit TLiveChecks(TAppContext &ctx, QObject *parent = nullptr);
+    ~TLiveChecks() override;
+
+    // Watches an editor: its text is checked once now and after each pause in typing.
+    void Attach(const IEditorPtr &editor);
+    // The problems of the watched editors, where their marks stand now.
+    QList<TLiveProblem> Problems() const;
+    // The pause in milliseconds; 0 when the live check is off.
+    int Delay() const;
+    TLiveChecker &Checker() { return m_checker; }
+    // A file the live check reads: its extension is one of the PHP extensions (tags or not).
+    bool IsPhpFile(const QString &path) const;
+
+signals:
+    void ProblemsChanged();
+
+private:
+    struct TWatch {
+        std::weak_ptr<IEditor> editor;
+        QPointer<TSynEditor> control;
+        QTimer *timer = nullptr;
+        QString file; // as last sent
+        int revision = 0; // counts the text's changes
+        int sentRevision = -1;
+    };
+    TWatch *WatchOf(const QString &file);
+    void Changed(TWatch *watch);
+    void Send(TWatch *watch);
+    void Answered(const QString &file, const QList<TLiveProblem> &problems);
+    void ShowCaretProblem(TSynEditor *control);
+
+    TAppContext &m_ctx;
+    TLiveChecker m_checker;
+    std::vector<std::unique_ptr<TWatch>> m_watches;
+    int m_failures = 0;
+    QString m_failedProgram;
+    bool m_statusShown = false;
+};
