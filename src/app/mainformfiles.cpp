@@ -325,7 +325,7 @@ bool TMainForm::closeProject()
     if (m_debug)
         m_debug->releaseDebugSession();
     m_argForm->Clear();
-    m_tagNavigators->removeProjectTags(m_ctx.project->projectName);
+    m_tagNavigators->removeProjectTags();
     m_ctx.project->CloseProject();
     maintainProjectFiles();
     updateCaption();

@@ -67,14 +67,15 @@ struct TFixture : TMainFormFixture {
         form->tagNavigators()->loadSystemTags(GetInstallRoot());
         Start();
     }
-    QString Project(bool withSecondHelper = false, bool withNamespaces = false)
+    QString Project(bool withSecondHelper = false, bool withNamespaces = false,
+                    const QString &name = "shop")
     {
         TProjectProp p;
         dir = root.File("shop");
         QDir().mkpath(dir);
         p.projectDirectory = dir;
-        p.projectName = "shop";
-        p.SetProjectFileName(dir + "/shop.qvdb");
+        p.projectName = name;
+        p.SetProjectFileName(dir + "/" + name + ".qvdb");
         QMap<QString, QByteArray> files{{"base.php", BasePhp}, {"cart.php", CartPhp},
                                         {"other.php", OtherPhp}, {"main.php", MainPhp}};
         if (withSecondHelper)
@@ -145,6 +146,8 @@ private slots:
     void filePageAndSavingRetags();
     void symbolBrowserJumps();
     void newFileSavedIntoTheProjectIsTagged();
+    void projectNamedLikeAnExtensionsNode_data();
+    void projectNamedLikeAnExtensionsNode();
     void fastTypingLosesNoKey_data();
     void fastTypingLosesNoKey();
 };
@@ -633,6 +636,47 @@ void TestCompletion::symbolBrowserJumps()
     QVERIFY(cls && cls->isExpanded());
     QTreeWidgetItem *cart = code->findItems("Cart (Base)", Qt::MatchExactly | Qt::MatchRecursive).value(0);
     QVERIFY(cart && !cart->isExpanded());
+}
+
+void TestCompletion::projectNamedLikeAnExtensionsNode_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("json") << "json";
+    QTest::newRow("Extensions") << "Extensions";
+}
+
+// The two entries of the Code page are told apart by their stores: the project's name may be
+// the text of any node of the extension tags.
+void TestCompletion::projectNamedLikeAnExtensionsNode()
+{
+    QFETCH(QString, name);
+    TFixture f;
+    TTagBrowser *code = static_cast<TTagBrowser *>(f.form->projectTagTree);
+    const auto count = [&](const QString &text) {
+        return code->findItems(text, Qt::MatchExactly | Qt::MatchRecursive).size();
+    };
+    const QString jsonEncode = "json_encode(mixed $value, int $flags = 0, int $depth = 512)";
+    QCOMPARE(count(jsonEncode), 1);
+    f.form->doOpenProject(f.Project(false, false, name));
+    f.form->maintainProjectTags();
+    QCOMPARE(code->topLevelItemCount(), 2);
+    QCOMPARE(count(jsonEncode), 1);
+    QCOMPARE(code->topLevelItem(0)->text(0), QStringLiteral("Extensions"));
+    QCOMPARE(code->topLevelItem(1)->text(0), name);
+    // A project node opens its declaration; nothing is pasted anywhere.
+    QTreeWidgetItem *save =
+        code->findItems("save($force = false)", Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    QVERIFY(save);
+    code->setCurrentItem(save);
+    f.form->tagNavigators()->projectTagTreeDblClick();
+    QVERIFY(AppSlots::ActiveEditor);
+    QCOMPARE(QFileInfo(AppSlots::ActiveEditor->GetFilePath()).fileName(),
+             QStringLiteral("base.php"));
+    QCOMPARE(AppSlots::ActiveEditor->GetCaretPos().y(), 6);
+    QCOMPARE(AppSlots::ActiveEditor->GetEditControl()->text(), QString::fromLatin1(BasePhp));
+    f.form->closeProject();
+    QCOMPARE(code->topLevelItemCount(), 1);
+    QCOMPARE(count(jsonEncode), 1);
 }
 
 // A new file saved into the open project and added to it is tagged as written: no error for
