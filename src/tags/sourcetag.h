@@ -50,6 +50,8 @@ struct TSourceTag {
     // PHP namespace the definition was declared in ("App\Models"); empty for the global
     // namespace and for tag files that do not say.
     QString Namespace;
+    // The first sentence of the definition's doc comment, when the tags tool wrote one.
+    QString Summary;
     int32_t ParentIndex = -1;
     QString Key;
 };

@@ -287,6 +287,7 @@ TTagManager::TRecord TTagManager::Import(const TTagManager &source, const TRecor
     r.scope = m_text.Intern(source.m_text.View(rec.scope));
     r.type = m_text.Intern(source.m_text.View(rec.type));
     r.ns = m_text.Intern(source.m_text.View(rec.ns));
+    r.summary = m_text.Intern(source.m_text.View(rec.summary));
     r.file = FileIndex(source.m_files[rec.file].name, source.m_files[rec.file].rel);
     return r;
 }

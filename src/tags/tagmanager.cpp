@@ -218,6 +218,7 @@ TSourceTag TTagManager::Tags(int position) const
     tag.Scope = m_text.Text(r.scope);
     tag.Type = m_text.Text(r.type);
     tag.Namespace = m_text.Text(r.ns);
+    tag.Summary = m_text.Text(r.summary);
     tag.ParentIndex = r.parent;
     if (r.kind != tagNone)
         tag.Key = KeyAt(position);
@@ -417,6 +418,8 @@ bool TTagManager::ParseLine(QStringView line, int lineNo, TParse &parse)
             rec.type = intern(parse.lastType);
         else if (key == u"namespace")
             rec.ns = intern(parse.lastNs);
+        else if (key == u"summary")
+            rec.summary = m_text.Intern(value);
         else if (key == u"end-line")
             rec.endLine = value.toInt(); // not a number: 0, as for no end line
     }
@@ -431,6 +434,7 @@ TTagManager::TRecord TTagManager::RecordOf(const TSourceTag &tag)
     r.scope = m_text.Intern(tag.Scope);
     r.type = m_text.Intern(tag.Type);
     r.ns = m_text.Intern(tag.Namespace);
+    r.summary = m_text.Intern(tag.Summary);
     r.file = FileIndex(tag.FileName, tag.RelFileName);
     r.line = tag.Line;
     r.endLine = tag.EndLine;

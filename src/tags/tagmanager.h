@@ -62,6 +62,14 @@ public:
         return m_text.View(m_recs[size_t(position)].scope);
     }
     QStringView TypeAt(int position) const { return m_text.View(m_recs[size_t(position)].type); }
+    QStringView NamespaceAt(int position) const
+    {
+        return m_text.View(m_recs[size_t(position)].ns);
+    }
+    QStringView SummaryAt(int position) const
+    {
+        return m_text.View(m_recs[size_t(position)].summary);
+    }
     const QString &FileNameAt(int position) const
     {
         return m_files[m_recs[size_t(position)].file].name;
@@ -97,7 +105,7 @@ public:
 private:
     // One tag, packed: texts are ids of the text pool, the file an index of m_files.
     struct TRecord {
-        uint32_t name = 0, params = 0, scope = 0, type = 0, ns = 0;
+        uint32_t name = 0, params = 0, scope = 0, type = 0, ns = 0, summary = 0;
         uint32_t file = 0;
         int32_t line = 0, endLine = 0, parent = -1;
         TTagKind kind = tagNone;
