@@ -6,6 +6,7 @@
 #include "completioncommands.h"
 #include "projectsearchcommands.h"
 #include "tagnavigators.h"
+#include "tags/navhistory.h"
 
 #include "argform.h"
 #include "common/userdialogs.h"
@@ -81,7 +82,8 @@ IEditorPtr TMainForm::openOrActivateFile(const QString &fileName, bool readOnly)
     if (AppSlots::EditorFactory) {
         for (int i = AppSlots::EditorFactory->GetEditorCount() - 1; i >= 0; --i) {
             IEditorPtr e = AppSlots::EditorFactory->GetEditor(i);
-            if (e && SamePath(e->GetFilePath(), fullPath)) {
+            // One file under two names (a link, "..") is one editor.
+            if (e && SameFile(e->GetFilePath(), fullPath)) {
                 if (e != AppSlots::ActiveEditor) {
                     e->Activate();
                     showActiveEditorTags();
@@ -176,6 +178,8 @@ void TMainForm::actEditGoToLineExecute()
         return;
     bool ok = DigitsOnly.match(answer).hasMatch();
     const int line = ok ? answer.toInt(&ok) : 0;
+    if (ok && line >= 1 && line <= editor->GetLineCount())
+        m_ctx.RecordJump();
     if (!ok || !editor->GotoLine(line))
         ShowError(QStringLiteral("Invalid line number"));
 }

@@ -169,6 +169,8 @@ void TTagNavigators::tagTreeDblClick()
     QTreeWidgetItem *node = m_tagTree->currentItem();
     if (!node)
         return;
+    if (node->parent())
+        m_ctx.RecordJump();
     const IEditorPtr editor = m_ctx.OpenOrActivateFile(getFileFromNode(node));
     if (!editor || !node->parent())
         return;
@@ -214,6 +216,7 @@ void TTagNavigators::projectTagTreeDblClick()
     if (!store || m_browser->StoreOf(node) != store || !store->IsTag(pos))
         return;
     const TSourceTag tag = store->Tags(pos);
+    m_ctx.RecordJump();
     const IEditorPtr editor = m_ctx.OpenOrActivateFile(tag.FileName);
     if (!editor)
         return;
