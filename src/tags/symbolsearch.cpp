@@ -54,17 +54,30 @@ int Score(const QChar *q, qsizetype qn, QStringView text, const QChar *lower, in
     bool inName = true, nameRun = false;
     for (qsizetype k = 0; k < qn; ++k) {
         qsizetype j = pos;
-        while (lower[j] != q[k])
-            ++j;
-        // Not a run and not a word start: a later word start that still lets the rest of the
-        // query match is the better place ("hkern": the H of Http, not the h of Schema).
-        if (j != prev + 1 && !WordStart(text, j)) {
-            for (qsizetype w = j + 1; w < n; ++w)
-                if (lower[w] == q[k] && WordStart(text, w)
-                    && Subsequence(q + k + 1, qn - k - 1, lower, w + 1, n)) {
+        if (prev < 0 || prev + 1 >= n || lower[prev + 1] != q[k]) {
+            // A new run starts: of the places that leave the rest of the query matchable, the
+            // one with the longest run, a word start among equals ("cons" in Console, not
+            // "co" in Component; the H of Http, not the h of Schema).
+            int bestKey = -1;
+            for (qsizetype w = pos; w < n; ++w) {
+                if (lower[w] != q[k])
+                    continue;
+                const bool start = WordStart(text, w);
+                if (bestKey >= 0 && !start)
+                    continue;
+                if (!Subsequence(q + k + 1, qn - k - 1, lower, w + 1, n))
+                    break; // nor will any later place
+                qsizetype run = 1;
+                while (k + run < qn && w + run < n && lower[w + run] == q[k + run])
+                    ++run;
+                const int key = int(run) * 2 + (start ? 1 : 0);
+                if (key > bestKey) {
+                    bestKey = key;
                     j = w;
-                    break;
                 }
+            }
+        } else {
+            j = prev + 1;
         }
         score += LetterScore;
         if (j == prev + 1)

@@ -53,7 +53,10 @@ const char *Laravel =
     "VERSION|Application.php|30;\"|d|class:Application|namespace:Illuminate\\Foundation\n"
     "$app|Http/Kernel.php|12;\"|v|class:Kernel|namespace:Illuminate\\Foundation\\Http\n"
     "kernel|k.php|1;\"|f\n"
-    "shrink|helpers.php|12;\"|f";
+    "shrink|helpers.php|12;\"|f\n"
+    "apply|Style.php|40;\"|m|class:OutputFormatterStyle"
+    "|namespace:Symfony\\Component\\Console\\Formatter\n"
+    "Application|Application.php|70;\"|c|namespace:Symfony\\Component\\Console";
 
 QStringList Texts(const TSymbolIndex &index, const QList<int> &entries)
 {
@@ -208,7 +211,9 @@ void TestNavigation::symbolIndexTexts()
                                  "Symfony\\Component\\HttpKernel\\HttpKernelInterface",
                                  "helper_kernel", "hash_kernel",
                                  "Illuminate\\Foundation\\Application::VERSION", "kernel",
-                                 "shrink"}));
+                                 "shrink",
+                                 "Symfony\\Component\\Console\\Formatter\\OutputFormatterStyle::apply",
+                                 "Symfony\\Component\\Console\\Application"}));
     QCOMPARE(names.mid(0, 2), (QStringList{"Kernel", "handle"}));
 }
 
@@ -236,6 +241,10 @@ void TestNavigation::symbolRanking_data()
         << "kernel" << QStringList{"Illuminate\\Foundation\\Console\\Kernel"}
         << QStringList{"Illuminate\\Foundation\\Console\\Kernel",
                        "Illuminate\\Foundation\\Http\\Kernel", "kernel"};
+    QTest::newRow("the longest run wins: Console, not Component")
+        << "consapp" << QStringList()
+        << QStringList{"Symfony\\Component\\Console\\Application",
+                       "Symfony\\Component\\Console\\Formatter\\OutputFormatterStyle::apply"};
     QTest::newRow("a method by its class") << "kernhandle" << QStringList()
         << QStringList{"Illuminate\\Foundation\\Http\\Kernel::handle"};
     QTest::newRow("a class constant") << "appver" << QStringList()
