@@ -6,6 +6,7 @@
 #include "apptagging.h"
 #include "completionpopup.h"
 #include "declarationpopup.h"
+#include "hovertip.h"
 #include "editor/commandsmodule.h"
 #include "project/projectprop.h"
 #include "settings/feconfig.h"
@@ -18,7 +19,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QPalette>
-#include <QToolTip>
+
 
 namespace {
 
@@ -109,7 +110,10 @@ void TCompletionCommands::Attach(QsciScintilla *control)
         if (pos >= 0)
             ShowHover(control, pos, control->viewport()->mapToGlobal(QPoint(x, y)));
     });
-    connect(control, &QsciScintillaBase::SCN_DWELLEND, this, [] { QToolTip::hideText(); });
+    connect(control, &QsciScintillaBase::SCN_DWELLEND, this, [this] {
+        if (m_hoverTip)
+            m_hoverTip->hide();
+    });
     control->SendScintilla(QsciScintillaBase::SCI_CALLTIPSETBACK,
                            control->palette().color(QPalette::ToolTipBase));
     connect(control, &QsciScintilla::SCN_CHARADDED, this,
@@ -521,7 +525,13 @@ QList<TSourceTag> TCompletionCommands::ResolveAt(QsciScintilla *control, long po
                                                  const QList<TTagManager *> &stores) const
 {
     QList<TSourceTag> out;
-    const IEditorPtr editor = AppSlots::ActiveEditor;
+    // The editor of the control: the mouse may rest on one that is not the active editor.
+    IEditorPtr editor = AppSlots::ActiveEditor;
+    if (AppSlots::EditorFactory && (!editor || editor->GetEditControl() != control))
+        for (int i = 0; i < AppSlots::EditorFactory->GetEditorCount(); ++i)
+            if (const IEditorPtr e = AppSlots::EditorFactory->GetEditor(i);
+                e && e->GetEditControl() == control)
+                editor = e;
     if (!control || !editor || editor->GetEditControl() != control || stores.isEmpty())
         return out;
     const int lineNo =
@@ -709,7 +719,9 @@ bool TCompletionCommands::ShowHover(QsciScintilla *control, long position, QPoin
     for (qsizetype i = 2; i < lines.size(); ++i)
         html += QStringLiteral("<br>") + lines[i].toHtmlEscaped();
     html += QStringLiteral("</p>");
-    QToolTip::showText(at, html, control);
+    if (!m_hoverTip)
+        m_hoverTip = new THoverTip(m_ctx.window);
+    m_hoverTip->ShowAt(at, html, control);
     return true;
 }
 

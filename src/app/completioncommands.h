@@ -19,6 +19,7 @@ class QsciScintilla;
 class TCompletionPopup;
 class TAppContext;
 class TDeclarationPopup;
+class THoverTip;
 
 class TCompletionCommands : public QObject {
     Q_OBJECT
@@ -74,6 +75,8 @@ public:
     int findDeclIndex = -1;
     // The list window (created with the first list), and the rows it shows now.
     TCompletionPopup *Popup() const { return m_popup; }
+    // The hover's window (null until the first hover).
+    THoverTip *HoverTip() const { return m_hoverTip; }
     bool ListActive() const;
     QStringList ListRows() const;
 
@@ -115,4 +118,5 @@ private:
     QList<TSourceTag> m_declarations;
     long m_declPosition = -1;
     TDeclarationPopup *m_declPopup = nullptr;
+    THoverTip *m_hoverTip = nullptr;
 };

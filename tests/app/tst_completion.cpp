@@ -3,6 +3,7 @@
 #include "app/completioncommands.h"
 #include "app/completionpopup.h"
 #include "app/declarationpopup.h"
+#include "app/hovertip.h"
 #include "app/navigationcommands.h"
 #include "app/symboldialog.h"
 #include "app/tagnavigators.h"
@@ -907,6 +908,14 @@ void TestCompletion::hover()
     QTest::keyClick(c, Qt::Key_K, Qt::ControlModifier);
     QTest::keyClick(c, Qt::Key_I, Qt::ControlModifier);
     QCOMPARE(f.Completion()->hoverLines, lines);
+    // It stays up after the keys are let go, and the next key closes it.
+    const THoverTip *tip = f.Completion()->HoverTip();
+    QCOMPARE(tip && tip->isVisible(), !lines.isEmpty());
+    if (tip && !lines.isEmpty()) {
+        QVERIFY(tip->text().contains(lines[0].toHtmlEscaped()));
+        QTest::keyClick(c, Qt::Key_Right);
+        QVERIFY(!tip->isVisible());
+    }
 }
 
 // A new file saved into the open project and added to it is tagged as written: no error for
