@@ -6,19 +6,20 @@
 #include "tags/symbolsearch.h"
 #include "tags/tagmanager.h"
 
-#include <benchmark/benchmark.h>
 #include <QCoreApplication>
+#include <benchmark/benchmark.h>
 
-namespace {
+namespace
+{
 
-const char *const Words[] = {"Http", "Kernel", "Request", "Response", "Collection", "Manager",
-                             "Factory", "Builder", "Query", "Cache", "Event", "Listener",
-                             "Console", "Command", "Model", "Store", "Session", "Route",
-                             "Controller", "Middleware", "Validator", "Filesystem", "Queue",
-                             "Job", "Mail", "Notification", "Support", "Config", "Container",
-                             "Pipeline", "Encrypter", "Hasher"};
-const char *const Verbs[] = {"get", "set", "handle", "make", "build", "create", "find",
-                             "resolve", "register", "boot", "dispatch", "send"};
+const char *const Words[] = {
+    "Http",       "Kernel",   "Request",   "Response", "Collection",   "Manager",    "Factory",
+    "Builder",    "Query",    "Cache",     "Event",    "Listener",     "Console",    "Command",
+    "Model",      "Store",    "Session",   "Route",    "Controller",   "Middleware", "Validator",
+    "Filesystem", "Queue",    "Job",       "Mail",     "Notification", "Support",    "Config",
+    "Container",  "Pipeline", "Encrypter", "Hasher"};
+const char *const Verbs[] = {"get",  "set",     "handle",   "make", "build",    "create",
+                             "find", "resolve", "register", "boot", "dispatch", "send"};
 constexpr int WordCount = int(std::size(Words)), VerbCount = int(std::size(Verbs));
 
 // 20,000 classes in 400 namespaces, each with 7 methods and a constant, and 20,000 functions:
@@ -35,8 +36,8 @@ TTagManager &BigStore()
                                .arg(c % 20)
                                .arg(QLatin1String(Words[c % WordCount]))
                                .arg(QLatin1String(Words[(c / 20) % WordCount]));
-        const QString cls = QLatin1String(Words[(c / 7) % WordCount])
-                            + QLatin1String(Words[(c / 3) % WordCount]) + QString::number(c);
+        const QString cls = QLatin1String(Words[(c / 7) % WordCount]) +
+                            QLatin1String(Words[(c / 3) % WordCount]) + QString::number(c);
         const QString file = QStringLiteral("src/%1/%2.php").arg(c % 400).arg(cls);
         lines << QStringLiteral("%1\t%2\t%3;\"\tc\tnamespace:%4\tsummary:The %1 class.")
                      .arg(cls, file)
@@ -90,8 +91,7 @@ BENCHMARK_CAPTURE(BM_GoToSymbolKeystroke, h, "h")->Unit(benchmark::kMillisecond)
 BENCHMARK_CAPTURE(BM_GoToSymbolKeystroke, hk, "hk")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GoToSymbolKeystroke, hkern, "hkern")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GoToSymbolKeystroke, get, "get")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_GoToSymbolKeystroke, collection, "collection")
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GoToSymbolKeystroke, collection, "collection")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GoToSymbolKeystroke, vendorpath, "vendor1\\request\\http")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GoToSymbolKeystroke, nomatch, "zzqx")->Unit(benchmark::kMillisecond);

@@ -6,7 +6,8 @@
 #include <QLabel>
 #include <QPointer>
 
-class THoverTip : public QLabel {
+class THoverTip : public QLabel
+{
     Q_OBJECT
 public:
     explicit THoverTip(QWidget *parent = nullptr);

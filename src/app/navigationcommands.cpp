@@ -8,11 +8,11 @@
 #include "settings/feconfig.h"
 #include "symboldialog.h"
 
-#include <Qsci/qsciscintilla.h>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QMouseEvent>
+#include <Qsci/qsciscintilla.h>
 
 TNavigationCommands::TNavigationCommands(TAppContext &context, TCompletionCommands *completion)
     : QObject(context.window), m_ctx(context), m_completion(completion)
@@ -31,8 +31,8 @@ TNavigationCommands::TNavigationCommands(TAppContext &context, TCompletionComman
         make("Navigate Forward", "Alt+Right", [this] { navigateForwardExecute(); });
     actGoToSymbol = make("Go to Symbol in Project...", "Ctrl+T", [this] { goToSymbolExecute(); });
     // An editor keeps the keys its bindings give it (Ctrl+T deletes a word by default).
-    actGoToSymbol->setShortcuts({QKeySequence(QStringLiteral("Ctrl+T")),
-                                 QKeySequence(QStringLiteral("Ctrl+Shift+T"))});
+    actGoToSymbol->setShortcuts(
+        {QKeySequence(QStringLiteral("Ctrl+T")), QKeySequence(QStringLiteral("Ctrl+Shift+T"))});
     actShowHover = make("Show Declaration Info", "Ctrl+K, Ctrl+I", [this] {
         if (m_completion)
             m_completion->showHoverExecute();

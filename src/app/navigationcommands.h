@@ -17,7 +17,8 @@ class TCompletionCommands;
 class TSymbolDialog;
 class TTagManager;
 
-class TNavigationCommands : public QObject {
+class TNavigationCommands : public QObject
+{
     Q_OBJECT
 public:
     // completion shows the hover; it may be null (the hover command is then disabled).

@@ -8,7 +8,8 @@
 class QLineEdit;
 class QTreeWidget;
 
-class TSymbolDialog : public QFrame {
+class TSymbolDialog : public QFrame
+{
     Q_OBJECT
 public:
     struct TRow {

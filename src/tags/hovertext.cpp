@@ -36,7 +36,7 @@ QStringList HoverLines(const TSourceTag &tag)
     if (!tag.Summary.trimmed().isEmpty())
         lines << tag.Summary.trimmed();
     if (tag.Line > 0)
-        lines << (tag.RelFileName.isEmpty() ? tag.FileName : tag.RelFileName)
-                     + QLatin1Char(':') + QString::number(tag.Line);
+        lines << (tag.RelFileName.isEmpty() ? tag.FileName : tag.RelFileName) + QLatin1Char(':') +
+                     QString::number(tag.Line);
     return lines;
 }

@@ -14,8 +14,8 @@ bool SameFile(const QString &a, const QString &b)
     if (!ca.isEmpty())
         return ca == QFileInfo(b).canonicalFilePath();
     // A file that does not exist (any more) has no canonical name: compare the cleaned names.
-    return QDir::cleanPath(QFileInfo(a).absoluteFilePath())
-           == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) ==
+           QDir::cleanPath(QFileInfo(b).absoluteFilePath());
 }
 
 bool SamePlace(const TNavLocation &a, const TNavLocation &b)
@@ -41,8 +41,7 @@ void TNavHistory::Record(const TNavLocation &from)
     m_forward.clear();
 }
 
-std::optional<TNavLocation> TNavHistory::Step(QList<TNavLocation> &from,
-                                              QList<TNavLocation> &to,
+std::optional<TNavLocation> TNavHistory::Step(QList<TNavLocation> &from, QList<TNavLocation> &to,
                                               const TNavLocation &current, int limit)
 {
     // A place equal to where the caret is would make the step do nothing.

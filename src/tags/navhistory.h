@@ -18,7 +18,8 @@ bool SameFile(const QString &a, const QString &b);
 // Places on one line of one file are one place: a jump back lands where the caret was.
 bool SamePlace(const TNavLocation &a, const TNavLocation &b);
 
-class TNavHistory {
+class TNavHistory
+{
 public:
     static constexpr int DefaultLimit = 100;
     explicit TNavHistory(int limit = DefaultLimit) : m_limit(limit < 1 ? 1 : limit) {}

@@ -6,12 +6,13 @@
 #include <QHash>
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 bool IsSeparator(QChar c)
 {
-    return c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char(':')
-           || c == QLatin1Char('$') || c == QLatin1Char(' ') || c == QLatin1Char('.');
+    return c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char(':') ||
+           c == QLatin1Char('$') || c == QLatin1Char(' ') || c == QLatin1Char('.');
 }
 
 // A word starts at the text's start, after a separator, at a capital after a small letter
@@ -108,10 +109,14 @@ int Score(const QChar *q, qsizetype qn, QStringView text, const QChar *lower, in
 int KindBonus(TTagKind kind)
 {
     switch (kind) {
-    case tagClass: return 3;
-    case tagFunction: return 2;
-    case tagMethod: return 1;
-    default: return 0;
+    case tagClass:
+        return 3;
+    case tagFunction:
+        return 2;
+    case tagMethod:
+        return 1;
+    default:
+        return 0;
     }
 }
 
@@ -141,8 +146,7 @@ void TSymbolIndex::Build(const QList<const TTagManager *> &stores)
         m_built.emplace_back(store, store->Generation());
         for (int p = 0; p < store->Count(); ++p) {
             const TTagKind kind = store->KindAt(p);
-            if (kind != tagClass && kind != tagFunction && kind != tagMethod
-                && kind != tagDefine)
+            if (kind != tagClass && kind != tagFunction && kind != tagMethod && kind != tagDefine)
                 continue;
             const QStringView ns = store->NamespaceAt(p), scope = store->ScopeAt(p),
                               name = store->NameAt(p);
@@ -197,8 +201,7 @@ QStringView TSymbolIndex::Name(int entry) const
     return QStringView(m_text).mid(e.start + e.nameStart, e.length - e.nameStart);
 }
 
-QList<int> TSymbolIndex::Search(const QString &query, int limit,
-                                const QStringList &recent) const
+QList<int> TSymbolIndex::Search(const QString &query, int limit, const QStringList &recent) const
 {
     // Recent names by the hash of their lower case, so a hit is looked up without a copy.
     std::vector<std::pair<QString, int>> recentNames;
@@ -233,8 +236,8 @@ QList<int> TSymbolIndex::Search(const QString &query, int limit,
         if (!recency.isEmpty()) {
             const QStringView lowerText = QStringView(m_lower).mid(e.start, e.length);
             const auto it = recency.constFind(qHash(lowerText));
-            const bool known = it != recency.constEnd()
-                               && recentNames[size_t(it.value())].first == lowerText;
+            const bool known =
+                it != recency.constEnd() && recentNames[size_t(it.value())].first == lowerText;
             if (known)
                 bonus += recentNames[size_t(it.value())].second;
             else if (q.isEmpty())

@@ -17,7 +17,8 @@ class TTagManager;
 // namespace or class); -1 when the letters of query do not all appear in order.
 int SymbolMatchScore(QStringView query, QStringView text, int nameStart);
 
-class TSymbolIndex {
+class TSymbolIndex
+{
 public:
     // Replaces the entries by those of the stores, in store order and position order.
     void Build(const QList<const TTagManager *> &stores);
@@ -40,7 +41,7 @@ public:
 
 private:
     struct TEntry {
-        uint32_t start = 0;    // in m_text
+        uint32_t start = 0; // in m_text
         uint16_t length = 0;
         uint16_t nameStart = 0; // within the entry
         TTagKind kind = tagNone;

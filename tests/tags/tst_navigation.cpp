@@ -8,7 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
+namespace
+{
 
 // "a.php:3" as a place; "-" as none.
 TNavLocation Place(const QString &text)
@@ -68,7 +69,8 @@ QStringList Texts(const TSymbolIndex &index, const QList<int> &entries)
 
 } // namespace
 
-class TestNavigation : public QObject {
+class TestNavigation : public QObject
+{
     Q_OBJECT
 private slots:
     void history_data();
@@ -93,23 +95,29 @@ void TestNavigation::history_data()
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QString>("back");
     QTest::addColumn<QString>("forward");
-    QTest::newRow("nothing to go back to") << QStringList{"b a.php:1=-", "f a.php:1=-"}
-                                           << "" << "";
+    QTest::newRow("nothing to go back to") << QStringList{"b a.php:1=-", "f a.php:1=-"} << ""
+                                           << "";
     QTest::newRow("back and forward again")
-        << QStringList{"r a.php:1", "r b.php:5", "b c.php:9=b.php:5", "b b.php:5=a.php:1",
-                       "f a.php:1=b.php:5", "f b.php:5=c.php:9", "f c.php:9=-"}
-        << "a.php:1 b.php:5" << "";
+        << QStringList{"r a.php:1",         "r b.php:5",         "b c.php:9=b.php:5",
+                       "b b.php:5=a.php:1", "f a.php:1=b.php:5", "f b.php:5=c.php:9",
+                       "f c.php:9=-"}
+        << "a.php:1 b.php:5"
+        << "";
     QTest::newRow("a new jump drops the forward list")
         << QStringList{"r a.php:1", "r b.php:5", "b c.php:9=b.php:5", "r b.php:6"}
-        << "a.php:1 b.php:6" << "";
+        << "a.php:1 b.php:6"
+        << "";
     QTest::newRow("the same place is kept once")
-        << QStringList{"r a.php:1", "r a.php:1", "r a.php:2"} << "a.php:1 a.php:2" << "";
+        << QStringList{"r a.php:1", "r a.php:1", "r a.php:2"} << "a.php:1 a.php:2"
+        << "";
     QTest::newRow("back skips the place the caret is at")
-        << QStringList{"r a.php:1", "r b.php:5", "b b.php:5=a.php:1"} << "" << "b.php:5";
-    QTest::newRow("a place without a file is not kept")
-        << QStringList{"r -", "b a.php:1=-"} << "" << "";
+        << QStringList{"r a.php:1", "r b.php:5", "b b.php:5=a.php:1"} << ""
+        << "b.php:5";
+    QTest::newRow("a place without a file is not kept") << QStringList{"r -", "b a.php:1=-"} << ""
+                                                        << "";
     QTest::newRow("back from an untitled editor keeps no forward place")
-        << QStringList{"r a.php:1", "b -=a.php:1"} << "" << "";
+        << QStringList{"r a.php:1", "b -=a.php:1"} << ""
+        << "";
 }
 
 void TestNavigation::history()
@@ -140,14 +148,22 @@ void TestNavigation::sameFile_data()
     QTest::addColumn<QString>("b");
     QTest::addColumn<bool>("same");
     // In a temporary folder: src/Kernel.php, a link "vendor" to src, and other.php.
-    QTest::newRow("as written") << "src/Kernel.php" << "src/Kernel.php" << true;
-    QTest::newRow("through ..") << "src/Kernel.php" << "src/../src/Kernel.php" << true;
-    QTest::newRow("through a link") << "src/Kernel.php" << "vendor/Kernel.php" << true;
-    QTest::newRow("another file") << "src/Kernel.php" << "other.php" << false;
-    QTest::newRow("gone, through ..") << "gone/a.php" << "src/../gone/a.php" << true;
-    QTest::newRow("gone and another") << "gone/a.php" << "gone/b.php" << false;
-    QTest::newRow("letter case counts") << "src/Kernel.php" << "src/kernel.php" << false;
-    QTest::newRow("no name") << "" << "" << false;
+    QTest::newRow("as written") << "src/Kernel.php"
+                                << "src/Kernel.php" << true;
+    QTest::newRow("through ..") << "src/Kernel.php"
+                                << "src/../src/Kernel.php" << true;
+    QTest::newRow("through a link") << "src/Kernel.php"
+                                    << "vendor/Kernel.php" << true;
+    QTest::newRow("another file") << "src/Kernel.php"
+                                  << "other.php" << false;
+    QTest::newRow("gone, through ..") << "gone/a.php"
+                                      << "src/../gone/a.php" << true;
+    QTest::newRow("gone and another") << "gone/a.php"
+                                      << "gone/b.php" << false;
+    QTest::newRow("letter case counts") << "src/Kernel.php"
+                                        << "src/kernel.php" << false;
+    QTest::newRow("no name") << ""
+                             << "" << false;
 }
 
 void TestNavigation::sameFile()
@@ -173,12 +189,18 @@ void TestNavigation::matchScore_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("matches");
     QTest::newRow("word starts across the namespace")
-        << "hkern" << "Illuminate\\Foundation\\Http\\Kernel" << true;
-    QTest::newRow("any case") << "HKERN" << "Illuminate\\Foundation\\Http\\Kernel" << true;
-    QTest::newRow("letters out of order") << "kernh" << "Http\\Kernel" << false;
-    QTest::newRow("a letter missing") << "hkernx" << "Http\\Kernel" << false;
-    QTest::newRow("camel case") << "fcm" << "App\\Cart::findCartMember" << true;
-    QTest::newRow("empty query") << "" << "Kernel" << false;
+        << "hkern"
+        << "Illuminate\\Foundation\\Http\\Kernel" << true;
+    QTest::newRow("any case") << "HKERN"
+                              << "Illuminate\\Foundation\\Http\\Kernel" << true;
+    QTest::newRow("letters out of order") << "kernh"
+                                          << "Http\\Kernel" << false;
+    QTest::newRow("a letter missing") << "hkernx"
+                                      << "Http\\Kernel" << false;
+    QTest::newRow("camel case") << "fcm"
+                                << "App\\Cart::findCartMember" << true;
+    QTest::newRow("empty query") << ""
+                                 << "Kernel" << false;
 }
 
 void TestNavigation::matchScore()
@@ -205,15 +227,15 @@ void TestNavigation::symbolIndexTexts()
         QCOMPARE(index.Kind(e), store.KindAt(index.Position(e)));
     }
     // Properties are not symbols to go to; members are named through their class.
-    QCOMPARE(texts, (QStringList{"Illuminate\\Foundation\\Http\\Kernel",
-                                 "Illuminate\\Foundation\\Http\\Kernel::handle",
-                                 "Illuminate\\Foundation\\Console\\Kernel",
-                                 "Symfony\\Component\\HttpKernel\\HttpKernelInterface",
-                                 "helper_kernel", "hash_kernel",
-                                 "Illuminate\\Foundation\\Application::VERSION", "kernel",
-                                 "shrink",
-                                 "Symfony\\Component\\Console\\Formatter\\OutputFormatterStyle::apply",
-                                 "Symfony\\Component\\Console\\Application"}));
+    QCOMPARE(texts,
+             (QStringList{"Illuminate\\Foundation\\Http\\Kernel",
+                          "Illuminate\\Foundation\\Http\\Kernel::handle",
+                          "Illuminate\\Foundation\\Console\\Kernel",
+                          "Symfony\\Component\\HttpKernel\\HttpKernelInterface", "helper_kernel",
+                          "hash_kernel", "Illuminate\\Foundation\\Application::VERSION", "kernel",
+                          "shrink",
+                          "Symfony\\Component\\Console\\Formatter\\OutputFormatterStyle::apply",
+                          "Symfony\\Component\\Console\\Application"}));
     QCOMPARE(names.mid(0, 2), (QStringList{"Kernel", "handle"}));
 }
 
@@ -229,14 +251,15 @@ void TestNavigation::symbolRanking_data()
     QTest::newRow("word starts, the name's start first")
         << "hkern" << QStringList()
         << QStringList{"Illuminate\\Foundation\\Http\\Kernel", "hash_kernel",
-                       "Symfony\\Component\\HttpKernel\\HttpKernelInterface",
-                       "helper_kernel"};
+                       "Symfony\\Component\\HttpKernel\\HttpKernelInterface", "helper_kernel"};
     QTest::newRow("word starts beat scattered letters")
         << "hk" << QStringList()
         << QStringList{"hash_kernel",
-                       "Symfony\\Component\\HttpKernel\\HttpKernelInterface", "helper_kernel",
+                       "Symfony\\Component\\HttpKernel\\HttpKernelInterface",
+                       "helper_kernel",
                        "Illuminate\\Foundation\\Http\\Kernel",
-                       "Illuminate\\Foundation\\Http\\Kernel::handle", "shrink"};
+                       "Illuminate\\Foundation\\Http\\Kernel::handle",
+                       "shrink"};
     QTest::newRow("recently opened comes first among equals")
         << "kernel" << QStringList{"Illuminate\\Foundation\\Console\\Kernel"}
         << QStringList{"Illuminate\\Foundation\\Console\\Kernel",
@@ -245,12 +268,14 @@ void TestNavigation::symbolRanking_data()
         << "consapp" << QStringList()
         << QStringList{"Symfony\\Component\\Console\\Application",
                        "Symfony\\Component\\Console\\Formatter\\OutputFormatterStyle::apply"};
-    QTest::newRow("a method by its class") << "kernhandle" << QStringList()
+    QTest::newRow("a method by its class")
+        << "kernhandle" << QStringList()
         << QStringList{"Illuminate\\Foundation\\Http\\Kernel::handle"};
-    QTest::newRow("a class constant") << "appver" << QStringList()
+    QTest::newRow("a class constant")
+        << "appver" << QStringList()
         << QStringList{"Illuminate\\Foundation\\Application::VERSION"};
-    QTest::newRow("empty query lists what was opened lately") << ""
-        << QStringList{"hash_kernel", "Illuminate\\Foundation\\Http\\Kernel"}
+    QTest::newRow("empty query lists what was opened lately")
+        << "" << QStringList{"hash_kernel", "Illuminate\\Foundation\\Http\\Kernel"}
         << QStringList{"hash_kernel", "Illuminate\\Foundation\\Http\\Kernel"};
     QTest::newRow("empty query, nothing opened") << "" << QStringList() << QStringList();
     QTest::newRow("nothing matches") << "zzz" << QStringList() << QStringList();
