@@ -80,6 +80,12 @@ void TAppContext::SetStatusMessage(const QString &text) const
         status->SetStatusMessage(text);
 }
 
+void TAppContext::RecordJump() const
+{
+    if (NoteJump)
+        NoteJump();
+}
+
 int TAppContext::RunDialog(QDialog *dialog) const
 {
     return DialogRunner ? DialogRunner(dialog) : dialog->exec();

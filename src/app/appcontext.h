@@ -65,6 +65,8 @@ public:
     std::function<void()> ClearOutput;
     // Runs a modal dialog (exec() when unset).
     std::function<int(QDialog *)> DialogRunner;
+    // Notes the active editor's caret in the navigation history before a jump.
+    std::function<void()> NoteJump;
 
     bool ProjectOpen() const;
     IUserDialogs &Dialogs() const;
@@ -83,4 +85,5 @@ public:
     void WriteOutput(const QStringList &lines) const;
     void SetStatusMessage(const QString &text) const;
     int RunDialog(QDialog *dialog) const;
+    void RecordJump() const;
 };

@@ -6,10 +6,12 @@
 #include "apptagging.h"
 #include "completionpopup.h"
 #include "declarationpopup.h"
+#include "hovertip.h"
 #include "editor/commandsmodule.h"
 #include "project/projectprop.h"
 #include "settings/feconfig.h"
 #include "tags/declarationrules.h"
+#include "tags/hovertext.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QAction>
@@ -17,6 +19,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QPalette>
+
 
 namespace {
 
@@ -101,6 +104,16 @@ void TCompletionCommands::Attach(QsciScintilla *control)
     if (!control)
         return;
     control->installEventFilter(this);
+    control->SendScintilla(QsciScintillaBase::SCI_SETMOUSEDWELLTIME, long(HoverDelayMs));
+    connect(control, &QsciScintillaBase::SCN_DWELLSTART, this, [this, control](int pos, int x,
+                                                                                int y) {
+        if (pos >= 0)
+            ShowHover(control, pos, control->viewport()->mapToGlobal(QPoint(x, y)));
+    });
+    connect(control, &QsciScintillaBase::SCN_DWELLEND, this, [this] {
+        if (m_hoverTip)
+            m_hoverTip->hide();
+    });
     control->SendScintilla(QsciScintillaBase::SCI_CALLTIPSETBACK,
                            control->palette().color(QPalette::ToolTipBase));
     connect(control, &QsciScintilla::SCN_CHARADDED, this,
@@ -499,27 +512,52 @@ bool TCompletionCommands::findDeclarationUpdate(QAction *action)
 
 QList<TSourceTag> TCompletionCommands::ResolveAtCaret() const
 {
-    QList<TSourceTag> out;
     const IEditorPtr editor = AppSlots::ActiveEditor;
     QsciScintilla *control = editor ? editor->GetEditControl() : nullptr;
     TTagManager *project = TAppTagging::ProjectStore(m_ctx.project);
     if (!control || !project)
+        return {};
+    return ResolveAt(control, control->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS),
+                     {project});
+}
+
+QList<TSourceTag> TCompletionCommands::ResolveAt(QsciScintilla *control, long position,
+                                                 const QList<TTagManager *> &stores) const
+{
+    QList<TSourceTag> out;
+    // The editor of the control: the mouse may rest on one that is not the active editor.
+    IEditorPtr editor = AppSlots::ActiveEditor;
+    if (AppSlots::EditorFactory && (!editor || editor->GetEditControl() != control))
+        for (int i = 0; i < AppSlots::EditorFactory->GetEditorCount(); ++i)
+            if (const IEditorPtr e = AppSlots::EditorFactory->GetEditor(i);
+                e && e->GetEditControl() == control)
+                editor = e;
+    if (!control || !editor || editor->GetEditControl() != control || stores.isEmpty())
         return out;
-    const QPoint caret = editor->GetCaretPos();
-    const QStringList lines = LinesUpTo(control, caret.y());
-    const QString line = lines.value(caret.y() - 1);
+    const int lineNo =
+        int(control->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, position)) + 1;
+    const QStringList lines = LinesUpTo(control, lineNo);
+    const TDeclarationSite site = DeclarationSiteAt(lines.value(lineNo - 1),
+                                                    ColumnOf(control, position));
+    if (site.start < 0)
+        return out;
+    QList<const TTagManager *> all;
+    for (TTagManager *store : stores)
+        all << store;
+    if (!all.contains(&m_ctx.extensionTags))
+        all << &m_ctx.extensionTags;
     TSourceTag enclosing;
     if (!editor->IsUntitled())
-        project->FindEnclosing(editor->GetFilePath(), caret.y(), enclosing);
-    const TDeclarationSite site = DeclarationSiteAt(line, CaretColumn(control));
-    for (int p : ResolveDeclarations(*project, site, lines, caret.y(), enclosing,
-                                     {project, &m_ctx.extensionTags}))
-        out << project->Tags(p);
+        stores.first()->FindEnclosing(editor->GetFilePath(), lineNo, enclosing);
+    for (TTagManager *store : stores)
+        for (int p : ResolveDeclarations(*store, site, lines, lineNo, enclosing, all))
+            out << store->Tags(p);
     return out;
 }
 
 void TCompletionCommands::JumpTo(const TSourceTag &tag)
 {
+    m_ctx.RecordJump();
     if (IEditorPtr editor = m_ctx.OpenOrActivateFile(tag.FileName)) {
         editor->GotoLine(tag.Line);
         if (QsciScintilla *control = editor->GetEditControl()) {
@@ -617,4 +655,83 @@ bool TCompletionCommands::topicSearchUpdate(QAction *action)
         action->setText(word.isEmpty() ? QStringLiteral("Topic Search")
                                        : QStringLiteral("Lookup '%1' in manual...").arg(word));
     return !word.isEmpty();
+}
+
+QStringList TCompletionCommands::HoverAt(QsciScintilla *control, long position) const
+{
+    const TFEConfig *config = m_ctx.config;
+    if (!config || !config->tagsEnabled)
+        return {};
+    QList<TTagManager *> stores;
+    if (TTagManager *store = CurrentStore())
+        stores << store;
+    stores << &m_ctx.extensionTags;
+    const QList<TSourceTag> found = ResolveAt(control, position, stores);
+    if (found.isEmpty())
+        return {};
+    // A store that does not know the name offers every tag of it; what fits the place wins.
+    const TDeclarationSite site =
+        DeclarationSiteAt(LineText(control, int(control->SendScintilla(
+                                                QsciScintillaBase::SCI_LINEFROMPOSITION,
+                                                position))),
+                          ColumnOf(control, position));
+    auto fits = [&](const TSourceTag &t) {
+        switch (site.role) {
+        case TDeclarationSite::Class: return t.Kind == tagClass;
+        case TDeclarationSite::Callable:
+            return t.Kind == tagFunction || (t.Kind == tagDefine && t.Scope.isEmpty());
+        case TDeclarationSite::Member: return t.Kind != tagClass && !t.Scope.isEmpty();
+        default: return true;
+        }
+    };
+    QList<TSourceTag> shown;
+    for (const TSourceTag &t : found)
+        if (fits(t))
+            shown << t;
+    if (shown.isEmpty())
+        shown = found;
+    QStringList lines = HoverLines(shown.first());
+    if (shown.size() > 1)
+        lines << QStringLiteral("(%1 declarations)").arg(shown.size());
+    return lines;
+}
+
+bool TCompletionCommands::ShowHover(QsciScintilla *control, long position, QPoint at)
+{
+    if (!control || ListActive() || (m_declPopup && m_declPopup->isVisible()))
+        return false;
+    if (position < 0) {
+        position = control->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+        const int x = int(control->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION,
+                                                 0L, position));
+        const int y = int(control->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION,
+                                                 0L, position));
+        const int height = int(control->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0L));
+        at = control->viewport()->mapToGlobal(QPoint(x, y + height));
+    }
+    const QStringList lines = HoverAt(control, position);
+    if (lines.isEmpty())
+        return false;
+    hoverLines = lines;
+    QString html = QStringLiteral("<p style='white-space:pre'><b>%1</b><br>"
+                                  "<span style='color:gray'>%2</span>")
+                       .arg(lines[0].toHtmlEscaped(), lines.value(1).toHtmlEscaped());
+    for (qsizetype i = 2; i < lines.size(); ++i)
+        html += QStringLiteral("<br>") + lines[i].toHtmlEscaped();
+    html += QStringLiteral("</p>");
+    if (!m_hoverTip)
+        m_hoverTip = new THoverTip(m_ctx.window);
+    m_hoverTip->ShowAt(at, html, control);
+    return true;
+}
+
+bool TCompletionCommands::showHoverUpdate() const
+{
+    return ActiveControl() && m_ctx.config && m_ctx.config->tagsEnabled;
+}
+
+void TCompletionCommands::showHoverExecute()
+{
+    if (QsciScintilla *control = ActiveControl())
+        ShowHover(control, -1);
 }

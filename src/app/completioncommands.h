@@ -9,6 +9,7 @@
 #include "tags/tagmanager.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QTimer>
 
@@ -18,6 +19,7 @@ class QsciScintilla;
 class TCompletionPopup;
 class TAppContext;
 class TDeclarationPopup;
+class THoverTip;
 
 class TCompletionCommands : public QObject {
     Q_OBJECT
@@ -50,6 +52,14 @@ public:
 
     bool findDeclarationUpdate(QAction *action);
     void findDeclarationExecute();
+    // Hover: the lines shown for the name at a position of control, resolved as Find
+    // Declaration resolves it (empty: nothing known), and showing them under the mouse or,
+    // with position -1, at the caret. showHoverExecute is the keyboard's way.
+    QStringList HoverAt(QsciScintilla *control, long position) const;
+    bool ShowHover(QsciScintilla *control, long position, QPoint at = QPoint());
+    void showHoverExecute();
+    bool showHoverUpdate() const;
+    static constexpr int HoverDelayMs = 600;
     bool topicSearchUpdate(QAction *action);
 
     // State, as the commands and the tests read it.
@@ -58,12 +68,15 @@ public:
     QString paramCompletionFunction;
     TCompletionList list;           // the items of the last list built
     QStringList hintLines;          // the lines of the last hint
+    QStringList hoverLines;         // the lines of the last hover shown
     int hintParamIndex = 0;         // the emphasised parameter of the last hint
     // The symbol Find Declaration offers, and the declaration it jumps to next (-1: none).
     QString findDeclSymbol;
     int findDeclIndex = -1;
     // The list window (created with the first list), and the rows it shows now.
     TCompletionPopup *Popup() const { return m_popup; }
+    // The hover's window (null until the first hover).
+    THoverTip *HoverTip() const { return m_hoverTip; }
     bool ListActive() const;
     QStringList ListRows() const;
 
@@ -82,6 +95,9 @@ private:
     // Find Declaration: the declarations the name at the caret means, the jump to one, the
     // list of several, and a declaration's source line.
     QList<TSourceTag> ResolveAtCaret() const;
+    // The declarations the name at a position means, from each store in turn.
+    QList<TSourceTag> ResolveAt(QsciScintilla *control, long position,
+                                const QList<TTagManager *> &stores) const;
     void JumpTo(const TSourceTag &tag);
     void ShowDeclarations();
     static QString SourceLine(const QString &fileName, int line);
@@ -102,4 +118,5 @@ private:
     QList<TSourceTag> m_declarations;
     long m_declPosition = -1;
     TDeclarationPopup *m_declPopup = nullptr;
+    THoverTip *m_hoverTip = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "completioncommands.h"
 #include "tags/ui/tagbrowser.h"
 #include "tagnavigators.h"
+#include "navigationcommands.h"
 #include "debugcommands.h"
 #include "projectsearchcommands.h"
 
@@ -41,6 +42,7 @@
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>
 #include <QCheckBox>
+#include <QMenu>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QDir>
@@ -268,6 +270,9 @@ void TMainForm::FormCreate()
     m_completion = new TCompletionCommands(m_ctx);
     m_tagNavigators =
         new TTagNavigators(m_ctx, tagTree, static_cast<TTagBrowser *>(projectTagTree));
+    m_navigation = new TNavigationCommands(m_ctx, m_completion);
+    editMenu->addSeparator();
+    editMenu->addActions(m_navigation->Actions());
     m_pathNodes = new TObjectHash<QTreeWidgetItem>(false);
     // The compiler driver writes into the panes.
     m_buildLines = new TPaneLines(buildMemo);

@@ -54,6 +54,7 @@ class TProblemsPane;
 class TAppTagging;
 class TCompletionCommands;
 class TTagNavigators;
+class TNavigationCommands;
 class TProjectSearchCommands;
 
 // Status panel 0: the line right-aligned in six places and the column in three, between blanks.
@@ -206,6 +207,7 @@ public:
     // Completion and lookup, and the two tag pages of the navigator.
     TCompletionCommands *completion() const { return m_completion; }
     TTagNavigators *tagNavigators() const { return m_tagNavigators; }
+    TNavigationCommands *navigation() const { return m_navigation; }
     // Find and Replace in Project with the Search page.
     TProjectSearchCommands *projectSearch() const { return m_projectSearch; }
     // Runs a modal dialog; tests replace it to answer without a modal loop.
@@ -327,6 +329,7 @@ private:
     QStringList m_systemTagFiles;
     TCompletionCommands *m_completion = nullptr;
     TTagNavigators *m_tagNavigators = nullptr;
+    TNavigationCommands *m_navigation = nullptr;
     TProjectSearchCommands *m_projectSearch = nullptr;
     class TEditorOptionsCommand *m_editorOptions = nullptr;
     TDeployCommands *m_deploy = nullptr;

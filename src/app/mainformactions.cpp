@@ -7,6 +7,7 @@
 #include "deploycommands.h"
 #include "projecttree.h"
 #include "projectsearchcommands.h"
+#include "navigationcommands.h"
 
 #include "aboutform.h"
 #include <QLabel>
@@ -328,6 +329,8 @@ void TMainForm::updateActions()
         m_debug->UpdateActions();
     if (m_projectSearch)
         m_projectSearch->UpdateActions();
+    if (m_navigation)
+        m_navigation->UpdateActions();
     for (QAction *item : projectRecentItems)
         item->setEnabled(!busy);
     // The tree pop-up: file commands need a selected file node, adding needs a project.

@@ -140,6 +140,7 @@ bool TMainForm::jumpToFirstError()
         buildMemo->ensureLineVisible(qBound(0, overshoot, qMax(0, buildMemo->lines() - 1)));
         buildMemo->setCursorPosition(target, 0);
         buildMemo->ensureLineVisible(target);
+        m_ctx.RecordJump();
         if (IEditorPtr editor = openOrActivateFile(file)) {
             editor->GotoAndMarkLine(line);
             editor->Activate();

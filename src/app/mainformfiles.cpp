@@ -7,6 +7,7 @@
 #include "completioncommands.h"
 #include "projectsearchcommands.h"
 #include "tagnavigators.h"
+#include "tags/navhistory.h"
 
 #include "argform.h"
 #include "common/userdialogs.h"
@@ -84,7 +85,8 @@ IEditorPtr TMainForm::openOrActivateFile(const QString &fileName, bool readOnly)
     if (AppSlots::EditorFactory) {
         for (int i = AppSlots::EditorFactory->GetEditorCount() - 1; i >= 0; --i) {
             IEditorPtr e = AppSlots::EditorFactory->GetEditor(i);
-            if (e && SamePath(e->GetFilePath(), fullPath)) {
+            // One file under two names (a link, "..") is one editor.
+            if (e && SameFile(e->GetFilePath(), fullPath)) {
                 if (e != AppSlots::ActiveEditor) {
                     e->Activate();
                     showActiveEditorTags();
@@ -179,6 +181,8 @@ void TMainForm::actEditGoToLineExecute()
         return;
     bool ok = DigitsOnly.match(answer).hasMatch();
     const int line = ok ? answer.toInt(&ok) : 0;
+    if (ok && line >= 1 && line <= editor->GetLineCount())
+        m_ctx.RecordJump();
     if (!ok || !editor->GotoLine(line))
         ShowError(QStringLiteral("Invalid line number"));
 }
@@ -328,7 +332,7 @@ bool TMainForm::closeProject()
     if (m_debug)
         m_debug->releaseDebugSession();
     m_argForm->Clear();
-    m_tagNavigators->removeProjectTags(m_ctx.project->projectName);
+    m_tagNavigators->removeProjectTags();
     m_ctx.project->CloseProject();
     maintainProjectFiles();
     updateCaption();

@@ -113,6 +113,7 @@ void TMainForm::WMOutputMessage(const TTextMessage &m)
 
 void TMainForm::WMFileLineOpen(const TErrorLineMessage &m)
 {
+    m_ctx.RecordJump();
     IEditorPtr editor = openOrActivateFile(m.FileName);
     if (!editor)
         return;

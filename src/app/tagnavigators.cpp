@@ -138,17 +138,17 @@ void TTagNavigators::maintainProjectTags()
     m_browser->BuildStoreTree(*store, project->projectName, false);
 }
 
-void TTagNavigators::removeProjectTags(const QString &projectName)
+void TTagNavigators::removeProjectTags()
 {
-    if (!projectName.isEmpty())
-        m_browser->RemoveStoreTree(projectName);
+    if (TTagManager *store = ProjectStore())
+        m_browser->RemoveStoreTree(*store);
 }
 
 void TTagNavigators::saveTagsOpen()
 {
     TProjectProp *project = m_ctx.project;
     if (TTagManager *store = ProjectStore(); store && project && project->isOpen)
-        m_browser->SaveExpandedClasses(project->projectName, *store);
+        m_browser->SaveExpandedClasses(*store);
 }
 
 QString TTagNavigators::getFileFromNode(QTreeWidgetItem *node)
@@ -169,6 +169,8 @@ void TTagNavigators::tagTreeDblClick()
     QTreeWidgetItem *node = m_tagTree->currentItem();
     if (!node)
         return;
+    if (node->parent())
+        m_ctx.RecordJump();
     const IEditorPtr editor = m_ctx.OpenOrActivateFile(getFileFromNode(node));
     if (!editor || !node->parent())
         return;
@@ -198,8 +200,9 @@ void TTagNavigators::projectTagTreeDblClick()
     if (!node || !top)
         return;
     const int pos = TTagBrowser::NodeData(node);
-    // Positions are positions of the store under the node's own top-level entry.
-    if (top->text(0) == QLatin1String(Extensions)) {
+    // Positions are positions of the store under the node's own top-level entry, known by
+    // the store and never by the entry's caption, which a project may share.
+    if (m_browser->StoreOf(node) == &m_ctx.extensionTags) {
         const TTagManager &ext = m_ctx.extensionTags;
         const IEditorPtr active = AppSlots::ActiveEditor;
         if (!ext.IsTag(pos) || !active || !active->GetEditControl())
@@ -210,9 +213,10 @@ void TTagNavigators::projectTagTreeDblClick()
         return;
     }
     TTagManager *store = ProjectStore();
-    if (!store || !store->IsTag(pos))
+    if (!store || m_browser->StoreOf(node) != store || !store->IsTag(pos))
         return;
     const TSourceTag tag = store->Tags(pos);
+    m_ctx.RecordJump();
     const IEditorPtr editor = m_ctx.OpenOrActivateFile(tag.FileName);
     if (!editor)
         return;

@@ -24,7 +24,7 @@ public:
     void maintainTags();
     void showActiveEditorTags();
     void maintainProjectTags();
-    void removeProjectTags(const QString &projectName);
+    void removeProjectTags();
     void saveTagsOpen();
     void tagTreeDblClick();
     void projectTagTreeDblClick();

@@ -428,6 +428,8 @@ bool TTagManager::ParseLine(QStringView line, int lineNo, TParse &parse)
             rec.type = intern(parse.lastType);
         else if (key == u"namespace")
             rec.ns = intern(parse.lastNs);
+        else if (key == u"summary")
+            rec.summary = m_text.Intern(value);
         else if (key == u"end-line")
             rec.endLine = value.toInt(); // not a number: 0, as for no end line
         else if (key == u"access") {
@@ -441,8 +443,6 @@ bool TTagManager::ParseLine(QStringView line, int lineNo, TParse &parse)
             traits = value;
         else if (key == u"implements")
             interfaces = value;
-        else if (key == u"summary")
-            rec.summary = m_text.Intern(value);
     }
     if (!traits.isEmpty() || !interfaces.isEmpty())
         rec.links = m_text.Intern(JoinText({traits, u";", interfaces}));

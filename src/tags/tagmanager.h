@@ -71,6 +71,14 @@ public:
         return m_text.View(m_recs[size_t(position)].scope);
     }
     QStringView TypeAt(int position) const { return m_text.View(m_recs[size_t(position)].type); }
+    QStringView NamespaceAt(int position) const
+    {
+        return m_text.View(m_recs[size_t(position)].ns);
+    }
+    QStringView SummaryAt(int position) const
+    {
+        return m_text.View(m_recs[size_t(position)].summary);
+    }
     const QString &FileNameAt(int position) const
     {
         return m_files[m_recs[size_t(position)].file].name;

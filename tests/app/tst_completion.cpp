@@ -3,7 +3,11 @@
 #include "app/completioncommands.h"
 #include "app/completionpopup.h"
 #include "app/declarationpopup.h"
+#include "app/hovertip.h"
+#include "app/navigationcommands.h"
+#include "app/symboldialog.h"
 #include "app/tagnavigators.h"
+#include "common/mainnotify.h"
 #include "common/progressdialog.h"
 #include "editor/commandsmodule.h"
 #include "mainformfixture.h"
@@ -17,6 +21,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QListView>
 #include <QTreeWidget>
 #include <QtTest>
@@ -67,14 +74,15 @@ struct TFixture : TMainFormFixture {
         form->tagNavigators()->loadSystemTags(GetInstallRoot());
         Start();
     }
-    QString Project(bool withSecondHelper = false, bool withNamespaces = false)
+    QString Project(bool withSecondHelper = false, bool withNamespaces = false,
+                    const QString &name = "shop")
     {
         TProjectProp p;
         dir = root.File("shop");
         QDir().mkpath(dir);
         p.projectDirectory = dir;
-        p.projectName = "shop";
-        p.SetProjectFileName(dir + "/shop.qvdb");
+        p.projectName = name;
+        p.SetProjectFileName(dir + "/" + name + ".qvdb");
         QMap<QString, QByteArray> files{{"base.php", BasePhp}, {"cart.php", CartPhp},
                                         {"other.php", OtherPhp}, {"main.php", MainPhp}};
         if (withSecondHelper)
@@ -145,6 +153,14 @@ private slots:
     void filePageAndSavingRetags();
     void symbolBrowserJumps();
     void newFileSavedIntoTheProjectIsTagged();
+    void projectNamedLikeAnExtensionsNode_data();
+    void projectNamedLikeAnExtensionsNode();
+    void jumpsReuseAnOpenEditor_data();
+    void jumpsReuseAnOpenEditor();
+    void navigateBackAndForward();
+    void goToSymbol();
+    void hover_data();
+    void hover();
     void fastTypingLosesNoKey_data();
     void fastTypingLosesNoKey();
 };
@@ -633,6 +649,273 @@ void TestCompletion::symbolBrowserJumps()
     QVERIFY(cls && cls->isExpanded());
     QTreeWidgetItem *cart = code->findItems("Cart (Base)", Qt::MatchExactly | Qt::MatchRecursive).value(0);
     QVERIFY(cart && !cart->isExpanded());
+}
+
+void TestCompletion::projectNamedLikeAnExtensionsNode_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("json") << "json";
+    QTest::newRow("Extensions") << "Extensions";
+}
+
+// The two entries of the Code page are told apart by their stores: the project's name may be
+// the text of any node of the extension tags.
+void TestCompletion::projectNamedLikeAnExtensionsNode()
+{
+    QFETCH(QString, name);
+    TFixture f;
+    TTagBrowser *code = static_cast<TTagBrowser *>(f.form->projectTagTree);
+    const auto count = [&](const QString &text) {
+        return code->findItems(text, Qt::MatchExactly | Qt::MatchRecursive).size();
+    };
+    const QString jsonEncode = "json_encode(mixed $value, int $flags = 0, int $depth = 512)";
+    QCOMPARE(count(jsonEncode), 1);
+    f.form->doOpenProject(f.Project(false, false, name));
+    f.form->maintainProjectTags();
+    QCOMPARE(code->topLevelItemCount(), 2);
+    QCOMPARE(count(jsonEncode), 1);
+    QCOMPARE(code->topLevelItem(0)->text(0), QStringLiteral("Extensions"));
+    QCOMPARE(code->topLevelItem(1)->text(0), name);
+    // A project node opens its declaration; nothing is pasted anywhere.
+    QTreeWidgetItem *save =
+        code->findItems("save($force = false)", Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    QVERIFY(save);
+    code->setCurrentItem(save);
+    f.form->tagNavigators()->projectTagTreeDblClick();
+    QVERIFY(AppSlots::ActiveEditor);
+    QCOMPARE(QFileInfo(AppSlots::ActiveEditor->GetFilePath()).fileName(),
+             QStringLiteral("base.php"));
+    QCOMPARE(AppSlots::ActiveEditor->GetCaretPos().y(), 6);
+    QCOMPARE(AppSlots::ActiveEditor->GetEditControl()->text(), QString::fromLatin1(BasePhp));
+    f.form->closeProject();
+    QCOMPARE(code->topLevelItemCount(), 1);
+    QCOMPARE(count(jsonEncode), 1);
+}
+
+void TestCompletion::jumpsReuseAnOpenEditor_data()
+{
+    QTest::addColumn<QString>("other");
+    QTest::newRow("through ..") << "shop/../shop/cart.php";
+    QTest::newRow("through a link") << "linked/cart.php";
+}
+
+// One file under two names is one tab.
+void TestCompletion::jumpsReuseAnOpenEditor()
+{
+    QFETCH(QString, other);
+    TFixture f;
+    f.form->doOpenProject(f.Project());
+    QVERIFY(QFile::link(f.dir, f.root.File("linked")));
+    IEditorPtr first = f.form->openOrActivateFile(f.dir + "/cart.php");
+    QVERIFY(first);
+    const int editors = AppSlots::EditorFactory->GetEditorCount();
+    IEditorPtr again = f.form->openOrActivateFile(f.root.File(other));
+    QCOMPARE(again, first);
+    QCOMPARE(AppSlots::EditorFactory->GetEditorCount(), editors);
+    // A search result naming the file the other way comes to the same tab, at its line.
+    SendFileLineOpen(f.root.File(other), 6, QString());
+    QCOMPARE(AppSlots::EditorFactory->GetEditorCount(), editors);
+    QCOMPARE(AppSlots::ActiveEditor, first);
+    QCOMPARE(first->GetCaretPos().y(), 6);
+}
+
+// Every jump notes where the caret was: Find Declaration, a search result, Go To Line, the
+// Code page; Back returns there and Forward goes again, by the keys and the mouse's buttons.
+void TestCompletion::navigateBackAndForward()
+{
+    TFixture f;
+    f.form->doOpenProject(f.Project());
+    TNavigationCommands *nav = f.form->navigation();
+    QVERIFY(nav);
+    QVERIFY(!nav->actNavigateBack->isEnabled());
+    QsciScintilla *c = f.Edit("main.php", 6);
+    c->setCursorPosition(5, 2); // on "helper"
+    const auto where = [] {
+        return QFileInfo(AppSlots::ActiveEditor->GetFilePath()).fileName() + ":"
+               + QString::number(AppSlots::ActiveEditor->GetCaretPos().y());
+    };
+    QVERIFY(f.form->CanFindDeclaration(f.form->commands()->actProjectFindDecl));
+    f.form->FindDeclaration();
+    QCOMPARE(where(), QStringLiteral("other.php:6"));
+    f.form->updateActions();
+    QVERIFY(nav->actNavigateBack->isEnabled());
+    QVERIFY(!nav->actNavigateForward->isEnabled());
+    nav->actNavigateBack->trigger();
+    QCOMPARE(where(), QStringLiteral("main.php:6"));
+    int line = 0, index = 0;
+    AppSlots::ActiveEditor->GetEditControl()->getCursorPosition(&line, &index);
+    QCOMPARE(index, 2); // the very place, not only the line
+    QVERIFY(nav->actNavigateForward->isEnabled());
+    nav->actNavigateForward->trigger();
+    QCOMPARE(where(), QStringLiteral("other.php:6"));
+    // A search result, then Go To Line in the file it opened.
+    SendFileLineOpen(f.dir + "/cart.php", 11, QString());
+    QCOMPARE(where(), QStringLiteral("cart.php:11"));
+    f.dialogs.QueueInput("3");
+    f.form->actEditGoToLine->trigger();
+    QCOMPARE(where(), QStringLiteral("cart.php:3"));
+    // The Code page's double-click.
+    TTagBrowser *code = static_cast<TTagBrowser *>(f.form->projectTagTree);
+    QTreeWidgetItem *save =
+        code->findItems("save($force = false)", Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    QVERIFY(save);
+    code->setCurrentItem(save);
+    f.form->tagNavigators()->projectTagTreeDblClick();
+    QCOMPARE(where(), QStringLiteral("base.php:6"));
+    // Back by the key, in the editor.
+    QTest::keyClick(AppSlots::ActiveEditor->GetEditControl(), Qt::Key_Left, Qt::AltModifier);
+    QCOMPARE(where(), QStringLiteral("cart.php:3"));
+    // Back by the mouse's back button, over the editor.
+    QWidget *view = AppSlots::ActiveEditor->GetEditControl()->viewport();
+    QTest::mouseClick(view, Qt::BackButton, {}, QPoint(5, 5));
+    QCOMPARE(where(), QStringLiteral("cart.php:11"));
+    nav->actNavigateBack->trigger();
+    QCOMPARE(where(), QStringLiteral("other.php:6"));
+    QTest::mouseClick(AppSlots::ActiveEditor->GetEditControl()->viewport(), Qt::ForwardButton,
+                      {}, QPoint(5, 5));
+    QCOMPARE(where(), QStringLiteral("cart.php:11"));
+    QTest::keyClick(AppSlots::ActiveEditor->GetEditControl(), Qt::Key_Right, Qt::AltModifier);
+    QCOMPARE(where(), QStringLiteral("cart.php:3"));
+    // A new jump drops what lay ahead.
+    SendFileLineOpen(f.dir + "/main.php", 2, QString());
+    f.form->updateActions();
+    QVERIFY(!nav->actNavigateForward->isEnabled());
+    QCOMPARE(nav->History().BackList().size(), 4);
+    // The commands carry accessible names and sit in the Edit menu.
+    QStringList edit;
+    for (QAction *a : f.form->menuBar()->actions().value(1)->menu()->actions())
+        edit << a->text();
+    for (const char *caption : {"Navigate Back", "Navigate Forward",
+                                "Go to Symbol in Project...", "Show Declaration Info"})
+        QVERIFY2(edit.contains(caption), caption);
+}
+
+void TestCompletion::goToSymbol()
+{
+    TFixture f;
+    f.form->doOpenProject(f.Project(false, true));
+    QsciScintilla *c = f.Edit("main.php", 6);
+    QVERIFY(c);
+    // In an editor Ctrl+T stays the editor's Delete Word while its key bindings say so;
+    // Ctrl+Shift+T opens the box there, Ctrl+T everywhere else.
+    c->setCursorPosition(5, 0);
+    QTest::keyClick(c, Qt::Key_T, Qt::ControlModifier);
+    QCOMPARE(c->text(5), QStringLiteral("(1);\n"));
+    QVERIFY(!f.form->navigation()->SymbolDialog());
+    QTest::keyClick(f.form->projectTagTree, Qt::Key_T, Qt::ControlModifier);
+    TSymbolDialog *box = f.form->navigation()->SymbolDialog();
+    QVERIFY(box && box->isVisible());
+    QTest::keyClick(box->Filter(), Qt::Key_Escape);
+    QVERIFY(!box->isVisible());
+    QTest::keyClick(c, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(box->isVisible());
+    QCOMPARE(box->accessibleName(), QStringLiteral("Go to Symbol"));
+    QCOMPARE(box->Filter()->accessibleName(), QStringLiteral("Symbol filter"));
+    QCOMPARE(box->List()->accessibleName(), QStringLiteral("Symbols"));
+    const auto rows = [&] {
+        QStringList out;
+        for (int i = 0; i < box->List()->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *item = box->List()->topLevelItem(i);
+            out << item->text(0) + " | " + item->text(1) + " | " + item->text(2);
+        }
+        return out;
+    };
+    // Letters in order, across the namespace: B\Cart, not A\Cart.
+    QTest::keyClicks(box->Filter(), "bcart");
+    QCOMPARE(rows().value(0), QStringLiteral("Cart | B | ns_b.php:3"));
+    QVERIFY(!rows().contains("Cart | A | ns_a.php:3"));
+    box->Filter()->clear();
+    QTest::keyClicks(box->Filter(), "afroma");
+    QCOMPARE(rows().value(0), QStringLiteral("fromA() | A\\Cart | ns_a.php:5"));
+    // Library symbols are there too.
+    box->Filter()->clear();
+    QTest::keyClicks(box->Filter(), "strlen");
+    QCOMPARE(rows().value(0), QStringLiteral("strlen(string $string) |  | Core (built in)"));
+    // Down moves the choice; Enter opens it, noting where the caret was.
+    box->Filter()->clear();
+    QTest::keyClicks(box->Filter(), "cart");
+    const QStringList cartRows = rows();
+    QVERIFY(cartRows.size() >= 3);
+    QTest::keyClick(box->Filter(), Qt::Key_Down);
+    const QString chosen = box->List()->currentItem()->text(2);
+    QCOMPARE(chosen, cartRows[1].section(" | ", 2));
+    QTest::keyClick(box->Filter(), Qt::Key_Return);
+    QVERIFY(!box->isVisible());
+    QCOMPARE(QFileInfo(AppSlots::ActiveEditor->GetFilePath()).fileName() + ":"
+                 + QString::number(AppSlots::ActiveEditor->GetCaretPos().y()),
+             chosen);
+    QCOMPARE(f.form->navigation()->History().BackList().size(), 1);
+    QCOMPARE(QFileInfo(f.form->navigation()->History().BackList()[0].file).fileName(),
+             QStringLiteral("main.php"));
+    // What was opened lately leads the list next time.
+    f.form->navigation()->actGoToSymbol->trigger();
+    QVERIFY(box->isVisible());
+    QCOMPARE(rows().size(), 1);
+    QTest::keyClicks(box->Filter(), "cart");
+    QCOMPARE(rows().value(0), cartRows[1]);
+    QTest::keyClick(box->Filter(), Qt::Key_Escape);
+    QVERIFY(!box->isVisible());
+}
+
+void TestCompletion::hover_data()
+{
+    QTest::addColumn<QString>("text");   // the line typed into main.php's empty line 4
+    QTest::addColumn<int>("column");     // where the mouse rests
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("class with a summary") << "$c = new Cart();" << 10
+        << QStringList{"class Cart extends Base", "global namespace", "A cart of items.",
+                       "cart.php:2"};
+    QTest::newRow("method through the variable's class") << "$c = new Cart(); $c->addItem(1);"
+        << 23 << QStringList{"function addItem($id, $qty)", "class Cart",
+                             "Adds an item to the cart.", "cart.php:6"};
+    QTest::newRow("inherited method") << "$c = new Cart(); $c->save();" << 22
+        << QStringList{"function save($force = false)", "class Base", "base.php:6"};
+    QTest::newRow("function without a summary") << "helper(1, 2);" << 2
+        << QStringList{"function helper($a, $b = 2)", "global namespace", "other.php:6"};
+    QTest::newRow("library function") << "$n = strlen('x');" << 7
+        << QStringList{"function strlen(string $string): int", "global namespace"};
+    QTest::newRow("nothing known") << "$n = nosuchthing();" << 8 << QStringList();
+}
+
+// The hover reads the tags: here a tag file written by hand, with summaries where the doc
+// comments had them.
+void TestCompletion::hover()
+{
+    QFETCH(QString, text);
+    QFETCH(int, column);
+    QFETCH(QStringList, lines);
+    TFixture f;
+    const QString db = f.Project();
+    WriteAll(f.dir + "/shop.tags",
+             "Base\tbase.php\t2;\"\tc\tend-line:9\n"
+             "$id\tbase.php\t4;\"\tv\tclass:Base\n"
+             "save\tbase.php\t6;\"\tm\tclass:Base\tparameters:($force = false)\tend-line:8\n"
+             "Cart\tcart.php\t2;\"\tc\tinherits:Base\tend-line:15\tsummary:A cart of items.\n"
+             "addItem\tcart.php\t6;\"\tm\tclass:Cart\tparameters:($id, $qty)\tend-line:9"
+             "\tsummary:Adds an item to the cart.\n"
+             "Other\tother.php\t2;\"\tc\tend-line:5\n"
+             "helper\tother.php\t6;\"\tf\tparameters:($a, $b = 2)\tend-line:8\n"
+             "main\tmain.php\t2;\"\tf\tparameters:()\tend-line:5\n");
+    f.form->doOpenProject(db);
+    QsciScintilla *c = f.Edit("main.php", 4);
+    QVERIFY(c);
+    c->insert(text);
+    const long pos = c->positionFromLineIndex(3, column);
+    QCOMPARE(f.Completion()->HoverAt(c, pos), lines);
+    // The keyboard's way: at the caret.
+    c->setCursorPosition(3, column);
+    f.Completion()->hoverLines.clear();
+    QTest::keyClick(c, Qt::Key_K, Qt::ControlModifier);
+    QTest::keyClick(c, Qt::Key_I, Qt::ControlModifier);
+    QCOMPARE(f.Completion()->hoverLines, lines);
+    // It stays up after the keys are let go, and the next key closes it.
+    const THoverTip *tip = f.Completion()->HoverTip();
+    QCOMPARE(tip && tip->isVisible(), !lines.isEmpty());
+    if (tip && !lines.isEmpty()) {
+        QVERIFY(tip->text().contains(lines[0].toHtmlEscaped()));
+        QTest::keyClick(c, Qt::Key_Right);
+        QVERIFY(!tip->isVisible());
+    }
 }
 
 // A new file saved into the open project and added to it is tagged as written: no error for

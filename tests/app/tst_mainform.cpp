@@ -276,7 +276,10 @@ private slots:
                               "Find &Previous\tCtrl+Alt+G", "&Replace...\tCtrl+R",
                               "Find &in Project...\tCtrl+Shift+F",
                               "Replace in Pro&ject...\tCtrl+Shift+R", "-",
-                              "Go To Line...\tCtrl+L"}));
+                              "Go To Line...\tCtrl+L", "-",
+                              "Navigate Back\tAlt+Left", "Navigate Forward\tAlt+Right",
+                              "Go to Symbol in Project...\tCtrl+T",
+                              "Show Declaration Info\tCtrl+K, Ctrl+I"}));
         QCOMPARE(MenuItems(w.debugMenu),
                  (QStringList{"Run\tF9", "Step Over\tF8", "Step Into\tF7", "Step Out\tShift+F8",
                               "Run To Cursor\tF4", "Program Pause", "Program Reset\tCtrl+F2",

@@ -9,12 +9,12 @@
 
 namespace {
 
-void Load(TTagManager &store, const QString &text)
+void Load(TTagManager &store, const QString &text, const QString &baseDir = "/p")
 {
     QString t = text;
     t.replace(QLatin1Char('|'), QLatin1Char('\t'));
     QStringList lines = t.split(QLatin1Char('\n'));
-    store.ParseTags(lines, QStringLiteral("/p"), QString());
+    store.ParseTags(lines, baseDir, QString());
 }
 
 // The tree as indented "text [data]" lines.
@@ -60,6 +60,8 @@ private slots:
     void expandedClassesSurviveRebuild();
     void nodesAreMadeOnExpansion_data();
     void nodesAreMadeOnExpansion();
+    void storesAreToldApartByIdentity_data();
+    void storesAreToldApartByIdentity();
 };
 
 void TestTagBrowser::buildsOutline_data()
@@ -85,7 +87,7 @@ void TestTagBrowser::buildsOutline()
     browser.BuildStoreTree(store, "shop", byFile); // replaces, never doubles
     QCOMPARE(browser.topLevelItemCount(), 1);
     QCOMPARE(Outline(browser.topLevelItem(0)), outline);
-    browser.RemoveStoreTree("shop");
+    browser.RemoveStoreTree(store);
     QCOMPARE(browser.topLevelItemCount(), 0);
 }
 
@@ -113,14 +115,16 @@ void TestTagBrowser::expandedClassesSurviveRebuild()
 {
     TTagManager store;
     Load(store, QString::fromLatin1(Shop) + "\nOther|other.php|1;\"|c\nrun|other.php|2;\"|m|class:Other");
+    TTagManager ext; // another store of the same tags: its classes are not the project's
+    Load(ext, Shop);
     TTagBrowser browser;
-    browser.BuildStoreTree(store, "Extensions", true);
+    browser.BuildStoreTree(ext, "Extensions", true);
     browser.BuildStoreTree(store, "shop", false);
     QTreeWidgetItem *shop = browser.topLevelItem(1);
     QTreeWidgetItem *cart = shop->child(0);
     QCOMPARE(cart->text(0), QStringLiteral("Cart (Base)"));
     cart->setExpanded(true);
-    browser.SaveExpandedClasses("shop", store);
+    browser.SaveExpandedClasses(store);
     QCOMPARE(browser.ExpandedClasses(), QStringList{"/p/cart.php::Base::Cart"});
     browser.BuildStoreTree(store, "shop", false);
     shop = browser.topLevelItem(1);
@@ -181,6 +185,42 @@ void TestTagBrowser::nodesAreMadeOnExpansion()
         lone = lone->child(0);
     }
     QVERIFY(lone->childIndicatorPolicy() != QTreeWidgetItem::ShowIndicator);
+}
+
+void TestTagBrowser::storesAreToldApartByIdentity_data()
+{
+    QTest::addColumn<QString>("project");
+    QTest::newRow("named like an extension's node") << "json";
+    QTest::newRow("named like the extensions' entry") << "Extensions";
+    QTest::newRow("named like a function node") << "json_encode($value)";
+}
+
+// A project's entry is found by its store, never by a caption that a node of another store
+// may carry too.
+void TestTagBrowser::storesAreToldApartByIdentity()
+{
+    QFETCH(QString, project);
+    TTagManager ext, shop;
+    Load(ext, "json_encode|json|0;\"|f|parameters:($value)\nstrlen|standard|0;\"|f",
+         QString()); // as the extension tags load: no base directory
+    Load(shop, Shop);
+    TTagBrowser browser;
+    browser.BuildStoreTree(ext, "Extensions", true);
+    const QStringList extensions = Outline(browser.topLevelItem(0));
+    browser.BuildStoreTree(shop, project, false);
+    browser.BuildStoreTree(shop, project, false); // a rebuild replaces the project's entry
+    QCOMPARE(browser.topLevelItemCount(), 2);
+    QCOMPARE(Outline(browser.topLevelItem(0)), extensions);
+    QCOMPARE(browser.topLevelItem(1)->text(0), project);
+    QCOMPARE(browser.StoreOf(browser.topLevelItem(0)->child(0)), &ext);
+    QCOMPARE(browser.StoreOf(browser.topLevelItem(1)->child(0)), &shop);
+    browser.topLevelItem(1)->child(0)->setExpanded(true);
+    browser.SaveExpandedClasses(shop);
+    QCOMPARE(browser.ExpandedClasses(), QStringList{"/p/cart.php::Base::Cart"});
+    browser.RemoveStoreTree(shop);
+    QCOMPARE(browser.topLevelItemCount(), 1);
+    QCOMPARE(Outline(browser.topLevelItem(0)), extensions);
+    QCOMPARE(browser.StoreOf(browser.topLevelItem(0)), &ext);
 }
 
 QTEST_MAIN(TestTagBrowser)

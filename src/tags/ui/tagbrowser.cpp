@@ -11,16 +11,6 @@ namespace {
 
 constexpr int GroupRole = Qt::UserRole + 1; // group of children still to be made, or -1
 
-QTreeWidgetItem *FindByText(QTreeWidgetItem *item, const QString &text)
-{
-    if (item->text(0) == text)
-        return item;
-    for (int i = 0; i < item->childCount(); ++i)
-        if (QTreeWidgetItem *found = FindByText(item->child(i), text))
-            return found;
-    return nullptr;
-}
-
 } // namespace
 
 TTagBrowser::TTagBrowser(QWidget *parent) : QTreeWidget(parent)
@@ -55,18 +45,29 @@ QTreeWidgetItem *TTagBrowser::NewNode(QTreeWidgetItem *parent, const QString &te
     return node;
 }
 
-void TTagBrowser::RemoveStoreTree(const QString &caption)
+void TTagBrowser::RemoveStoreTree(const TTagManager &store)
 {
-    for (int i = 0; i < topLevelItemCount(); ++i)
-        if (QTreeWidgetItem *found = FindByText(topLevelItem(i), caption)) {
-            for (auto it = m_trees.begin(); it != m_trees.end(); ++it)
-                if (it->first == found) {
-                    m_trees.erase(it);
-                    break;
-                }
-            delete found;
+    for (auto it = m_trees.begin(); it != m_trees.end(); ++it)
+        if (it->second->store == &store) {
+            QTreeWidgetItem *entry = it->first;
+            m_trees.erase(it);
+            delete entry;
             return;
         }
+}
+
+QTreeWidgetItem *TTagBrowser::EntryOf(const TTagManager &store) const
+{
+    for (const auto &t : m_trees)
+        if (t.second->store == &store)
+            return t.first;
+    return nullptr;
+}
+
+const TTagManager *TTagBrowser::StoreOf(QTreeWidgetItem *item) const
+{
+    const TStoreTree *tree = TreeOf(item);
+    return tree ? tree->store : nullptr;
 }
 
 TTagBrowser::TStoreTree *TTagBrowser::TreeOf(QTreeWidgetItem *item) const
@@ -144,7 +145,7 @@ void TTagBrowser::BuildStoreTree(const TTagManager &store, const QString &captio
                                  bool groupByFile)
 {
     setUpdatesEnabled(false);
-    RemoveStoreTree(caption);
+    RemoveStoreTree(store);
     QTreeWidgetItem *top = NewNode(nullptr, caption, -1, -1);
     auto tree = std::make_unique<TStoreTree>();
     tree->store = &store;
@@ -241,19 +242,15 @@ void TTagBrowser::BuildStoreTree(const TTagManager &store, const QString &captio
         progress->Hide();
 }
 
-void TTagBrowser::SaveExpandedClasses(const QString &projectName, const TTagManager &projectStore)
+void TTagBrowser::SaveExpandedClasses(const TTagManager &projectStore)
 {
     m_expandedClasses.clear();
-    QTreeWidgetItem *project = nullptr;
-    for (QTreeWidgetItemIterator it(this); *it; ++it)
-        if ((*it)->text(0) == projectName) {
-            project = *it;
-            break;
-        }
+    QTreeWidgetItem *project = EntryOf(projectStore);
     if (!project)
         return;
-    // Every visible node after the project entry, in display order.
-    for (QTreeWidgetItem *item = itemBelow(project); item; item = itemBelow(item)) {
+    // Every visible node of the project's entry, in display order.
+    for (QTreeWidgetItem *item = itemBelow(project); item && TopNode(item) == project;
+         item = itemBelow(item)) {
         const int pos = NodeData(item);
         if (item->isExpanded() && projectStore.IsTag(pos) && projectStore.KindAt(pos) == tagClass)
             m_expandedClasses.append(projectStore.KeyAt(pos));

@@ -27,9 +27,14 @@ public:
     static constexpr int DefaultEagerLimit = 10000;
     void SetEagerLimit(int tags) { m_eagerLimit = tags; }
     void SetImages(const QList<QIcon> &images) { m_images = images; }
+    // Each store has one top-level entry, known by the store itself: a caption may equal the
+    // text of any other node (a project named "json" or "Extensions").
     void BuildStoreTree(const TTagManager &store, const QString &caption, bool groupByFile);
-    void RemoveStoreTree(const QString &caption);
-    void SaveExpandedClasses(const QString &projectName, const TTagManager &projectStore);
+    void RemoveStoreTree(const TTagManager &store);
+    void SaveExpandedClasses(const TTagManager &projectStore);
+    // The store whose entry holds the node (null for none).
+    const TTagManager *StoreOf(QTreeWidgetItem *item) const;
+    QTreeWidgetItem *EntryOf(const TTagManager &store) const;
     const QStringList &ExpandedClasses() const { return m_expandedClasses; }
 
     // The tag position a node carries (-1 for grouping nodes) and its top-level entry.

@@ -1,0 +1,57 @@
+// The hover's window.
+#include "hovertip.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+THoverTip::THoverTip(QWidget *parent) : QLabel(parent, Qt::ToolTip | Qt::FramelessWindowHint)
+{
+    setAccessibleName(QStringLiteral("Declaration info"));
+    setTextFormat(Qt::RichText);
+    setForegroundRole(QPalette::ToolTipText);
+    setBackgroundRole(QPalette::ToolTipBase);
+    setAutoFillBackground(true);
+    setFrameShape(QFrame::Box);
+    setMargin(4);
+}
+
+void THoverTip::ShowAt(const QPoint &global, const QString &html, QWidget *owner)
+{
+    if (m_owner)
+        m_owner->removeEventFilter(this);
+    m_owner = owner;
+    if (owner)
+        owner->installEventFilter(this);
+    setText(html);
+    adjustSize();
+    QPoint at = global;
+    // Within the screen: above the point when it would run off the bottom.
+    if (const QScreen *screen = QGuiApplication::screenAt(global)) {
+        const QRect area = screen->availableGeometry();
+        if (at.y() + height() > area.bottom())
+            at.setY(qMax(area.top(), at.y() - height() - 20));
+        at.setX(qBound(area.left(), at.x(), qMax(area.left(), area.right() - width())));
+    }
+    move(at);
+    show();
+}
+
+bool THoverTip::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_owner && isVisible()) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::FocusOut:
+        case QEvent::Leave:
+        case QEvent::Wheel:
+        case QEvent::MouseButtonPress:
+        case QEvent::Hide:
+            hide();
+            break;
+        default:
+            break;
+        }
+    }
+    return QLabel::eventFilter(watched, event);
+}
