@@ -197,43 +197,26 @@ void TCompletionCommands::phpCompleteProposalExecute(bool &canExecute)
     TSourceTag enclosing;
     if (store && !editor->IsUntitled())
         store->FindEnclosing(editor->GetFilePath(), caret.y(), enclosing);
-    // Beyond the member lists of old: a variable whose class the code declares lists that
-    // class's members.
-    if (completionClass.isEmpty() && context.op == QLatin1String("->") && store) {
-        const QStringList lines = LinesUpTo(control, caret.y());
-        completionClass = InferVariableClass(lines, caret.y(), column, enclosing, context,
-                                             {store, &m_ctx.extensionTags});
-    }
     list.Clear();
-    list.title = completionClass;
-    auto bothStores = [&](const std::function<void(const TTagManager &)> &fill) {
-        if (store)
-            fill(*store);
-        fill(m_ctx.extensionTags);
-    };
     const bool inMethod = enclosing.Kind == tagMethod;
-    if (context.op == QLatin1String("new")) {
-        bothStores([&](const TTagManager &s) { s.FillClasses(list); });
-    } else if (context.op == QLatin1String("::")) {
-        QString cls = context.objectText;
-        if (cls == QLatin1String("parent"))
-            cls = inMethod ? QualifiedScope(enclosing) : QString();
-        if (!cls.isEmpty()) {
-            list.title = cls;
-            bothStores([&](const TTagManager &s) { s.FillClassMembers(cls, list); });
-        }
-    } else if (inMethod && context.objectText == QLatin1String("this")) {
-        list.title = QualifiedScope(enclosing);
-        if (store)
-            store->FillClassMembers(list.title, list);
-    } else {
-        if (enclosing.Kind != tagFunction && !inMethod)
-            m_ctx.MaybeShowTip(QLatin1String(Tips::ClassPropose));
-        if (!completionClass.isEmpty())
-            bothStores([&](const TTagManager &s) { s.FillClassMembers(completionClass, list); });
-        else
-            bothStores([&](const TTagManager &s) { s.FillAllMembers(list); });
+    const bool inObject = context.op == QLatin1String("->")
+                          && !(inMethod && context.objectText == QLatin1String("this"));
+    if (inObject && enclosing.Kind != tagFunction && !inMethod)
+        m_ctx.MaybeShowTip(QLatin1String(Tips::ClassPropose));
+    QList<const TTagManager *> stores;
+    if (store)
+        stores << store;
+    stores << &m_ctx.extensionTags;
+    if (!completionClass.isEmpty() && context.op == QLatin1String("->")) {
+        // The class the user picked with the backtick.
+        list.title = completionClass;
+        for (const TTagManager *s : stores)
+            s->FillClassMembers(completionClass, list);
+        return;
     }
+    // The class as PHP resolves it there (or the variable's class the code declares), and
+    // only the members that place may use.
+    list = MemberListAt(LinesUpTo(control, caret.y()), caret.y(), column, enclosing, stores);
 }
 
 void TCompletionCommands::ActivateProposal(long from)

@@ -222,6 +222,12 @@ void TestCompletion::memberLists_data()
     QTest::newRow("static members of a library class") << "main.php" << 4 << "DateTime::"
         << "DateTime" << QStringList{"format(string $format)", "createFromFormat("}
         << QStringList{"addItem("};
+    // Lists by what the place may use.
+    QTest::newRow("parent in a method lists the parent") << "cart.php" << 8 << "parent::"
+        << "Base" << QStringList{"save($force = false)"} << QStringList{"addItem(", "total("};
+    QTest::newRow("private members stay inside their class") << "main.php" << 4
+        << "$cart = new Cart(); $cart->" << "Cart"
+        << QStringList{"addItem($id, $qty)", "$id"} << QStringList{"$count"};
     QTest::newRow("parent outside a method") << "main.php" << 4 << "parent::" << ""
         << QStringList{} << QStringList{"save("};
     QTest::newRow("this in one of two namespaced classes") << "ns_b.php" << 8 << "$this->"
