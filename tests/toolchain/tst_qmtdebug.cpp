@@ -96,14 +96,14 @@ private slots:
     void breakpointArguments()
     {
         QFETCH(QString, text);
-        TBreakSpec spec;
-        QTEST(SplitBreakpoint(text, &spec), "ok");
-        if (spec.line <= 0)
+        TBreakRequest request;
+        QTEST(SplitBreakpoint(text, &request), "ok");
+        if (request.line <= 0)
             return;
-        QTEST(spec.file, "file");
-        QTEST(spec.line, "line");
-        QTEST(spec.hits, "hits");
-        QTEST(spec.condition, "condition");
+        QTEST(request.file, "file");
+        QTEST(request.line, "line");
+        QTEST(request.hits, "hits");
+        QTEST(request.condition, "condition");
     }
 
     void startFileRunsTheProgram()

@@ -4,6 +4,7 @@
 // mixes with what phpdbg prints.
 #include "qmtdebug.h"
 
+#include "qmtphpdbg.h"
 #include "qmtproject.h"
 #include "qmtrun.h"
 
@@ -33,8 +34,6 @@
 extern char **environ;
 
 namespace {
-
-int g_sigPipe[2] = {-1, -1};
 
 void OnSigInt(int)
 {
@@ -66,228 +65,6 @@ $lines = [];
 foreach ($first as $l => $id) if (!in_array($id, $skipFirst, true)) $lines[] = $l;
 echo '(' . implode(' ', $lines) . ")\n";
 )PHP";
-
-class TPhpDbg {
-public:
-    TPhpDbg(QString phpdbg, QStringList items, QString wrapper, QString fifo,
-            QStringList env)
-        : m_phpdbg(std::move(phpdbg)), m_items(std::move(items)), m_wrapper(std::move(wrapper)),
-          m_fifo(std::move(fifo)), m_env(std::move(env))
-    {
-    }
-    ~TPhpDbg() { Stop(); }
-
-    bool Start();
-    void Stop();
-    bool Alive() const { return m_pid > 0; }
-    // Sends one command and returns phpdbg's answer up to its next prompt. A command that
-    // runs the program has no time limit and may be broken into with SIGINT; others give
-    // up after a while. False when phpdbg died or hung (it is then stopped).
-    bool Command(const QString &command, bool runs, QString *answer);
-    // Moves program output waiting in the FIFO to standard output.
-    void PumpProgramOutput();
-    // Ends a line the program's output left open, so that what follows starts a line.
-    void EndOutputLine()
-    {
-        if (m_lineOpen)
-            std::cout << '\n';
-        m_lineOpen = false;
-    }
-
-private:
-    bool ReadToPrompt(bool runs, int limitMs, QString *answer);
-
-    QString m_phpdbg;
-    QStringList m_items;
-    QString m_wrapper;
-    QString m_fifo;
-    QStringList m_env;
-    pid_t m_pid = -1;
-    int m_in = -1;
-    int m_out = -1;
-    int m_fifoFd = -1;
-    bool m_lineOpen = false;
-};
-
-bool TPhpDbg::Start()
-{
-    Stop();
-    if (m_fifoFd < 0) {
-        // Opened for reading and writing, so it never reports an end between two runs.
-        m_fifoFd = open(QFile::encodeName(m_fifo).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        if (m_fifoFd < 0)
-            return false;
-    }
-    int toChild[2];
-    int fromChild[2];
-    if (pipe2(toChild, O_CLOEXEC) != 0)
-        return false;
-    if (pipe2(fromChild, O_CLOEXEC) != 0) {
-        close(toChild[0]);
-        close(toChild[1]);
-        return false;
-    }
-    QList<QByteArray> argStore{QFile::encodeName(m_phpdbg), "-q", "-b"};
-    for (const QString &i : m_items)
-        argStore << i.toLocal8Bit();
-    argStore << "-e" << QFile::encodeName(m_wrapper);
-    std::vector<char *> argv;
-    for (QByteArray &a : argStore)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    QList<QByteArray> envStore;
-    for (const QString &e : m_env)
-        envStore << e.toLocal8Bit();
-    std::vector<char *> envp;
-    for (QByteArray &e : envStore)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    char **env = m_env.isEmpty() ? environ : envp.data();
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // Its own process group, so a break meant for qmt does not reach it; and it ends
-        // with qmt, however qmt ends.
-        setpgid(0, 0);
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent)
-            _exit(127);
-        signal(SIGINT, SIG_DFL);
-        signal(SIGPIPE, SIG_DFL);
-        dup2(toChild[0], 0);
-        dup2(fromChild[1], 1);
-        dup2(fromChild[1], 2);
-        execve(argv[0], argv.data(), env);
-        _exit(127);
-    }
-    const int rc = pid > 0 ? 0 : -1;
-    close(toChild[0]);
-    close(fromChild[1]);
-    if (rc != 0) {
-        close(toChild[1]);
-        close(fromChild[0]);
-        return false;
-    }
-    m_pid = pid;
-    m_in = toChild[1];
-    m_out = fromChild[0];
-    fcntl(m_out, F_SETFL, fcntl(m_out, F_GETFL) | O_NONBLOCK);
-    QString banner;
-    return ReadToPrompt(false, 15000, &banner);
-}
-
-void TPhpDbg::Stop()
-{
-    if (m_pid > 0) {
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
-    if (m_in >= 0)
-        close(m_in);
-    if (m_out >= 0)
-        close(m_out);
-    m_in = m_out = -1;
-    PumpProgramOutput();
-}
-
-void TPhpDbg::PumpProgramOutput()
-{
-    if (m_fifoFd < 0)
-        return;
-    char buf[8192];
-    for (;;) {
-        const ssize_t n = read(m_fifoFd, buf, sizeof buf);
-        if (n <= 0)
-            break;
-        std::cout.write(buf, n);
-        m_lineOpen = buf[n - 1] != '\n';
-    }
-    std::cout.flush();
-}
-
-bool TPhpDbg::Command(const QString &command, bool runs, QString *answer)
-{
-    if (m_pid <= 0)
-        return false;
-    if (runs) {
-        // A break that came while nothing ran is stale.
-        char c[64];
-        while (read(g_sigPipe[0], c, sizeof c) > 0) {
-        }
-    }
-    const QByteArray line = command.toLocal8Bit() + '\n';
-    if (write(m_in, line.constData(), size_t(line.size())) != line.size()) {
-        Stop();
-        return false;
-    }
-    return ReadToPrompt(runs, runs ? -1 : 10000, answer);
-}
-
-bool TPhpDbg::ReadToPrompt(bool runs, int limitMs, QString *answer)
-{
-    static const QByteArray prompt("prompt> ");
-    QByteArray got;
-    QElapsedTimer clock;
-    clock.start();
-    bool broke = false;
-    QElapsedTimer breakClock; // since a break reached the running program
-    for (;;) {
-        pollfd fds[3] = {{m_out, POLLIN, 0}, {m_fifoFd, POLLIN, 0}, {g_sigPipe[0], POLLIN, 0}};
-        const int n = poll(fds, 3, breakClock.isValid() ? 100 : 200);
-        if (n < 0 && errno != EINTR)
-            break;
-        if (fds[1].revents & POLLIN)
-            PumpProgramOutput();
-        if (fds[2].revents & POLLIN) {
-            char c[64];
-            [[maybe_unused]] const ssize_t r = read(g_sigPipe[0], c, sizeof c);
-            // A break only reaches a running program; phpdbg at its prompt would hang on it.
-            if (runs) {
-                kill(m_pid, SIGINT);
-                breakClock.start();
-            }
-        }
-        // A program blocked in a system call (reading its input) never looks at the first
-        // break; a second one makes phpdbg stop it where it waits.
-        if (breakClock.isValid() && breakClock.elapsed() > 700) {
-            kill(m_pid, SIGINT);
-            breakClock.invalidate();
-        }
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            char buf[16384];
-            const ssize_t r = read(m_out, buf, sizeof buf);
-            if (r == 0 || (r < 0 && errno != EAGAIN && errno != EINTR)) {
-                *answer = QString::fromLocal8Bit(got);
-                Stop();
-                return false;
-            }
-            if (r > 0)
-                got.append(buf, r);
-            if (got.endsWith(prompt)) {
-                got.chop(prompt.size());
-                PumpProgramOutput();
-                *answer = QString::fromLocal8Bit(got);
-                return true;
-            }
-        }
-        if (limitMs >= 0 && clock.elapsed() > limitMs) {
-            // A hanging evaluation is broken into once, then phpdbg is given up.
-            if (!broke) {
-                kill(m_pid, SIGINT);
-                broke = true;
-                limitMs += 3000;
-                continue;
-            }
-            *answer = QString::fromLocal8Bit(got);
-            Stop();
-            return false;
-        }
-    }
-    Stop();
-    return false;
-}
 
 // The protocol side: commands of the IDE and their answers.
 class TDebugServer {
@@ -338,7 +115,7 @@ private:
         int hits = 0;
         QString condition;
         int counted = 0; // times reached with the condition holding, in this run
-        QString Spec(const QString &key) const
+        QString Text(const QString &key) const
         {
             return key + (hits > 0 ? QStringLiteral(" hits %1").arg(hits) : QString()) +
                    (condition.isEmpty() ? QString() : QStringLiteral(" if ") + condition);
@@ -391,7 +168,7 @@ QStringList TDebugServer::Restart(const QString &why)
         const QMap<QString, TBreak> old = m_breakpoints;
         m_breakpoints.clear();
         for (auto it = old.begin(); it != old.end(); ++it)
-            Breakpoint(it.value().Spec(it.key()), true);
+            Breakpoint(it.value().Text(it.key()), true);
     }
     lines << QStringLiteral("Location: #f:0");
     return lines;
@@ -635,17 +412,17 @@ bool TDebugServer::RunOn(const QString &command, QString *answer)
 
 QStringList TDebugServer::Breakpoint(const QString &arg, bool set)
 {
-    TBreakSpec spec;
-    if (!SplitBreakpoint(arg, &spec))
+    TBreakRequest request;
+    if (!SplitBreakpoint(arg, &request))
         return {QStringLiteral("Warning: not a file and line: ") + arg};
-    const QString file = QDir::cleanPath(QDir::current().absoluteFilePath(spec.file));
-    const QString key = file + QLatin1Char(':') + QString::number(spec.line);
+    const QString file = QDir::cleanPath(QDir::current().absoluteFilePath(request.file));
+    const QString key = file + QLatin1Char(':') + QString::number(request.line);
     QString answer;
     if (set) {
         if (const auto it = m_breakpoints.find(key); it != m_breakpoints.end()) {
-            it->hits = spec.hits;
-            it->condition = spec.condition;
-            return {QStringLiteral("Breakpoint at ") + it->Spec(key)};
+            it->hits = request.hits;
+            it->condition = request.condition;
+            return {QStringLiteral("Breakpoint at ") + it->Text(key)};
         }
         if (!m_dbg.Command(QStringLiteral("break ") + key, false, &answer))
             return Restart(QStringLiteral("the PHP debugger ended unexpectedly"));
@@ -655,10 +432,10 @@ QStringList TDebugServer::Breakpoint(const QString &arg, bool set)
             return {QStringLiteral("Warning: no breakpoint at ") + key};
         TBreak b;
         b.id = m.captured(1).toInt();
-        b.hits = spec.hits;
-        b.condition = spec.condition;
+        b.hits = request.hits;
+        b.condition = request.condition;
         m_breakpoints.insert(key, b);
-        return {QStringLiteral("Breakpoint at ") + b.Spec(key)};
+        return {QStringLiteral("Breakpoint at ") + b.Text(key)};
     }
     if (!m_breakpoints.contains(key))
         return {QStringLiteral("No breakpoint at ") + key};

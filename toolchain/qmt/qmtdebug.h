@@ -44,13 +44,13 @@ bool SplitFileLine(const QString &text, QString *file, int *line);
 
 // A "break" argument: FILE:LINE, then optionally " hits N" (stop from the Nth time the line is
 // reached with its condition holding) and " if EXPRESSION" (stop only when it holds).
-struct TBreakSpec {
+struct TBreakRequest {
     QString file;
     int line = 0;
     int hits = 0;      // 0: every time
     QString condition; // empty: always
 };
-bool SplitBreakpoint(const QString &text, TBreakSpec *spec);
+bool SplitBreakpoint(const QString &text, TBreakRequest *request);
 
 // PHP source literals: a single-quoted string, and an array of them.
 QString PhpLiteral(const QString &s);

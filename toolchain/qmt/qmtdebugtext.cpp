@@ -104,15 +104,15 @@ bool SplitFileLine(const QString &text, QString *file, int *line)
     return ok && *line > 0 && !file->isEmpty();
 }
 
-bool SplitBreakpoint(const QString &text, TBreakSpec *spec)
+bool SplitBreakpoint(const QString &text, TBreakRequest *request)
 {
     static const QRegularExpression re(
         QStringLiteral("^(.+?):(\\d+)(?:\\s+hits\\s+(\\d+))?(?:\\s+if\\s+(.*\\S))?\\s*$"));
     const QRegularExpressionMatch m = re.match(text.trimmed());
     if (!m.hasMatch())
         return false;
-    *spec = TBreakSpec{m.captured(1), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4)};
-    return spec->line > 0;
+    *request = TBreakRequest{m.captured(1), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4)};
+    return request->line > 0;
 }
 
 QString DebugWrapperSource(const QString &mainFile, const QString &outputPath,
