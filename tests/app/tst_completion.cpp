@@ -219,9 +219,10 @@ void TestCompletion::memberLists_data()
     QTest::newRow("unknown variable lists every member") << "main.php" << 4 << "$thing->" << ""
         << QStringList{"Cart::addItem($id, $qty)", "Other::unrelated()", "Base::$id"}
         << QStringList{};
+    // From outside the class "::" offers what PHP lets it reach: statics and constants.
     QTest::newRow("static members of a library class") << "main.php" << 4 << "DateTime::"
-        << "DateTime" << QStringList{"format(string $format)", "createFromFormat("}
-        << QStringList{"addItem("};
+        << "DateTime" << QStringList{"createFromFormat(", "ATOM"}
+        << QStringList{"format(", "addItem("};
     // Lists by what the place may use.
     QTest::newRow("parent in a method lists the parent") << "cart.php" << 8 << "parent::"
         << "Base" << QStringList{"save($force = false)"} << QStringList{"addItem(", "total("};
