@@ -185,11 +185,10 @@ private:
         // Classes that extend others are linked at different moments by "php -l" and by a
         // worker that saw other files, so their diagnostics may come in another order or not
         // at all; a process of the file's own sees what "php -l" sees.
-        const bool judged = status == "done" || status == "compile" || status == "fatal"
-                            || (info.fresh && status == "refatal");
         const bool trusted = WorkerStatusTrusted(status, info.scan.extends, info.fresh);
-        if (w->forks && !info.fresh && !trusted
-            && (judged || status == "clash" || status == "refatal")) {
+        const bool answered = status == "done" || status == "compile" || status == "fatal"
+                              || status == "clash" || status == "refatal";
+        if (w->forks && !info.fresh && !trusted && answered) {
             // A forking worker judges it again in a child of its own, for a millisecond where
             // "php -l" costs a PHP start.
             info.fresh = true;
