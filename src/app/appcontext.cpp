@@ -3,11 +3,25 @@
 
 #include "appcontext.h"
 
+#include "apptagging.h"
 #include "argform.h"
 #include "common/userdialogs.h"
 #include "project/projectprop.h"
 
 #include <QDialog>
+
+QList<TTagManager *> TAppContext::TagStores()
+{
+    QList<TTagManager *> stores;
+    if (ProjectOpen() && TAppTagging::ProjectStore(project))
+        stores << TAppTagging::ProjectStore(project);
+    else if (AppSlots::ActiveEditor && AppSlots::ActiveEditor->GetOwnTags())
+        stores << AppSlots::ActiveEditor->GetOwnTags();
+    if (tagging && tagging->VendorStore().Count() > 0)
+        stores << &tagging->VendorStore();
+    stores << &extensionTags;
+    return stores;
+}
 
 bool TAppContext::ProjectOpen() const
 {

@@ -69,6 +69,10 @@ public:
     std::function<void()> NoteJump;
 
     bool ProjectOpen() const;
+    // The tag stores a lookup asks, in order: the project's (the active editor's own without a
+    // project), the vendor packages' when there are any, the extension tags. The one place
+    // where the set of stores is decided.
+    QList<TTagManager *> TagStores();
     IUserDialogs &Dialogs() const;
     // The debug session slot.
     IDebuggerPtr DebugSession() const { return AppSlots::Debugger; }

@@ -2,6 +2,59 @@
 #include "apptagging.h"
 
 #include "project/projectprop.h"
+#include "settings/feconfig.h"
+#include "tags/composer.h"
+#include "tags/vendortags.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+TAppTagging::TAppTagging(const TFEConfig *config)
+    : m_config(config), m_projectRun(config),
+      m_vendorRun(std::make_unique<TVendorTagRun>(m_vendorStore))
+{
+    m_vendorStore.SetConfig(config);
+}
+
+TAppTagging::~TAppTagging() = default;
+
+QString TAppTagging::VendorCacheDir(const TProjectProp *project)
+{
+    return project->projectDirectory + QLatin1Char('/') + project->projectName
+           + QStringLiteral(".vendortags");
+}
+
+bool TAppTagging::UpdateVendorTags(TProjectProp *project)
+{
+    const QString root = project && project->isOpen && m_config && m_config->tagsEnabled
+                             ? FindComposerRoot(project->projectDirectory)
+                             : QString();
+    if (root.isEmpty()) {
+        DropVendorTags();
+        return false;
+    }
+    // Taken up again only when Composer changed what is installed (or the project changed).
+    const QFileInfo installed(root + QStringLiteral("/vendor/composer/installed.json"));
+    const QString stamp = project->databaseFileName + QLatin1Char('|')
+        + installed.absoluteFilePath() + QLatin1Char('|')
+        + QString::number(installed.lastModified().toMSecsSinceEpoch()) + QLatin1Char('|')
+        + QString::number(installed.size());
+    if (stamp == m_vendorFor)
+        return true;
+    m_vendorFor = stamp;
+    if (!m_vendorRun->Start(m_config->qmttagsBinary, VendorCacheDir(project),
+                            project->projectDirectory)) {
+        m_vendorFor.clear();
+        return false;
+    }
+    return true;
+}
+
+void TAppTagging::DropVendorTags()
+{
+    m_vendorFor.clear();
+    m_vendorRun->Clear();
+}
 
 void TAppTagging::AttachProject(TProjectProp *project)
 {
@@ -46,6 +99,12 @@ void TAppTagging::ReplaceFileTags(TProjectProp *project, const QString &filePath
                                   TTagManager *store)
 {
     TTagManager *projectStore = ProjectStore(project);
+    // A vendor package's file opened in an editor is the vendor store's: in the project's
+    // store too, each of its symbols would be declared twice.
+    const QString root = m_vendorRun->Root();
+    if (!root.isEmpty() && m_vendorStore.Count() > 0
+        && filePath.startsWith(root + QStringLiteral("/vendor/")))
+        return;
     if (projectStore && store && project->isOpen)
         projectStore->ReplaceFileTags(filePath, *store);
 }

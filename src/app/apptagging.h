@@ -1,17 +1,21 @@
 // What the editors and the project get of the tags subsystem: private tag stores, single-file
 // runs of the tags tool, the merge into the project's store, and the project's own store and
-// whole-project run.
+// whole-project run, and the vendor store of a Composer project, tagged in the background.
 #pragma once
 
 #include "editor/editorfactory.h"
 #include "tags/tagmanager.h"
 
+#include <memory>
+
 class TFEConfig;
 class TProjectProp;
+class TVendorTagRun;
 
 class TAppTagging : public IEditorTagging {
 public:
-    explicit TAppTagging(const TFEConfig *config) : m_config(config), m_projectRun(config) {}
+    explicit TAppTagging(const TFEConfig *config);
+    ~TAppTagging() override;
 
     // Gives the project its store and its whole-project run.
     void AttachProject(TProjectProp *project);
@@ -27,7 +31,24 @@ public:
     bool ProjectNeedsFullTagging(TProjectProp *project) override;
     void TagProject(TProjectProp *project) override;
 
+    // The tags of the Composer packages the open project depends on (empty without them).
+    TTagManager &VendorStore() { return m_vendorStore; }
+    const TTagManager &VendorStore() const { return m_vendorStore; }
+    // Reports the vendor run's progress and the store's changes.
+    TVendorTagRun *VendorRun() const { return m_vendorRun.get(); }
+    // Starts tagging the open project's vendor packages, unless the same installed.json was
+    // taken up already; the store holds at once what was tagged before. False when the
+    // project has no Composer root (the store is then empty).
+    bool UpdateVendorTags(TProjectProp *project);
+    // Stops a run and empties the store (the project closed).
+    void DropVendorTags();
+    // The directory beside the project where the vendor packages' tag files are kept.
+    static QString VendorCacheDir(const TProjectProp *project);
+
 private:
     const TFEConfig *m_config;
     TProjectTaggingRun m_projectRun;
+    TTagManager m_vendorStore;
+    std::unique_ptr<TVendorTagRun> m_vendorRun;
+    QString m_vendorFor; // the installed.json taken up, with its time stamp
 };

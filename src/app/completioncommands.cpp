@@ -203,10 +203,7 @@ void TCompletionCommands::phpCompleteProposalExecute(bool &canExecute)
                           && !(inMethod && context.objectText == QLatin1String("this"));
     if (inObject && enclosing.Kind != tagFunction && !inMethod)
         m_ctx.MaybeShowTip(QLatin1String(Tips::ClassPropose));
-    QList<const TTagManager *> stores;
-    if (store)
-        stores << store;
-    stores << &m_ctx.extensionTags;
+    const QList<const TTagManager *> stores = LookupStores();
     if (!completionClass.isEmpty() && context.op == QLatin1String("->")) {
         // The class the user picked with the backtick.
         list.title = completionClass;
@@ -368,10 +365,7 @@ void TCompletionCommands::paramCompletionExecute(bool &canExecute)
             if (store && !editor->IsUntitled())
                 store->FindEnclosing(editor->GetFilePath(), caret.y(), enclosing);
         }
-        QList<const TTagManager *> stores;
-        if (store)
-            stores << store;
-        stores << &m_ctx.extensionTags;
+        const QList<const TTagManager *> stores = LookupStores();
         // What is called decides what is shown: functions, the object's methods, or the
         // constructor of the class after new.
         tags = CallTargets(stores, line, start, lines, caret.y(), enclosing);
@@ -475,13 +469,15 @@ bool TCompletionCommands::findDeclarationUpdate(QAction *action)
     m_declPosition = pos;
     symbol = word;
     index = -1;
-    TTagResults found;
-    TTagManager *project = TAppTagging::ProjectStore(m_ctx.project);
-    if (project && project->Find(symbol, {tagAny}, found) && !found.isEmpty()) {
-        index = 0;
-        if (action)
-            action->setText(QStringLiteral("Find '%1' ...").arg(symbol));
-        return true;
+    // The project's declarations and those of the packages it depends on.
+    for (TTagManager *store : DeclarationStores()) {
+        TTagResults found;
+        if (store->Find(symbol, {tagAny}, found) && !found.isEmpty()) {
+            index = 0;
+            if (action)
+                action->setText(QStringLiteral("Find '%1' ...").arg(symbol));
+            return true;
+        }
     }
     TTagResults ext;
     if (m_ctx.extensionTags.Find(symbol, {tagAny}, ext)) {
@@ -497,11 +493,31 @@ QList<TSourceTag> TCompletionCommands::ResolveAtCaret() const
 {
     const IEditorPtr editor = AppSlots::ActiveEditor;
     QsciScintilla *control = editor ? editor->GetEditControl() : nullptr;
-    TTagManager *project = TAppTagging::ProjectStore(m_ctx.project);
-    if (!control || !project)
+    const QList<TTagManager *> stores = DeclarationStores();
+    if (!control || stores.isEmpty())
         return {};
     return ResolveAt(control, control->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS),
-                     {project});
+                     stores);
+}
+
+QList<TTagManager *> TCompletionCommands::DeclarationStores() const
+{
+    // Find Declaration opens files: the extension tags have none.
+    QList<TTagManager *> stores;
+    if (!m_ctx.ProjectOpen())
+        return stores;
+    for (TTagManager *store : m_ctx.TagStores())
+        if (store != &m_ctx.extensionTags)
+            stores << store;
+    return stores;
+}
+
+QList<const TTagManager *> TCompletionCommands::LookupStores() const
+{
+    QList<const TTagManager *> stores;
+    for (TTagManager *store : m_ctx.TagStores())
+        stores << store;
+    return stores;
 }
 
 QList<TSourceTag> TCompletionCommands::ResolveAt(QsciScintilla *control, long position,
@@ -532,10 +548,16 @@ QList<TSourceTag> TCompletionCommands::ResolveAt(QsciScintilla *control, long po
     TSourceTag enclosing;
     if (!editor->IsUntitled())
         stores.first()->FindEnclosing(editor->GetFilePath(), lineNo, enclosing);
-    for (TTagManager *store : stores)
-        for (int p : ResolveDeclarations(*store, site, lines, lineNo, enclosing, all))
-            out << store->Tags(p);
-    return out;
+    // What a store resolves as PHP would wins over the names other stores merely share.
+    QList<TSourceTag> guessed;
+    for (TTagManager *store : stores) {
+        bool resolved = false;
+        const TTagResults found =
+            ResolveDeclarations(*store, site, lines, lineNo, enclosing, all, &resolved);
+        for (int p : found)
+            (resolved ? out : guessed) << store->Tags(p);
+    }
+    return out.isEmpty() ? guessed : out;
 }
 
 void TCompletionCommands::JumpTo(const TSourceTag &tag)
@@ -595,18 +617,24 @@ void TCompletionCommands::ShowDeclarations()
         const bool member = tag.Kind == tagMethod || tag.Kind == tagVariable
                             || (tag.Kind == tagDefine && !tag.Scope.isEmpty());
         row.owner = member ? QualifiedScope(tag) : tag.Namespace;
-        row.file = tag.RelFileName;
-        if (row.file.isEmpty()) {
-            // Tags of an editor's own text carry no project-relative name.
-            const QString dir = m_ctx.project ? m_ctx.project->projectDirectory : QString();
-            const QString rel =
-                dir.isEmpty() ? QString() : QDir(dir).relativeFilePath(tag.FileName);
-            row.file = rel.isEmpty() || rel.startsWith(QLatin1String("..")) ? tag.FileName : rel;
-        }
+        row.file = ShownFileName(tag);
         row.line = tag.Line;
         rows << row;
     }
     m_declPopup->Open(ActiveControl(), rows);
+}
+
+QString TCompletionCommands::ShownFileName(const TSourceTag &tag) const
+{
+    // Relative to the project: tags of an editor's own text carry no relative name, and a
+    // vendor package's name their package's directory.
+    const QString dir = m_ctx.ProjectOpen() ? m_ctx.project->projectDirectory : QString();
+    const QString rel = dir.isEmpty() || tag.FileName.isEmpty()
+                            ? QString()
+                            : QDir(dir).relativeFilePath(tag.FileName);
+    if (!rel.isEmpty() && !rel.startsWith(QLatin1String("..")))
+        return rel;
+    return tag.RelFileName.isEmpty() ? tag.FileName : tag.RelFileName;
 }
 
 QString TCompletionCommands::SourceLine(const QString &fileName, int line)
@@ -645,11 +673,7 @@ QStringList TCompletionCommands::HoverAt(QsciScintilla *control, long position) 
     const TFEConfig *config = m_ctx.config;
     if (!config || !config->tagsEnabled)
         return {};
-    QList<TTagManager *> stores;
-    if (TTagManager *store = CurrentStore())
-        stores << store;
-    stores << &m_ctx.extensionTags;
-    const QList<TSourceTag> found = ResolveAt(control, position, stores);
+    const QList<TSourceTag> found = ResolveAt(control, position, m_ctx.TagStores());
     if (found.isEmpty())
         return {};
     // A store that does not know the name offers every tag of it; what fits the place wins.
@@ -673,7 +697,9 @@ QStringList TCompletionCommands::HoverAt(QsciScintilla *control, long position) 
             shown << t;
     if (shown.isEmpty())
         shown = found;
-    QStringList lines = HoverLines(shown.first());
+    TSourceTag tag = shown.first();
+    tag.RelFileName = ShownFileName(tag);
+    QStringList lines = HoverLines(tag);
     if (shown.size() > 1)
         lines << QStringLiteral("(%1 declarations)").arg(shown.size());
     return lines;

@@ -95,12 +95,18 @@ private:
     // Find Declaration: the declarations the name at the caret means, the jump to one, the
     // list of several, and a declaration's source line.
     QList<TSourceTag> ResolveAtCaret() const;
+    // The stores Find Declaration may open a file of: the project's and the vendor store.
+    QList<TTagManager *> DeclarationStores() const;
+    // Every store a list, a hint or a hover asks, in order.
+    QList<const TTagManager *> LookupStores() const;
     // The declarations the name at a position means, from each store in turn.
     QList<TSourceTag> ResolveAt(QsciScintilla *control, long position,
                                 const QList<TTagManager *> &stores) const;
     void JumpTo(const TSourceTag &tag);
     void ShowDeclarations();
     static QString SourceLine(const QString &fileName, int line);
+    // A declaration's file as lists show it: relative to the project where it lies inside.
+    QString ShownFileName(const TSourceTag &tag) const;
 
     TAppContext &m_ctx;
     QTimer m_proposalTimer, m_paramTimer;

@@ -112,7 +112,8 @@ void TMainForm::CreateLayout()
     projectNavPage->setTabToolTip(0, QStringLiteral("Project Files"));
     projectNavPage->addTab(tagTree, QStringLiteral("File"));
     projectNavPage->setTabToolTip(1, QStringLiteral("Code Navigator"));
-    projectNavPage->addTab(projectTagTree, QStringLiteral("Code"));
+    projectNavPage->addTab(new TTagBrowserPage(static_cast<TTagBrowser *>(projectTagTree)),
+                           QStringLiteral("Code"));
     // Three tabs must fit the narrow navigator without scroll arrows.
     projectNavPage->setUsesScrollButtons(false);
     projectNavPage->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 6px; }"));

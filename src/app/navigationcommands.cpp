@@ -129,12 +129,8 @@ bool TNavigationCommands::eventFilter(QObject *watched, QEvent *event)
 QList<const TTagManager *> TNavigationCommands::SymbolStores() const
 {
     QList<const TTagManager *> stores;
-    if (const TTagManager *project = TAppTagging::ProjectStore(m_ctx.project);
-        project && m_ctx.ProjectOpen())
-        stores << project;
-    else if (m_completion && m_completion->CurrentStore())
-        stores << m_completion->CurrentStore();
-    stores << &m_ctx.extensionTags;
+    for (TTagManager *store : m_ctx.TagStores())
+        stores << store;
     return stores;
 }
 
@@ -173,11 +169,13 @@ void TNavigationCommands::symbolFilterChange(const QString &text)
         row.owner = owner.toString();
         const int line = store.LineAt(p);
         QString file = store.RelFileNameAt(p);
-        // Tags an editor re-tagged carry the full name: shown relative to the project.
-        if (line > 0 && file == store.FileNameAt(p) && m_ctx.ProjectOpen()) {
-            const QString rel = QDir(m_ctx.project->projectDirectory).relativeFilePath(file);
-            if (!rel.startsWith(QLatin1String("..")))
-                file = rel;
+        // Tags an editor re-tagged carry the full name, a vendor package's tags a name in
+        // their package: shown relative to the project.
+        const bool vendor = m_ctx.tagging && &store == &m_ctx.tagging->VendorStore();
+        if (line > 0 && (vendor || file == store.FileNameAt(p)) && m_ctx.ProjectOpen()) {
+            const QString rel =
+                QDir(m_ctx.project->projectDirectory).relativeFilePath(store.FileNameAt(p));
+            file = !rel.startsWith(QLatin1String("..")) ? rel : store.FileNameAt(p);
         }
         row.place = line > 0 ? file + QLatin1Char(':') + QString::number(line)
                              : file + QStringLiteral(" (built in)");

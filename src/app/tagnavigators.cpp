@@ -9,6 +9,7 @@
 #include "project/projectprop.h"
 #include "settings/feconfig.h"
 #include "tags/ui/tagbrowser.h"
+#include "tags/vendortags.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>
@@ -21,6 +22,7 @@
 namespace {
 
 constexpr const char *Extensions = "Extensions";
+constexpr const char *Vendor = "Vendor packages";
 
 QTreeWidgetItem *AddNode(QTreeWidget *tree, QTreeWidgetItem *parent, const QString &text,
                          const QIcon &icon, int data)
@@ -50,6 +52,34 @@ TTagNavigators::TTagNavigators(TAppContext &context, QTreeWidget *tagTree,
     connect(m_tagTree, &QTreeWidget::itemDoubleClicked, this, [this] { tagTreeDblClick(); });
     connect(m_browser, &QTreeWidget::itemDoubleClicked, this,
             [this] { projectTagTreeDblClick(); });
+    if (TVendorTagRun *run = m_ctx.tagging ? m_ctx.tagging->VendorRun() : nullptr) {
+        connect(run, &TVendorTagRun::storeChanged, this, [this] { maintainVendorTags(); });
+        connect(run, &TVendorTagRun::progress, this,
+                [this](int done, int total, const QString &package) {
+                    const QString text = QStringLiteral("Tagging vendor packages: %1 of %2 (%3)")
+                                             .arg(done + 1).arg(total).arg(package);
+                    m_ctx.SetStatusMessage(text);
+                    if (QTreeWidgetItem *entry =
+                            m_browser->EntryOf(m_ctx.tagging->VendorStore()))
+                        entry->setText(0, QStringLiteral("%1 (tagging %2 of %3...)")
+                                              .arg(QLatin1String(Vendor))
+                                              .arg(done + 1)
+                                              .arg(total));
+                    vendorProgress = {done, total};
+                });
+        connect(run, &TVendorTagRun::finished, this, [this](const QStringList &errors) {
+            vendorProgress = {0, 0};
+            if (QTreeWidgetItem *entry = m_browser->EntryOf(m_ctx.tagging->VendorStore()))
+                entry->setText(0, QLatin1String(Vendor));
+            if (!errors.isEmpty()) {
+                m_ctx.WriteBuild(QStringList{QStringLiteral("Vendor packages not tagged:")}
+                                 + errors);
+            } else if (!m_ctx.tagging->VendorRun()->Tagged().isEmpty()) {
+                m_ctx.SetStatusMessage(QStringLiteral("Vendor packages tagged: %1")
+                                           .arg(m_ctx.tagging->VendorRun()->Tagged().size()));
+            }
+        });
+    }
 }
 
 TTagManager *TTagNavigators::ProjectStore() const
@@ -136,12 +166,37 @@ void TTagNavigators::maintainProjectTags()
         || !m_ctx.config->tagsEnabled)
         return;
     m_browser->BuildStoreTree(*store, project->projectName, false);
+    // A Composer project's packages: what was tagged before at once, the rest in the
+    // background (the store's change rebuilds their entry).
+    if (m_ctx.tagging)
+        m_ctx.tagging->UpdateVendorTags(project);
+}
+
+void TTagNavigators::maintainVendorTags()
+{
+    if (!m_ctx.tagging)
+        return;
+    const TTagManager &vendor = m_ctx.tagging->VendorStore();
+    if (vendor.Count() == 0 && !m_ctx.tagging->VendorRun()->Running()) {
+        m_browser->RemoveStoreTree(vendor);
+        return;
+    }
+    QString caption = QLatin1String(Vendor);
+    if (vendorProgress.second > 0)
+        caption += QStringLiteral(" (tagging %1 of %2...)")
+                       .arg(vendorProgress.first + 1)
+                       .arg(vendorProgress.second);
+    m_browser->BuildStoreTree(vendor, caption, TTagBrowser::ByPackage);
 }
 
 void TTagNavigators::removeProjectTags()
 {
     if (TTagManager *store = ProjectStore())
         m_browser->RemoveStoreTree(*store);
+    if (m_ctx.tagging) {
+        m_ctx.tagging->DropVendorTags();
+        m_browser->RemoveStoreTree(m_ctx.tagging->VendorStore());
+    }
 }
 
 void TTagNavigators::saveTagsOpen()
@@ -210,6 +265,16 @@ void TTagNavigators::projectTagTreeDblClick()
         QApplication::clipboard()->setText(ext.Tags(pos).Name);
         active->GetEditControl()->replaceSelectedText(ext.Tags(pos).Name);
         active->Activate();
+        return;
+    }
+    if (m_ctx.tagging && m_browser->StoreOf(node) == &m_ctx.tagging->VendorStore()) {
+        // A package's source: opened at the tag's line as it was tagged.
+        const TTagManager &vendor = m_ctx.tagging->VendorStore();
+        if (!vendor.IsTag(pos))
+            return;
+        m_ctx.RecordJump();
+        if (const IEditorPtr editor = m_ctx.OpenOrActivateFile(vendor.FileNameAt(pos)))
+            editor->GotoLine(vendor.LineAt(pos));
         return;
     }
     TTagManager *store = ProjectStore();

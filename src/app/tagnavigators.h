@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPair>
 #include <QString>
 
 class QTreeWidget;
@@ -25,6 +26,10 @@ public:
     void showActiveEditorTags();
     void maintainProjectTags();
     void removeProjectTags();
+    // The entry of the vendor packages' store, rebuilt whenever the store changed.
+    void maintainVendorTags();
+    // The vendor run's progress: packages done of how many (0 of 0 while none runs).
+    QPair<int, int> vendorProgress{0, 0};
     void saveTagsOpen();
     void tagTreeDblClick();
     void projectTagTreeDblClick();

@@ -3,7 +3,11 @@
 
 #include "tagmanager.h"
 
-namespace {
+#include <QSet>
+#include <algorithm>
+
+namespace
+{
 
 bool IsNameChar(QChar c)
 {
@@ -36,8 +40,8 @@ bool Same(const QString &a, const QString &b)
 
 bool IsMemberKind(const TSourceTag &tag)
 {
-    return !tag.Scope.isEmpty()
-           && (tag.Kind == tagMethod || tag.Kind == tagVariable || tag.Kind == tagDefine);
+    return !tag.Scope.isEmpty() &&
+           (tag.Kind == tagMethod || tag.Kind == tagVariable || tag.Kind == tagDefine);
 }
 
 QString EnclosingClass(const TSourceTag &enclosing)
@@ -89,8 +93,8 @@ void AddCallables(const TTagManager &store, const TTagResults &all, const QStrin
         bool any = false;
         for (int p : all) {
             const TSourceTag &tag = store.Tags(p);
-            if ((tag.Kind == tagFunction || (tag.Kind == tagDefine && tag.Scope.isEmpty()))
-                && Same(QualifiedTagName(tag), fq)) {
+            if ((tag.Kind == tagFunction || (tag.Kind == tagDefine && tag.Scope.isEmpty())) &&
+                Same(QualifiedTagName(tag), fq)) {
                 any = true;
                 if (!out.contains(p))
                     out.append(p);
@@ -108,6 +112,71 @@ void AddCallables(const TTagManager &store, const TTagResults &all, const QStrin
 }
 
 } // namespace
+
+QList<TChainPart> ChainAcrossStores(const QString &className,
+                                    const QList<const TTagManager *> &stores)
+{
+    QList<TChainPart> parts;
+    QList<QSet<int>> covered(stores.size());
+    QStringList queue{className};
+    QSet<QString> asked;
+    // A damaged chain may name classes without end: the walk stops well before that matters.
+    for (int n = 0; n < queue.size() && n < 64; ++n) {
+        const QString name = queue[n];
+        if (name.isEmpty() || asked.contains(name.toLower()))
+            continue;
+        asked.insert(name.toLower());
+        for (int s = 0; s < stores.size(); ++s) {
+            const TTagManager &store = *stores[s];
+            const std::vector<int> chain = store.ChainPositions(name);
+            bool fresh = false;
+            for (int p : chain)
+                fresh |= !covered[s].contains(p);
+            if (!fresh)
+                continue;
+            auto part = std::find_if(parts.begin(), parts.end(),
+                                     [&](const TChainPart &c) { return c.store == &store; });
+            if (part == parts.end())
+                part = parts.insert(parts.end(), TChainPart{&store, {}});
+            part->classes << name;
+            // What this store cannot link is looked for in the others.
+            const QSet<int> mine(chain.begin(), chain.end());
+            for (int p : chain) {
+                covered[s].insert(p);
+                if (store.KindAt(p) != tagClass)
+                    continue;
+                const TSourceTag tag = store.Tags(p);
+                QStringList links{tag.ParentIndex < 0 ? tag.Scope : QString()};
+                links << tag.Traits.split(QLatin1Char(','), Qt::SkipEmptyParts)
+                      << tag.Interfaces.split(QLatin1Char(','), Qt::SkipEmptyParts);
+                for (const QString &link : std::as_const(links)) {
+                    if (link.isEmpty())
+                        continue;
+                    const std::vector<int> linked = store.ChainPositions(link);
+                    if (linked.empty() || !mine.contains(linked.front()))
+                        queue << link;
+                }
+            }
+            break; // the first store that knows a class decides what it is
+        }
+    }
+    return parts;
+}
+
+std::vector<int> ChainPositionsIn(const TTagManager &store, const QList<TChainPart> &chain)
+{
+    std::vector<int> out;
+    QSet<int> seen;
+    for (const TChainPart &part : chain)
+        if (part.store == &store)
+            for (const QString &cls : part.classes)
+                for (int p : store.ChainPositions(cls))
+                    if (!seen.contains(p)) {
+                        seen.insert(p);
+                        out.push_back(p);
+                    }
+    return out;
+}
 
 QString QualifiedTagName(const TSourceTag &tag)
 {
@@ -163,8 +232,8 @@ TDeclarationSite DeclarationSiteAt(const QString &line, int column)
         if (objStart > 0 && line[objStart - 1] == QLatin1Char('$'))
             --objStart;
         site.memberOf = line.mid(objStart, objEnd - objStart);
-        if (!site.staticAccess && !site.memberOf.startsWith(QLatin1Char('$'))
-            && line.left(objStart).endsWith(QLatin1String("$this->")))
+        if (!site.staticAccess && !site.memberOf.startsWith(QLatin1Char('$')) &&
+            line.left(objStart).endsWith(QLatin1String("$this->")))
             site.memberOf.prepend(QLatin1String("$this->"));
         return site;
     }
@@ -212,8 +281,11 @@ QString MemberSiteClass(const TDeclarationSite &site, const QStringList &lines, 
 TTagResults ResolveDeclarations(const TTagManager &store, const TDeclarationSite &site,
                                 const QStringList &lines, int caretLine,
                                 const TSourceTag &enclosing,
-                                const QList<const TTagManager *> &stores)
+                                const QList<const TTagManager *> &stores, bool *resolved)
 {
+    bool dummy = false;
+    bool &exact = resolved ? *resolved : dummy;
+    exact = false;
     TTagResults all;
     const QString shortName = ShortOf(site.name);
     if (shortName.isEmpty())
@@ -229,16 +301,18 @@ TTagResults ResolveDeclarations(const TTagManager &store, const TDeclarationSite
                 return false;
             if (site.call)
                 return tag.Kind == tagMethod;
-            return tag.Kind == tagVariable
-                || (tag.Kind == tagDefine && tag.Name == ShortOf(site.name));
+            return tag.Kind == tagVariable ||
+                   (tag.Kind == tagDefine && tag.Name == ShortOf(site.name));
         };
         if (!cls.isEmpty()) {
-            // The nearest class of the chain first, as PHP looks members up.
-            for (int c : store.ChainPositions(cls))
+            // The nearest class of the chain first, as PHP looks members up; the chain may
+            // begin in another store (a project class extending a package's).
+            for (int c : ChainPositionsIn(store, ChainAcrossStores(cls, stores)))
                 for (int p : all)
                     if (store.Tags(p).ParentIndex == c && fits(store.Tags(p)))
                         out.append(p);
         }
+        exact = !out.isEmpty();
         if (out.isEmpty())
             for (int p : all)
                 if (IsMemberKind(store.Tags(p)))
@@ -264,6 +338,7 @@ TTagResults ResolveDeclarations(const TTagManager &store, const TDeclarationSite
         AddClassesNamed(store, all, classFq, out);
     if (site.role != TDeclarationSite::Class)
         AddCallables(store, all, site.name, names, out);
+    exact = !out.isEmpty();
     return out.isEmpty() ? all : out;
 }
 
@@ -276,10 +351,11 @@ QList<TSourceTag> CallTargets(const QList<const TTagManager *> &stores, const QS
     if (site.name.isEmpty() || site.name.startsWith(QLatin1Char('$')))
         return out;
     auto methodsOf = [&](const QString &cls, const QString &name, bool firstOnly) {
+        const QList<TChainPart> chain = ChainAcrossStores(cls, stores);
         for (const TTagManager *store : stores) {
             TTagResults named;
             store->Find(name, {tagMethod}, named);
-            for (int c : store->ChainPositions(cls))
+            for (int c : ChainPositionsIn(*store, chain))
                 for (int p : named)
                     if (store->Tags(p).ParentIndex == c) {
                         out << store->Tags(p);
@@ -351,8 +427,8 @@ TCompletionList MemberListAt(const QStringList &lines, int caretLine, int column
     if (context.op == QLatin1String("::")) {
         filter.statics = true;
         const QString lower = context.objectText.toLower();
-        if (lower == QLatin1String("self") || lower == QLatin1String("static")
-            || lower == QLatin1String("parent")) {
+        if (lower == QLatin1String("self") || lower == QLatin1String("static") ||
+            lower == QLatin1String("parent")) {
             // Inside a method these may call the instance methods of the hierarchy too.
             filter.instanceMethods = !self.isEmpty();
             cls = lower == QLatin1String("parent") && !self.isEmpty() ? ParentClass(self, stores)
@@ -368,11 +444,63 @@ TCompletionList MemberListAt(const QStringList &lines, int caretLine, int column
         cls = InferVariableClass(lines, caretLine, column, enclosing, context, stores);
     }
     list.title = cls;
-    for (const TTagManager *store : stores) {
-        if (cls.isEmpty())
+    if (cls.isEmpty()) {
+        for (const TTagManager *store : stores)
             store->FillAllMembers(list);
-        else
-            store->FillClassMembers(cls, filter, list);
+        return list;
+    }
+    // The chain may go on in another store; a member the nearer part has hides the farther.
+    const bool ownHierarchy =
+        !self.isEmpty() &&
+        (Same(cls, self) ||
+         context.objectText.compare(QLatin1String("parent"), Qt::CaseInsensitive) == 0);
+    const QList<TChainPart> chain = ChainAcrossStores(cls, stores);
+    QSet<QString> inserted;
+    int parts = 0;
+    for (const TTagManager *store : stores)
+        for (const TChainPart &part : chain) {
+            if (part.store != store)
+                continue;
+            TMemberFilter own = filter;
+            own.inherited = ownHierarchy && store->ChainPositions(self).empty();
+            for (const QString &name : part.classes) {
+                TCompletionList some;
+                store->FillClassMembers(name, own, some);
+                ++parts;
+                for (const TPropPair &item : std::as_const(some.items)) {
+                    // Methods are one whatever their case, as in PHP.
+                    const QString key = item.insert.endsWith(QLatin1Char('('))
+                                            ? item.insert.toLower()
+                                            : item.insert;
+                    if (!inserted.contains(key)) {
+                        inserted.insert(key);
+                        list.items << item;
+                    }
+                }
+            }
+        }
+    if (parts > 1) {
+        // One list, ordered as one store orders it: constants, properties, methods, by name.
+        auto group = [](const TPropPair &item) {
+            if (item.insert.endsWith(QLatin1Char('(')))
+                return 2;
+            return item.display.startsWith(QLatin1Char('$')) ? 1 : 0;
+        };
+        auto name = [](const TPropPair &item) {
+            QString n = item.insert;
+            if (n.endsWith(QLatin1Char('(')))
+                n.chop(1);
+            if (n.startsWith(QLatin1Char('$')))
+                n.remove(0, 1);
+            return n;
+        };
+        std::stable_sort(list.items.begin(), list.items.end(),
+                         [&](const TPropPair &a, const TPropPair &b) {
+                             const int ga = group(a), gb = group(b);
+                             if (ga != gb)
+                                 return ga < gb;
+                             return name(a).compare(name(b), Qt::CaseInsensitive) < 0;
+                         });
     }
     return list;
 }

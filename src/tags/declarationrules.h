@@ -33,10 +33,26 @@ QString MemberSiteClass(const TDeclarationSite &site, const QStringList &lines, 
 // The positions in store of the declarations the site means, best first. When the resolution
 // finds nothing the store knows, every tag of that short name is returned, as a plain name
 // search would. lines and caretLine (1-based) give the file for the namespace and imports.
+// resolved tells which of the two it was, so that a store that resolves the name can win over
+// another that only shares it.
 TTagResults ResolveDeclarations(const TTagManager &store, const TDeclarationSite &site,
                                 const QStringList &lines, int caretLine,
                                 const TSourceTag &enclosing,
-                                const QList<const TTagManager *> &stores);
+                                const QList<const TTagManager *> &stores,
+                                bool *resolved = nullptr);
+
+// Where a class's chain lies when it spans several stores (a project class extending a vendor
+// package's class): the stores that hold part of it, each with the class names its part
+// starts at, in the order PHP looks members up. A store's own chain ends at a parent, trait
+// or interface it does not know; the chain goes on with that name in the other stores.
+struct TChainPart {
+    const TTagManager *store = nullptr;
+    QStringList classes; // qualified
+};
+QList<TChainPart> ChainAcrossStores(const QString &className,
+                                    const QList<const TTagManager *> &stores);
+// The positions of a store's part of the chain, nearest first.
+std::vector<int> ChainPositionsIn(const TTagManager &store, const QList<TChainPart> &chain);
 
 // A class tag's fully qualified name ("App\\Models\\Cart"), or any tag's name qualified by its
 // namespace.

@@ -22,6 +22,9 @@ class TFEConfig;
 // methods too for self::, static:: and parent:: inside a method).
 struct TMemberFilter {
     QString viewer;
+    // The viewer is not in the store but derives from the class asked for (its parent lies in
+    // another store): protected members are visible, private ones not.
+    bool inherited = false;
     bool statics = false;
     bool instanceMethods = false;
 };

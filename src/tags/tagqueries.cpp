@@ -240,7 +240,7 @@ void TTagManager::FillMembers(const QString &className, const TMemberFilter *fil
         if (r.access == tagPublic || !m_modifiers)
             return true;
         if (viewer < 0)
-            return false;
+            return filter->inherited && r.access == tagProtected;
         if (r.access == tagPrivate)
             return viewerOwn.contains(r.parent);
         return viewerChain.contains(r.parent) || classes.contains(viewer);

@@ -14,7 +14,8 @@
 #include <QProcess>
 #include <QSaveFile>
 
-namespace {
+namespace
+{
 
 // A package's files are at most this many: a vendor tree that links back into itself or
 // holds a whole mirror must not keep the tool busy for ever.
@@ -24,8 +25,8 @@ QString SafeName(const QString &package)
 {
     QString out = package;
     for (QChar &c : out)
-        if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != QLatin1Char('.')
-            && c != QLatin1Char('-') && c != QLatin1Char('_'))
+        if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != QLatin1Char('.') &&
+            c != QLatin1Char('-') && c != QLatin1Char('_'))
             c = QLatin1Char('~');
     return out;
 }
@@ -41,110 +42,234 @@ bool Failed(QString *error, const QString &text)
 
 bool TVendorTags::Update(const QString &projectDir, TTagManager &store, QString *error)
 {
-    m_lastTagged.clear();
     store.Clear();
-    const QString root = FindComposerRoot(projectDir);
-    if (root.isEmpty()) {
-        return Failed(error,
-                      QStringLiteral("no composer.json with vendor/composer/installed.json"));
-    }
-    const QString composerDir = root + QStringLiteral("/vendor/composer");
-    QFile installed(composerDir + QStringLiteral("/installed.json"));
-    if (!installed.open(QIODevice::ReadOnly)) {
-        return Failed(error, installed.errorString());
-    }
-    QList<TComposerPackage> packages;
-    if (!ReadInstalledPackages(installed.readAll(), composerDir, packages, error))
+    if (!Begin(projectDir, error))
         return false;
-    // One directory of tag files per project.
-    const QString dir = m_cache + QLatin1Char('/')
-        + QString::fromLatin1(
-              QCryptographicHash::hash(root.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
-    if (!QDir().mkpath(dir)) {
-        return Failed(error, QStringLiteral("cannot make %1").arg(dir));
-    }
-    const QString indexFile = dir + QStringLiteral("/index.json");
-    QHash<QString, QString> tagged;
-    QFile index(indexFile);
-    if (index.open(QIODevice::ReadOnly)) {
-        const QJsonObject o = QJsonDocument::fromJson(index.readAll()).object();
-        for (auto it = o.begin(); it != o.end(); ++it)
-            if (QFileInfo::exists(dir + QLatin1Char('/') + SafeName(it.key()) + ".tags"))
-                tagged.insert(it.key(), it.value().toString());
-        index.close();
-    }
-    const TVendorPlan plan = PlanVendorTagging(packages, tagged);
-    for (const QString &gone : plan.drop) {
-        QFile::remove(dir + QLatin1Char('/') + SafeName(gone) + ".tags");
-        tagged.remove(gone);
-    }
-    for (int i : plan.retag) {
-        const TComposerPackage &p = packages[i];
-        tagged.remove(p.name);
-        if (TagPackage(p, dir + QLatin1Char('/') + SafeName(p.name) + ".tags", error)) {
-            tagged.insert(p.name, p.version);
-            m_lastTagged << p.name;
+    for (int i : std::as_const(m_pending)) {
+        QProcess tool;
+        if (StartPackage(i, tool, error)) {
+            tool.waitForFinished(-1);
+            EndPackage(i, tool, error);
         }
     }
+    Load(store);
+    return true;
+}
+
+QString TVendorTags::TagFileOf(const QString &package) const
+{
+    return m_dir + QLatin1Char('/') + SafeName(package) + QStringLiteral(".tags");
+}
+
+void TVendorTags::SaveIndex() const
+{
     QJsonObject o;
-    for (auto it = tagged.begin(); it != tagged.end(); ++it)
+    for (auto it = m_tagged.begin(); it != m_tagged.end(); ++it)
         o.insert(it.key(), it.value());
-    QSaveFile save(indexFile);
+    QSaveFile save(m_dir + QStringLiteral("/index.json"));
     if (save.open(QIODevice::WriteOnly)) {
         save.write(QJsonDocument(o).toJson());
         save.commit();
     }
-    for (const TComposerPackage &p : packages)
-        if (tagged.contains(p.name))
-            store.LoadTagFile(dir + QLatin1Char('/') + SafeName(p.name) + ".tags", p.dir);
+}
+
+bool TVendorTags::Begin(const QString &projectDir, QString *error)
+{
+    m_lastTagged.clear();
+    m_packages.clear();
+    m_tagged.clear();
+    m_pending.clear();
+    m_dir.clear();
+    m_root = FindComposerRoot(projectDir);
+    if (m_root.isEmpty()) {
+        return Failed(error,
+                      QStringLiteral("no composer.json with vendor/composer/installed.json"));
+    }
+    const QString composerDir = m_root + QStringLiteral("/vendor/composer");
+    QFile installed(composerDir + QStringLiteral("/installed.json"));
+    if (!installed.open(QIODevice::ReadOnly)) {
+        return Failed(error, installed.errorString());
+    }
+    if (!ReadInstalledPackages(installed.readAll(), composerDir, m_packages, error))
+        return false;
+    // One directory of tag files per Composer root.
+    const QString dir =
+        m_cache + QLatin1Char('/') +
+        QString::fromLatin1(
+            QCryptographicHash::hash(m_root.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+    if (!QDir().mkpath(dir)) {
+        return Failed(error, QStringLiteral("cannot make %1").arg(dir));
+    }
+    m_dir = dir;
+    QFile index(dir + QStringLiteral("/index.json"));
+    if (index.open(QIODevice::ReadOnly)) {
+        const QJsonObject o = QJsonDocument::fromJson(index.readAll()).object();
+        for (auto it = o.begin(); it != o.end(); ++it)
+            if (QFileInfo::exists(TagFileOf(it.key())))
+                m_tagged.insert(it.key(), it.value().toString());
+        index.close();
+    }
+    const TVendorPlan plan = PlanVendorTagging(m_packages, m_tagged);
+    for (const QString &gone : plan.drop) {
+        QFile::remove(TagFileOf(gone));
+        m_tagged.remove(gone);
+    }
+    m_pending = plan.retag;
+    // A package whose tagging is under way is not tagged until it is done: its old tags must
+    // not pass for the new version's if the run is stopped.
+    for (int i : std::as_const(m_pending))
+        m_tagged.remove(m_packages[i].name);
+    SaveIndex();
     return true;
 }
 
-bool TVendorTags::TagPackage(const TComposerPackage &package, const QString &tagFile,
-                             QString *error)
+bool TVendorTags::StartPackage(int package, QProcess &tool, QString *error)
 {
-    const QDir base(package.dir);
+    const TComposerPackage &p = m_packages[package];
+    const QDir base(p.dir);
     QStringList files;
-    for (const QString &root : AutoloadRoots(package.autoload)) {
+    for (const QString &root : AutoloadRoots(p.autoload)) {
         const QFileInfo info(root);
         if (info.isFile()) {
             files << base.relativeFilePath(root);
             continue;
         }
-        QDirIterator it(root, {QStringLiteral("*.php")}, QDir::Files,
-                        QDirIterator::Subdirectories);
+        QDirIterator it(root, {QStringLiteral("*.php")}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext() && files.size() < MaxPackageFiles)
             files << base.relativeFilePath(it.next());
     }
     files.removeDuplicates();
     files.sort();
-    const QString makeFile = tagFile + QStringLiteral(".qvmak");
-    {
-        QSaveFile make(makeFile);
-        if (!make.open(QIODevice::WriteOnly))
-            return Failed(error, make.errorString());
-        QByteArray text = "[base]\nprojectDirectory=" + package.dir.toUtf8() + "\n[files]\n";
-        for (const QString &f : files)
-            text += f.toUtf8() + "=0\n";
-        make.write(text);
-        if (!make.commit())
-            return Failed(error, make.errorString());
-    }
-    QProcess tool;
+    const QString makeFile = TagFileOf(p.name) + QStringLiteral(".qvmak");
+    QSaveFile make(makeFile);
+    if (!make.open(QIODevice::WriteOnly))
+        return Failed(error, make.errorString());
+    QByteArray text = "[base]\nprojectDirectory=" + p.dir.toUtf8() + "\n[files]\n";
+    for (const QString &f : files)
+        text += f.toUtf8() + "=0\n";
+    make.write(text);
+    if (!make.commit())
+        return Failed(error, make.errorString());
+    tool.setProperty("makeFile", makeFile);
     tool.start(m_tool, {QStringLiteral("-p"), QStringLiteral("--limit-defs"), QStringLiteral("3"),
                         QStringLiteral("-m"), makeFile});
+    if (!tool.waitForStarted(-1)) {
+        QFile::remove(makeFile);
+        return Failed(error, QStringLiteral("%1: %2").arg(m_tool, tool.errorString()));
+    }
+    return true;
+}
+
+bool TVendorTags::EndPackage(int package, QProcess &tool, QString *error)
+{
+    const TComposerPackage &p = m_packages[package];
+    QFile::remove(tool.property("makeFile").toString());
     // Faults in a package's sources are its authors' business: its tags are kept.
-    const bool ran = tool.waitForStarted(-1) && tool.waitForFinished(-1)
-        && tool.exitStatus() == QProcess::NormalExit
-        && (tool.exitCode() == 0 || tool.exitCode() == 1);
-    QFile::remove(makeFile);
+    const bool ran =
+        tool.exitStatus() == QProcess::NormalExit && (tool.exitCode() == 0 || tool.exitCode() == 1);
     if (!ran)
         return Failed(error, QStringLiteral("%1: %2").arg(m_tool, tool.errorString()));
-    QSaveFile out(tagFile);
+    QSaveFile out(TagFileOf(p.name));
     if (!out.open(QIODevice::WriteOnly))
         return Failed(error, out.errorString());
     out.write(tool.readAllStandardOutput());
     if (!out.commit())
         return Failed(error, out.errorString());
+    m_tagged.insert(p.name, p.version);
+    m_lastTagged << p.name;
+    SaveIndex();
     return true;
+}
+
+void TVendorTags::Load(TTagManager &store) const
+{
+    store.Clear();
+    for (const TComposerPackage &p : m_packages)
+        if (m_tagged.contains(p.name))
+            store.LoadTagFile(TagFileOf(p.name), p.dir);
+}
+
+TVendorTagRun::TVendorTagRun(TTagManager &store, QObject *parent) : QObject(parent), m_store(store)
+{
+}
+
+TVendorTagRun::~TVendorTagRun()
+{
+    Stop();
+}
+
+bool TVendorTagRun::Start(const QString &tool, const QString &cacheDir, const QString &projectDir,
+                          QString *error)
+{
+    Stop();
+    m_vendor = TVendorTags(tool, cacheDir);
+    m_done = 0;
+    m_errors.clear();
+    if (!m_vendor.Begin(projectDir, error)) {
+        m_store.Clear();
+        emit storeChanged();
+        return false;
+    }
+    m_vendor.Load(m_store);
+    emit storeChanged();
+    Next();
+    return true;
+}
+
+void TVendorTagRun::Stop()
+{
+    if (!m_tool)
+        return;
+    QProcess *tool = m_tool;
+    m_tool = nullptr;
+    tool->disconnect(this);
+    tool->kill();
+    tool->waitForFinished(-1);
+    QFile::remove(tool->property("makeFile").toString());
+    delete tool;
+}
+
+void TVendorTagRun::Clear()
+{
+    Stop();
+    m_vendor = TVendorTags(QString(), QString());
+    if (m_store.Count() == 0)
+        return;
+    m_store.Clear();
+    emit storeChanged();
+}
+
+void TVendorTagRun::Next()
+{
+    const QList<int> &pending = m_vendor.Pending();
+    while (m_done < pending.size()) {
+        m_current = pending[m_done];
+        const QString name = m_vendor.Packages()[m_current].name;
+        emit progress(m_done, int(pending.size()), name);
+        m_tool = new QProcess;
+        // Only the tag lines are read: the diagnostics of someone else's code are dropped.
+        m_tool->setStandardErrorFile(QProcess::nullDevice());
+        connect(m_tool, &QProcess::finished, this, [this] {
+            QProcess *tool = m_tool;
+            m_tool = nullptr;
+            QString error;
+            if (!m_vendor.EndPackage(m_current, *tool, &error))
+                m_errors << m_vendor.Packages()[m_current].name + QStringLiteral(": ") + error;
+            tool->deleteLater();
+            ++m_done;
+            Next();
+        });
+        QString error;
+        if (m_vendor.StartPackage(m_current, *m_tool, &error))
+            return;
+        delete m_tool;
+        m_tool = nullptr;
+        m_errors << name + QStringLiteral(": ") + error;
+        ++m_done;
+    }
+    if (!pending.isEmpty()) {
+        m_vendor.Load(m_store);
+        emit storeChanged();
+    }
+    emit finished(m_errors);
 }

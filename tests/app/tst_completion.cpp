@@ -1,11 +1,13 @@
 // Completion, parameter hints, Find Declaration and the two tag pages, end to end: a real
 // project tagged by the real tags tool, real editors, keys typed into the editing control.
+#include "app/apptagging.h"
 #include "app/completioncommands.h"
 #include "app/completionpopup.h"
 #include "app/declarationpopup.h"
 #include "app/hovertip.h"
 #include "app/navigationcommands.h"
 #include "app/symboldialog.h"
+#include "app/tipform.h"
 #include "app/tagnavigators.h"
 #include "common/mainnotify.h"
 #include "common/progressdialog.h"
@@ -15,6 +17,7 @@
 #include "settings/installroot.h"
 #include "tags/tagmanager.h"
 #include "tags/ui/tagbrowser.h"
+#include "tags/vendortags.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QAction>
@@ -163,6 +166,7 @@ private slots:
     void hover();
     void fastTypingLosesNoKey_data();
     void fastTypingLosesNoKey();
+    void composerVendorStore();
 };
 
 void TestCompletion::openingTagsTheProjectWithProgress()
@@ -997,6 +1001,102 @@ void TestCompletion::fastTypingLosesNoKey()
         QVERIFY2(!e->IsModified(), qPrintable(QStringLiteral("round %1 not saved").arg(round)));
         QCOMPARE(ReadAll(path).count(typed.toUtf8()), round);
     }
+}
+
+// A Composer project: the packages vendor/composer/installed.json lists are tagged in the
+// background into a store of their own, kept beside the project, which completion, the hint,
+// Find Declaration, hover, Go to Symbol and the Code page consult.
+void TestCompletion::composerVendorStore()
+{
+    TFixture f;
+    const QString db = f.Project();
+    QDir().mkpath(f.dir + "/vendor/composer");
+    QDir().mkpath(f.dir + "/vendor/acme/log/src");
+    WriteAll(f.dir + "/composer.json", R"({"require": {"acme/log": "^1.0"}})");
+    WriteAll(f.dir + "/vendor/composer/installed.json",
+             R"({"packages": [{"name": "acme/log", "version": "1.0.2",
+                 "install-path": "../acme/log",
+                 "autoload": {"psr-4": {"Acme\\Log\\": "src/"}}}]})");
+    WriteAll(f.dir + "/vendor/acme/log/src/Logger.php",
+             "<?php\nnamespace Acme\\Log;\n\n/** Writes lines somewhere. */\nclass Logger\n{\n"
+             "    public function write($message, $level = 1)\n    {\n    }\n\n"
+             "    protected function hidden()\n    {\n    }\n}\n");
+    WriteAll(f.dir + "/main.php",
+             "<?php\nuse Acme\\Log\\Logger;\n\n$log = new Logger();\n$log->write('x');\n\n");
+    f.form->TipRunner = [](TTipForm *) {}; // code outside a function offers a tip
+    f.form->doOpenProject(db);
+    TAppTagging *tagging = f.form->context().tagging;
+    QTRY_VERIFY_WITH_TIMEOUT(!tagging->VendorRun()->Running()
+                                 && tagging->VendorStore().Count() > 0, 20000);
+    QCOMPARE(f.form->context().TagStores(),
+             (QList<TTagManager *>{f.Store(), &tagging->VendorStore(),
+                                   &f.form->context().extensionTags}));
+    QCOMPARE(tagging->VendorRun()->Tagged(), QStringList{"acme/log"});
+    QVERIFY(QFileInfo(f.dir + "/shop.vendortags").isDir());
+
+    // Find Declaration on the imported class opens the package's file.
+    QAction *action = f.form->commands()->actProjectFindDecl;
+    QsciScintilla *c = f.Edit("main.php", 4);
+    c->setCursorPosition(3, 13);
+    QVERIFY(f.form->CanFindDeclaration(action));
+    QCOMPARE(action->text(), QStringLiteral("Find 'Logger' ..."));
+    f.form->FindDeclaration();
+    QCOMPARE(AppSlots::ActiveEditor->GetFilePath(), f.dir + "/vendor/acme/log/src/Logger.php");
+    QCOMPARE(AppSlots::ActiveEditor->GetCaretPos().y(), 5);
+    // Opened in an editor, the package's file stays out of the project's tags.
+    TTagResults inProject;
+    QVERIFY(!f.Store()->Find("Logger", {tagClass}, inProject));
+    // A method through the variable's class.
+    c = f.Edit("main.php", 5);
+    c->setCursorPosition(4, 8);
+    QVERIFY(f.form->CanFindDeclaration(action));
+    f.form->FindDeclaration();
+    QCOMPARE(AppSlots::ActiveEditor->GetFilePath(), f.dir + "/vendor/acme/log/src/Logger.php");
+    QCOMPARE(AppSlots::ActiveEditor->GetCaretPos().y(), 7);
+
+    // The member list of the package's class, public members only from outside it.
+    c = f.Edit("main.php", 6);
+    QTest::keyClicks(c, "$log->");
+    QTRY_VERIFY_WITH_TIMEOUT(f.Completion()->ListActive(), 5000);
+    QCOMPARE(f.Completion()->list.title, QStringLiteral("Acme\\Log\\Logger"));
+    QCOMPARE(f.Items(), QStringList{"write($message, $level = 1)"});
+    QTest::keyClick(c, Qt::Key_Return);
+    QCOMPARE(f.Completion()->hintLines, QStringList{"$message, $level = 1"});
+    QTest::keyClicks(c, "'y');");
+    QCOMPARE(c->text(5).trimmed(), QStringLiteral("$log->write('y');"));
+
+    // Hover names the class's namespace, its summary and where it is.
+    const long pos = c->positionFromLineIndex(3, 12);
+    QCOMPARE(f.Completion()->HoverAt(c, pos),
+             (QStringList{"class Logger", "namespace Acme\\Log", "Writes lines somewhere.",
+                          "vendor/acme/log/src/Logger.php:5"}));
+
+    // Go to Symbol finds it.
+    f.form->navigation()->actGoToSymbol->trigger();
+    TSymbolDialog *box = f.form->navigation()->SymbolDialog();
+    QVERIFY(box && box->isVisible());
+    QTest::keyClicks(box->Filter(), "loglogger");
+    QVERIFY(box->List()->topLevelItemCount() > 0);
+    const QTreeWidgetItem *row = box->List()->topLevelItem(0);
+    QCOMPARE(row->text(0) + " | " + row->text(1) + " | " + row->text(2),
+             QStringLiteral("Logger | Acme\\Log | vendor/acme/log/src/Logger.php:5"));
+    QTest::keyClick(box->Filter(), Qt::Key_Escape);
+
+    // The Code page shows the packages under an entry of their own.
+    QTreeWidget *code = f.form->projectTagTree;
+    QStringList tops;
+    for (int i = 0; i < code->topLevelItemCount(); ++i)
+        tops << code->topLevelItem(i)->text(0);
+    QCOMPARE(tops, (QStringList{"Extensions", "shop", "Vendor packages"}));
+
+    // Closing the project drops the store; opening it again tags nothing anew.
+    QVERIFY(f.form->closeProject());
+    QCOMPARE(tagging->VendorStore().Count(), 0);
+    QCOMPARE(code->topLevelItemCount(), 1);
+    f.form->doOpenProject(db);
+    QTRY_VERIFY_WITH_TIMEOUT(tagging->VendorStore().Count() > 0, 5000);
+    QVERIFY(!tagging->VendorRun()->Running());
+    QCOMPARE(tagging->VendorRun()->Tagged(), QStringList());
 }
 
 QTEST_MAIN(TestCompletion)

@@ -661,6 +661,9 @@ void TestCompletionRules::membersOfANamespacedCodeBase()
 {
     QFETCH(QString, code);
     QFETCH(QString, declaration);
+    QFETCH(QString, list);
+    QFETCH(QString, hint);
+    QFETCH(QString, summary);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString preamble = "<?php\nnamespace App;\nuse App\\Http\\Kernel;\n"
@@ -708,37 +711,67 @@ void TestCompletionRules::membersOfANamespacedCodeBase()
     tool.start(QStringLiteral(QV_BIN_DIR "/qmttags"), names);
     QVERIFY(tool.waitForFinished(30000));
     QCOMPARE(tool.exitCode(), 0);
-    QStringList tagLines = QString::fromUtf8(tool.readAllStandardOutput()).split('\n');
-    TTagManager store;
-    store.ParseTags(tagLines, dir.path(), QString());
-    TSourceTag enclosing;
-    store.FindEnclosing(QDir(dir.path()).absoluteFilePath("main.php"), caretLine, enclosing);
-    const QList<const TTagManager *> stores{&store};
+    const QStringList tagLines = QString::fromUtf8(tool.readAllStandardOutput()).split('\n');
+    // Once in one store, and once with the library in a store of its own, as a project and
+    // the vendor packages it depends on: every answer is the same.
+    for (const bool split : {false, true}) {
+        const QByteArray pass = split ? "split across two stores" : "one store";
+        QStringList own, library;
+        for (const QString &l : tagLines)
+            (split && l.contains(QLatin1String("\tlib.php\t")) ? library : own) << l;
+        TTagManager store, vendor;
+        store.ParseTags(own, dir.path(), QString());
+        vendor.ParseTags(library, dir.path(), QString());
+        TSourceTag enclosing;
+        store.FindEnclosing(QDir(dir.path()).absoluteFilePath("main.php"), caretLine, enclosing);
+        QList<const TTagManager *> stores{&store};
+        if (split)
+            stores << &vendor;
 
-    const TDeclarationSite site = DeclarationSiteAt(lines[caretLine - 1], column);
-    QStringList found;
-    QString summary;
-    for (int p : ResolveDeclarations(store, site, lines, caretLine, enclosing, stores)) {
-        found << QualifiedTagName(store.Tags(p));
-        if (found.size() == 1)
-            summary = store.Tags(p).Summary;
+        const TDeclarationSite site = DeclarationSiteAt(lines[caretLine - 1], column);
+        // As Find Declaration asks: what a store resolves wins over what others only share.
+        QStringList found, guessed;
+        QString foundSummary, guessedSummary;
+        for (const TTagManager *s : stores) {
+            bool resolved = false;
+            for (int p : ResolveDeclarations(*s, site, lines, caretLine, enclosing, stores,
+                                             &resolved)) {
+                QStringList &into = resolved ? found : guessed;
+                QString &sum = resolved ? foundSummary : guessedSummary;
+                into << QualifiedTagName(s->Tags(p));
+                if (into.size() == 1)
+                    sum = s->Tags(p).Summary;
+            }
+        }
+        if (found.isEmpty()) {
+            found = guessed;
+            foundSummary = guessedSummary;
+        }
+        QVERIFY2(found.join(QLatin1String(", ")) == declaration,
+                 pass + ": " + found.join(QLatin1String(", ")).toUtf8());
+        QVERIFY2(foundSummary == summary, pass + ": " + foundSummary.toUtf8());
+
+        QStringList inserts;
+        const TCompletionList offered =
+            MemberListAt(lines, caretLine, site.start, enclosing, stores);
+        for (const TPropPair &item : offered.items)
+            inserts << item.insert;
+        // After "new" every class is listed, the first store's first.
+        const QString classes = QStringLiteral("HasLimit Logs Base Kernel Kernel");
+        const QString expected =
+            split && list == classes ? QStringLiteral("Kernel Kernel HasLimit Logs Base") : list;
+        QVERIFY2(inserts.join(' ') == expected, pass + ": " + inserts.join(' ').toUtf8());
+
+        QStringList hinted;
+        const QString &line = lines[caretLine - 1];
+        if (line.mid(site.start + site.name.size()).startsWith(QLatin1Char('(')))
+            for (const TSourceTag &tag :
+                 CallTargets(stores, line, site.start, lines, caretLine, enclosing))
+                hinted << (tag.Scope.isEmpty() ? QString() : tag.Scope + "::") + tag.Name
+                              + tag.Params;
+        QVERIFY2(hinted.join(QLatin1String(" / ")) == hint,
+                 pass + ": " + hinted.join(QLatin1String(" / ")).toUtf8());
     }
-    QCOMPARE(found.join(QLatin1String(", ")), declaration);
-    QTEST(summary, "summary");
-
-    QStringList inserts;
-    const TCompletionList list = MemberListAt(lines, caretLine, site.start, enclosing, stores);
-    for (const TPropPair &item : list.items)
-        inserts << item.insert;
-    QTEST(inserts.join(' '), "list");
-
-    QStringList hint;
-    const QString &line = lines[caretLine - 1];
-    if (line.mid(site.start + site.name.size()).startsWith(QLatin1Char('(')))
-        for (const TSourceTag &tag :
-             CallTargets(stores, line, site.start, lines, caretLine, enclosing))
-            hint << (tag.Scope.isEmpty() ? QString() : tag.Scope + "::") + tag.Name + tag.Params;
-    QTEST(hint.join(QLatin1String(" / ")), "hint");
 }
 
 QTEST_GUILESS_MAIN(TestCompletionRules)

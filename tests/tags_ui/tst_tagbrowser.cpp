@@ -5,6 +5,7 @@
 #include "tags/tagmanager.h"
 #include "tags/ui/tagbrowser.h"
 
+#include <QLineEdit>
 #include <QtTest>
 
 namespace {
@@ -49,6 +50,17 @@ const char *Shop = "Cart|cart.php|2;\"|c|inherits:Base\n"
                    "MAX|cart.php|1;\"|d\n"
                    "price|util.php|7;\"|f|parameters:($p)";
 
+// Two vendor packages, each loaded with its own directory as base.
+const char *AcmeLog = "Logger|src/Logger.php|5;\"|c|namespace:Acme\\Log\n"
+                      "write|src/Logger.php|7;\"|m|class:Logger|namespace:Acme\\Log"
+                      "|parameters:($m)\n"
+                      "$level|src/Logger.php|6;\"|v|class:Logger|namespace:Acme\\Log\n"
+                      "Level|src/Sub/Level.php|3;\"|c|namespace:Acme\\Log\\Sub\n"
+                      "log_it|src/helpers.php|2;\"|f|parameters:($x)";
+const char *AcmeUtil = "Str|src/Str.php|4;\"|c|namespace:Acme\\Util\n"
+                       "lower|src/Str.php|6;\"|m|class:Str|namespace:Acme\\Util"
+                       "|parameters:($s)";
+
 } // namespace
 
 class TestTagBrowser : public QObject {
@@ -62,6 +74,9 @@ private slots:
     void nodesAreMadeOnExpansion();
     void storesAreToldApartByIdentity_data();
     void storesAreToldApartByIdentity();
+    void groupsAndFilter_data();
+    void groupsAndFilter();
+    void filterBoxKeepsEntriesInPlace();
 };
 
 void TestTagBrowser::buildsOutline_data()
@@ -221,6 +236,89 @@ void TestTagBrowser::storesAreToldApartByIdentity()
     QCOMPARE(browser.topLevelItemCount(), 1);
     QCOMPARE(Outline(browser.topLevelItem(0)), extensions);
     QCOMPARE(browser.StoreOf(browser.topLevelItem(0)), &ext);
+}
+
+void TestTagBrowser::groupsAndFilter_data()
+{
+    QTest::addColumn<int>("grouping");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("outline");
+    QTest::newRow("by namespace, global ones under the entry")
+        << int(TTagBrowser::ByNamespace) << ""
+        << QStringList{"v [-1]", "  Acme\\Log [-1]", "    Logger [0]", "      write($m) [1]",
+                       "      $level [2]", "  Acme\\Log\\Sub [-1]", "    Level [3]",
+                       "  Acme\\Util [-1]", "    Str [5]", "      lower($s) [6]",
+                       "  log_it($x) [4]"};
+    QTest::newRow("by package, then namespace")
+        << int(TTagBrowser::ByPackage) << ""
+        << QStringList{"v [-1]", "  acme/log [-1]", "    Acme\\Log [-1]", "      Logger [0]",
+                       "        write($m) [1]", "        $level [2]", "    Acme\\Log\\Sub [-1]",
+                       "      Level [3]", "    log_it($x) [4]", "  acme/util [-1]",
+                       "    Acme\\Util [-1]", "      Str [5]", "        lower($s) [6]"};
+    QTest::newRow("filter: a class by a member, and a class of its own")
+        << int(TTagBrowser::ByPackage) << "LEV"
+        << QStringList{"v [-1]", "  acme/log [-1]", "    Acme\\Log [-1]", "      Logger [0]",
+                       "        $level [2]", "    Acme\\Log\\Sub [-1]", "      Level [3]"};
+    QTest::newRow("filter: a matching class keeps all its members")
+        << int(TTagBrowser::ByNamespace) << "str"
+        << QStringList{"v [-1]", "  Acme\\Util [-1]", "    Str [5]", "      lower($s) [6]"};
+    QTest::newRow("filter: a function") << int(TTagBrowser::ByFile) << "_it"
+        << QStringList{"v [-1]", "  /v/acme/log/src/helpers.php [-1]", "    log_it($x) [4]"};
+    QTest::newRow("filter: nothing") << int(TTagBrowser::ByNamespace) << "zzz"
+        << QStringList{"v [-1]"};
+}
+
+void TestTagBrowser::groupsAndFilter()
+{
+    QFETCH(int, grouping);
+    QFETCH(QString, filter);
+    QFETCH(QStringList, outline);
+    TTagManager store;
+    Load(store, AcmeLog, "/v/acme/log");
+    Load(store, AcmeUtil, "/v/acme/util");
+    TTagBrowser browser;
+    browser.SetFilter(filter);
+    browser.BuildStoreTree(store, "v", TTagBrowser::TGrouping(grouping));
+    QCOMPARE(Outline(browser.topLevelItem(0)), outline);
+    // A store too large to be made at once shows what the filter leaves in full too.
+    TTagBrowser lazy;
+    lazy.SetEagerLimit(filter.isEmpty() ? 0 : 3);
+    lazy.SetFilter(filter);
+    lazy.BuildStoreTree(store, "v", TTagBrowser::TGrouping(grouping));
+    if (!filter.isEmpty())
+        QCOMPARE(Outline(lazy.topLevelItem(0)), outline);
+}
+
+// Typing into the Code page's box filters every entry; each stays in its place, and clearing
+// the box brings the whole tree back.
+void TestTagBrowser::filterBoxKeepsEntriesInPlace()
+{
+    TTagManager ext, shop, vendor;
+    Load(ext, "json_encode|json|0;\"|f|parameters:($value)\nstrlen|standard|0;\"|f", QString());
+    Load(shop, Shop);
+    Load(vendor, AcmeLog, "/v/acme/log");
+    auto *browser = new TTagBrowser;
+    TTagBrowserPage page(browser);
+    QCOMPARE(page.FilterBox()->accessibleName(), QStringLiteral("Symbol browser filter"));
+    QCOMPARE(browser->accessibleName(), QStringLiteral("Symbol browser"));
+    browser->BuildStoreTree(ext, "Extensions", true);
+    browser->BuildStoreTree(shop, "shop", false);
+    browser->BuildStoreTree(vendor, "Vendor packages", TTagBrowser::ByPackage);
+    const QStringList whole = Outline(browser->topLevelItem(1));
+    QTest::keyClicks(page.FilterBox(), "price");
+    QCOMPARE(browser->Filter(), QStringLiteral("price"));
+    QCOMPARE(browser->topLevelItemCount(), 3);
+    QCOMPARE(browser->topLevelItem(0)->text(0), QStringLiteral("Extensions"));
+    QCOMPARE(browser->topLevelItem(0)->childCount(), 0);
+    QCOMPARE(Outline(browser->topLevelItem(1)), (QStringList{"shop [-1]", "  price($p) [6]"}));
+    QCOMPARE(browser->topLevelItem(2)->text(0), QStringLiteral("Vendor packages"));
+    QCOMPARE(browser->topLevelItem(2)->childCount(), 0);
+    // A rebuild while filtered keeps the filter and the entry's place.
+    browser->BuildStoreTree(shop, "shop", false);
+    QCOMPARE(Outline(browser->topLevelItem(1)), (QStringList{"shop [-1]", "  price($p) [6]"}));
+    page.FilterBox()->clear();
+    QCOMPARE(Outline(browser->topLevelItem(1)), whole);
+    QCOMPARE(browser->StoreOf(browser->topLevelItem(2)), &vendor);
 }
 
 QTEST_MAIN(TestTagBrowser)

@@ -6,6 +6,10 @@
 #include "tags/tagmanager.h"
 
 #include <QHash>
+#include <QLineEdit>
+#include <QSet>
+#include <QVBoxLayout>
+#include <tuple>
 
 namespace {
 
@@ -79,6 +83,29 @@ TTagBrowser::TStoreTree *TTagBrowser::TreeOf(QTreeWidgetItem *item) const
     return nullptr;
 }
 
+QStringList TTagBrowser::GroupPath(const TTagManager &store, int position,
+                                   TGrouping grouping) const
+{
+    if (grouping == ByFile)
+        return {store.FileNameAt(position)};
+    QStringList path;
+    if (grouping == ByPackage) {
+        // The package's directory is what the file name was made relative to; it is shown as
+        // Composer names packages, by its last two parts.
+        const QString &file = store.FileNameAt(position);
+        const QString &rel = store.RelFileNameAt(position);
+        QString dir = rel != file && file.endsWith(rel) ? file.left(file.size() - rel.size())
+                                                        : file.section(QLatin1Char('/'), 0, -2);
+        while (dir.endsWith(QLatin1Char('/')))
+            dir.chop(1);
+        path << dir.section(QLatin1Char('/'), -2);
+    }
+    const QStringView ns = store.NamespaceAt(position);
+    if (!ns.isEmpty())
+        path << ns.toString();
+    return path;
+}
+
 QString TTagBrowser::NodeText(const TTagManager &store, int position) const
 {
     const QStringView name = store.NameAt(position);
@@ -142,13 +169,22 @@ void TTagBrowser::PopulateAll(QTreeWidgetItem *item)
 }
 
 void TTagBrowser::BuildStoreTree(const TTagManager &store, const QString &caption,
-                                 bool groupByFile)
+                                 TGrouping grouping)
 {
     setUpdatesEnabled(false);
+    int place = -1;
+    if (QTreeWidgetItem *old = EntryOf(store))
+        place = indexOfTopLevelItem(old);
     RemoveStoreTree(store);
     QTreeWidgetItem *top = NewNode(nullptr, caption, -1, -1);
+    if (place >= 0 && place < topLevelItemCount() - 1) {
+        takeTopLevelItem(indexOfTopLevelItem(top));
+        insertTopLevelItem(place, top);
+    }
     auto tree = std::make_unique<TStoreTree>();
     tree->store = &store;
+    tree->caption = caption;
+    tree->grouping = grouping;
     tree->groups.emplace_back(); // group 0: the top-level entry's children
     const int count = store.Count();
     int tags = 0;
@@ -161,23 +197,46 @@ void TTagBrowser::BuildStoreTree(const TTagManager &store, const QString &captio
         progress->Show();
     }
     const bool stepping = progress && progress->IsVisible();
-    QHash<QString, int> files, classes; // file name to group, file::class to group
-    std::vector<int> reopen;            // classes to expand again
+    // The filter: a name that holds it, and the classes (file::class) with such a member.
+    const QString filter = m_filter.trimmed();
+    auto matches = [&](int i) {
+        return filter.isEmpty() || store.NameAt(i).contains(filter, Qt::CaseInsensitive);
+    };
+    QSet<QString> classesWithMatches, matchedClasses;
+    if (!filter.isEmpty())
+        for (int i = 0; i < count; ++i) {
+            const TTagKind kind = store.KindAt(i);
+            if ((kind == tagMethod || kind == tagVariable) && matches(i))
+                classesWithMatches.insert(
+                    JoinText({store.RelFileNameAt(i), u"::", store.ScopeAt(i)}));
+        }
+    QHash<QString, int> groupsOf, classes; // group path to group, file::class to group
+    QHash<int, QStringList> paths;          // classes to expand again, with their group path
+    std::vector<int> reopen;
     auto newGroup = [&] {
         tree->groups.emplace_back();
         return int(tree->groups.size() - 1);
     };
     auto parentOf = [&](int position) {
-        if (!groupByFile)
-            return 0;
-        const QString &name = store.FileNameAt(position);
-        auto it = files.constFind(name);
-        if (it != files.constEnd())
-            return it.value();
-        const int g = newGroup();
-        files.insert(name, g);
-        tree->groups[0].push_back({-1, g, name});
-        return g;
+        const QStringList path = GroupPath(store, position, grouping);
+        int group = 0;
+        QString key;
+        for (const QString &part : path) {
+            key += part + QLatin1Char('\x1f');
+            auto it = groupsOf.constFind(key);
+            if (it != groupsOf.constEnd()) {
+                group = it.value();
+                continue;
+            }
+            const int g = newGroup();
+            groupsOf.insert(key, g);
+            const int image = grouping == ByFile || (grouping == ByPackage && group == 0)
+                                  ? int(imgFile)
+                                  : -1;
+            tree->groups[size_t(group)].push_back({-1, g, part, image});
+            group = g;
+        }
+        return group;
     };
     for (int i = 0; i < count && tags > 0; ++i) {
         const TTagKind kind = store.KindAt(i);
@@ -187,12 +246,20 @@ void TTagBrowser::BuildStoreTree(const TTagManager &store, const QString &captio
             progress->StepIt();
         if (kind != tagClass)
             continue;
+        const QString key = JoinText({store.RelFileNameAt(i), u"::", store.NameAt(i)});
+        const bool own = matches(i);
+        if (!own && !classesWithMatches.contains(key))
+            continue;
+        if (own && !filter.isEmpty())
+            matchedClasses.insert(key);
         const int parent = parentOf(i);
         const int members = newGroup();
         tree->groups[size_t(parent)].push_back({i, members, {}});
-        classes.insert(JoinText({store.RelFileNameAt(i), u"::", store.NameAt(i)}), members);
-        if (!m_expandedClasses.isEmpty() && m_expandedClasses.contains(store.KeyAt(i)))
+        classes.insert(key, members);
+        if (!m_expandedClasses.isEmpty() && m_expandedClasses.contains(store.KeyAt(i))) {
             reopen.push_back(i);
+            paths.insert(i, GroupPath(store, i, grouping));
+        }
     }
     for (int i = 0; i < count && tags > 0; ++i) {
         const TTagKind kind = store.KindAt(i);
@@ -201,45 +268,90 @@ void TTagBrowser::BuildStoreTree(const TTagManager &store, const QString &captio
         if (stepping)
             progress->StepIt();
         if (kind == tagFunction || kind == tagDefine) {
-            tree->groups[size_t(parentOf(i))].push_back({i, -1, {}});
+            if (matches(i))
+                tree->groups[size_t(parentOf(i))].push_back({i, -1, {}});
         } else if (kind == tagMethod || kind == tagVariable) {
-            const auto it = classes.constFind(
-                JoinText({store.RelFileNameAt(i), u"::", store.ScopeAt(i)}));
-            if (it != classes.constEnd())
+            const QString key = JoinText({store.RelFileNameAt(i), u"::", store.ScopeAt(i)});
+            const auto it = classes.constFind(key);
+            if (it != classes.constEnd() && (matches(i) || matchedClasses.contains(key)))
                 tree->groups[size_t(it.value())].push_back({i, -1, {}});
         }
     }
     // Empty member lists need no arrow.
+    int shown = 0;
     for (auto &g : tree->groups)
-        for (TChild &c : g)
+        for (TChild &c : g) {
+            shown += c.position >= 0;
             if (c.position >= 0 && c.group >= 0 && tree->groups[size_t(c.group)].empty())
                 c.group = -1;
+        }
     top->setData(0, GroupRole, 0);
     m_trees.emplace_back(top, std::move(tree));
     top->setExpanded(true);
-    if (tags <= m_eagerLimit)
+    if (tags <= m_eagerLimit || (!filter.isEmpty() && shown <= m_eagerLimit))
         PopulateAll(top);
     else
         Populate(top); // in case the tree is not shown and expansion said nothing
+    if (!filter.isEmpty() && shown <= m_eagerLimit) {
+        // What the filter left is shown whole.
+        for (QTreeWidgetItemIterator it(top); *it && TopNode(*it) == top; ++it)
+            (*it)->setExpanded(true);
+    }
     for (int position : reopen) {
-        // The class's file node first, then the class with all it holds.
-        QList<QTreeWidgetItem *> level{top};
-        if (groupByFile)
-            for (int f = 0; f < top->childCount(); ++f)
-                if (top->child(f)->text(0) == store.FileNameAt(position)) {
-                    top->child(f)->setExpanded(true);
-                    Populate(top->child(f));
-                    level = {top->child(f)};
-                }
-        for (int c = 0; c < level[0]->childCount(); ++c)
-            if (NodeData(level[0]->child(c)) == position) {
-                Populate(level[0]->child(c));
-                level[0]->child(c)->setExpanded(true);
+        // The class's grouping nodes first, then the class with all it holds.
+        QTreeWidgetItem *level = top;
+        for (const QString &part : paths.value(position)) {
+            Populate(level);
+            QTreeWidgetItem *next = nullptr;
+            for (int c = 0; c < level->childCount() && !next; ++c)
+                if (NodeData(level->child(c)) < 0 && level->child(c)->text(0) == part)
+                    next = level->child(c);
+            if (!next)
+                break;
+            next->setExpanded(true);
+            level = next;
+        }
+        Populate(level);
+        for (int c = 0; c < level->childCount(); ++c)
+            if (NodeData(level->child(c)) == position) {
+                Populate(level->child(c));
+                level->child(c)->setExpanded(true);
             }
     }
     setUpdatesEnabled(true);
     if (progress && progress->IsVisible())
         progress->Hide();
+}
+
+void TTagBrowser::SetFilter(const QString &text)
+{
+    if (text == m_filter)
+        return;
+    m_filter = text;
+    // Each entry is built again from its store, in its place.
+    std::vector<std::tuple<const TTagManager *, QString, TGrouping>> entries;
+    for (const auto &t : m_trees)
+        entries.emplace_back(t.second->store, t.second->caption, t.second->grouping);
+    for (const auto &[store, caption, grouping] : entries) {
+        QTreeWidgetItem *old = EntryOf(*store);
+        const QString shownCaption = old ? old->text(0) : caption;
+        BuildStoreTree(*store, shownCaption, grouping);
+    }
+}
+
+TTagBrowserPage::TTagBrowserPage(TTagBrowser *browser, QWidget *parent)
+    : QWidget(parent), m_filter(new QLineEdit(this)), m_browser(browser)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    m_filter->setPlaceholderText(QStringLiteral("Filter symbols"));
+    m_filter->setAccessibleName(QStringLiteral("Symbol browser filter"));
+    m_filter->setClearButtonEnabled(true);
+    layout->addWidget(m_filter);
+    layout->addWidget(browser);
+    setAccessibleName(QStringLiteral("Code"));
+    connect(m_filter, &QLineEdit::textChanged, browser, &TTagBrowser::SetFilter);
 }
 
 void TTagBrowser::SaveExpandedClasses(const TTagManager &projectStore)

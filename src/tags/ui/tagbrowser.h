@@ -27,9 +27,22 @@ public:
     static constexpr int DefaultEagerLimit = 10000;
     void SetEagerLimit(int tags) { m_eagerLimit = tags; }
     void SetImages(const QList<QIcon> &images) { m_images = images; }
+    // How an entry groups its classes, functions and constants: by file, by namespace (global
+    // ones directly under the entry), or by the package directory a tag's file name is relative
+    // to and then by namespace (a vendor store).
+    enum TGrouping { ByFile, ByNamespace, ByPackage };
     // Each store has one top-level entry, known by the store itself: a caption may equal the
-    // text of any other node (a project named "json" or "Extensions").
-    void BuildStoreTree(const TTagManager &store, const QString &caption, bool groupByFile);
+    // text of any other node (a project named "json" or "Extensions"). A rebuilt entry keeps
+    // its place among the others.
+    void BuildStoreTree(const TTagManager &store, const QString &caption, TGrouping grouping);
+    void BuildStoreTree(const TTagManager &store, const QString &caption, bool groupByFile)
+    {
+        BuildStoreTree(store, caption, groupByFile ? ByFile : ByNamespace);
+    }
+    // Shows only the symbols whose name holds text (any case), a class with all its members
+    // when its own name does, with only those that do otherwise; every entry is rebuilt.
+    void SetFilter(const QString &text);
+    const QString &Filter() const { return m_filter; }
     void RemoveStoreTree(const TTagManager &store);
     void SaveExpandedClasses(const TTagManager &projectStore);
     // The store whose entry holds the node (null for none).
@@ -48,13 +61,18 @@ private:
     struct TChild {
         int position;
         int group;
-        QString file; // text of a file node
+        QString file; // text of a file, namespace or package node
+        int image = imgFile;
     };
     // The grouping of one store's tree; each node with children names its group.
     struct TStoreTree {
         const TTagManager *store = nullptr;
+        QString caption;
+        TGrouping grouping = ByFile;
         std::vector<std::vector<TChild>> groups;
     };
+    // The captions of the grouping nodes above a class, function or constant.
+    QStringList GroupPath(const TTagManager &store, int position, TGrouping grouping) const;
     void Populate(QTreeWidgetItem *item);
     void PopulateAll(QTreeWidgetItem *item);
     TStoreTree *TreeOf(QTreeWidgetItem *item) const;
@@ -65,4 +83,20 @@ private:
     QList<QIcon> m_images;
     int m_eagerLimit = DefaultEagerLimit;
     QStringList m_expandedClasses;
+    QString m_filter;
+};
+
+class QLineEdit;
+
+// The Code page: a filter box over the symbol browser.
+class TTagBrowserPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TTagBrowserPage(TTagBrowser *browser, QWidget *parent = nullptr);
+    QLineEdit *FilterBox() const { return m_filter; }
+    TTagBrowser *Browser() const { return m_browser; }
+
+private:
+    QLineEdit *m_filter;
+    TTagBrowser *m_browser;
 };
