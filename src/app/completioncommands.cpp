@@ -107,8 +107,16 @@ void TCompletionCommands::Attach(QsciScintilla *control)
     control->SendScintilla(QsciScintillaBase::SCI_SETMOUSEDWELLTIME, long(HoverDelayMs));
     connect(control, &QsciScintillaBase::SCN_DWELLSTART, this, [this, control](int pos, int x,
                                                                                 int y) {
-        if (pos >= 0)
-            ShowHover(control, pos, control->viewport()->mapToGlobal(QPoint(x, y)));
+        if (pos < 0)
+            return;
+        // Below the line the mouse rests on: a window under the pointer takes it from the
+        // editor, whose leave event would close the window at once.
+        const long line = control->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, pos);
+        const int top = int(control->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION,
+                                                   0L, long(pos)));
+        const int height = int(control->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, line));
+        ShowHover(control, pos,
+                  control->viewport()->mapToGlobal(QPoint(x, qMax(y, top + height) + 4)));
     });
     connect(control, &QsciScintillaBase::SCN_DWELLEND, this, [this] {
         if (m_hoverTip)

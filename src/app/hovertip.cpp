@@ -1,6 +1,7 @@
 // The hover's window.
 #include "hovertip.h"
 
+#include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -41,9 +42,13 @@ bool THoverTip::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_owner && isVisible()) {
         switch (event->type()) {
+        case QEvent::Leave:
+            // The pointer may have gone onto the window itself: that is no leaving.
+            if (!geometry().contains(QCursor::pos()))
+                hide();
+            break;
         case QEvent::KeyPress:
         case QEvent::FocusOut:
-        case QEvent::Leave:
         case QEvent::Wheel:
         case QEvent::MouseButtonPress:
         case QEvent::Hide:

@@ -913,6 +913,20 @@ void TestCompletion::hover()
     c->insert(text);
     const long pos = c->positionFromLineIndex(3, column);
     QCOMPARE(f.Completion()->HoverAt(c, pos), lines);
+    // The mouse's way: resting on the name. The window opens below the line, never under
+    // the pointer, whose leaving the editor for it would close it at once.
+    const int x = int(c->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0L, pos));
+    const int y = int(c->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0L, pos)) + 3;
+    emit c->SCN_DWELLSTART(int(pos), x, y);
+    const THoverTip *rested = f.Completion()->HoverTip();
+    QCOMPARE(rested && rested->isVisible(), !lines.isEmpty());
+    if (rested && !lines.isEmpty()) {
+        const QPoint pointer = c->viewport()->mapToGlobal(QPoint(x, y));
+        QVERIFY(!rested->geometry().contains(pointer));
+        QVERIFY(rested->geometry().top() > pointer.y());
+        emit c->SCN_DWELLEND(int(pos), x, y);
+        QVERIFY(!rested->isVisible());
+    }
     // The keyboard's way: at the caret.
     c->setCursorPosition(3, column);
     f.Completion()->hoverLines.clear();

@@ -148,7 +148,7 @@ void TTagBrowser::Populate(QTreeWidgetItem *item)
         if (c.position >= 0 && !store.IsTag(c.position))
             continue;
         auto *node = new QTreeWidgetItem;
-        const int image = c.position < 0 ? int(imgFile) : NodeImage(store, c.position);
+        const int image = c.position < 0 ? c.image : NodeImage(store, c.position);
         node->setText(0, c.position < 0 ? c.file : NodeText(store, c.position));
         node->setData(0, Qt::UserRole, c.position);
         node->setData(0, GroupRole, c.group);
