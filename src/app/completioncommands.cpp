@@ -15,6 +15,7 @@
 
 #include <Qsci/qsciscintilla.h>
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -715,7 +716,9 @@ QStringList TCompletionCommands::HoverAt(QsciScintilla *control, long position) 
 
 bool TCompletionCommands::ShowHover(QsciScintilla *control, long position, QPoint at)
 {
-    if (!control || ListActive() || (m_declPopup && m_declPopup->isVisible()))
+    // Not over a list, a choice of declarations or a menu.
+    if (!control || ListActive() || (m_declPopup && m_declPopup->isVisible())
+        || QApplication::activePopupWidget())
         return false;
     if (position < 0) {
         position = control->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);

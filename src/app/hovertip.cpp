@@ -1,6 +1,7 @@
 // The hover's window.
 #include "hovertip.h"
 
+#include <QAbstractScrollArea>
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
@@ -21,9 +22,16 @@ void THoverTip::ShowAt(const QPoint &global, const QString &html, QWidget *owner
 {
     if (m_owner)
         m_owner->removeEventFilter(this);
+    if (m_viewport)
+        m_viewport->removeEventFilter(this);
     m_owner = owner;
+    // A text control takes its clicks in its viewport, which tells its parent nothing.
+    auto *area = qobject_cast<QAbstractScrollArea *>(owner);
+    m_viewport = area ? area->viewport() : nullptr;
     if (owner)
         owner->installEventFilter(this);
+    if (m_viewport)
+        m_viewport->installEventFilter(this);
     setText(html);
     adjustSize();
     QPoint at = global;
@@ -40,7 +48,7 @@ void THoverTip::ShowAt(const QPoint &global, const QString &html, QWidget *owner
 
 bool THoverTip::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_owner && isVisible()) {
+    if ((watched == m_owner || (m_viewport && watched == m_viewport)) && isVisible()) {
         switch (event->type()) {
         case QEvent::Leave:
             // The pointer may have gone onto the window itself: that is no leaving.
@@ -51,6 +59,7 @@ bool THoverTip::eventFilter(QObject *watched, QEvent *event)
         case QEvent::FocusOut:
         case QEvent::Wheel:
         case QEvent::MouseButtonPress:
+        case QEvent::ContextMenu:
         case QEvent::Hide:
             hide();
             break;

@@ -19,4 +19,5 @@ protected:
 
 private:
     QPointer<QWidget> m_owner;
+    QPointer<QWidget> m_viewport;
 };

@@ -926,6 +926,11 @@ void TestCompletion::hover()
         QVERIFY(rested->geometry().top() > pointer.y());
         emit c->SCN_DWELLEND(int(pos), x, y);
         QVERIFY(!rested->isVisible());
+        // A click in the text closes it too.
+        emit c->SCN_DWELLSTART(int(pos), x, y);
+        QVERIFY(rested->isVisible());
+        QTest::mouseClick(c->viewport(), Qt::LeftButton, {}, QPoint(x, y));
+        QVERIFY(!rested->isVisible());
     }
     // The keyboard's way: at the caret.
     c->setCursorPosition(3, column);
