@@ -2,6 +2,8 @@
 #include "composer.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -174,4 +176,62 @@ TVendorPlan PlanVendorTagging(const QList<TComposerPackage> &packages,
             plan.drop << it.key();
     plan.drop.sort();
     return plan;
+}
+
+bool ReadComposerProject(const QString &composerJson, const QStringList &extensions,
+                         TComposerProject &project, QString *error)
+{
+    project = TComposerProject();
+    QFile file(composerJson);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    QJsonParseError parse;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parse);
+    if (!doc.isObject()) {
+        if (error)
+            *error = parse.error != QJsonParseError::NoError ? parse.errorString()
+                                                             : QStringLiteral("no JSON object");
+        return false;
+    }
+    const QJsonObject json = doc.object();
+    project.dir = QDir::cleanPath(QFileInfo(composerJson).absolutePath());
+    QString name = json.value(QLatin1String("name")).toString().section(QLatin1Char('/'), -1);
+    for (QChar &c : name)
+        if (!(c.unicode() < 0x80 && (c.isLetterOrNumber() || c == QLatin1Char('_'))))
+            c = QLatin1Char('-');
+    project.name = name;
+    const QString vendor =
+        json.value(QLatin1String("config")).toObject().value(QLatin1String("vendor-dir")).toString();
+    project.vendorDir = Under(project.dir, vendor.isEmpty() ? QStringLiteral("vendor") : vendor);
+    const TAutoload autoload =
+        ReadAutoload(json.value(QLatin1String("autoload")).toObject(), project.dir);
+    QSet<QString> seen;
+    auto take = [&](const QString &path) {
+        if (Inside(path, project.vendorDir) || seen.contains(path))
+            return;
+        const QString suffix = QFileInfo(path).suffix();
+        for (const QString &e : extensions)
+            if (suffix.compare(e, Qt::CaseInsensitive) == 0) {
+                seen.insert(path);
+                project.files << path;
+                return;
+            }
+    };
+    for (const QString &root : AutoloadRoots(autoload)) {
+        const QFileInfo info(root);
+        if (info.isFile()) {
+            take(QDir::cleanPath(root));
+            continue;
+        }
+        if (!info.isDir() || Inside(QDir::cleanPath(root), project.vendorDir))
+            continue;
+        QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            take(QDir::cleanPath(it.next()));
+    }
+    project.files.sort();
+    return true;
 }

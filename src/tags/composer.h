@@ -47,6 +47,20 @@ QStringList AutoloadCandidates(const TAutoload &autoload, const QString &classNa
 // The directories and files whose PHP sources a package's tags come from.
 QStringList AutoloadRoots(const TAutoload &autoload);
 
+// A project described by its composer.json: its directory, a project name made of its
+// package name ("acme/shop" gives "shop"; characters a project name cannot hold become "-"),
+// its own PHP files (those under its autoload roots with one of the extensions, the vendor
+// directory's left out), and its vendor directory ("vendor", or config's "vendor-dir").
+struct TComposerProject {
+    QString dir;
+    QString name;
+    QStringList files; // absolute, sorted
+    QString vendorDir; // absolute
+};
+// False with error set when the file cannot be read or holds no JSON object.
+bool ReadComposerProject(const QString &composerJson, const QStringList &extensions,
+                         TComposerProject &project, QString *error = nullptr);
+
 // Which packages (indexes) to tag again: new ones and those whose version changed; and the
 // names of packages tagged before that are no longer installed.
 struct TVendorPlan {

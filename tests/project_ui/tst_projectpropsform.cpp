@@ -110,6 +110,9 @@ private slots:
     void treeSearchSkipsLoopsAndUnreadableDirectories();
     void addTreeDialog();
     void addTreeCancelledMidway();
+    void newProjectFromComposerJson_data();
+    void newProjectFromComposerJson();
+    void composerJsonThatCannotBeRead();
 };
 
 void TestProjectPropsForm::newProjectThroughTheDialog()
@@ -752,6 +755,104 @@ void TestProjectPropsForm::addTreeCancelledMidway()
     QCOMPARE(f.tree.result(), int(QDialog::Rejected));
     QVERIFY(!f.tree.Searching());
     QCOMPARE(TFixture::Items(w.lbFiles), QStringList{"main.php"});
+}
+
+void TestProjectPropsForm::newProjectFromComposerJson_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("name");       // the project's name afterwards
+    QTest::addColumn<QStringList>("files");  // relative to the project directory
+    QTest::addColumn<QString>("include");    // relative to the root
+    const QStringList all{"app/Http/Kernel.php", "app/Models/Cart.php", "helpers.php",
+                          "legacy/Old.php", "lib/Util.php"};
+    QTest::newRow("every kind of root") << QByteArray(R"({"name": "acme/shop_app2",
+        "autoload": {"psr-4": {"App\\": "app/", "Lib\\": ["lib/"]}, "psr-0": {"Old_": "legacy"},
+                     "files": ["helpers.php"], "classmap": ["legacy/"]},
+        "autoload-dev": {"psr-4": {"Tests\\": "tests/"}}})")
+        << "shop_app2" << all << "shop/vendor";
+    QTest::newRow("the whole directory as a root leaves the vendor tree out")
+        << QByteArray(R"({"name": "acme/Shop App", "autoload": {"psr-4": {"": ""}}})")
+        << "Shop-App"
+        << QStringList{"app/Http/Kernel.php", "app/Models/Cart.php", "deps/acme/log/Logger.php",
+                       "helpers.php", "index.php", "legacy/Old.php", "lib/Util.php",
+                       "tests/CartTest.php"}
+        << "shop/vendor";
+    QTest::newRow("another vendor directory, no name")
+        << QByteArray(R"({"config": {"vendor-dir": "deps"},
+                         "autoload": {"psr-4": {"App\\": "app"}}})")
+        << "new_project1" << QStringList{"app/Http/Kernel.php", "app/Models/Cart.php"}
+        << "shop/deps";
+}
+
+// Project > New from a composer.json: the project goes where the file is, named after its
+// package, with the files of its autoload roots and the vendor directory to include.
+void TestProjectPropsForm::newProjectFromComposerJson()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, name);
+    QFETCH(QStringList, files);
+    QFETCH(QString, include);
+    TFixture f;
+    const QString app = f.root.File("shop");
+    for (const char *file : {"app/Models/Cart.php", "app/Http/Kernel.php", "app/readme.txt",
+                             "lib/Util.php", "helpers.php", "legacy/Old.php", "index.php",
+                             "tests/CartTest.php", "vendor/acme/log/src/Logger.php",
+                             "deps/acme/log/Logger.php"}) {
+        QDir().mkpath(QFileInfo(app + "/" + file).absolutePath());
+        WriteAll(app + "/" + file, "<?php\n");
+    }
+    WriteAll(app + "/composer.json", json);
+    TProjectPropsForm &w = f.form;
+    QCOMPARE(w.bFromComposer->accessibleName(), QStringLiteral("Files from composer.json"));
+    w.newProjectMode = true;
+    w.show();
+    f.dialogs.QueueFiles({app + "/composer.json"});
+    w.bFromComposer->click();
+    QCOMPARE(w.edProjectName->text(), name);
+    QCOMPARE(w.edProjectDir->text(), app + "/");
+    QCOMPARE(w.edProjectFile->text(), app + "/" + name + ".qvdb");
+    QStringList listed = TFixture::Items(w.lbFiles);
+    listed.sort();
+    QCOMPARE(listed, files);
+    QCOMPARE(TFixture::Items(w.lbIncludeDirs), QStringList{f.root.File(include)});
+    QCOMPARE(w.lblFileCount->text(), QStringLiteral("%1 project files").arg(files.size()));
+    // Taken twice, nothing doubles.
+    f.dialogs.QueueFiles({app + "/composer.json"});
+    w.bFromComposer->click();
+    QCOMPARE(w.lbFiles->count(), files.size());
+    QCOMPARE(w.lbIncludeDirs->count(), 1);
+    w.bOK->click();
+    QCOMPARE(w.result(), int(QDialog::Accepted));
+    QVERIFY(f.project.isOpen);
+    QCOMPARE(QDir(f.project.projectDirectory).absolutePath(), app);
+    QCOMPARE(f.project.includeDirs, QStringList{f.root.File(include)});
+    QCOMPARE(f.project.files.Count(), files.size());
+}
+
+// A composer.json that is no JSON object changes nothing and says why.
+void TestProjectPropsForm::composerJsonThatCannotBeRead()
+{
+    TFixture f;
+    const QString app = f.root.File("broken");
+    QDir().mkpath(app + "/src");
+    WriteAll(app + "/src/A.php", "<?php\n");
+    WriteAll(app + "/composer.json", "{\"autoload\": {\"psr-4\": {\"A\\\\\": \"src\"}");
+    TProjectPropsForm &w = f.form;
+    w.newProjectMode = true;
+    w.show();
+    const QString dir = w.edProjectDir->text();
+    f.dialogs.QueueFiles({app + "/composer.json"});
+    w.bFromComposer->click();
+    QCOMPARE(f.Messages().size(), 1);
+    QVERIFY(f.Messages()[0].startsWith("Unable to read " + app + "/composer.json: "));
+    QCOMPARE(w.edProjectName->text(), QStringLiteral("new_project1"));
+    QCOMPARE(w.edProjectDir->text(), dir);
+    QCOMPARE(w.lbFiles->count(), 0);
+    QCOMPARE(w.lbIncludeDirs->count(), 0);
+    // Cancelling the choice changes nothing either.
+    w.bFromComposer->click();
+    QCOMPARE(w.lbFiles->count(), 0);
+    QCOMPARE(f.Messages().size(), 1);
 }
 
 QTEST_MAIN(TestProjectPropsForm)

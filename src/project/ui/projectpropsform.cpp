@@ -190,6 +190,8 @@ QWidget *TProjectPropsForm::CreateFilesPage()
     bAddFiles = Button(QStringLiteral("Add Files..."), page);
     bRemoveFiles = Button(QStringLiteral("Remove"), page, QStringLiteral("Remove files"));
     bAddTree = Button(QStringLiteral("Add Tree..."), page);
+    bFromComposer = Button(QStringLiteral("From composer.json..."), page,
+                           QStringLiteral("Files from composer.json"));
     cbMainFile = new QComboBox(page);
     cbMainFile->setObjectName(QStringLiteral("cbMainFile"));
     cbMainFile->setAccessibleName(QStringLiteral("Main File"));
@@ -203,6 +205,7 @@ QWidget *TProjectPropsForm::CreateFilesPage()
     side->addWidget(bAddFiles);
     side->addWidget(bRemoveFiles);
     side->addWidget(bAddTree);
+    side->addWidget(bFromComposer);
     side->addStretch();
     auto *top = new QHBoxLayout;
     top->addWidget(lbFiles, 1);
@@ -224,6 +227,7 @@ QWidget *TProjectPropsForm::CreateFilesPage()
     connect(bAddFiles, &QPushButton::clicked, this, &TProjectPropsForm::bAddFilesClick);
     connect(bRemoveFiles, &QPushButton::clicked, this, &TProjectPropsForm::bRemoveFilesClick);
     connect(bAddTree, &QPushButton::clicked, this, &TProjectPropsForm::bAddTreeClick);
+    connect(bFromComposer, &QPushButton::clicked, this, &TProjectPropsForm::bFromComposerClick);
     connect(bResetMain, &QPushButton::clicked, this, &TProjectPropsForm::bResetMainClick);
     connect(bTagProject, &QPushButton::clicked, this, &TProjectPropsForm::bTagProjectClick);
     return page;

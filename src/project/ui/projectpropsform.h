@@ -81,7 +81,7 @@ public:
     QComboBox *cbProjectType;
     QLabel *imgIcon;
     QListWidget *lbFiles;
-    QPushButton *bAddFiles, *bRemoveFiles, *bAddTree, *bResetMain, *bTagProject;
+    QPushButton *bAddFiles, *bRemoveFiles, *bAddTree, *bFromComposer, *bResetMain, *bTagProject;
     QComboBox *cbMainFile;
     QLabel *lblFileCount;
     QCheckBox *cbLinkStatic, *cbProfile, *cbExtraDebug, *cbOverrideLibs;
@@ -109,6 +109,9 @@ public:
     void bAddFilesClick();
     void bRemoveFilesClick();
     void bAddTreeClick();
+    // Takes a composer.json: its project's own files, its vendor directory as an include
+    // directory, and (for a new project) its directory and name.
+    void bFromComposerClick();
     void bResetMainClick();
     void bTagProjectClick();
     void bRefreshLibsClick();

@@ -10,6 +10,7 @@
 #include "settings/ui/listboxhelpers.h"
 #include "project/projectprop.h"
 #include "settings/feconfig.h"
+#include "tags/composer.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -351,6 +352,51 @@ void TProjectPropsForm::bAddTreeClick()
         DialogRunner(addTreeForm);
     else
         addTreeForm->exec();
+    RebuildMainFileList();
+    UpdateFileCount();
+}
+
+void TProjectPropsForm::bFromComposerClick()
+{
+    TFileDialogRequest request;
+    request.caption = QStringLiteral("Open composer.json");
+    if (QFileInfo(edProjectDir->text()).isDir())
+        request.directory = edProjectDir->text();
+    request.filter = QStringLiteral("Composer files (composer.json)|composer.json");
+    const QStringList chosen = UserDialogs().OpenFileNames(request);
+    if (chosen.isEmpty())
+        return;
+    QStringList extensions = m_config ? m_config->phpExtensions : QStringList();
+    if (extensions.isEmpty())
+        extensions << QStringLiteral("php");
+    TComposerProject composer;
+    QString error;
+    if (!ReadComposerProject(chosen.first(), extensions, composer, &error)) {
+        // Nothing is taken from a file that cannot be read.
+        UserDialogs().MessageBox(TMsgKind::Error, QString(),
+                                 QStringLiteral("Unable to read %1: %2").arg(chosen.first(), error),
+                                 mbOK, mrOK);
+        return;
+    }
+    if (!m_project->isOpen) {
+        // A new project lives where composer.json is and is named after its package.
+        const QString dir = IncludeTrailingDelimiter(composer.dir);
+        if (IsValidName(composer.name))
+            edProjectName->setText(composer.name);
+        nameTracking = dirTracking = false;
+        edProjectDir->setText(dir);
+        edProjectFile->setText(dir + edProjectName->text() + QStringLiteral(".qvdb"));
+    }
+    QStringList present = ListTexts(lbFiles);
+    for (const QString &f : std::as_const(composer.files)) {
+        const QString rel = MakeRelativePath(f, edProjectDir->text());
+        if (ContainsNoCase(present, rel))
+            continue;
+        present << rel;
+        lbFiles->addItem(rel);
+    }
+    if (!ContainsNoCase(ListTexts(lbIncludeDirs), composer.vendorDir))
+        lbIncludeDirs->addItem(composer.vendorDir);
     RebuildMainFileList();
     UpdateFileCount();
 }
