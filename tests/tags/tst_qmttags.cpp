@@ -513,6 +513,29 @@ void TestQmtTags::declarations_data()
            "|end-line:26\n"
            "later|x.php|31;\"|f|namespace:App|parameters:()|end-line:31\n"
         << "";
+    QTest::newRow("trait rules: an alias and a visibility of the class's own")
+        << none
+        << QByteArray("<?php\nnamespace App;\ntrait Hello {\n    /** Says hello. */\n"
+                      "    public function hello($who): string {}\n}\ntrait World {\n"
+                      "    public function hello() {}\n}\nclass Greeter {\n"
+                      "    use Hello, World {\n        Hello::hello insteadof World;\n"
+                      "        Hello::hello as protected greet;\n        hello as protected;\n"
+                      "        World::hello as private world;\n        Far::away as near;\n"
+                      "    }\n}\n")
+        << "Hello|x.php|3;\"|c|namespace:App|end-line:6\n"
+           "hello|x.php|5;\"|m|class:Hello|namespace:App|access:public|parameters:($who)"
+           "|type:string|end-line:5|summary:Says hello.\n"
+           "World|x.php|7;\"|c|namespace:App|end-line:9\n"
+           "hello|x.php|8;\"|m|class:World|namespace:App|access:public|parameters:()"
+           "|end-line:8\n"
+           "Greeter|x.php|10;\"|c|namespace:App|traits:App\\Hello,App\\World|end-line:18\n"
+           "greet|x.php|13;\"|m|class:Greeter|namespace:App|access:protected|parameters:($who)"
+           "|type:string|summary:Says hello.\n"
+           "hello|x.php|14;\"|m|class:Greeter|namespace:App|access:protected"
+           "|parameters:($who)|type:string|summary:Says hello.\n"
+           "world|x.php|15;\"|m|class:Greeter|namespace:App|access:private|parameters:()\n"
+           "near|x.php|16;\"|m|class:Greeter|namespace:App\n"
+        << "";
     QTest::newRow("a summary ends at its first sentence, or is cut")
         << none
         << QByteArray("<?php\n/** Version 1.2 of it; e.g. this. Second one. */\nfunction a() {}\n"

@@ -88,6 +88,7 @@ private:
     bool Namespace();
     bool Use();
     bool TraitUse();
+    void TraitRules(size_t open, const std::string &traits, int cls);
     bool SkipUse(bool classBody);
     // A comma-separated list of class names from k, resolved; stops at "{", ";" or a word
     // of stopWords. end is left on the token after the list.

@@ -410,7 +410,105 @@ bool Parser::TraitUse()
         std::string &list = result.tags[size_t(cls)].traits;
         list += list.empty() ? traits : ',' + traits;
     }
+    if (cls >= 0 && IsPunct(end, "{"))
+        TraitRules(end, traits, cls);
     return SkipUse(true);
+}
+
+// The rules of a trait block: "T::m insteadof U;" picks a trait's method, "[T::]m as
+// [visibility] [alias];" gives the class a method of another name or visibility, tagged as
+// the class's own at the rule's line, with the parameters, type and summary of the trait's
+// method when this file declares it.
+void Parser::TraitRules(size_t open, const std::string &traits, int cls)
+{
+    // The trait (qualified) whose method of a lower-case name wins.
+    std::unordered_map<std::string, std::string> chosen;
+    std::vector<std::string> listed;
+    for (size_t a = 0; a <= traits.size();) {
+        const size_t comma = std::min(traits.find(',', a), traits.size());
+        listed.push_back(traits.substr(a, comma - a));
+        a = comma + 1;
+    }
+    auto qualified = [](const Tag &t) { return t.ns.empty() ? t.name : t.ns + '\\' + t.name; };
+    // The trait's method as this file declares it (-1 when it does not).
+    auto methodOf = [&](const std::string &trait, const std::string &method) {
+        for (size_t t = 0; t < result.tags.size(); ++t) {
+            const Tag &c = result.tags[t];
+            if (c.kind != 'c' || c.inherits || Lower(qualified(c)) != Lower(trait))
+                continue;
+            for (size_t m = t + 1; m < result.tags.size(); ++m) {
+                const Tag &tag = result.tags[m];
+                if (tag.kind == 'm' && tag.scope == c.name && tag.ns == c.ns
+                    && Lower(tag.name) == Lower(method))
+                    return int(m);
+            }
+        }
+        return -1;
+    };
+    size_t k = Next(open);
+    while (At(k).kind != TokKind::End && !IsPunct(k, "}")) {
+        // One rule: the words up to ";".
+        std::vector<size_t> words;
+        while (At(k).kind != TokKind::End && !IsPunct(k, ";") && !IsPunct(k, "}")) {
+            if (At(k).kind == TokKind::Name)
+                words.push_back(k);
+            k = Next(k);
+        }
+        if (IsPunct(k, ";"))
+            k = Next(k);
+        if (words.size() < 2)
+            continue;
+        // "T::m" is the trait's name, "::" and the method's.
+        std::string trait;
+        size_t w = 0;
+        if (words.size() >= 3 && IsPunct(Next(words[0]), "::")) {
+            trait = Resolve(At(words[0]).text);
+            w = 1;
+        }
+        const std::string method(At(words[w]).text);
+        const std::string op = Lower(At(words[w + 1]).text);
+        if (op == "insteadof") {
+            if (!trait.empty())
+                chosen[Lower(method)] = trait;
+            continue;
+        }
+        if (op != "as")
+            continue;
+        std::string access, alias;
+        for (size_t r = w + 2; r < words.size(); ++r) {
+            const std::string word = Lower(At(words[r]).text);
+            if (word == "public" || word == "protected" || word == "private")
+                access = word;
+            else
+                alias = std::string(At(words[r]).text);
+        }
+        if (trait.empty()) {
+            const auto it = chosen.find(Lower(method));
+            if (it != chosen.end())
+                trait = it->second;
+            for (size_t l = 0; l < listed.size() && trait.empty(); ++l)
+                if (methodOf(listed[l], method) >= 0)
+                    trait = listed[l];
+        }
+        const int source = trait.empty() ? -1 : methodOf(trait, method);
+        Tag tag;
+        tag.name = alias.empty() ? method : alias;
+        tag.line = At(words[0]).line;
+        tag.kind = 'm';
+        tag.scope = result.tags[size_t(cls)].name;
+        tag.access = access;
+        if (source >= 0) {
+            const Tag &from = result.tags[size_t(source)];
+            tag.params = from.params;
+            tag.type = from.type;
+            tag.summary = from.summary;
+            tag.isStatic = from.isStatic;
+            if (access.empty())
+                tag.access = from.access;
+        }
+        tag.ns = result.tags[size_t(cls)].ns;
+        result.tags.push_back(std::move(tag));
+    }
 }
 
 // use A\B; use function x; use A\{B, C}; and in a class: use T1, T2 { ... }
