@@ -59,13 +59,16 @@ TTagNavigators::TTagNavigators(TAppContext &context, QTreeWidget *tagTree,
                     const QString text = QStringLiteral("Tagging vendor packages: %1 of %2 (%3)")
                                              .arg(done + 1).arg(total).arg(package);
                     m_ctx.SetStatusMessage(text);
+                    vendorProgress = {done, total};
+                    // The first time there are no tags yet, but the entry tells how far it got.
                     if (QTreeWidgetItem *entry =
                             m_browser->EntryOf(m_ctx.tagging->VendorStore()))
                         entry->setText(0, QStringLiteral("%1 (tagging %2 of %3...)")
                                               .arg(QLatin1String(Vendor))
                                               .arg(done + 1)
                                               .arg(total));
-                    vendorProgress = {done, total};
+                    else
+                        maintainVendorTags();
                 });
         connect(run, &TVendorTagRun::finished, this, [this](const QStringList &errors) {
             vendorProgress = {0, 0};

@@ -203,8 +203,8 @@ bool ReadComposerProject(const QString &composerJson, const QStringList &extensi
         if (!(c.unicode() < 0x80 && (c.isLetterOrNumber() || c == QLatin1Char('_'))))
             c = QLatin1Char('-');
     project.name = name;
-    const QString vendor =
-        json.value(QLatin1String("config")).toObject().value(QLatin1String("vendor-dir")).toString();
+    const QJsonObject config = json.value(QLatin1String("config")).toObject();
+    const QString vendor = config.value(QLatin1String("vendor-dir")).toString();
     project.vendorDir = Under(project.dir, vendor.isEmpty() ? QStringLiteral("vendor") : vendor);
     const TAutoload autoload =
         ReadAutoload(json.value(QLatin1String("autoload")).toObject(), project.dir);

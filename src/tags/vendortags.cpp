@@ -134,7 +134,8 @@ bool TVendorTags::StartPackage(int package, QProcess &tool, QString *error)
             files << base.relativeFilePath(root);
             continue;
         }
-        QDirIterator it(root, {QStringLiteral("*.php")}, QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(root, {QStringLiteral("*.php")}, QDir::Files,
+                        QDirIterator::Subdirectories);
         while (it.hasNext() && files.size() < MaxPackageFiles)
             files << base.relativeFilePath(it.next());
     }
@@ -165,8 +166,8 @@ bool TVendorTags::EndPackage(int package, QProcess &tool, QString *error)
     const TComposerPackage &p = m_packages[package];
     QFile::remove(tool.property("makeFile").toString());
     // Faults in a package's sources are its authors' business: its tags are kept.
-    const bool ran =
-        tool.exitStatus() == QProcess::NormalExit && (tool.exitCode() == 0 || tool.exitCode() == 1);
+    const bool ran = tool.exitStatus() == QProcess::NormalExit
+                     && (tool.exitCode() == 0 || tool.exitCode() == 1);
     if (!ran)
         return Failed(error, QStringLiteral("%1: %2").arg(m_tool, tool.errorString()));
     QSaveFile out(TagFileOf(p.name));
@@ -245,8 +246,11 @@ void TVendorTagRun::Next()
     while (m_done < pending.size()) {
         m_current = pending[m_done];
         const QString name = m_vendor.Packages()[m_current].name;
-        emit progress(m_done, int(pending.size()), name);
+        // Running while its progress is told.
         m_tool = new QProcess;
+        emit progress(m_done, int(pending.size()), name);
+        if (!m_tool)
+            return; // a listener stopped the run
         // Only the tag lines are read: the diagnostics of someone else's code are dropped.
         m_tool->setStandardErrorFile(QProcess::nullDevice());
         connect(m_tool, &QProcess::finished, this, [this] {

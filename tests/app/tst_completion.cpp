@@ -1043,8 +1043,16 @@ void TestCompletion::composerVendorStore()
     WriteAll(f.dir + "/main.php",
              "<?php\nuse Acme\\Log\\Logger;\n\n$log = new Logger();\n$log->write('x');\n\n");
     f.form->TipRunner = [](TTipForm *) {}; // code outside a function offers a tip
-    f.form->doOpenProject(db);
     TAppTagging *tagging = f.form->context().tagging;
+    // While the packages are tagged, the Code page's entry says how far it got.
+    QStringList captions;
+    const QMetaObject::Connection watch =
+        connect(tagging->VendorRun(), &TVendorTagRun::progress, this, [&] {
+        QTreeWidget *code = f.form->projectTagTree;
+        for (int i = 0; i < code->topLevelItemCount(); ++i)
+            captions << code->topLevelItem(i)->text(0);
+    });
+    f.form->doOpenProject(db);
     QTRY_VERIFY_WITH_TIMEOUT(!tagging->VendorRun()->Running()
                                  && tagging->VendorStore().Count() > 0, 20000);
     QCOMPARE(f.form->context().TagStores(),
@@ -1052,6 +1060,8 @@ void TestCompletion::composerVendorStore()
                                    &f.form->context().extensionTags}));
     QCOMPARE(tagging->VendorRun()->Tagged(), QStringList{"acme/log"});
     QVERIFY(QFileInfo(f.dir + "/shop.vendortags").isDir());
+    disconnect(watch);
+    QCOMPARE(captions, (QStringList{"Extensions", "shop", "Vendor packages (tagging 1 of 1...)"}));
 
     // Find Declaration on the imported class opens the package's file.
     QAction *action = f.form->commands()->actProjectFindDecl;

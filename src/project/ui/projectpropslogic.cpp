@@ -373,9 +373,8 @@ void TProjectPropsForm::bFromComposerClick()
     QString error;
     if (!ReadComposerProject(chosen.first(), extensions, composer, &error)) {
         // Nothing is taken from a file that cannot be read.
-        UserDialogs().MessageBox(TMsgKind::Error, QString(),
-                                 QStringLiteral("Unable to read %1: %2").arg(chosen.first(), error),
-                                 mbOK, mrOK);
+        const QString text = QStringLiteral("Unable to read %1: %2").arg(chosen.first(), error);
+        UserDialogs().MessageBox(TMsgKind::Error, QString(), text, mbOK, mrOK);
         return;
     }
     if (!m_project->isOpen) {
