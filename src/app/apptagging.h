@@ -26,6 +26,13 @@ public:
                          TTagManager *store) override;
     bool ProjectNeedsFullTagging(TProjectProp *project) override;
     void TagProject(TProjectProp *project) override;
+    TTagCopy CopyCurrentTags(TProjectProp *project, const QString &filePath, bool php5,
+                             TTagManager *store, TErrorTable &errors) override;
+    void StampFileTags(TProjectProp *project, const QString &filePath, qint64 size,
+                       qint64 modified) override;
+    bool TagsInBackground() const override { return true; }
+    std::unique_ptr<ITagFileJob> StartTagFile(const QString &fileName, bool php5,
+                                              std::function<void()> finished) override;
 
 private:
     const TFEConfig *m_config;
