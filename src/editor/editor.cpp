@@ -118,10 +118,10 @@ private:
         if (m_scheduled || m_waiting.isEmpty() || !QCoreApplication::instance())
             return;
         m_scheduled = true;
+        // Not again from here: while a run goes on, the next is asked for when it ends.
         QTimer::singleShot(0, QCoreApplication::instance(), [this] {
             m_scheduled = false;
             Pump(true);
-            Schedule();
         });
     }
 
