@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -36,6 +37,26 @@ bool AllDigits(QStringView s)
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return false;
     return true;
+}
+
+// Where ";\"" first stands, or -1: a plain scan, which a two-character search in Qt is not.
+qsizetype MarkerAt(QStringView line)
+{
+    const QChar *d = line.data();
+    for (qsizetype i = 0, n = line.size() - 1; i < n; ++i)
+        if (d[i] == u';' && d[i + 1] == u'"')
+            return i;
+    return -1;
+}
+
+// The number of line feeds, found a block at a time.
+qsizetype CountLineFeeds(const char *data, qsizetype size)
+{
+    qsizetype n = 0;
+    for (const char *p = data, *end = data + size;
+         (p = static_cast<const char *>(memchr(p, '\n', size_t(end - p)))) != nullptr; ++p)
+        ++n;
+    return n;
 }
 
 TTagKind KindOfLetter(QStringView letter)
@@ -317,7 +338,7 @@ void TTagManager::LoadTagFile(const QString &fileName, const QString &baseDir)
     const char *data = bytes.constData();
     const qsizetype size = bytes.size();
     // Lines as a split at LF gives them, without the empty piece after a final LF.
-    int lines = int(bytes.count('\n')) + 1;
+    int lines = int(CountLineFeeds(data, size)) + 1;
     if (size == 0 || data[size - 1] == '\n')
         --lines;
     IProgressDialog *progress = ProgressDialog();
@@ -446,7 +467,7 @@ bool TTagManager::ParseLine(QStringView line, int lineNo, TParse &parse)
             parse.progress->Hide();
         return false;
     };
-    const qsizetype marker = line.indexOf(QLatin1String(";\""));
+    const qsizetype marker = MarkerAt(line);
     if (marker < 0)
         return stop(QStringLiteral("Invalid tag file format [0] on line %1").arg(lineNo)
                     + parse.crlf + line.toString());
