@@ -74,6 +74,26 @@ void BM_LoadTagFile200k(benchmark::State &state)
 }
 BENCHMARK(BM_LoadTagFile200k)->Unit(benchmark::kMillisecond);
 
+// A real project's tag file, when QV_BENCH_TAG_FILE names one (MediaWiki's: 52,980 tags with
+// summaries and long paths), loaded with its directory as base.
+void BM_LoadRealTagFile(benchmark::State &state)
+{
+    const QString path = qEnvironmentVariable("QV_BENCH_TAG_FILE");
+    for (auto _ : state) {
+        TTagManager store;
+        store.LoadTagFile(path, QFileInfo(path).absolutePath());
+        benchmark::DoNotOptimize(store.Count());
+    }
+}
+// Listed only when there is a file to load.
+const bool RealTagFileListed = [] {
+    if (qEnvironmentVariableIsEmpty("QV_BENCH_TAG_FILE"))
+        return false;
+    benchmark::RegisterBenchmark("BM_LoadRealTagFile", BM_LoadRealTagFile)
+        ->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
 // One million tags: 200,000 classes in one inheritance cycle, each with four methods. The file
 // loads, indexes and answers a member list over the whole cycle without hanging.
 QString MillionTagFile()

@@ -120,3 +120,55 @@ void TAppTagging::TagProject(TProjectProp *project)
     if (project && project->isOpen)
         project->TagProject(true);
 }
+
+TTagCopy TAppTagging::CopyCurrentTags(TProjectProp *project, const QString &filePath, bool php5,
+                                      TTagManager *store, TErrorTable &errors)
+{
+    TTagManager *projectStore = ProjectStore(project);
+    // The project's run reads files by other rules than "-5", and tags only its own files
+    // (a file of no tags is listed nowhere but in the project).
+    if (!projectStore || !store || php5 || !project->isOpen || !m_config
+        || !project->HasFile(project->RelativeName(filePath))
+        || !HasExtensionInList(filePath, m_config->phpExtensions)
+        || !projectStore->HoldsCurrentTags(filePath, project->TagsFileName()))
+        return TTagCopy::None;
+    store->CopyFileTags(filePath, *projectStore);
+    TErrorData error;
+    if (!projectStore->FileError(filePath, error))
+        return TTagCopy::Clean;
+    errors.Clear();
+    errors.SetValue(NormalizePath(filePath), new TErrorData(error));
+    return TTagCopy::Error;
+}
+
+void TAppTagging::StampFileTags(TProjectProp *project, const QString &filePath, qint64 size,
+                                qint64 modified)
+{
+    if (TTagManager *projectStore = ProjectStore(project); projectStore && project->isOpen)
+        projectStore->SetFileStamp(filePath, size, modified);
+}
+
+namespace {
+
+class TJob : public ITagFileJob {
+public:
+    TJob(const TFEConfig *config, const QString &fileName) : job(config), fileName(fileName) {}
+    bool Finish(TTagManager *store, const QString &reportAs, TErrorTable &errors) override
+    {
+        // As TagFile: the real name is forced only for a copy.
+        return store && job.Finish(*store, errors, reportAs == fileName ? QString() : reportAs);
+    }
+    TTagFileJob job;
+    QString fileName;
+};
+
+} // namespace
+
+std::unique_ptr<ITagFileJob> TAppTagging::StartTagFile(const QString &fileName, bool php5,
+                                                       std::function<void()> finished)
+{
+    auto job = std::make_unique<TJob>(m_config, fileName);
+    if (!job->job.Start(fileName, php5 ? 1 : 0, std::move(finished)))
+        return nullptr;
+    return job;
+}

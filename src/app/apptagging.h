@@ -30,6 +30,13 @@ public:
                          TTagManager *store) override;
     bool ProjectNeedsFullTagging(TProjectProp *project) override;
     void TagProject(TProjectProp *project) override;
+    TTagCopy CopyCurrentTags(TProjectProp *project, const QString &filePath, bool php5,
+                             TTagManager *store, TErrorTable &errors) override;
+    void StampFileTags(TProjectProp *project, const QString &filePath, qint64 size,
+                       qint64 modified) override;
+    bool TagsInBackground() const override { return true; }
+    std::unique_ptr<ITagFileJob> StartTagFile(const QString &fileName, bool php5,
+                                              std::function<void()> finished) override;
 
     // The tags of the Composer packages the open project depends on (empty without them).
     TTagManager &VendorStore() { return m_vendorStore; }

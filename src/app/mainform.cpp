@@ -267,6 +267,10 @@ void TMainForm::FormCreate()
         factory->SetProject(m_ctx.project);
         factory->SetHelpLookup([](const QString &word) { TFESystem::ShowHelp(word); });
         factory->SetTagging(m_ctx.tagging);
+        factory->SetTagsArrived([this] {
+            maintainTags();
+            showActiveEditorTags();
+        });
     }
     m_completion = new TCompletionCommands(m_ctx);
     m_tagNavigators =
@@ -662,6 +666,7 @@ void TMainForm::FormDestroy()
         factory->SetConfig(nullptr);
         factory->SetProject(nullptr);
         factory->SetTagging(nullptr);
+        factory->SetTagsArrived({});
     }
     tips.Clear();
     delete m_ctx.project;

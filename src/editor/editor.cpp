@@ -17,6 +17,8 @@
 #include "settings/feconfig.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -66,6 +68,80 @@ IDebugger *Debugger()
     return AppSlots::Debugger.get();
 }
 
+// The background runs of the tags tool for editors opened on files the project holds no
+// current tags for: one at a time, an editor being shown first, the others when the event
+// loop has nothing else to do (a zero timer), so that a restore never waits for the tool.
+class TTagQueue {
+public:
+    static TTagQueue &Get()
+    {
+        static TTagQueue queue;
+        return queue;
+    }
+    void Add(const std::weak_ptr<TEditor> &editor)
+    {
+        m_waiting.append(editor);
+        Schedule();
+    }
+    void Ended()
+    {
+        m_running = false;
+        Pump(false);
+        Schedule();
+    }
+    // Starts the next run: an editor on screen, or any when idle.
+    void Pump(bool idle)
+    {
+        while (!m_running) {
+            int shown = -1, any = -1;
+            for (int i = 0; i < m_waiting.size() && shown < 0; ++i) {
+                const TEditorPtr e = m_waiting[i].lock();
+                if (!e || !e->WaitsForTagging())
+                    m_waiting.removeAt(i--);
+                else if (e->IsShown())
+                    shown = i;
+                else if (any < 0)
+                    any = i;
+            }
+            const int pick = shown >= 0 ? shown : idle ? any : -1;
+            if (pick < 0)
+                return;
+            const TEditorPtr e = m_waiting.takeAt(pick).lock();
+            m_running = true;
+            m_running = e->StartQueuedTagging();
+        }
+    }
+
+private:
+    void Schedule()
+    {
+        if (m_scheduled || m_waiting.isEmpty() || !QCoreApplication::instance())
+            return;
+        m_scheduled = true;
+        // Not again from here: while a run goes on, the next is asked for when it ends.
+        QTimer::singleShot(0, QCoreApplication::instance(), [this] {
+            m_scheduled = false;
+            Pump(true);
+        });
+    }
+
+    QList<std::weak_ptr<TEditor>> m_waiting;
+    bool m_running = false;
+    bool m_scheduled = false;
+};
+
+// Tells the queue when an editor's window comes on screen.
+class TShowWatch : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            TTagQueue::Get().Pump(false);
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 TEditor::TEditor(TEditorFactory *factory, TEditorForm *window, TEditorTabSheet *page)
@@ -73,12 +149,15 @@ TEditor::TEditor(TEditorFactory *factory, TEditorForm *window, TEditorTabSheet *
 {
     if (factory && factory->Tagging())
         m_ownTags = factory->Tagging()->CreateTagStore();
-    if (window)
+    if (window) {
         m_highlighter = window->m_highlighter;
+        window->installEventFilter(new TShowWatch(window));
+    }
 }
 
 TEditor::~TEditor()
 {
+    CancelBackgroundTagging();
     if (m_ownTags && m_factory && m_factory->Tagging())
         m_factory->Tagging()->FreeTagStore(m_ownTags);
     ReleaseUntitled();
@@ -262,7 +341,7 @@ void TEditor::OpenFile(const QString &fileName, const QString &baseDir, bool rea
         AnnounceLongLines();
         m_window->SynEditorStatusChange(TEditorForm::scAll);
         needsTagging = true;
-        TagFromDisk();
+        TagFromDisk(true);
     } else {
         ed->ClearAllContent();
         m_encoding = TTextEncoding::Utf8;
@@ -281,6 +360,7 @@ void TEditor::Close()
 void TEditor::Discard()
 {
     const TEditorPtr self = shared_from_this(); // the factory lets go of us below
+    CancelBackgroundTagging();
     if (!m_fileName.isEmpty() && CommandsDataModule)
         CommandsDataModule->AddRecentFile(m_filePath);
     ReleaseUntitled();
@@ -436,29 +516,119 @@ void TEditor::ReportTagError(TErrorTable &errors, bool gotoLine)
         GotoAndMarkLine(line);
 }
 
-void TEditor::TagFromDisk()
+void TEditor::RememberTaggedFile()
+{
+    const QFileInfo fi(m_filePath);
+    m_taggedSize = fi.size();
+    m_taggedTime = fi.lastModified().toMSecsSinceEpoch();
+}
+
+void TEditor::TagFromDisk(bool onOpen)
 {
     if (!m_taggable || m_tagging || IsUntitled() || m_fileName.isEmpty() || !needsTagging)
         return;
+    IEditorTagging *tagging = m_factory ? m_factory->Tagging() : nullptr;
+    TProjectProp *p = Project();
+    const bool php5 = p && p->langCompat == 1;
+    const bool fromJob = m_tagJob && m_tagJobDone;
+    if (!fromJob)
+        CancelBackgroundTagging();
+    TTagCopy copy = TTagCopy::None;
+    TErrorTable errors;
+    if (onOpen && tagging && m_ownTags) {
+        tagging->ClearTagStore(m_ownTags);
+        copy = tagging->CopyCurrentTags(p, m_filePath, php5, m_ownTags, errors);
+        if (copy == TTagCopy::None && tagging->TagsInBackground()) {
+            m_tagWaiting = true;
+            m_tagCaret = GetCaretPos();
+            TTagQueue::Get().Add(weak_from_this());
+            return;
+        }
+    }
     m_tagging = true;
     m_lastTaggedText.clear();
-    IEditorTagging *tagging = m_factory ? m_factory->Tagging() : nullptr;
     if (tagging && m_ownTags) {
-        TProjectProp *p = Project();
-        TErrorTable errors;
-        tagging->ClearTagStore(m_ownTags);
-        const bool failed = tagging->TagFile(m_ownTags, m_filePath, m_filePath,
-                                             p && p->langCompat == 1, true, errors);
+        bool failed = copy == TTagCopy::Error;
+        if (fromJob) {
+            tagging->ClearTagStore(m_ownTags);
+            failed = m_tagJob->Finish(m_ownTags, m_filePath, errors);
+            m_tagJob.reset();
+            m_tagJobDone = false;
+        } else if (copy == TTagCopy::None) {
+            tagging->ClearTagStore(m_ownTags);
+            RememberTaggedFile();
+            failed = tagging->TagFile(m_ownTags, m_filePath, m_filePath, php5, true, errors);
+        }
         if (failed) {
-            ReportTagError(errors, true);
+            // A run that ended in the background moves the caret only where nobody moved it.
+            const bool active = AppSlots::ActiveEditor.get() == static_cast<IEditor *>(this);
+            ReportTagError(errors, !fromJob || (active && GetCaretPos() == m_tagCaret));
         } else if (p) {
-            tagging->ReplaceFileTags(p, m_filePath, m_ownTags);
+            if (copy == TTagCopy::None) {
+                tagging->ReplaceFileTags(p, m_filePath, m_ownTags);
+                tagging->StampFileTags(p, m_filePath, m_taggedSize, m_taggedTime);
+            }
             if (IDebugger *dbg = Debugger())
                 dbg->LoadLineInfo(GetFilePath());
         }
     }
-    needsTagging = false;
+    // Text typed while the tool ran in the background still wants its own run.
+    needsTagging = fromJob && IsModified();
     m_tagging = false;
+}
+
+bool TEditor::IsShown() const
+{
+    return m_window && m_window->isVisible();
+}
+
+bool TEditor::StartQueuedTagging()
+{
+    m_tagWaiting = false;
+    IEditorTagging *tagging = m_factory ? m_factory->Tagging() : nullptr;
+    if (!tagging || !m_ownTags || !needsTagging || m_tagging || m_tagJob)
+        return false;
+    TProjectProp *p = Project();
+    RememberTaggedFile();
+    const std::weak_ptr<TEditor> self = weak_from_this();
+    // Handled from the event loop: the run's process object must not go inside its signal.
+    m_tagJob = tagging->StartTagFile(m_filePath, p && p->langCompat == 1, [self] {
+        QTimer::singleShot(0, QCoreApplication::instance(), [self] {
+            if (const TEditorPtr e = self.lock())
+                e->BackgroundTaggingEnded();
+        });
+    });
+    if (m_tagJob)
+        return true;
+    TagFromDisk(); // the tool cannot run in the background: at once, saying why if it fails
+    return false;
+}
+
+void TEditor::BackgroundTaggingEnded()
+{
+    if (!m_tagJob || m_tagJobDone)
+        return;
+    m_tagJobDone = true;
+    TagFromDisk();
+    if (m_tagJob) { // the run's result was not taken (tagging was switched off meanwhile)
+        m_tagJob.reset();
+        m_tagJobDone = false;
+    }
+    TTagQueue::Get().Ended();
+    if (m_factory && m_factory->TagsArrived())
+        m_factory->TagsArrived()();
+}
+
+void TEditor::CancelBackgroundTagging()
+{
+    m_tagWaiting = false;
+    if (!m_tagJob)
+        return;
+    const bool ran = !m_tagJobDone;
+    m_tagJob.reset();
+    m_tagJobDone = false;
+    if (ran)
+        TTagQueue::Get().Ended();
 }
 
 void TEditor::TagText(int blankLine, bool markError)
@@ -466,6 +636,7 @@ void TEditor::TagText(int blankLine, bool markError)
     if (!m_taggable || m_tagging || IsUntitled() || m_fileName.isEmpty() || !needsTagging
         || !m_window)
         return;
+    CancelBackgroundTagging(); // the text's own tags replace what the disk would have given
     m_tagging = true;
     IEditorTagging *tagging = m_factory ? m_factory->Tagging() : nullptr;
     QByteArray text = TextFile::DocumentBytes(m_window->SynEditor);

@@ -19,6 +19,7 @@ class TFEConfig;
 class TProjectProp;
 class THighlighter;
 class QTemporaryDir;
+class ITagFileJob;
 
 // The user-visible texts of the editor documents and windows.
 namespace EditorText {
@@ -130,6 +131,11 @@ public:
     void Reload();
     void UpdateCaption();
     THighlighter *Highlighter() const { return m_highlighter; }
+    // For the queue of background tagging runs: waiting for one, shown, and its turn (false
+    // when it ran nothing in the background).
+    bool WaitsForTagging() const { return m_tagWaiting; }
+    bool IsShown() const;
+    bool StartQueuedTagging();
 
     // State flags the window keeps in step with its control.
     bool hasSelection = false;
@@ -149,7 +155,12 @@ private:
     bool DoSaveAs();
     bool WriteFile();
     void AfterSave();
-    void TagFromDisk();
+    // onOpen: the project's current tags of the file serve, else the tool runs in the
+    // background; otherwise it runs now.
+    void TagFromDisk(bool onOpen = false);
+    void CancelBackgroundTagging();
+    void BackgroundTaggingEnded();
+    void RememberTaggedFile();
     void ReportTagError(TErrorTable &errors, bool gotoLine);
     void RememberFileTime();
     void AnnounceLongLines();
@@ -174,6 +185,11 @@ private:
     QByteArray m_lastTaggedText;
     bool m_tagging = false;
     std::unique_ptr<QTemporaryDir> m_tagCopyDir; // where the text is copied for tagging
+    std::unique_ptr<ITagFileJob> m_tagJob; // the background run, while it goes on
+    bool m_tagJobDone = false;
+    bool m_tagWaiting = false; // for its turn in the background
+    QPoint m_tagCaret; // where the caret was when the background run was asked for
+    qint64 m_taggedSize = -1, m_taggedTime = -1; // the file as the last run from disk read it
     qint64 m_fileTime = -1; // milliseconds since the epoch
     TTextEncoding m_encoding = TTextEncoding::Utf8;
     THighlighter *m_highlighter = nullptr;

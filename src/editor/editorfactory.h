@@ -17,6 +17,18 @@ class TEditor;
 class TFEConfig;
 class TProjectProp;
 
+// A run of the tags tool over one file going on while the editor does not wait; destroying it
+// ends the run.
+class ITagFileJob {
+public:
+    virtual ~ITagFileJob() = default;
+    // After the run: fills store as TagFile would have; true when errors were reported.
+    virtual bool Finish(TTagManager *store, const QString &reportAs, TErrorTable &errors) = 0;
+};
+
+// Whether the project's tags of a file could be taken, and whether the tool had found an error.
+enum class TTagCopy { None, Clean, Error };
+
 // What the editors need of the tags subsystem; the application supplies it. Without it editors
 // have no private tag store and tag nothing.
 class IEditorTagging {
@@ -35,6 +47,22 @@ public:
     // The project asks for a full tagging run (or has no tags yet).
     virtual bool ProjectNeedsFullTagging(TProjectProp *project) = 0;
     virtual void TagProject(TProjectProp *project) = 0;
+    // Fills store with the project's tags of the file when they describe it as it is on disk
+    // (errors then gets the error the tool reported for it). None: the tool must run.
+    virtual TTagCopy CopyCurrentTags(TProjectProp *, const QString &, bool, TTagManager *,
+                                     TErrorTable &)
+    {
+        return TTagCopy::None;
+    }
+    // The project's tags of the file, just replaced, describe it at this size and time.
+    virtual void StampFileTags(TProjectProp *, const QString &, qint64, qint64) {}
+    // Whether StartTagFile runs the tool in the background; when not, an editor tags at once.
+    virtual bool TagsInBackground() const { return false; }
+    // Starts a run that does not block; finished comes later. Null: run TagFile instead.
+    virtual std::unique_ptr<ITagFileJob> StartTagFile(const QString &, bool, std::function<void()>)
+    {
+        return nullptr;
+    }
 };
 
 class TEditorFactory : public QObject, public IEditorFactory {
@@ -72,6 +100,9 @@ public:
     // Runs the help lookup for a word (F1 in an editor).
     void SetHelpLookup(std::function<void(const QString &word)> lookup) { m_help = std::move(lookup); }
     const std::function<void(const QString &)> &HelpLookup() const { return m_help; }
+    // Told when an editor's tags arrived after its file was opened (tagged in the background).
+    void SetTagsArrived(std::function<void()> arrived) { m_tagsArrived = std::move(arrived); }
+    const std::function<void()> &TagsArrived() const { return m_tagsArrived; }
 
     // Untitled numbers when no commands module exists (tools and benchmarks).
     int AllocUntitledNumber();
@@ -84,5 +115,6 @@ private:
     TProjectProp *m_project = nullptr;
     IEditorTagging *m_tagging = nullptr;
     std::function<void(const QString &)> m_help;
+    std::function<void()> m_tagsArrived;
     QList<int> m_untitled;
 };

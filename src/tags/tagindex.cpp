@@ -297,6 +297,9 @@ TTagManager::TRecord TTagManager::Import(const TTagManager &source, const TRecor
 void TTagManager::ReplaceFileTags(const QString &fileName, const TTagManager &source)
 {
     Check(!fileName.isEmpty() && !IsRelativePath(fileName), "file name must be absolute");
+    // What the file's tags now describe only a stamp set afterwards can tell.
+    m_stamps.insert(fileName, TStamp());
+    m_fileErrors.remove(fileName);
     const uint32_t fileId = m_text.Find(fileName);
     auto ofFile = [&](int i) {
         const TRecord &r = m_recs[size_t(i)];

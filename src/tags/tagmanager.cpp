@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -36,6 +37,26 @@ bool AllDigits(QStringView s)
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return false;
     return true;
+}
+
+// Where ";\"" first stands, or -1: a plain scan, which a two-character search in Qt is not.
+qsizetype MarkerAt(QStringView line)
+{
+    const QChar *d = line.data();
+    for (qsizetype i = 0, n = line.size() - 1; i < n; ++i)
+        if (d[i] == u';' && d[i + 1] == u'"')
+            return i;
+    return -1;
+}
+
+// The number of line feeds, found a block at a time.
+qsizetype CountLineFeeds(const char *data, qsizetype size)
+{
+    qsizetype n = 0;
+    for (const char *p = data, *end = data + size;
+         (p = static_cast<const char *>(memchr(p, '\n', size_t(end - p)))) != nullptr; ++p)
+        ++n;
+    return n;
 }
 
 TTagKind KindOfLetter(QStringView letter)
@@ -133,6 +154,8 @@ struct TTagManager::TParse {
     bool hasLast = false;
     uint32_t lastScope = 0, lastParams = 0, lastType = 0, lastNs = 0;
     TBadLines bad;
+    // The file a tag line's file field names.
+    QString FileName(const QString &field) const;
 };
 
 TTagManager::TTagManager()
@@ -165,8 +188,65 @@ void TTagManager::Clear()
     m_keysUsed = 0;
     m_parens = m_text.Intern(u"()");
     m_modifiers = false;
+    m_stamps.clear();
+    m_loadedTagFiles.clear();
+    m_fileErrors.clear();
     ++m_generation;
     m_indexValid = true; // an empty store is fully indexed
+}
+
+void TTagManager::SetFileStamp(const QString &fileName, qint64 size, qint64 modified)
+{
+    m_stamps.insert(fileName, {size, modified});
+}
+
+bool TTagManager::HoldsCurrentTags(const QString &fileName, const QString &tagFile) const
+{
+    const QFileInfo fi(fileName);
+    if (!fi.isFile())
+        return false;
+    const qint64 modified = fi.lastModified().toMSecsSinceEpoch();
+    const auto stamp = m_stamps.constFind(fileName);
+    if (stamp != m_stamps.constEnd())
+        return stamp->size >= 0 && stamp->size == fi.size() && stamp->modified == modified;
+    // A file changed in the very millisecond the tag file was written may have changed after
+    // the tool read it: only an older file counts.
+    const qint64 loaded = m_loadedTagFiles.value(tagFile, -1);
+    return loaded >= 0 && modified < loaded;
+}
+
+bool TTagManager::FileError(const QString &fileName, TErrorData &error) const
+{
+    const auto it = m_fileErrors.constFind(fileName);
+    if (it == m_fileErrors.constEnd())
+        return false;
+    error = *it;
+    return true;
+}
+
+void TTagManager::CopyFileTags(const QString &fileName, const TTagManager &source)
+{
+    Check(!fileName.isEmpty() && !IsRelativePath(fileName), "file name must be absolute");
+    const uint32_t fileId = source.m_text.Find(fileName);
+    if (fileId == TTagStrings::None)
+        return;
+    // A file tagged alone names itself in both spellings.
+    const uint32_t file = FileIndex(fileName, fileName);
+    m_modifiers = m_modifiers || source.m_modifiers;
+    for (int i = 0; i < source.m_count; ++i) {
+        const TRecord &r = source.m_recs[size_t(i)];
+        if (r.kind == tagNone || source.m_files[r.file].nameId != fileId)
+            continue;
+        TRecord rec = r;
+        const TTagStrings &from = source.m_text;
+        for (uint32_t *id : {&rec.name, &rec.params, &rec.scope, &rec.type, &rec.ns,
+                             &rec.summary, &rec.links})
+            *id = m_text.Intern(from.View(*id));
+        rec.file = file;
+        rec.parent = -1;
+        m_recs[size_t(AppendSlot())] = rec;
+    }
+    RebuildIndex();
 }
 
 QString TTagManager::NameKey(const QString &name)
@@ -251,12 +331,14 @@ void TTagManager::LoadTagFile(const QString &fileName, const QString &baseDir)
     QFile file(fileName);
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return;
+    // Taken before the contents: a file rewritten meanwhile counts as newer, not older.
+    const qint64 written = QFileInfo(fileName).lastModified().toMSecsSinceEpoch();
     const QByteArray bytes = file.readAll();
     file.close();
     const char *data = bytes.constData();
     const qsizetype size = bytes.size();
     // Lines as a split at LF gives them, without the empty piece after a final LF.
-    int lines = int(bytes.count('\n')) + 1;
+    int lines = int(CountLineFeeds(data, size)) + 1;
     if (size == 0 || data[size - 1] == '\n')
         --lines;
     IProgressDialog *progress = ProgressDialog();
@@ -301,6 +383,7 @@ void TTagManager::LoadTagFile(const QString &fileName, const QString &baseDir)
             return;
     }
     ParseEnd(parse);
+    m_loadedTagFiles.insert(fileName, written);
     if (progress && progress->IsVisible())
         progress->Hide();
 }
@@ -351,10 +434,32 @@ void TTagManager::ParseEnd(TParse &parse)
         Tell(parse.bad.Message());
 }
 
+QString TTagManager::TParse::FileName(const QString &field) const
+{
+    if (!forcedFileName.isEmpty())
+        return forcedFileName;
+    if (IsRelativePath(field) && !baseDir.isEmpty())
+        return IncludeTrailingDelimiter(baseDir) + field;
+    return field;
+}
+
 bool TTagManager::ParseLine(QStringView line, int lineNo, TParse &parse)
 {
-    if (line.isEmpty() || line.startsWith(QLatin1Char('!')))
+    if (line.isEmpty())
         return true;
+    if (line.startsWith(QLatin1Char('!'))) {
+        // file TAB line TAB message, after the mark and a TAB
+        static const QString mark = QLatin1String(ErrorLineMark) + QLatin1Char('\t');
+        if (!line.startsWith(mark))
+            return true;
+        const QStringView rest = line.mid(mark.size());
+        const qsizetype a = rest.indexOf(QLatin1Char('\t'));
+        const qsizetype b = a < 0 ? -1 : rest.indexOf(QLatin1Char('\t'), a + 1);
+        if (b > a + 1)
+            m_fileErrors.insert(parse.FileName(rest.left(a).toString()),
+                                {rest.mid(a + 1, b - a - 1).toInt(), rest.mid(b + 1).toString()});
+        return true;
+    }
     auto stop = [&](const QString &message) {
         Tell(message);
         Clear();
@@ -362,7 +467,7 @@ bool TTagManager::ParseLine(QStringView line, int lineNo, TParse &parse)
             parse.progress->Hide();
         return false;
     };
-    const qsizetype marker = line.indexOf(QLatin1String(";\""));
+    const qsizetype marker = MarkerAt(line);
     if (marker < 0)
         return stop(QStringLiteral("Invalid tag file format [0] on line %1").arg(lineNo)
                     + parse.crlf + line.toString());
@@ -382,13 +487,7 @@ bool TTagManager::ParseLine(QStringView line, int lineNo, TParse &parse)
     rec.name = m_text.Intern(fields[0]);
     if (!parse.hasLast || fields[1] != parse.lastField) {
         const QString field = fields[1].toString();
-        QString name;
-        if (!parse.forcedFileName.isEmpty())
-            name = parse.forcedFileName;
-        else if (IsRelativePath(field) && !parse.baseDir.isEmpty())
-            name = IncludeTrailingDelimiter(parse.baseDir) + field;
-        else
-            name = field;
+        const QString name = parse.FileName(field);
         const QString rel = parse.baseDir.isEmpty() ? name : MakeRelativePath(name, parse.baseDir);
         parse.lastFile = FileIndex(name, rel);
         parse.lastField = field;

@@ -11,8 +11,11 @@
 
 #include <QHash>
 #include <QList>
+#include <QProcess>
 #include <QQueue>
 #include <QStringList>
+#include <functional>
+#include <memory>
 #include <vector>
 
 class TFEConfig;
@@ -115,12 +118,30 @@ public:
     // The class and its ancestors only.
     std::vector<int> ParentPositions(const QString &className) const;
 
+    // Which state on disk a file's tags describe, so that an editor opened on an unchanged
+    // file takes them from here instead of running the tool. Tags loaded from a tag file
+    // describe the files older than it; after ReplaceFileTags only a stamp says.
+    void SetFileStamp(const QString &fileName, qint64 size, qint64 modified);
+    // The file is as its tags here describe it: it matches its stamp, or (never replaced
+    // here) it is older than tagFile, which this store loaded.
+    bool HoldsCurrentTags(const QString &fileName, const QString &tagFile) const;
+    // The syntax error the project run reported for a file, as its tag file recorded it.
+    bool FileError(const QString &fileName, TErrorData &error) const;
+    // This store gets the tags of fileName that source holds, as a run over that file alone
+    // would have given them.
+    void CopyFileTags(const QString &fileName, const TTagManager &source);
+
     // Runs of the tags tool. Both return true when error lines were recognised.
     bool TagProject(const QString &makeFile, const QString &projectDir, TErrorTable &errors,
                     const QString &tagsFile);
     bool TagFile(const QString &fileName, int langFlag, TErrorTable &errors, bool showProgress,
                  const QString &realFileName = QString());
     static void ProjectTagProgress(const QString &line);
+    // What TagFile does with the lines of a run: errors recognised (or shown), tags parsed.
+    bool TakeFileRun(const QStringList &outLines, const QStringList &errLines,
+                     TErrorTable &errors, const QString &realFileName);
+    // The line a tag file carries for a file the project run found a syntax error in.
+    static constexpr const char *ErrorLineMark = "!_QV_SYNTAX_ERROR";
 
 private:
     // One tag, packed: texts are ids of the text pool, the file an index of m_files.
@@ -202,6 +223,14 @@ private:
     quint64 m_generation = 0;
     QString m_scratch; // a key being made
 
+    // Files whose tags were replaced since the load: their stamp (size -1: none).
+    struct TStamp {
+        qint64 size = -1, modified = -1;
+    };
+    QHash<QString, TStamp> m_stamps;
+    QHash<QString, qint64> m_loadedTagFiles; // tag file -> its time when loaded (ms)
+    QHash<QString, TErrorData> m_fileErrors;
+
     const TFEConfig *m_config = nullptr;
     bool m_indexValid = true; // false after AddTag or RemoveTag until the next rebuild
     // Whether any tag said "access" or "static": tag files written before the tool did are
@@ -219,4 +248,25 @@ public:
 
 private:
     const TFEConfig *m_config;
+};
+
+// A run of the tags tool over one file that does not wait for it: the tool runs while the
+// event loop goes on, and finished is called on this thread once it has ended.
+class TTagFileJob {
+public:
+    explicit TTagFileJob(const TFEConfig *config) : m_config(config) {}
+    ~TTagFileJob(); // ends a run still going
+    TTagFileJob(const TTagFileJob &) = delete;
+    TTagFileJob &operator=(const TTagFileJob &) = delete;
+    // False when the file is not to be tagged or the tool is not there (TagFile says why).
+    bool Start(const QString &fileName, int langFlag, std::function<void()> finished);
+    bool Running() const { return m_process && m_process->state() != QProcess::NotRunning; }
+    // Fills store as TagFile would have; true when error lines were recognised.
+    bool Finish(TTagManager &store, TErrorTable &errors, const QString &realFileName);
+
+private:
+    const TFEConfig *m_config;
+    std::unique_ptr<QProcess> m_process;
+    QString m_commandLine;
+    QByteArray m_out, m_err;
 };

@@ -76,6 +76,21 @@ bool TTagManager::TagProject(const QString &makeFile, const QString &projectDir,
                [](const QString &line) { ProjectTagProgress(line); });
     const bool result = err.lines.size() > 1 && ParseErrorLines(err.lines, errors);
     QByteArray bytes;
+    // The files with syntax errors go on record with their tags, so that an editor opened on
+    // one later marks its error without running the tool again. Readers skip "!" lines.
+    if (result) {
+        errors.Restart();
+        while (errors.Next()) {
+            const TErrorData *e = errors.CurrentValue();
+            QString msg = e ? e->Msg : QString();
+            msg.replace(QLatin1Char('\t'), QLatin1Char(' '));
+            bytes += QStringLiteral("%1\t%2\t%3\t%4\n")
+                         .arg(QLatin1String(ErrorLineMark), errors.CurrentKey())
+                         .arg(e ? e->Line : 0)
+                         .arg(msg)
+                         .toUtf8();
+        }
+    }
     for (const QString &line : out.lines)
         bytes += line.toUtf8() + '\n';
     // Raises EFileError when the file cannot be written whole; an old one then stays.
@@ -96,16 +111,86 @@ bool TTagManager::TagFile(const QString &fileName, int langFlag, TErrorTable &er
     TStringListSink out, err;
     RunProcess(args, m_config->qmttagsBinary, &out, &err, QStringLiteral("Tagging source file"),
                showProgress);
+    return TakeFileRun(out.lines, err.lines, errors, realFileName);
+}
+
+bool TTagManager::TakeFileRun(const QStringList &outLines, const QStringList &errLines,
+                              TErrorTable &errors, const QString &realFileName)
+{
     bool result = false;
-    if (err.lines.size() > 1) {
-        if (ParseErrorLines(err.lines, errors))
+    if (errLines.size() > 1) {
+        if (ParseErrorLines(errLines, errors))
             result = true;
         else
             UserDialogs().MessageBox(TMsgKind::Error, QString(),
-                                     JoinStrings(err.lines, QStringLiteral("\r\n")), mbOK, mrOK);
+                                     JoinStrings(errLines, QStringLiteral("\r\n")), mbOK, mrOK);
     }
-    ParseTags(out.lines, QString(), realFileName);
+    QStringList lines = outLines;
+    ParseTags(lines, QString(), realFileName);
     return result;
+}
+
+TTagFileJob::~TTagFileJob()
+{
+    if (!m_process)
+        return;
+    m_process->disconnect();
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished(); // a killed child ends at once
+    }
+}
+
+bool TTagFileJob::Start(const QString &fileName, int langFlag, std::function<void()> finished)
+{
+    if (!m_config || !m_config->tagsEnabled || !QFileInfo::exists(fileName)
+        || !HasExtensionInList(fileName, m_config->phpExtensions))
+        return false;
+    const QString tool = m_config->qmttagsBinary;
+    const QFileInfo toolInfo(tool);
+    if (tool.isEmpty() || !toolInfo.isFile() || !toolInfo.isExecutable())
+        return false;
+    QStringList args;
+    if (langFlag == 1)
+        args << QStringLiteral("-5");
+    args << fileName;
+    m_commandLine = CommandLineText(tool, langFlag == 1 ? QStringList{args[0], Quoted(fileName)}
+                                                        : QStringList{Quoted(fileName)});
+    m_out.clear();
+    m_err.clear();
+    m_process = std::make_unique<QProcess>();
+    QProcess *p = m_process.get();
+    QObject::connect(p, &QProcess::readyReadStandardOutput, p,
+                     [this, p] { m_out += p->readAllStandardOutput(); });
+    QObject::connect(p, &QProcess::readyReadStandardError, p,
+                     [this, p] { m_err += p->readAllStandardError(); });
+    QObject::connect(p, &QProcess::finished, p, [this, p, finished] {
+        m_out += p->readAllStandardOutput();
+        m_err += p->readAllStandardError();
+        finished();
+    });
+    QObject::connect(p, &QProcess::errorOccurred, p, [p, finished](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart && p->state() == QProcess::NotRunning)
+            finished();
+    });
+    p->start(tool, args);
+    return true;
+}
+
+bool TTagFileJob::Finish(TTagManager &store, TErrorTable &errors, const QString &realFileName)
+{
+    TLineSplitter split;
+    QStringList out = split.Feed(m_out);
+    if (const QString rest = split.TakeRest(); !rest.isEmpty())
+        out << rest;
+    TLineSplitter splitErr;
+    QStringList err{m_commandLine};
+    err += splitErr.Feed(m_err);
+    if (const QString rest = splitErr.TakeRest(); !rest.isEmpty())
+        err << rest;
+    m_out.clear();
+    m_err.clear();
+    return store.TakeFileRun(out, err, errors, realFileName);
 }
 
 bool TProjectTaggingRun::Run(const QString &makeFile, const QString &workingDir,

@@ -18,8 +18,11 @@ void TTagStrings::Reserve(size_t texts, size_t chars)
     m_chars.reserve(m_chars.size() + chars);
     m_offsets.reserve(m_offsets.size() + texts);
     m_links.reserve(m_links.size() + texts);
-    while ((m_links.size() + texts) * 2 > m_table.size())
-        Grow();
+    size_t size = m_table.size();
+    while ((m_links.size() + texts) * 2 > size)
+        size *= 2;
+    if (size != m_table.size())
+        Rehash(size); // once, not once per doubling
 }
 
 void TTagStrings::ResetChains()
@@ -49,7 +52,12 @@ uint32_t TTagStrings::Find(QStringView text) const
 
 void TTagStrings::Grow()
 {
-    std::vector<TSlot> table(m_table.size() * 2);
+    Rehash(m_table.size() * 2);
+}
+
+void TTagStrings::Rehash(size_t size)
+{
+    std::vector<TSlot> table(size);
     const size_t mask = table.size() - 1;
     for (const TSlot &s : m_table) {
         if (s.id1 == 0)

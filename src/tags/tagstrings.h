@@ -46,6 +46,7 @@ public:
 private:
     static uint32_t Hash(QStringView text);
     void Grow();
+    void Rehash(size_t size); // a power of two
 
     std::vector<char16_t> m_chars;
     std::vector<uint32_t> m_offsets; // text i is [m_offsets[i], m_offsets[i + 1])

@@ -12,6 +12,7 @@
 #include "common/mainnotify.h"
 #include "common/progressdialog.h"
 #include "editor/commandsmodule.h"
+#include "editor/editor.h"
 #include "mainformfixture.h"
 #include "project/projectprop.h"
 #include "settings/installroot.h"
@@ -21,6 +22,7 @@
 
 #include <Qsci/qsciscintilla.h>
 #include <QAction>
+#include <QDateTime>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -139,6 +141,8 @@ class TestCompletion : public QObject {
     Q_OBJECT
 private slots:
     void openingTagsTheProjectWithProgress();
+    void editorsTakeCurrentTagsFromTheProject_data();
+    void editorsTakeCurrentTagsFromTheProject();
     void memberLists_data();
     void memberLists();
     void delayFromTheOptions_data();
@@ -198,6 +202,98 @@ void TestCompletion::openingTagsTheProjectWithProgress()
     // Closing the project takes its entry away.
     f.form->closeProject();
     QCOMPARE(code->topLevelItemCount(), 1);
+}
+
+void TestCompletion::editorsTakeCurrentTagsFromTheProject_data()
+{
+    QTest::addColumn<QString>("change"); // to cart.php after the project was tagged
+    QTest::addColumn<int>("runs");       // of the tool over cart.php alone
+    QTest::addColumn<QString>("method"); // one the editor's tags must hold
+    QTest::addColumn<int>("marked");     // the error line marked, or -1
+
+    QTest::newRow("unchanged") << "" << 0 << "addItem" << -1;
+    QTest::newRow("written after the tag file") << "write" << 1 << "discount" << -1;
+    QTest::newRow("syntax error the project run found") << "broken" << 0 << "total" << 17;
+    QTest::newRow("changed and broken since") << "write broken" << 1 << "discount" << 18;
+}
+
+// An editor opened on a project file the tag file describes as it is takes its tags from the
+// project and runs no tool; a file changed since is tagged in the background, and the tags
+// arrive in the editor and the project. A syntax error found by the project's run is marked
+// as a run of its own would have marked it.
+void TestCompletion::editorsTakeCurrentTagsFromTheProject()
+{
+    QFETCH(QString, change);
+    QFETCH(int, runs);
+    QFETCH(QString, method);
+    QFETCH(int, marked);
+    TFixture f;
+    // The tool, counting its runs.
+    const QString log = f.root.File("runs.log");
+    const QString tool = f.root.File("qmttags-counting");
+    WriteAll(tool, "#!/bin/sh\necho \"$@\" >> '" + log.toUtf8() + "'\nexec '" QV_BIN_DIR
+                   "/qmttags' \"$@\"\n");
+    QFile(tool).setPermissions(QFile(tool).permissions() | QFileDevice::ExeOwner);
+    f.form->config()->qmttagsBinary = tool;
+    const QString db = f.Project();
+    const QString cart = f.dir + "/cart.php";
+    QByteArray text = CartPhp;
+    if (change.contains("broken") && !change.contains("write"))
+        WriteAll(cart, text + "function broken(\n");
+    int projectErrorLists = 0; // the list of files the project's run found errors in
+    f.form->DialogRunner = [&](QDialog *) {
+        ++projectErrorLists;
+        return int(QDialog::Accepted);
+    };
+    f.form->doOpenProject(db);
+    QCOMPARE(projectErrorLists, change == "broken" ? 1 : 0);
+    QVERIFY(QFileInfo::exists(f.dir + "/shop.tags"));
+    if (change.contains("write")) {
+        text.replace("    public function total", "    public function discount() {}\n"
+                                                   "    public function total");
+        if (change.contains("broken"))
+            text += "function broken(\n";
+        WriteAll(cart, text);
+        QFile later(cart);
+        QVERIFY(later.open(QIODevice::ReadWrite));
+        QVERIFY(later.setFileTime(QDateTime::currentDateTime().addSecs(5),
+                                  QFileDevice::FileModificationTime));
+    }
+    QFile::remove(log);
+    IEditorPtr e = f.form->openOrActivateFile(cart);
+    QVERIFY(e);
+    const TTagManager *own = e->GetOwnTags();
+    TTagResults found;
+    QTRY_VERIFY(own->Find(method, {tagMethod}, found));
+    const auto singleRuns = [&] {
+        return QString::fromUtf8(ReadAll(log)).split('\n', Qt::SkipEmptyParts).filter(cart);
+    };
+    QCOMPARE(singleRuns().size(), runs);
+    QCOMPARE(own->Tags(found.first()).FileName, cart);
+    QCOMPARE(own->Tags(found.first()).RelFileName, cart);
+    // The project holds what the editor holds; a run that found an error changes nothing.
+    found.clear();
+    QCOMPARE(f.Store()->Find(method, {tagMethod}, found), marked < 0 || runs == 0);
+    const auto editor = std::dynamic_pointer_cast<TEditor>(e);
+    QVERIFY(editor);
+    QCOMPARE(editor->MarkedLine(), marked);
+    // The Code page shows the file's classes.
+    QTRY_VERIFY(!f.form->tagTree->findItems("Cart (Base)", Qt::MatchExactly | Qt::MatchRecursive)
+                     .isEmpty());
+    // Completion and Find Declaration work in it.
+    QsciScintilla *c = f.Edit("cart.php", 8);
+    QTest::keyClicks(c, "$this->");
+    QTRY_VERIFY_WITH_TIMEOUT(f.Completion()->ListActive(), 5000);
+    // (The members of a file with an error come from the project's last good tags.)
+    const QString member = marked < 0 ? method : QStringLiteral("addItem");
+    QVERIFY2(HasItem(f.Items(), member + "("), qPrintable(f.Items().join(" | ")));
+    QTest::keyClick(c, Qt::Key_Escape);
+    c->setCursorPosition(1, 20); // on "Base" of "extends Base"
+    QAction *action = f.form->commands()->actProjectFindDecl;
+    QVERIFY(f.form->CanFindDeclaration(action));
+    f.form->FindDeclaration();
+    QCOMPARE(QFileInfo(AppSlots::ActiveEditor->GetFilePath()).fileName(),
+             QStringLiteral("base.php"));
 }
 
 void TestCompletion::memberLists_data()

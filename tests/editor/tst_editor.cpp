@@ -110,6 +110,54 @@ public:
     void TagProject(TProjectProp *) override {}
 };
 
+// Takes the project's tags for the files named current, and runs the tool in the background
+// for the others: each run waits until the test ends it.
+class TBackgroundTagging : public TRecordingTagging {
+public:
+    struct Job : ITagFileJob {
+        TBackgroundTagging *owner = nullptr;
+        QString file;
+        bool Finish(TTagManager *store, const QString &reportAs, TErrorTable &) override
+        {
+            QStringList lines{QStringLiteral("fromRun\t%1\t1;\"\tf").arg(reportAs)};
+            store->ParseTags(lines, QString(), QString());
+            return false;
+        }
+        ~Job() override { owner->ended << file; }
+    };
+    QSet<QString> current;
+    QStringList started, ended, replaced, stamped;
+    QList<std::function<void()>> finish; // per started run, in order
+    TTagCopy CopyCurrentTags(TProjectProp *, const QString &file, bool, TTagManager *store,
+                             TErrorTable &) override
+    {
+        if (!current.contains(file))
+            return TTagCopy::None;
+        QStringList lines{QStringLiteral("copied\t%1\t1;\"\tf").arg(file)};
+        store->ParseTags(lines, QString(), QString());
+        return TTagCopy::Clean;
+    }
+    void ReplaceFileTags(TProjectProp *, const QString &file, TTagManager *) override
+    {
+        replaced << QFileInfo(file).fileName();
+    }
+    void StampFileTags(TProjectProp *, const QString &file, qint64 size, qint64) override
+    {
+        stamped << QStringLiteral("%1 %2").arg(QFileInfo(file).fileName()).arg(size);
+    }
+    bool TagsInBackground() const override { return true; }
+    std::unique_ptr<ITagFileJob> StartTagFile(const QString &file, bool,
+                                              std::function<void()> finished) override
+    {
+        auto job = std::make_unique<Job>();
+        job->owner = this;
+        job->file = QFileInfo(file).fileName();
+        started << job->file;
+        finish << finished;
+        return job;
+    }
+};
+
 class TstEditor : public QObject {
     Q_OBJECT
 private slots:
@@ -132,6 +180,7 @@ private slots:
     void savedAsFileJoinsTheProjectOnceWritten();
     void taggingCopiesStayOutOfTheUsersFolder_data();
     void taggingCopiesStayOutOfTheUsersFolder();
+    void openedFilesTakeCurrentTagsOrWaitForTheirTurn();
     void saveAllStopsAtFirstCancel();
     void saveAsUntitledCancelled();
     void saveAsOntoOpenEditorDiscardsIt();
@@ -610,6 +659,85 @@ void TstEditor::taggingCopiesStayOutOfTheUsersFolder()
         QCOMPARE(ReadAll(copyName), QByteArray("<?php // the user's own file of this name\n"));
     if (beside == QLatin1String("link"))
         QCOMPARE(QFileInfo(copyName).symLinkTarget(), victim);
+}
+
+// An editor opened on a file whose tags the project holds as they are takes them and runs
+// nothing; the others are tagged in the background one at a time, an editor on screen
+// first. Typing, saving or closing ends an editor's claim; a run's result reaches the
+// editor and the project, stamped with the file it read.
+void TstEditor::openedFilesTakeCurrentTagsOrWaitForTheirTurn()
+{
+    TBackgroundTagging tagging;
+    m_factory->SetTagging(&tagging);
+    m_config->tagsEnabled = true;
+    m_config->phpExtensions = {QStringLiteral("php")};
+    TProjectProp project;
+    project.projectDirectory = m_dir->path();
+    project.projectName = QStringLiteral("p");
+    project.SetProjectFileName(FilePath(QStringLiteral("p.qvdb")));
+    project.SaveProject(false);
+    QVERIFY(project.OpenProject(FilePath(QStringLiteral("p.qvdb"))));
+    m_factory->SetProject(&project);
+    int arrived = 0;
+    m_factory->SetTagsArrived([&arrived] { ++arrived; });
+    const auto detach = qScopeGuard([this] {
+        m_factory->DiscardAll();
+        m_factory->SetProject(nullptr);
+        m_factory->SetTagging(nullptr);
+        m_factory->SetTagsArrived({});
+    });
+    for (const char *n : {"a.php", "b.php", "c.php", "d.php", "e.php", "f.php"})
+        WriteAll(FilePath(QLatin1String(n)), "<?php\n");
+    tagging.current << FilePath(QStringLiteral("a.php"));
+    const auto names = [](const TTagManager *store) {
+        QStringList out;
+        for (int i = 0; i < store->Count(); ++i)
+            out << store->Tags(i).Name;
+        return out;
+    };
+    // The project's current tags: no run at all.
+    IEditorPtr a = Open(FilePath(QStringLiteral("a.php")));
+    QCOMPARE(names(a->GetOwnTags()), QStringList{"copied"});
+    QVERIFY(tagging.runs.isEmpty() && tagging.started.isEmpty() && tagging.replaced.isEmpty());
+    // The others are tagged in the background, one run at a time; a new editor is on screen.
+    IEditorPtr b = Open(FilePath(QStringLiteral("b.php")));
+    QTRY_COMPARE(tagging.started, QStringList{"b.php"});
+    QVERIFY(tagging.runs.isEmpty()); // nobody waited for a run
+    QCOMPARE(b->GetOwnTags()->Count(), 0);
+    IEditorPtr c = Open(FilePath(QStringLiteral("c.php")));
+    IEditorPtr d = Open(FilePath(QStringLiteral("d.php")));
+    IEditorPtr e = Open(FilePath(QStringLiteral("e.php")));
+    QCOMPARE(tagging.started, QStringList{"b.php"});
+    // A result reaches the editor, the project and the Code page; the next run is the
+    // editor on screen's, before those opened earlier.
+    tagging.finish[0]();
+    QTRY_COMPARE(names(b->GetOwnTags()), QStringList{"fromRun"});
+    QCOMPARE(tagging.replaced, QStringList{"b.php"});
+    QCOMPARE(tagging.stamped, QStringList{"b.php 6"});
+    QCOMPARE(arrived, 1);
+    QTRY_COMPARE(tagging.started, (QStringList{"b.php", "e.php"}));
+    // With none on screen waiting, the one that waited longest, when idle.
+    a->Activate();
+    tagging.finish[1]();
+    QTRY_COMPARE(tagging.started, (QStringList{"b.php", "e.php", "c.php"}));
+    QCOMPARE(names(e->GetOwnTags()), QStringList{"fromRun"});
+    // Typing in a waiting editor tags its text instead, and the run never comes.
+    Type(d, QStringLiteral("// typed\n"));
+    d->TagText(0, false);
+    QCOMPARE(tagging.runs.size(), 1);
+    // Closing an editor ends its run; the next waiting one starts.
+    IEditorPtr f = Open(FilePath(QStringLiteral("f.php")));
+    c->Discard();
+    QVERIFY(tagging.ended.contains("c.php"));
+    QTRY_COMPARE(tagging.started, (QStringList{"b.php", "e.php", "c.php", "f.php"}));
+    // Saving tags at once: the waiting or running claim goes.
+    Type(f, QStringLiteral("// typed\n"));
+    f->Save();
+    QVERIFY(tagging.ended.contains("f.php"));
+    QCOMPARE(tagging.runs.size(), 2);
+    QCOMPARE(tagging.runs.last().reportAs, FilePath(QStringLiteral("f.php")));
+    QCOMPARE(tagging.started.size(), 4); // d never ran in the background
+    QCOMPARE(names(d->GetOwnTags()), QStringList{});
 }
 
 void TstEditor::saveAllStopsAtFirstCancel()

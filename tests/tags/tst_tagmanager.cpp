@@ -7,7 +7,9 @@
 #include "recordingprogress.h"
 #include "testroot.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QtTest>
 
 namespace {
@@ -73,6 +75,9 @@ private slots:
     void replaceFileTagsKeepsOtherCase();
     void replaceFileTagsMatchesFullRebuild_data();
     void replaceFileTagsMatchesFullRebuild();
+    void currentTagsOfAFile_data();
+    void currentTagsOfAFile();
+    void copiedFileTagsAreARunAlone();
     void parentIndexAndFind();
     void classChain_data();
     void classChain();
@@ -533,6 +538,117 @@ void TestTagManager::replaceFileTagsMatchesFullRebuild()
             QCOMPARE(la.items, lb.items);
         }
     }
+}
+
+// Whether the store's tags of a file describe it as it is on disk: older than the tag file it
+// was loaded from, or matching the stamp its last run left; a replacement without a stamp
+// (the tags of typed text) never does.
+void TestTagManager::currentTagsOfAFile_data()
+{
+    QTest::addColumn<QString>("change"); // what happens after the tag file is loaded
+    QTest::addColumn<bool>("current");
+
+    QTest::newRow("unchanged since the tag file") << "" << true;
+    QTest::newRow("written after the tag file") << "touch" << false;
+    QTest::newRow("another tag file was loaded") << "other tag file" << false;
+    QTest::newRow("store cleared") << "clear" << false;
+    QTest::newRow("missing") << "remove" << false;
+    QTest::newRow("tags replaced, no stamp") << "replace" << false;
+    QTest::newRow("replaced and stamped") << "replace stamp" << true;
+    QTest::newRow("stamped, then the file grew") << "replace stamp grow" << false;
+    QTest::newRow("stamped, then touched") << "replace stamp touch" << false;
+}
+
+void TestTagManager::currentTagsOfAFile()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, current);
+    TTestRoot root;
+    const QString dir = QDir::cleanPath(root.Path());
+    const QString file = dir + QStringLiteral("/a.php");
+    const QString tags = dir + QStringLiteral("/p.tags");
+    const auto setTime = [&](int seconds) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(seconds),
+                              QFileDevice::FileModificationTime));
+    };
+    WriteAll(file, "<?php function f() {}\n");
+    setTime(-60);
+    WriteAll(tags, "f\ta.php\t1;\"\tf\n");
+    TTagManager store;
+    store.LoadTagFile(tags, dir);
+    QCOMPARE(store.Count(), 1);
+    const auto touch = [&] { setTime(60); };
+    if (change.contains(QLatin1String("replace"))) {
+        TTagManager own;
+        Load(own, "g|" + file + "|1;\"|f");
+        store.ReplaceFileTags(file, own);
+    }
+    if (change.contains(QLatin1String("stamp"))) {
+        const QFileInfo fi(file);
+        store.SetFileStamp(file, fi.size(), fi.lastModified().toMSecsSinceEpoch());
+    }
+    if (change.contains(QLatin1String("grow")))
+        WriteAll(file, "<?php function f() {} function g() {}\n");
+    if (change.contains(QLatin1String("touch")))
+        touch();
+    if (change == QLatin1String("clear"))
+        store.Clear();
+    if (change == QLatin1String("remove"))
+        QFile::remove(file);
+    const QString asked = change == QLatin1String("other tag file") ? dir + "/q.tags" : tags;
+    QCOMPARE(store.HoldsCurrentTags(file, asked), current);
+}
+
+// An editor's store filled from the project's tags holds what a run over the file alone
+// gives: the file's tags only, named by the absolute name in both spellings, with their own
+// parent links.
+void TestTagManager::copiedFileTagsAreARunAlone()
+{
+    TTagManager project;
+    QStringList lines = Lines("Other|x.php|1;\"|c\n"
+                              "Cart|cart.php|2;\"|c|inherits:Base|namespace:App|end-line:30\n"
+                              "add|cart.php|10;\"|m|class:Cart|namespace:App|parameters:($id)"
+                              "|access:private|properties:static|type:int|summary:Adds.\n"
+                              "Base|base.php|1;\"|c|namespace:App\n"
+                              "MAX|cart.php|1;\"|d");
+    project.ParseTags(lines, QStringLiteral("/p"), QString());
+    TTagManager own;
+    own.CopyFileTags(QStringLiteral("/p/cart.php"), project);
+    TTagManager alone;
+    QStringList mine = Lines("Cart|/p/cart.php|2;\"|c|inherits:Base|namespace:App|end-line:30\n"
+                             "add|/p/cart.php|10;\"|m|class:Cart|namespace:App|parameters:($id)"
+                             "|access:private|properties:static|type:int|summary:Adds.\n"
+                             "MAX|/p/cart.php|1;\"|d");
+    alone.ParseTags(mine, QString(), QString());
+    QCOMPARE(own.Count(), 3);
+    for (int i = 0; i < own.Count(); ++i) {
+        const TSourceTag a = own.Tags(i), b = alone.Tags(i);
+        QCOMPARE(a.Name, b.Name);
+        QCOMPARE(a.FileName, QStringLiteral("/p/cart.php"));
+        QCOMPARE(a.RelFileName, b.RelFileName);
+        QCOMPARE(a.Params, b.Params);
+        QCOMPARE(a.Line, b.Line);
+        QCOMPARE(a.EndLine, b.EndLine);
+        QCOMPARE(a.Kind, b.Kind);
+        QCOMPARE(a.Scope, b.Scope);
+        QCOMPARE(a.Type, b.Type);
+        QCOMPARE(a.Namespace, b.Namespace);
+        QCOMPARE(a.Access, b.Access);
+        QCOMPARE(a.Static, b.Static);
+        QCOMPARE(a.Summary, b.Summary);
+        QCOMPARE(a.ParentIndex, b.ParentIndex);
+        QCOMPARE(a.Key, b.Key);
+    }
+    TCompletionList members;
+    own.FillClassMembers(QStringLiteral("App\\Cart"), {QStringLiteral("App\\Cart"), true},
+                         members);
+    QCOMPARE(members.items.size(), 1);
+    // A file the project holds nothing for leaves the store empty.
+    TTagManager none;
+    none.CopyFileTags(QStringLiteral("/p/none.php"), project);
+    QCOMPARE(none.Count(), 0);
 }
 
 void TestTagManager::parentIndexAndFind()

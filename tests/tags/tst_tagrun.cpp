@@ -36,6 +36,8 @@ class TestTagRun : public QObject {
 private slots:
     void tagFile_data();
     void tagFile();
+    void tagFileInTheBackground_data();
+    void tagFileInTheBackground();
     void tagProjectWritesFileAndProgress();
     void tagFileWriteFailureKeepsTheOldFile();
     void composerPackages_data();
@@ -111,6 +113,65 @@ void TestTagRun::tagFile()
     qunsetenv("QV_FAKE_RECORD");
 }
 
+// The same runs without waiting: the tool goes on while the event loop does, and its output
+// fills the store as the waiting run's does.
+void TestTagRun::tagFileInTheBackground_data()
+{
+    tagFile_data();
+}
+
+void TestTagRun::tagFileInTheBackground()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, file);
+    QFETCH(int, lang);
+    QFETCH(bool, result);
+    QFETCH(int, tags);
+    QFETCH(int, messages);
+    QFETCH(QString, args);
+    TTestRoot root;
+    TScriptedDialogs dialogs;
+    const QString dir = QDir::cleanPath(root.Path());
+    const QString path = dir + QLatin1Char('/') + file;
+    WriteAll(path, "<?php\n");
+    WriteAll(root.File(QStringLiteral("script")), script.arg(path).toUtf8());
+    qputenv("QV_FAKE_SCRIPT", root.File(QStringLiteral("script")).toUtf8());
+    qputenv("QV_FAKE_RECORD", root.File(QStringLiteral("record")).toUtf8());
+    TFEConfig config(nullptr, nullptr);
+    config.qmttagsBinary = QStringLiteral(QV_FAKE_TOOL);
+    config.tagsEnabled = true;
+    config.phpExtensions = QStringList{QStringLiteral("php"), QStringLiteral("inc")};
+    TTagManager store;
+    TErrorTable errors;
+    const QString real = dir + QStringLiteral("/real.php");
+    int finished = 0;
+    {
+        TTagFileJob job(&config);
+        const bool started = job.Start(path, lang, [&finished] { ++finished; });
+        QCOMPARE(started, args != QLatin1String("-"));
+        if (started) {
+            QTRY_COMPARE(finished, 1);
+            QVERIFY(!job.Running());
+            QCOMPARE(job.Finish(store, errors, real), result);
+        }
+    }
+    QCOMPARE(finished, args == QLatin1String("-") ? 0 : 1);
+    QCOMPARE(store.Count(), tags);
+    if (tags)
+        QCOMPARE(store.Tags(0).FileName, real);
+    QCOMPARE(dialogs.Count(), messages);
+    if (messages) // what the waiting run shows: the command line first
+        QVERIFY(dialogs.Texts().constFirst().startsWith(QStringLiteral(QV_FAKE_TOOL " \"")));
+    const QStringList recorded = QString::fromUtf8(ReadAll(root.File(QStringLiteral("record"))))
+                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (args == QLatin1String("-"))
+        QVERIFY(recorded.isEmpty());
+    else
+        QCOMPARE(recorded.mid(1), args.arg(dir).split(QLatin1Char('|')));
+    qunsetenv("QV_FAKE_SCRIPT");
+    qunsetenv("QV_FAKE_RECORD");
+}
+
 void TestTagRun::tagProjectWritesFileAndProgress()
 {
     TTestRoot root;
@@ -131,8 +192,12 @@ void TestTagRun::tagProjectWritesFileAndProgress()
     const QString before = QDir::currentPath();
     QVERIFY(run.Run(dir + QStringLiteral("/shop.qvmak"), dir, errors, dir + "/shop.tags"));
     QCOMPARE(QDir::currentPath(), before);
-    QCOMPARE(ReadAll(dir + "/shop.tags"), QByteArray("A\t/p/a.php\t1;\"\tc\n"));
+    // The file with an error goes on record first, in a line every reader skips.
+    QCOMPARE(ReadAll(dir + "/shop.tags"),
+             "!_QV_SYNTAX_ERROR\t" + dir.toUtf8() + "/b.php\t4\tbad token\n"
+             "A\t/p/a.php\t1;\"\tc\n");
     QCOMPARE(errors.Count(), 1);
+    QVERIFY(QFile::copy(dir + "/shop.tags", dir + "/first.tags"));
     QCOMPARE(progress.captions, QStringList{QStringLiteral("Tagging project...")});
     QCOMPARE(progress.maximum, 41);
     QCOMPARE(progress.position, 4); // the announcement and three file lines
@@ -147,6 +212,15 @@ void TestTagRun::tagProjectWritesFileAndProgress()
     QVERIFY(!run.Run(dir + "/shop.qvmak", dir, errors, dir + "/shop.tags"));
     QCOMPARE(ReadAll(dir + "/shop.tags"), QByteArray());
     SetProgressDialog(nullptr);
+    // The store that loads the first tag file knows the error, by the file's full name.
+    TTagManager loaded;
+    loaded.LoadTagFile(dir + "/first.tags", dir);
+    QCOMPARE(loaded.Count(), 1);
+    TErrorData recordedError;
+    QVERIFY(loaded.FileError(dir + "/b.php", recordedError));
+    QCOMPARE(recordedError.Line, 4);
+    QCOMPARE(recordedError.Msg, QStringLiteral("bad token"));
+    QVERIFY(!loaded.FileError(QStringLiteral("/p/a.php"), recordedError));
     qunsetenv("QV_FAKE_SCRIPT");
     qunsetenv("QV_FAKE_RECORD");
 }
