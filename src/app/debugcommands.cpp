@@ -247,6 +247,7 @@ void TDebugCommands::createDebugSession()
     session->OnStateChange = std::bind(&TDebugCommands::debuggerStateChangeEvent, this, _1, _2, _3);
     session->OnProgramOutput = std::bind(&TDebugCommands::debuggerProgramOutputEvent, this, _1, _2);
     session->OnProgramError = std::bind(&TDebugCommands::debuggerProgramErrorEvent, this, _1, _2);
+    session->OnLineInfo = std::bind(&TDebugCommands::debuggerLineInfoEvent, this, _1, _2);
     session->BreakOnExceptions = actDebugBreakOnExceptions->isChecked();
     m_session = session;
     AppSlots::Debugger = session;
@@ -270,6 +271,18 @@ void TDebugCommands::LoadLineInfo(const IEditorPtr &e)
     e->Repaint();
 }
 
+void TDebugCommands::debuggerLineInfoEvent(TDebugger *sender, const QString &file)
+{
+    // The editor shows its code lines now; one closed meanwhile needs them no more.
+    IEditorFactory *f = Factory();
+    IEditorPtr e = f ? f->FindEditor(file) : nullptr;
+    if (!e) {
+        sender->ClearLineInfo(file);
+        return;
+    }
+    e->Repaint();
+}
+
 void TDebugCommands::releaseDebugSession()
 {
     if (m_session) {
@@ -282,6 +295,7 @@ void TDebugCommands::releaseDebugSession()
         m_session->OnStateChange = nullptr;
         m_session->OnProgramOutput = nullptr;
         m_session->OnProgramError = nullptr;
+        m_session->OnLineInfo = nullptr;
     }
     if (AppSlots::Debugger == m_session)
         AppSlots::Debugger.reset();

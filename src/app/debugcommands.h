@@ -79,6 +79,8 @@ public:
     void debuggerStateChangeEvent(TDebugger *sender, int oldState, int newState);
     void debuggerProgramOutputEvent(TDebugger *sender, const QStringList &lines);
     void debuggerProgramErrorEvent(TDebugger *sender, const QString &text);
+    // The code lines of a file arrived (they are asked for without waiting).
+    void debuggerLineInfoEvent(TDebugger *sender, const QString &file);
 
     // Commands.
     void actDebugRunExecute();

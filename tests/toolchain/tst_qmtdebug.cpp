@@ -26,6 +26,41 @@ private slots:
         QVERIFY(ParsePhpdbgFrames("[Not executing!]").isEmpty());
     }
 
+    void codeLines_data()
+    {
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QList<int>>("lines");
+        QTest::newRow("statements, blank and comment lines")
+            << QByteArray("<?php\n$a = 1;\n\n// c\necho $a; # d\n") << QList<int>{2, 5};
+        QTest::newRow("a function's head and braces")
+            << QByteArray("<?php\nfunction f(int $x)\n{\n    return $x;\n}\n") << QList<int>{4};
+        QTest::newRow("class members")
+            << QByteArray("<?php\nclass A\n{\n    public $p = 1;\n    public function m()\n"
+                          "    {\n        return 2;\n    }\n}\n")
+            << QList<int>{7};
+        QTest::newRow("a string over two lines")
+            << QByteArray("<?php\n$s = 'a\nb';\n$t = 2;\n") << QList<int>{2, 4};
+        QTest::newRow("a long array")
+            << QByteArray("<?php\nreturn [\n    'a' => 1,\n    'b' => 2,\n];\n")
+            << QList<int>{2, 3, 4, 5};
+        QTest::newRow("attribute and enum")
+            << QByteArray("<?php\n#[Attr]\nenum Suit\n{\n    case A;\n}\n$x = enum_exists('S');\n")
+            << QList<int>{5, 7};
+        QTest::newRow("inline HTML") << QByteArray("<p>\n<?php echo 1; ?>\n</p>\n")
+                                     << QList<int>{2};
+        QTest::newRow("doc comment and static")
+            << QByteArray("<?php\n/**\n * x\n */\nstatic $n = 0;\n$n++;\n") << QList<int>{6};
+        QTest::newRow("else and try") << QByteArray("<?php\nif ($a) {\n} else {\n    f();\n}\n"
+                                                    "try {\n    g();\n} finally {\n}\n")
+                                      << QList<int>{2, 4, 7};
+    }
+    // The lines a breakpoint can stop on, as PHP's own tokens tell them.
+    void codeLines()
+    {
+        QFETCH(QByteArray, source);
+        QTEST(PhpCodeLines(source), "lines");
+    }
+
     void stops_data()
     {
         QTest::addColumn<QString>("answer");
@@ -232,6 +267,10 @@ private slots:
             << QStringList{"Break on uncaught exceptions: off",
                            "Error: Uncaught RuntimeException in %1 on line 5: boom 1",
                            "Location: #f:0"};
+        QTest::newRow("code lines of a file")
+            << QByteArray("<?php\n$a = 1;\n\necho $a;\n")
+            << QByteArray("slavemode\nlineinfo main.php\nlineinfo nowhere.php\nquit\n")
+            << QByteArray() << QStringList{"(2 4)", "()"};
         QTest::newRow("large locals whole")
             << QByteArray("<?php\nfor ($i = 0; $i < 400; $i++) ${'v' . $i} = str_repeat('y', 60);"
                           "\n$end = 1;\n")
