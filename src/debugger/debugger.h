@@ -62,6 +62,9 @@ public:
     // that has not started stands in no function).
     bool CanStepOut() { return State == dsPaused && CanStep(); }
     void StepOut();
+    // What the user types for the program's standard input while it runs, and its end.
+    bool SendProgramInput(const QString &text) { return IsRunning() && m_proc->SendProgramInput(text); }
+    bool EndProgramInput() { return IsRunning() && m_proc->EndProgramInput(); }
     // A condition for an existing breakpoint (nothing happens on a line without one).
     void SetBreakpointCondition(const QString &file, int line, const TBreakpointCondition &c);
     TBreakpointCondition BreakpointCondition(const QString &file, int line) const;

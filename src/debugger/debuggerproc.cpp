@@ -603,6 +603,28 @@ bool TDebuggerProc::LineInfo(const QString &file, QList<int> &numbers)
     return true;
 }
 
+bool TDebuggerProc::WriteAside(const QByteArray &bytes)
+{
+    if (!Running || !m_process || m_process->state() != QProcess::Running)
+        return false;
+    if (IDebugViews *v = DebugViews(); v && v->WatcherShowing())
+        v->AppendWatch(IDebugViews::wpToDebugger, {QString::fromLocal8Bit(bytes).trimmed()});
+    return m_process->write(bytes) == bytes.size();
+}
+
+bool TDebuggerProc::SendProgramInput(const QString &text)
+{
+    QByteArray bytes;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        bytes += "input " + line.toLocal8Bit().replace('\r', QByteArray()) + '\n';
+    return WriteAside(bytes);
+}
+
+bool TDebuggerProc::EndProgramInput()
+{
+    return WriteAside("endinput\n");
+}
+
 void TDebuggerProc::AskLineInfo(const QString &file, TLineInfoDone done)
 {
     Ask(QStringLiteral("lineinfo ") + file,

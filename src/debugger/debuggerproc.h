@@ -86,6 +86,10 @@ public:
     using TLineInfoDone = std::function<void(bool ok, const QList<int> &numbers)>;
     void AskLineInfo(const QString &file, TLineInfoDone done);
     bool Evaluate(const QString &text, QStringList &lines);
+    // A line for the program's standard input, or the end of that input. Sent at once, also
+    // while the program runs; no answer comes back.
+    bool SendProgramInput(const QString &text);
+    bool EndProgramInput();
 
     // How long the start's answer and a short command's answer may take, in ms. A start
     // without an answer disables the debugger; a command without one offers a reset.
@@ -113,6 +117,7 @@ private:
     // already happened meanwhile). False on failure.
     bool Guarded(const std::function<void()> &step);
     bool ShortCommand(const QString &text, QStringList *lines);
+    bool WriteAside(const QByteArray &bytes);
 
     // Questions asked without a wait: at most one is sent and unanswered at a time (answers
     // have no names), the rest wait in line.

@@ -156,6 +156,8 @@ private slots:
     void breakpointsOnCodeLines_data();
     void breakpointsOnCodeLines();
     void silentBackEnd();
+    void programReadsItsOwnInput_data();
+    void programReadsItsOwnInput();
     void lineInfoInBackground_data();
     void lineInfoInBackground();
 
@@ -966,6 +968,50 @@ void TstDebugSession::silentBackEnd()
     QVERIFY(!d->CanRun());
     d->Run();
     QVERIFY(d->IsIdle());
+}
+
+void TstDebugSession::programReadsItsOwnInput_data()
+{
+    QTest::addColumn<QString>("input"); // sent once the program waits; empty: end of input
+    QTest::addColumn<QString>("got");
+    QTest::newRow("a line") << "typed here" << "got typed here";
+    QTest::newRow("end of input") << "" << "got ";
+}
+
+// A program that reads its standard input under the debugger gets what is sent for it
+// while it runs, or the end of its input; never the debugger's commands.
+void TstDebugSession::programReadsItsOwnInput()
+{
+    QFETCH(QString, input);
+    TScriptedDialogs dialogs;
+    auto d = std::make_shared<TDebugger>(SiteFile("stdin.php"), QString(), QString(), QmtEnv());
+    QStringList output;
+    d->OnProgramOutput = [&](TDebugger *s, const QStringList &l) {
+        output += l;
+        if (l.contains(QStringLiteral("waiting"))) {
+            QVERIFY(s->IsRunning());
+            QVERIFY(input.isEmpty() ? s->EndProgramInput() : s->SendProgramInput(input));
+        }
+    };
+    QTimer safety; // a program that never got its input is ended
+    safety.setSingleShot(true);
+    connect(&safety, &QTimer::timeout, [&] { d->Reset(); });
+    safety.start(30000);
+    d->Run();
+    safety.stop();
+    QVERIFY(d->IsIdle());
+    QTEST(output.value(output.indexOf(QStringLiteral("waiting")) + 1), "got");
+    // The next run waits for its own input again: a pause finds it there.
+    QTimer::singleShot(1500, [&] { d->Pause(); });
+    output.clear();
+    input = QStringLiteral("-");
+    d->OnProgramOutput = [&](TDebugger *, const QStringList &l) { output += l; };
+    safety.start(30000);
+    d->Run();
+    safety.stop();
+    QVERIFY(d->IsPaused());
+    QCOMPARE(d->CurrentLine, 3);
+    d->Reset();
 }
 
 void TstDebugSession::lineInfoInBackground_data()

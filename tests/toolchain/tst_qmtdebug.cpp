@@ -267,6 +267,14 @@ private slots:
             << QStringList{"Break on uncaught exceptions: off",
                            "Error: Uncaught RuntimeException in %1 on line 5: boom 1",
                            "Location: #f:0"};
+        // The program's standard input is its own: what the IDE sends for it, then its end;
+        // never the debugger's commands.
+        QTest::newRow("the program reads its own input")
+            << QByteArray("<?php\necho \"waiting\\n\";\n$l = fgets(STDIN);\necho \"got $l\";\n"
+                          "var_dump(fgets(STDIN));\n")
+            << QByteArray("slavemode\ninput hello\nendinput\nrun\nquit\n")
+            << QByteArray("(pdb)\nwaiting\ngot hello\nbool(false)\n(pdb)\n")
+            << QStringList{"Location: #f:0"};
         QTest::newRow("code lines of a file")
             << QByteArray("<?php\n$a = 1;\n\necho $a;\n")
             << QByteArray("slavemode\nlineinfo main.php\nlineinfo nowhere.php\nquit\n")

@@ -134,6 +134,7 @@ QList<TPhpdbgFrame> TDebugServer::Frames()
 QStringList TDebugServer::Restart(const QString &why)
 {
     m_executing = false;
+    m_dbg.DropProgramInput();
     m_returnBreaks.clear();
     QStringList lines;
     if (!why.isEmpty())
@@ -172,6 +173,7 @@ QStringList TDebugServer::Finish(const QString &answer, bool ok)
     m_exception = stop.ended ? QString() : stop.uncaught;
     if (stop.ended) {
         m_executing = false;
+        m_dbg.DropProgramInput();
         lines << QStringLiteral("Location: #f:0");
         return lines;
     }
@@ -195,7 +197,7 @@ QStringList TDebugServer::StartProgram(bool stopAtFirstLine)
     for (TBreak &b : m_breakpoints)
         b.counted = 0;
     if (!stopAtFirstLine) {
-        const bool ok = RunOn(QStringLiteral("run"), &answer);
+        const bool ok = RunOn(m_dbg.RunCommand(), &answer);
         return Finish(answer, ok);
     }
     // An opcode breakpoint on every statement finds the first line of the program; the
@@ -205,7 +207,7 @@ QStringList TDebugServer::StartProgram(bool stopAtFirstLine)
         return Restart(QStringLiteral("the PHP debugger ended unexpectedly"));
     static const QRegularExpression idRe(QStringLiteral("#(\\d+)"));
     const QString id = idRe.match(added).captured(1);
-    bool ok = m_dbg.Command(QStringLiteral("run"), true, &answer);
+    bool ok = m_dbg.Command(m_dbg.RunCommand(), true, &answer);
     for (int guard = 0; ok && guard < 200; ++guard) {
         if (ParsePhpdbgStop(answer).ended)
             break;
@@ -593,7 +595,7 @@ int RunDebug(const TQmtArgs &args, const TQmtConfig &config)
     }
     TDebugServer server(dbg, mainFile, wrapper);
     std::string line;
-    while (std::getline(std::cin, line)) {
+    while (dbg.NextCommand(&line)) {
         if (!server.Handle(QString::fromLocal8Bit(line.data(), qsizetype(line.size()))))
             break;
     }
