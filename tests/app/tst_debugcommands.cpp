@@ -343,6 +343,35 @@ private slots:
         QVERIFY(!f.Session()->HasLineInfo(f.File("loop.php")));
     }
 
+    // A program that reads its standard input under the debugger gets the line typed through
+    // the Debug menu, then the end of its input.
+    void programInputFromTheDebugMenu()
+    {
+        TFixture f;
+        f.form->doOpenProject(f.Project("stdin.php"));
+        QVERIFY(f.Session());
+        QAction *input = f.Debug()->actDebugProgramInput;
+        QVERIFY(f.form->debugMenu->actions().contains(input));
+        f.form->updateActions();
+        QVERIFY(!input->isEnabled()); // nothing runs to read it
+        bool offered = false;
+        QTimer::singleShot(1000, f.form.get(), [&] {
+            offered = input->isEnabled() && f.Debug()->actDebugEndProgramInput->isEnabled();
+            f.dialogs.QueueInput("from the menu");
+            input->trigger();
+        });
+        QTimer safety;
+        safety.setSingleShot(true);
+        connect(&safety, &QTimer::timeout, f.form.get(), [&] { f.Session()->Reset(); });
+        safety.start(30000);
+        f.Trigger(f.form->actDebugRun);
+        safety.stop();
+        QVERIFY(offered);
+        QVERIFY(f.Session()->IsIdle());
+        QVERIFY2(f.form->outputLines()->Lines().contains("got from the menu"),
+                 qPrintable(f.form->outputLines()->Lines().join('|')));
+    }
+
     void breakpointStepAndReset()
     {
         TFixture f;
