@@ -275,6 +275,16 @@ private slots:
             << QByteArray("slavemode\ninput hello\nendinput\nrun\nquit\n")
             << QByteArray("(pdb)\nwaiting\ngot hello\nbool(false)\n(pdb)\n")
             << QStringList{"Location: #f:0"};
+        // The child's debugger is cut off at the fork: the parent's stop and its later output
+        // arrive, and the commands after it are the parent's.
+        QTest::newRow("a program that forks")
+            << QByteArray("<?php\necho \"before\\n\";\n$pid = pcntl_fork();\n"
+                          "if ($pid === 0) { echo \"child\\n\"; exit(0); }\n"
+                          "pcntl_waitpid($pid, $status);\necho \"parent after\\n\";\n$x = 1;\n"
+                          "echo \"end\\n\";\n")
+            << QByteArray("slavemode\nbreak main.php:7\nrun\n$pid > 0\ncontinue\nquit\n")
+            << QByteArray("(pdb)\n(pdb)\nbefore\nchild\nparent after\n(pdb)\n(pdb)\nend\n(pdb)\n")
+            << QStringList{"Location: %1:7", "true", "Location: #f:0"};
         QTest::newRow("code lines of a file")
             << QByteArray("<?php\n$a = 1;\n\necho $a;\n")
             << QByteArray("slavemode\nlineinfo main.php\nlineinfo nowhere.php\nquit\n")
@@ -292,6 +302,10 @@ private slots:
         QFETCH(QStringList, answers);
         if (FindPhpDbg().isEmpty())
             QSKIP("no phpdbg");
+        if (program.contains("pcntl_fork")
+            && QProcess::execute(FindPhpCli(), {"-r", "exit(function_exists('pcntl_fork') ? 0 : 1);"})
+                   != 0)
+            QSKIP("PHP has no pcntl extension: a fork cannot be tried");
         QTemporaryDir dir;
         const QString main = QFileInfo(dir.path()).canonicalFilePath() + "/main.php";
         QFile m(main);

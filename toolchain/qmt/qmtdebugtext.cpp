@@ -152,6 +152,29 @@ QString DebugWrapperSource(const QString &mainFile, const QString &outputPath,
         "  }\n"
         "  return $s;\n"
         "}\n");
+    // A forked child must not take the debugger's commands: qmt disables pcntl_fork for
+    // phpdbg, and this one forks and then cuts the child's debugger off its pipes (the
+    // program's output goes on through the output file). Without FFI a fork fails (-1).
+    s += QStringLiteral(
+        "if (!function_exists('pcntl_fork') && function_exists('pcntl_waitpid')) {\n"
+        "  function pcntl_fork(): int {\n"
+        "    static $c = null;\n"
+        "    try {\n"
+        "      $c ??= FFI::cdef('int fork(void); int open(const char *p, int f);'\n"
+        "        . ' int dup2(int a, int b); int close(int fd);', 'libc.so.6');\n"
+        "    } catch (Throwable $e) {\n"
+        "      trigger_error('pcntl_fork: a fork is not possible under the debugger', E_USER_WARNING);\n"
+        "      return -1;\n"
+        "    }\n"
+        "    $pid = $c->fork();\n"
+        "    if ($pid === 0) {\n"
+        "      $null = $c->open('/dev/null', 2);\n"
+        "      foreach ([0, 1, 2] as $fd) $c->dup2($null, $fd);\n"
+        "      $c->close($null);\n"
+        "    }\n"
+        "    return $pid;\n"
+        "  }\n"
+        "}\n");
     s += QStringLiteral("$__qmt_out = fopen(%1, 'w');\n").arg(PhpLiteral(outputPath));
     s += QStringLiteral("ob_start(function ($b) use ($__qmt_out) { fwrite($__qmt_out, $b); "
                         "return ''; }, 1);\n");
