@@ -824,8 +824,14 @@ void TstDebugSession::programOutputWhole_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("lines");
     QTest::addColumn<QString>("first");
-    QTest::newRow("no line end before the prompt") << "hello.php" << 1 << "Hello World";
-    QTest::newRow("two megabytes") << "flood.php" << 2000 << QString(999, QLatin1Char('x'));
+    QTest::addColumn<QString>("last");
+    QTest::newRow("no line end before the prompt") << "hello.php" << 1 << "Hello World"
+                                                   << "Hello World";
+    QTest::newRow("two megabytes") << "flood.php" << 2000 << QString(999, QLatin1Char('x'))
+                                   << QString(999, QLatin1Char('x'));
+    // What the program prints while it ends comes after its last line of code.
+    QTest::newRow("two megabytes, then output at the end")
+        << "tail.php" << 2002 << QString(999, QLatin1Char('y')) << "destructed";
 }
 
 // What the program prints reaches the output whole by the time the run ends, and the
@@ -843,6 +849,8 @@ void TstDebugSession::programOutputWhole()
     QVERIFY(d->IsIdle());
     QCOMPARE(output.size(), lines);
     QCOMPARE(output.first(), first);
+    QTEST(output.last(), "last");
+    QCOMPARE(output.count(first), lines - (first == output.last() ? 0 : 2));
     QVERIFY(!output.join('\n').contains(QStringLiteral("(pdb)")));
 }
 

@@ -574,15 +574,17 @@ int RunDebug(const TQmtArgs &args, const TQmtConfig &config)
     QStringList items = PhpIniItems(config.ini);
     const QStringList run = PhpRunItems(phpCli, TQmtConfig{}, search);
     items += run.mid(PhpDiagnosticItems().size()); // include_path; phpdbg reports errors itself
-    // The start file's own pcntl_fork takes over (see DebugWrapperSource).
+    // The start file's own pcntl_fork and register_shutdown_function take over (see
+    // DebugWrapperSource).
     bool disabled = false;
     for (QString &i : items)
         if (i.startsWith(QLatin1String("disable_functions="))) {
-            i += QStringLiteral(",pcntl_fork");
+            i += QStringLiteral(",pcntl_fork,register_shutdown_function");
             disabled = true;
         }
     if (!disabled)
-        items << QStringLiteral("-d") << QStringLiteral("disable_functions=pcntl_fork");
+        items << QStringLiteral("-d")
+              << QStringLiteral("disable_functions=pcntl_fork,register_shutdown_function");
     items << QStringLiteral("-d") << QStringLiteral("ffi.enable=1");
     QStringList env;
     if (!args.getRows.isEmpty() || !args.postRows.isEmpty())

@@ -191,9 +191,31 @@ QString DebugWrapperSource(const QString &mainFile, const QString &outputPath,
                  .arg(PhpLiteral(QString::fromLatin1(FormEncode(getRows))),
                       PhpLiteral(QString::fromLatin1(FormEncode(postRows))));
     }
+    // phpdbg ends a program without its shutdown functions and the destructors of its
+    // globals (the request lives on until phpdbg quits): the start file runs them itself
+    // once the program's code has returned, in PHP's order.
+    s += QStringLiteral(
+        "if (!function_exists('register_shutdown_function')) {\n"
+        "  function register_shutdown_function(callable $callback, mixed ...$args): ?bool {\n"
+        "    $GLOBALS['__qmt_shutdown'][] = [$callback, $args];\n"
+        "    return null;\n"
+        "  }\n"
+        "}\n"
+        "function __qmt_end() {\n"
+        "  for ($i = 0; $i < count($GLOBALS['__qmt_shutdown'] ?? []); $i++) {\n"
+        "    [$f, $a] = $GLOBALS['__qmt_shutdown'][$i];\n"
+        "    $f(...$a);\n"
+        "  }\n"
+        "  $keep = ['GLOBALS', '_GET', '_POST', '_COOKIE', '_FILES', '_SERVER', '_ENV',\n"
+        "           '_REQUEST', '_SESSION'];\n"
+        "  foreach (array_keys($GLOBALS) as $k)\n"
+        "    if (!in_array($k, $keep, true) && strncmp($k, '__qmt', 5) !== 0) unset($GLOBALS[$k]);\n"
+        "  gc_collect_cycles();\n"
+        "}\n");
     s += QStringLiteral("$_SERVER['SCRIPT_FILENAME'] = $_SERVER['PHP_SELF'] = %1;\n"
                         "unset($__qmt_out);\n"
-                        "require %1;\n")
+                        "require %1;\n"
+                        "__qmt_end();\n")
              .arg(PhpLiteral(mainFile));
     return s;
 }
