@@ -93,7 +93,7 @@ TDebugCommands::TDebugCommands(TAppContext &context, const TDebugActions &action
     actDebugAddWatch = own("Add Watch", "Ctrl+F5");
     actDebugWatches = own("Watches", "Ctrl+Alt+W");
     actDebugWatches->setCheckable(true);
-    actDebugProgramInput = own("Program Input...", "");
+    actDebugProgramInput = own("Program Input...", "Ctrl+Alt+I");
     actDebugProgramInput->setStatusTip(
         QStringLiteral("Send a line to the standard input of the program that runs"));
     actDebugEndProgramInput = own("End Program Input", "");

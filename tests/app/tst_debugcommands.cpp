@@ -352,6 +352,7 @@ private slots:
         QVERIFY(f.Session());
         QAction *input = f.Debug()->actDebugProgramInput;
         QVERIFY(f.form->debugMenu->actions().contains(input));
+        QCOMPARE(input->shortcut(), QKeySequence("Ctrl+Alt+I"));
         f.form->updateActions();
         QVERIFY(!input->isEnabled()); // nothing runs to read it
         bool offered = false;
