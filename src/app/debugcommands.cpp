@@ -93,6 +93,12 @@ TDebugCommands::TDebugCommands(TAppContext &context, const TDebugActions &action
     actDebugAddWatch = own("Add Watch", "Ctrl+F5");
     actDebugWatches = own("Watches", "Ctrl+Alt+W");
     actDebugWatches->setCheckable(true);
+    actDebugProgramInput = own("Program Input...", "Ctrl+Alt+I");
+    actDebugProgramInput->setStatusTip(
+        QStringLiteral("Send a line to the standard input of the program that runs"));
+    actDebugEndProgramInput = own("End Program Input", "");
+    actDebugEndProgramInput->setStatusTip(
+        QStringLiteral("End the standard input of the program that runs"));
     actDebugBreakOnExceptions = own("Break On Uncaught Exceptions", "");
     actDebugBreakOnExceptions->setCheckable(true);
     actDebugBreakOnExceptions->setChecked(true);
@@ -112,6 +118,11 @@ TDebugCommands::TDebugCommands(TAppContext &context, const TDebugActions &action
     wire(actDebugEvaluate, &TDebugCommands::actDebugEvaluateExecute);
     wire(actDebugAddWatch, &TDebugCommands::actDebugAddWatchExecute);
     wire(actDebugWatches, &TDebugCommands::actDebugWatchesExecute);
+    wire(actDebugProgramInput, &TDebugCommands::actDebugProgramInputExecute);
+    connect(actDebugEndProgramInput, &QAction::triggered, this, [this] {
+        if (m_session)
+            m_session->EndProgramInput();
+    });
     wire(a.actDebugRunToCursor, &TDebugCommands::actDebugRunToCursorExecute);
     wire(a.actDebugPause, &TDebugCommands::actDebugPauseExecute);
     wire(a.actDebugReset, &TDebugCommands::actDebugResetExecute);
@@ -151,7 +162,8 @@ void TDebugCommands::InstallActions(QMenu *debugMenu, QAction *menuBefore, QMenu
 {
     debugMenu->insertAction(menuBefore, actDebugStepOut);
     windowsMenu->addAction(actDebugWatches);
-    for (QAction *a : {actDebugEvaluate, actDebugAddWatch, actDebugBreakOnExceptions})
+    for (QAction *a : {actDebugEvaluate, actDebugAddWatch, actDebugProgramInput,
+                       actDebugEndProgramInput, actDebugBreakOnExceptions})
         debugMenu->insertAction(windowsMenu->menuAction(), a);
     // The editors' context menu offers Add Watch on the selection or the word at the caret.
     if (m_ctx.commands)
@@ -247,6 +259,7 @@ void TDebugCommands::createDebugSession()
     session->OnStateChange = std::bind(&TDebugCommands::debuggerStateChangeEvent, this, _1, _2, _3);
     session->OnProgramOutput = std::bind(&TDebugCommands::debuggerProgramOutputEvent, this, _1, _2);
     session->OnProgramError = std::bind(&TDebugCommands::debuggerProgramErrorEvent, this, _1, _2);
+    session->OnLineInfo = std::bind(&TDebugCommands::debuggerLineInfoEvent, this, _1, _2);
     session->BreakOnExceptions = actDebugBreakOnExceptions->isChecked();
     m_session = session;
     AppSlots::Debugger = session;
@@ -270,6 +283,31 @@ void TDebugCommands::LoadLineInfo(const IEditorPtr &e)
     e->Repaint();
 }
 
+void TDebugCommands::debuggerLineInfoEvent(TDebugger *sender, const QString &file)
+{
+    // The editor shows its code lines now; one closed meanwhile needs them no more.
+    IEditorFactory *f = Factory();
+    IEditorPtr e = f ? f->FindEditor(file) : nullptr;
+    if (!e) {
+        sender->ClearLineInfo(file);
+        return;
+    }
+    e->Repaint();
+}
+
+void TDebugCommands::actDebugProgramInputExecute()
+{
+    QString line;
+    if (!m_session || !m_session->IsRunning()
+        || !UserDialogs().InputBox(QStringLiteral("Program Input"),
+                                   QStringLiteral("Line for the program's standard input:"),
+                                   line))
+        return;
+    // The run may have ended while the box was open.
+    if (!m_session || !m_session->SendProgramInput(line))
+        m_ctx.SetStatusMessage(QStringLiteral("The program no longer runs: the input was not sent"));
+}
+
 void TDebugCommands::releaseDebugSession()
 {
     if (m_session) {
@@ -282,6 +320,7 @@ void TDebugCommands::releaseDebugSession()
         m_session->OnStateChange = nullptr;
         m_session->OnProgramOutput = nullptr;
         m_session->OnProgramError = nullptr;
+        m_session->OnLineInfo = nullptr;
     }
     if (AppSlots::Debugger == m_session)
         AppSlots::Debugger.reset();
@@ -607,6 +646,8 @@ void TDebugCommands::UpdateRunActions()
     m_actions.actDebugStepInto->setEnabled(s && s->CanStep());
     actDebugStepOut->setEnabled(s && s->CanStepOut());
     m_actions.actDebugReset->setEnabled(s && s->CanReset());
+    actDebugProgramInput->setEnabled(s && s->IsRunning());
+    actDebugEndProgramInput->setEnabled(s && s->IsRunning());
 }
 
 void TDebugCommands::UpdateActions()

@@ -48,6 +48,8 @@ public:
     // Commands of this feature's own, beyond the main window's Debug menu.
     QAction *actDebugStepOut, *actDebugEvaluate, *actDebugAddWatch, *actDebugWatches,
         *actDebugBreakOnExceptions;
+    // A line typed for the standard input of the program that runs, and the end of it.
+    QAction *actDebugProgramInput, *actDebugEndProgramInput;
 
     // Puts this feature's own commands into the Debug menu (before the given action), its
     // windows' submenu and the debug toolbar (after the given action).
@@ -79,6 +81,8 @@ public:
     void debuggerStateChangeEvent(TDebugger *sender, int oldState, int newState);
     void debuggerProgramOutputEvent(TDebugger *sender, const QStringList &lines);
     void debuggerProgramErrorEvent(TDebugger *sender, const QString &text);
+    // The code lines of a file arrived (they are asked for without waiting).
+    void debuggerLineInfoEvent(TDebugger *sender, const QString &file);
 
     // Commands.
     void actDebugRunExecute();
@@ -88,6 +92,7 @@ public:
     void actDebugEvaluateExecute();
     void actDebugAddWatchExecute();
     void actDebugWatchesExecute();
+    void actDebugProgramInputExecute();
     // The selection of the active editor, or the word at its caret (with a variable's "$").
     static QString ExpressionAtCaret();
     void actDebugRunToCursorExecute();

@@ -52,6 +52,7 @@ TDebugger::~TDebugger()
     OnStateChange = nullptr;
     OnProgramOutput = nullptr;
     OnProgramError = nullptr;
+    OnLineInfo = nullptr;
     m_proc.reset();
 }
 
@@ -115,7 +116,10 @@ bool TDebugger::IsBreakpoint(const QString &file, int line)
 
 bool TDebugger::IsExecutableLine(const QString &file, int line)
 {
-    return line > 0 && m_lineInfo.value(file).contains(line);
+    // Sorted: a file of a hundred thousand code lines is looked up at every painted line.
+    const auto it = m_lineInfo.constFind(file);
+    return line > 0 && it != m_lineInfo.constEnd()
+           && std::binary_search(it->begin(), it->end(), line);
 }
 
 int TDebugger::GetLineState(const QString &file, int line)
@@ -214,17 +218,61 @@ void TDebugger::ShiftBreakpoints(const QString &file, bool inserted, int firstLi
 
 void TDebugger::LoadLineInfo(const QString &file)
 {
-    const auto hold = Hold();
+    // Asked, not waited for: a file of a hundred thousand lines must not hold the editor
+    // that opens it. The answer is applied when it comes (OnLineInfo).
     m_lineInfo[file].clear();
-    QList<int> numbers;
-    m_proc->LineInfo(file, numbers);
-    std::sort(numbers.begin(), numbers.end());
-    m_lineInfo[file] = numbers;
+    if (m_lineInfoAsked.contains(file))
+        return; // the answer on its way will do
+    const quint64 question = ++m_lineInfoQuestions;
+    m_lineInfoAsked.insert(file, question);
+    m_proc->AskLineInfo(file, [this, file, question](bool ok, const QList<int> &numbers) {
+        if (m_lineInfoAsked.value(file) != question)
+            return;
+        m_lineInfoAsked.remove(file);
+        if (!ok)
+            return;
+        const auto hold = Hold();
+        QList<int> sorted = numbers;
+        std::sort(sorted.begin(), sorted.end());
+        sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+        sorted.removeAll(0);
+        m_lineInfo[file] = sorted;
+        MoveBreakpointsToCode(file);
+        if (OnLineInfo)
+            OnLineInfo(this, file);
+    });
+}
+
+void TDebugger::MoveBreakpointsToCode(const QString &file)
+{
+    QList<int> *list = m_breakpoints.ValueOr(file);
+    const QList<int> code = m_lineInfo.value(file);
+    if (!list || code.isEmpty())
+        return;
+    bool moved = false;
+    const QList<int> lines = *list;
+    for (int line : lines) {
+        if (std::binary_search(code.begin(), code.end(), line))
+            continue;
+        moved = true;
+        const TBreakpointCondition condition = m_conditions.take({file, line});
+        list->removeAll(line);
+        const auto next = std::upper_bound(code.begin(), code.end(), line);
+        if (next == code.end() || list->contains(*next))
+            continue;
+        list->insert(std::upper_bound(list->begin(), list->end(), *next) - list->begin(), *next);
+        if (!condition.IsEmpty())
+            m_conditions.insert({file, *next}, condition);
+    }
+    // One change for the whole file: no editor is brought forward for it.
+    if (moved)
+        BreakpointChanged(file, -1);
 }
 
 void TDebugger::ClearLineInfo(const QString &file)
 {
     m_lineInfo[file].clear();
+    m_lineInfoAsked.remove(file); // an answer on its way describes the text before the edit
 }
 
 void TDebugger::SendBreakpoints()

@@ -48,16 +48,23 @@ public:
     std::function<void(TDebugger *, int, int)> OnStateChange;
     std::function<void(TDebugger *, const QStringList &)> OnProgramOutput;
     std::function<void(TDebugger *, const QString &)> OnProgramError;
+    // The code lines of a file asked for by LoadLineInfo have arrived.
+    std::function<void(TDebugger *, const QString &)> OnLineInfo;
 
     // Ends the debugger process now (a session that is being let go): a run in progress
     // returns at once.
     void Shutdown();
     // Whether executable lines of the file are known.
     bool HasLineInfo(const QString &file) const { return !m_lineInfo.value(file).isEmpty(); }
+    // Whether an answer with the file's code lines is still on its way.
+    bool LineInfoPending(const QString &file) const { return m_lineInfoAsked.contains(file); }
     // Runs until the current function returns to its caller (only while paused: a program
     // that has not started stands in no function).
     bool CanStepOut() { return State == dsPaused && CanStep(); }
     void StepOut();
+    // What the user types for the program's standard input while it runs, and its end.
+    bool SendProgramInput(const QString &text) { return IsRunning() && m_proc->SendProgramInput(text); }
+    bool EndProgramInput() { return IsRunning() && m_proc->EndProgramInput(); }
     // A condition for an existing breakpoint (nothing happens on a line without one).
     void SetBreakpointCondition(const QString &file, int line, const TBreakpointCondition &c);
     TBreakpointCondition BreakpointCondition(const QString &file, int line) const;
@@ -107,6 +114,12 @@ private:
     std::unique_ptr<TDebuggerProc> m_proc;
     TBreakpointTable m_breakpoints;
     QHash<QString, QList<int>> m_lineInfo;
+    // Files whose code lines were asked for, with the number of the question: an answer to
+    // an older question (the file was edited or asked again meanwhile) is dropped.
+    QHash<QString, quint64> m_lineInfoAsked;
+    quint64 m_lineInfoQuestions = 0;
+    // Breakpoints set before the file's code lines were known move to lines with code.
+    void MoveBreakpointsToCode(const QString &file);
     QHash<QString, QString> m_pathAliases; // reported path -> the editors' path
     QMap<QPair<QString, int>, TBreakpointCondition> m_conditions;
 };

@@ -81,6 +81,19 @@ TDebuggerProc::TDebuggerProc(const QString &fileName, const QString &webArgs,
       Environment(env)
 {
     Q_ASSERT_X(!IsRelativePath(fileName), "DebuggerProc", "relative file name");
+    m_startTimer = new QTimer(this);
+    m_startTimer->setInterval(200);
+    connect(m_startTimer, &QTimer::timeout, this, [this] {
+        if (!m_startPending) {
+            m_startTimer->stop();
+        } else if (!Waiting && m_startClock.elapsed() > StartLimitMs) {
+            m_process->setReadChannel(QProcess::StandardError);
+            if (m_process->bytesAvailable() > 0)
+                StartAnswered();
+            else
+                StartFailed();
+        }
+    });
 }
 
 TDebuggerProc::~TDebuggerProc()
@@ -147,19 +160,38 @@ void TDebuggerProc::Start()
         ShowError(QStringLiteral("Unable to open a debug process, debugger disabled."));
         return;
     }
+    m_startClock.start();
+    m_startTimer->start();
     connect(p, &QProcess::readyReadStandardError, this, [this, p] {
-        if (m_startPending && !Waiting && m_process == p)
+        if (Waiting || m_process != p)
+            return;
+        if (m_startPending)
             StartAnswered();
+        else if (m_asked && TakeQuestionAnswer())
+            FinishQuestion();
     });
     connect(p, &QProcess::finished, this, [this, p] {
-        if (m_startPending && !Waiting && m_process == p)
+        if (Waiting || m_process != p)
+            return;
+        if (m_startPending)
             AwaitStart(); // reports the failure
+        else
+            FailQuestions(); // the next command finds the process gone and starts it again
     });
+}
+
+void TDebuggerProc::StartFailed()
+{
+    m_startPending = false;
+    Terminate();
+    ShowError(QStringLiteral("Unable to open a debug process, debugger disabled."));
 }
 
 void TDebuggerProc::StartAnswered()
 {
     m_startPending = false;
+    m_startTimer->stop();
+    SendQuestionsLater();
     // Any answer will do.
     const QStringList lines = TakeAnswer();
     if (IDebugViews *v = DebugViews(); v && v->WatcherShowing())
@@ -185,9 +217,7 @@ bool TDebuggerProc::AwaitStart()
         StartAnswered();
         return Running;
     }
-    m_startPending = false;
-    Terminate();
-    ShowError(QStringLiteral("Unable to open a debug process, debugger disabled."));
+    StartFailed();
     return false;
 }
 
@@ -199,22 +229,37 @@ void TDebuggerProc::IsAlive()
 
 void TDebuggerProc::Restart()
 {
-    if (Running) {
-        try {
-            IsAlive();
-            Quit();
-            Start();
-            return;
-        } catch (const std::exception &) {
+    // Questions outlive the process: the new one answers them.
+    QList<TQuestion> questions = std::move(m_questions);
+    m_questions.clear();
+    if (m_asked)
+        questions.prepend(std::move(*m_asked));
+    m_asked.reset();
+    const auto startAgain = [this] {
+        if (Running) {
+            try {
+                IsAlive();
+                Quit();
+                Start();
+                return;
+            } catch (const std::exception &) {
+            }
         }
-    }
-    Terminate();
-    Start();
+        Terminate();
+        Start();
+    };
+    startAgain();
+    m_questions = questions + m_questions;
+    if (Running)
+        SendQuestionsLater();
+    else
+        FailQuestions();
 }
 
 void TDebuggerProc::Quit()
 {
-    if (Running && !Waiting && !m_startPending && m_process) {
+    // A question on its way is not waited for either.
+    if (Running && !Waiting && !m_startPending && !m_asked && m_process) {
         try {
             if (SendCommand(QStringLiteral("quit")) > 0 && m_process) {
                 m_process->closeWriteChannel();
@@ -239,6 +284,8 @@ void TDebuggerProc::Terminate()
     Busy = false;
     Waiting = false;
     m_startPending = false;
+    m_startTimer->stop();
+    FailQuestions();
     if (QProcess *p = m_process) {
         m_process = nullptr;
         p->disconnect(this);
@@ -256,6 +303,8 @@ int TDebuggerProc::SendCommand(const QString &text)
     if (!Running || Waiting)
         return 0;
     if (m_startPending && !AwaitStart())
+        return 0;
+    if (m_asked && !AwaitQuestion())
         return 0;
     IsAlive();
     if (!Destroying) {
@@ -308,6 +357,7 @@ bool TDebuggerProc::WaitForResponse(int limitMs)
     if (generation != m_generation)
         return false;
     Waiting = false;
+    SendQuestionsLater();
     return waiting > 0;
 }
 
@@ -463,6 +513,7 @@ bool TDebuggerProc::Execute(const QString &text)
     });
     if (generation == m_generation)
         Busy = false;
+    SendQuestionsLater();
     return true;
 }
 
@@ -550,6 +601,148 @@ bool TDebuggerProc::LineInfo(const QString &file, QList<int> &numbers)
         return false;
     numbers += DebugProtocol::LineNumbers(lines);
     return true;
+}
+
+bool TDebuggerProc::WriteAside(const QByteArray &bytes)
+{
+    if (!Running || !m_process || m_process->state() != QProcess::Running)
+        return false;
+    if (IDebugViews *v = DebugViews(); v && v->WatcherShowing())
+        v->AppendWatch(IDebugViews::wpToDebugger, {QString::fromLocal8Bit(bytes).trimmed()});
+    return m_process->write(bytes) == bytes.size();
+}
+
+bool TDebuggerProc::SendProgramInput(const QString &text)
+{
+    QByteArray bytes;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        bytes += "input " + line.toLocal8Bit().replace('\r', QByteArray()) + '\n';
+    return WriteAside(bytes);
+}
+
+bool TDebuggerProc::EndProgramInput()
+{
+    return WriteAside("endinput\n");
+}
+
+void TDebuggerProc::AskLineInfo(const QString &file, TLineInfoDone done)
+{
+    Ask(QStringLiteral("lineinfo ") + file,
+        [done = std::move(done)](bool ok, const QStringList &lines) {
+            done(ok, ok ? DebugProtocol::LineNumbers(lines) : QList<int>());
+        });
+}
+
+void TDebuggerProc::Ask(const QString &command,
+                        std::function<void(bool, const QStringList &)> done)
+{
+    if (!Running) {
+        done(false, {});
+        return;
+    }
+    m_questions.append({command, std::move(done)});
+    SendQuestionsLater();
+}
+
+void TDebuggerProc::SendQuestionsLater()
+{
+    // From the event loop, never from inside the command that made the debugger free.
+    if (m_questionsScheduled || m_questions.isEmpty())
+        return;
+    m_questionsScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_questionsScheduled = false;
+        SendQuestion();
+    });
+}
+
+void TDebuggerProc::SendQuestion()
+{
+    if (!Running || Waiting || Busy || m_startPending || m_asked || m_questions.isEmpty()
+        || !m_process)
+        return;
+    TQuestion q = m_questions.takeFirst();
+    bool sent = false;
+    try {
+        sent = SendCommand(q.command) > 0;
+    } catch (const std::exception &) {
+        sent = false; // the next command finds the process gone and starts it again
+    }
+    if (!sent) {
+        q.done(false, {});
+        SendQuestionsLater();
+        return;
+    }
+    m_asked = std::move(q);
+    m_askedBytes.clear();
+    if (TakeQuestionAnswer())
+        FinishQuestion();
+}
+
+bool TDebuggerProc::TakeQuestionAnswer()
+{
+    if (!m_process)
+        return false;
+    m_process->setReadChannel(QProcess::StandardError);
+    m_askedBytes += m_process->readAll();
+    return m_askedBytes.endsWith('\n');
+}
+
+void TDebuggerProc::FinishQuestion()
+{
+    TQuestion q = std::move(*m_asked);
+    m_asked.reset();
+    QByteArray none;
+    QStringList lines = DebugProtocol::SplitRead(m_askedBytes, false, none);
+    m_askedBytes.clear();
+    if (IDebugViews *v = DebugViews(); v && v->WatcherShowing())
+        v->AppendWatch(IDebugViews::wpFromDebugger, lines);
+    const quint64 generation = m_generation;
+    ReportMessages(lines);
+    FindLocation(lines);
+    if (generation == m_generation) {
+        PumpOutput();
+        SendQuestionsLater();
+    }
+    q.done(generation == m_generation, lines);
+}
+
+bool TDebuggerProc::AwaitQuestion()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (m_asked) {
+        if (TakeQuestionAnswer()) {
+            FinishQuestion();
+            break;
+        }
+        const qint64 left = StartLimitMs - clock.elapsed();
+        if (left <= 0 || !WaitForResponse(int(left))) {
+            if (m_asked) {
+                // Not asked again: a question the debugger cannot answer is dropped.
+                TQuestion q = std::move(*m_asked);
+                m_asked.reset();
+                q.done(false, {});
+            }
+            throw EDebugProc();
+        }
+    }
+    return Running;
+}
+
+void TDebuggerProc::FailQuestions()
+{
+    QList<TQuestion> failed = std::move(m_questions);
+    m_questions.clear();
+    if (m_asked)
+        failed.prepend(std::move(*m_asked));
+    m_asked.reset();
+    m_askedBytes.clear();
+    if (Destroying)
+        return;
+    for (TQuestion &q : failed)
+        if (q.done)
+            q.done(false, {});
 }
 
 bool TDebuggerProc::Evaluate(const QString &text, QStringList &lines)

@@ -12,13 +12,16 @@
 #include "debugprotocol.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QProcess;
+class QTimer;
 class TProjectProp;
 class TFEConfig;
 
@@ -77,7 +80,16 @@ public:
     bool ClearAllBreakpoints();
     bool SetExceptionBreak(bool on);
     bool LineInfo(const QString &file, QList<int> &numbers);
+    // The same question without a wait: the numbers are handed to done when the answer
+    // comes (ok false when it never will: the debugger ended or failed). Questions wait
+    // their turn while a command or the program runs; the caller never does.
+    using TLineInfoDone = std::function<void(bool ok, const QList<int> &numbers)>;
+    void AskLineInfo(const QString &file, TLineInfoDone done);
     bool Evaluate(const QString &text, QStringList &lines);
+    // A line for the program's standard input, or the end of that input. Sent at once, also
+    // while the program runs; no answer comes back.
+    bool SendProgramInput(const QString &text);
+    bool EndProgramInput();
 
     // How long the start's answer and a short command's answer may take, in ms. A start
     // without an answer disables the debugger; a command without one offers a reset.
@@ -105,6 +117,31 @@ private:
     // already happened meanwhile). False on failure.
     bool Guarded(const std::function<void()> &step);
     bool ShortCommand(const QString &text, QStringList *lines);
+    bool WriteAside(const QByteArray &bytes);
+
+    // Questions asked without a wait: at most one is sent and unanswered at a time (answers
+    // have no names), the rest wait in line.
+    struct TQuestion {
+        QString command;
+        std::function<void(bool ok, const QStringList &lines)> done;
+    };
+    void Ask(const QString &command, std::function<void(bool, const QStringList &)> done);
+    void SendQuestionsLater();
+    void SendQuestion();
+    // Takes what arrived for the question on its way; true once its answer is whole.
+    bool TakeQuestionAnswer();
+    // A command that needs the debugger first lets the question on its way be answered.
+    bool AwaitQuestion();
+    void FailQuestions();
+    QList<TQuestion> m_questions;
+    std::optional<TQuestion> m_asked;
+    QByteArray m_askedBytes;
+    bool m_questionsScheduled = false;
+    void FinishQuestion();
+    // A start nobody waits for still ends: unanswered after StartLimitMs, it has failed.
+    void StartFailed();
+    QTimer *m_startTimer = nullptr;
+    QElapsedTimer m_startClock;
 
     QPointer<QProcess> m_process;
     QByteArray m_errCarry;

@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -106,7 +107,14 @@ struct TFixture : TMainFormFixture {
         IEditorPtr e = form->openOrActivateFile(File(name));
         if (e)
             e->Activate();
+        AwaitLineInfo(name);
         return e;
+    }
+    // The code lines of an open file arrive after it opened.
+    void AwaitLineInfo(const QString &name)
+    {
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !Session() || !Session()->LineInfoPending(File(name)); }, 60000));
     }
     // Runs the program and pauses it once it has run for a while.
     void RunAndPause()
@@ -295,6 +303,76 @@ private slots:
         }
     }
 
+    // An editor opens at once while the debugger takes its time over the file's code lines;
+    // the marks and Run To Cursor follow when the answer comes. An editor closed before it
+    // came leaves no code lines behind.
+    void lineInfoAfterTheOpen()
+    {
+        TFixture f;
+        QTemporaryDir scripts;
+        const QString backEnd = scripts.filePath("slow.sh");
+        QFile script(backEnd);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nwhile read l; do case \"$l\" in\n"
+                     "lineinfo*) sleep 1; echo '(4 5 6)' >&2 ;;\n"
+                     "*) echo ok >&2 ;; esac; echo '(pdb)'; done\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        f.form->config()->qmtBinary = backEnd;
+        f.form->doOpenProject(f.Project("main.php"));
+        QVERIFY(f.Session());
+        IEditorPtr inc = f.form->openOrActivateFile(f.File("inc.php"));
+        QVERIFY(inc);
+        inc->Activate();
+        QVERIFY(f.Session()->LineInfoPending(f.File("inc.php"))); // the open did not wait
+        QCOMPARE(f.Control(inc)->LineGlyph(5), -1);
+        inc->GotoLine(5);
+        f.form->updateActions();
+        QVERIFY(!f.form->actDebugRunToCursor->isEnabled());
+        IEditorPtr loop = f.form->openOrActivateFile(f.File("loop.php"));
+        QVERIFY(loop);
+        loop->Close();
+        f.AwaitLineInfo("inc.php");
+        f.AwaitLineInfo("loop.php");
+        QCOMPARE(f.Control(inc)->LineGlyph(5), 0); // drawn without anything else happening
+        QCOMPARE(f.Control(inc)->LineGlyph(3), -1);
+        inc->Activate();
+        inc->GotoLine(5);
+        f.form->updateActions();
+        QVERIFY(f.form->actDebugRunToCursor->isEnabled());
+        QVERIFY(!f.Session()->HasLineInfo(f.File("loop.php")));
+    }
+
+    // A program that reads its standard input under the debugger gets the line typed through
+    // the Debug menu, then the end of its input.
+    void programInputFromTheDebugMenu()
+    {
+        TFixture f;
+        f.form->doOpenProject(f.Project("stdin.php"));
+        QVERIFY(f.Session());
+        QAction *input = f.Debug()->actDebugProgramInput;
+        QVERIFY(f.form->debugMenu->actions().contains(input));
+        QCOMPARE(input->shortcut(), QKeySequence("Ctrl+Alt+I"));
+        f.form->updateActions();
+        QVERIFY(!input->isEnabled()); // nothing runs to read it
+        bool offered = false;
+        QTimer::singleShot(1000, f.form.get(), [&] {
+            offered = input->isEnabled() && f.Debug()->actDebugEndProgramInput->isEnabled();
+            f.dialogs.QueueInput("from the menu");
+            input->trigger();
+        });
+        QTimer safety;
+        safety.setSingleShot(true);
+        connect(&safety, &QTimer::timeout, f.form.get(), [&] { f.Session()->Reset(); });
+        safety.start(30000);
+        f.Trigger(f.form->actDebugRun);
+        safety.stop();
+        QVERIFY(offered);
+        QVERIFY(f.Session()->IsIdle());
+        QVERIFY2(f.form->outputLines()->Lines().contains("got from the menu"),
+                 qPrintable(f.form->outputLines()->Lines().join('|')));
+    }
+
     void breakpointStepAndReset()
     {
         TFixture f;
@@ -310,6 +388,7 @@ private slots:
         main->GotoLine(9);
         IEditorPtr inc = f.form->openOrActivateFile(f.File("inc.php"));
         QVERIFY(inc);
+        f.AwaitLineInfo("inc.php");
         inc->GotoLine(5);
         f.Trigger(f.form->actDebugToggleBreakpoint);
         QCOMPARE(f.Session()->GetLineState(f.File("inc.php"), 5), dlBreakpoint | dlExecutable);
@@ -445,6 +524,7 @@ private slots:
         QVERIFY(f.Session()->IsPaused());
         IEditorPtr main = f.form->openOrActivateFile(f.File("main.php"));
         QVERIFY(main);
+        f.AwaitLineInfo("main.php"); // asked when it opened, answered while paused
         main->Activate();
         main->GotoLine(9);
         f.Trigger(f.form->actDebugRunToCursor);

@@ -286,6 +286,7 @@ private slots:
                               "Toggle Breakpoint\tCtrl+F8", "Clear File Breakpoints",
                               "Clear All Breakpoints\tCtrl+Shift+F8",
                               "Evaluate/Modify...\tCtrl+F7", "Add Watch\tCtrl+F5",
+                              "Program Input...\tCtrl+Alt+I", "End Program Input",
                               "Break On Uncaught Exceptions", "Debug Windows"}));
         QCOMPARE(MenuItems(w.debugWindowsMenu),
                  (QStringList{"Debug Process Watcher", "Local Variables\tCtrl+Alt+L",

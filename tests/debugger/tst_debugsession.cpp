@@ -90,6 +90,14 @@ QString SlowBackEnd(QTemporaryDir &dir)
                        "*) sleep 1; echo '(3 4 5)' >&2 ;; esac; done\n");
 }
 
+// Asks for the file's code lines and lets the event loop run until the answer has come or
+// was dropped.
+bool LoadLineInfoNow(TDebugger &d, const QString &file)
+{
+    d.LoadLineInfo(file);
+    return QTest::qWaitFor([&] { return !d.LineInfoPending(file); }, 60000);
+}
+
 // Every position the session stops at, FILE-NAME:LINE, until it is idle again.
 QStringList StepToEnd(TDebugger &d, bool into)
 {
@@ -148,6 +156,10 @@ private slots:
     void breakpointsOnCodeLines_data();
     void breakpointsOnCodeLines();
     void silentBackEnd();
+    void programReadsItsOwnInput_data();
+    void programReadsItsOwnInput();
+    void lineInfoInBackground_data();
+    void lineInfoInBackground();
 
 private:
     TRecordingViews m_views;
@@ -310,7 +322,7 @@ void TstDebugSession::commandsEnabled()
     auto d = std::make_shared<TDebugger>(dir.filePath(QStringLiteral("main.php")), QString(),
                                          QString(), QmtEnv(backEnd));
     const QString file = QStringLiteral("/s/main.php");
-    d->LoadLineInfo(file);
+    QVERIFY(LoadLineInfoNow(*d, file));
     bool canRun = false, canStep = false, canPause = false, canReset = false, toCursor = false;
     bool canStepOut = false;
     const auto look = [&] {
@@ -480,7 +492,7 @@ void TstDebugSession::stepThroughIncludedFunction()
     d->OnStateChange = [&](TDebugger *, int from, int to) { states.append({from, to}); };
     d->OnProgramOutput = [&](TDebugger *, const QStringList &lines) { output += lines; };
 
-    d->LoadLineInfo(SiteFile("inc.php"));
+    QVERIFY(LoadLineInfoNow(*d, SiteFile("inc.php")));
     QVERIFY(d->IsExecutableLine(SiteFile("inc.php"), 5));
     QVERIFY(!d->IsExecutableLine(SiteFile("inc.php"), 3)); // the function's head
     d->ToggleBreakpoint(SiteFile("inc.php"), 5);
@@ -530,7 +542,7 @@ void TstDebugSession::runToCursorAndRestartedBreakpoints()
 {
     TScriptedDialogs dialogs;
     auto d = std::make_shared<TDebugger>(SiteFile("main.php"), QString(), QString(), QmtEnv());
-    d->LoadLineInfo(SiteFile("main.php"));
+    QVERIFY(LoadLineInfoNow(*d, SiteFile("main.php")));
     QVERIFY(d->CanRunToCursor(SiteFile("main.php"), 9));
     QVERIFY(!d->CanRunToCursor(SiteFile("main.php"), 3)); // a blank line
     d->ToggleBreakpoint(SiteFile("inc.php"), 12);
@@ -572,7 +584,7 @@ void TstDebugSession::runToCursorTwice()
     TScriptedDialogs dialogs;
     auto d = std::make_shared<TDebugger>(SiteFile("twice.php"), QString(), QString(), QmtEnv());
     QVERIFY2(d->CanRun(), qPrintable(dialogs.Texts().join('|')));
-    d->LoadLineInfo(SiteFile("inc.php"));
+    QVERIFY(LoadLineInfoNow(*d, SiteFile("inc.php")));
     if (userBreakpoint)
         d->ToggleBreakpoint(SiteFile("twice.php"), 5);
     d->RunToCursor(SiteFile("twice.php"), 5);
@@ -670,7 +682,7 @@ void TstDebugSession::failingBackEnds()
 void TstDebugSession::waitsHoldTheSession_data()
 {
     QTest::addColumn<QString>("command");
-    for (const char *c : {"lineinfo", "evaluate", "locals", "backtrace"})
+    for (const char *c : {"evaluate", "locals", "backtrace"})
         QTest::newRow(c) << QString::fromLatin1(c);
 }
 
@@ -683,17 +695,13 @@ void TstDebugSession::waitsHoldTheSession()
     QTemporaryDir dir;
     auto d = std::make_shared<TDebugger>(dir.filePath(QStringLiteral("main.php")), QString(),
                                          QString(), QmtEnv(SlowBackEnd(dir)));
-    if (command != QLatin1String("lineinfo")) {
-        d->Run();
-        QVERIFY(d->IsPaused());
-    }
+    d->Run();
+    QVERIFY(d->IsPaused());
     TDebugger *raw = d.get();
     const std::weak_ptr<TDebugger> weak = d;
     QTimer::singleShot(300, [&] { d.reset(); });
     QStringList value;
-    if (command == QLatin1String("lineinfo"))
-        raw->LoadLineInfo(QStringLiteral("/s/main.php"));
-    else if (command == QLatin1String("evaluate"))
+    if (command == QLatin1String("evaluate"))
         raw->GetVariableValue(QStringLiteral("$a"), value);
     else if (command == QLatin1String("locals"))
         raw->RefreshLocals();
@@ -816,8 +824,14 @@ void TstDebugSession::programOutputWhole_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("lines");
     QTest::addColumn<QString>("first");
-    QTest::newRow("no line end before the prompt") << "hello.php" << 1 << "Hello World";
-    QTest::newRow("two megabytes") << "flood.php" << 2000 << QString(999, QLatin1Char('x'));
+    QTest::addColumn<QString>("last");
+    QTest::newRow("no line end before the prompt") << "hello.php" << 1 << "Hello World"
+                                                   << "Hello World";
+    QTest::newRow("two megabytes") << "flood.php" << 2000 << QString(999, QLatin1Char('x'))
+                                   << QString(999, QLatin1Char('x'));
+    // What the program prints while it ends comes after its last line of code.
+    QTest::newRow("two megabytes, then output at the end")
+        << "tail.php" << 2002 << QString(999, QLatin1Char('y')) << "destructed";
 }
 
 // What the program prints reaches the output whole by the time the run ends, and the
@@ -835,6 +849,8 @@ void TstDebugSession::programOutputWhole()
     QVERIFY(d->IsIdle());
     QCOMPARE(output.size(), lines);
     QCOMPARE(output.first(), first);
+    QTEST(output.last(), "last");
+    QCOMPARE(output.count(first), lines - (first == output.last() ? 0 : 2));
     QVERIFY(!output.join('\n').contains(QStringLiteral("(pdb)")));
 }
 
@@ -911,28 +927,35 @@ void TstDebugSession::pauseProgramReadingInput()
 void TstDebugSession::breakpointsOnCodeLines_data()
 {
     QTest::addColumn<bool>("lineInfo"); // the file's code lines are known: 3 4 5
+    QTest::addColumn<bool>("late");     // ... only after the breakpoint was set
     QTest::addColumn<int>("line");
     QTest::addColumn<QList<int>>("breakpoints");
-    QTest::newRow("code line") << true << 4 << QList<int>{4};
-    QTest::newRow("blank line before code") << true << 2 << QList<int>{3};
-    QTest::newRow("after the last code line") << true << 9 << QList<int>{};
-    QTest::newRow("nothing known") << false << 2 << QList<int>{2};
+    QTest::newRow("code line") << true << false << 4 << QList<int>{4};
+    QTest::newRow("blank line before code") << true << false << 2 << QList<int>{3};
+    QTest::newRow("after the last code line") << true << false << 9 << QList<int>{};
+    QTest::newRow("nothing known") << false << false << 2 << QList<int>{2};
+    QTest::newRow("blank line, code known later") << true << true << 2 << QList<int>{3};
+    QTest::newRow("code line, code known later") << true << true << 5 << QList<int>{5};
+    QTest::newRow("after the code, known later") << true << true << 9 << QList<int>{};
 }
 
 // A breakpoint the program could never hit is moved to the next line holding code, or not
-// set when no such line follows.
+// set when no such line follows; also when the code lines become known after it was set.
 void TstDebugSession::breakpointsOnCodeLines()
 {
     QFETCH(bool, lineInfo);
+    QFETCH(bool, late);
     QFETCH(int, line);
     TScriptedDialogs dialogs;
     QTemporaryDir dir;
     auto d = std::make_shared<TDebugger>(dir.filePath(QStringLiteral("main.php")), QString(),
                                          QString(), QmtEnv(ScriptedBackEnd(dir)));
     const QString file = QStringLiteral("/s/main.php");
-    if (lineInfo)
-        d->LoadLineInfo(file);
+    if (lineInfo && !late)
+        QVERIFY(LoadLineInfoNow(*d, file));
     d->ToggleBreakpoint(file, line);
+    if (late)
+        QVERIFY(LoadLineInfoNow(*d, file));
     const QList<int> *list = d->GetBreakpoints().ValueOr(file);
     QTEST(list ? *list : QList<int>{}, "breakpoints");
 }
@@ -946,12 +969,117 @@ void TstDebugSession::silentBackEnd()
     auto d = std::make_shared<TDebugger>(SiteFile("main.php"), QString(), QString(),
                                          QmtEnv(Script(dir, "while read l; do :; done\n")));
     d->Proc()->StartLimitMs = 2000;
-    d->LoadLineInfo(SiteFile("main.php"));
+    QVERIFY(LoadLineInfoNow(*d, SiteFile("main.php")));
+    QVERIFY(!d->HasLineInfo(SiteFile("main.php")));
     QVERIFY(dialogs.Texts().contains(
         QStringLiteral("Unable to open a debug process, debugger disabled.")));
     QVERIFY(!d->CanRun());
     d->Run();
     QVERIFY(d->IsIdle());
+}
+
+void TstDebugSession::programReadsItsOwnInput_data()
+{
+    QTest::addColumn<QString>("input"); // sent once the program waits; empty: end of input
+    QTest::addColumn<QString>("got");
+    QTest::newRow("a line") << "typed here" << "got typed here";
+    QTest::newRow("end of input") << "" << "got ";
+}
+
+// A program that reads its standard input under the debugger gets what is sent for it
+// while it runs, or the end of its input; never the debugger's commands.
+void TstDebugSession::programReadsItsOwnInput()
+{
+    QFETCH(QString, input);
+    TScriptedDialogs dialogs;
+    auto d = std::make_shared<TDebugger>(SiteFile("stdin.php"), QString(), QString(), QmtEnv());
+    QStringList output;
+    d->OnProgramOutput = [&](TDebugger *s, const QStringList &l) {
+        output += l;
+        if (l.contains(QStringLiteral("waiting"))) {
+            QVERIFY(s->IsRunning());
+            QVERIFY(input.isEmpty() ? s->EndProgramInput() : s->SendProgramInput(input));
+        }
+    };
+    QTimer safety; // a program that never got its input is ended
+    safety.setSingleShot(true);
+    connect(&safety, &QTimer::timeout, [&] { d->Reset(); });
+    safety.start(30000);
+    d->Run();
+    safety.stop();
+    QVERIFY(d->IsIdle());
+    QTEST(output.value(output.indexOf(QStringLiteral("waiting")) + 1), "got");
+    // The next run waits for its own input again: a pause finds it there.
+    QTimer::singleShot(1500, [&] { d->Pause(); });
+    output.clear();
+    input = QStringLiteral("-");
+    d->OnProgramOutput = [&](TDebugger *, const QStringList &l) { output += l; };
+    safety.start(30000);
+    d->Run();
+    safety.stop();
+    QVERIFY(d->IsPaused());
+    QCOMPARE(d->CurrentLine, 3);
+    d->Reset();
+}
+
+void TstDebugSession::lineInfoInBackground_data()
+{
+    QTest::addColumn<QString>("meanwhile"); // what happens while the answer is on its way
+    QTest::addColumn<QStringList>("answered");   // files announced with their code lines
+    QTest::addColumn<bool>("known");             // line 4 is known to hold code afterwards
+    QTest::newRow("nothing") << "" << QStringList{"/s/main.php"} << true;
+    QTest::newRow("asked again") << "ask" << QStringList{"/s/main.php"} << true;
+    QTest::newRow("a run") << "run" << QStringList{"/s/main.php"} << true;
+    QTest::newRow("the file is edited") << "edit" << QStringList{} << false;
+    QTest::newRow("the session ends") << "end" << QStringList{} << false;
+}
+
+// The code lines of a file are asked for without waiting: the caller goes on at once, and
+// the lines arrive later (the back end takes a second), unless the file was edited or the
+// session ended meanwhile. Commands given meanwhile get their own answers.
+void TstDebugSession::lineInfoInBackground()
+{
+    QFETCH(QString, meanwhile);
+    TScriptedDialogs dialogs;
+    QTemporaryDir dir;
+    auto d = std::make_shared<TDebugger>(dir.filePath(QStringLiteral("main.php")), QString(),
+                                         QString(), QmtEnv(SlowBackEnd(dir)));
+    QVERIFY(d->CanRun());
+    const QString file = QStringLiteral("/s/main.php");
+    QStringList answered;
+    d->OnLineInfo = [&](TDebugger *, const QString &f) { answered << f; };
+    d->LoadLineInfo(file);
+    QVERIFY(d->LineInfoPending(file)); // the call returned before the answer
+    QVERIFY(!d->IsExecutableLine(file, 4));
+    QVERIFY(d->CanRun()); // nothing waits
+    const QString question = QStringLiteral("lineinfo ") + file;
+    QVERIFY(QTest::qWaitFor([&] { return m_views.toDebugger.contains(question); }, 30000));
+    QVERIFY(d->LineInfoPending(file)); // sent, not answered yet
+    if (meanwhile == QLatin1String("ask")) {
+        d->LoadLineInfo(file);
+    } else if (meanwhile == QLatin1String("run")) {
+        d->Run(); // after the answer that is on its way
+        QVERIFY(d->IsPaused());
+        QCOMPARE(d->CurrentLine, 3);
+    } else if (meanwhile == QLatin1String("edit")) {
+        d->ClearLineInfo(file);
+    } else if (meanwhile == QLatin1String("end")) {
+        const std::weak_ptr<TDebugger> weak = d;
+        d.reset();
+        QVERIFY(weak.expired()); // its debugger went with it: no answer can come any more
+        QCoreApplication::processEvents();
+        QTEST(answered, "answered");
+        return;
+    }
+    QVERIFY(QTest::qWaitFor([&] { return !d->LineInfoPending(file); }, 30000));
+    // A later command gets its own answer, not the one that was on its way.
+    d->StepInto();
+    QVERIFY(d->IsPaused());
+    QTEST(answered, "answered");
+    QTEST(d->IsExecutableLine(file, 4), "known");
+    QCOMPARE(m_views.toDebugger.count(question), 1);
+    QCOMPARE(d->CurrentFile, file);
+    QCOMPARE(d->CurrentLine, 3);
 }
 
 QTEST_MAIN(TstDebugSession)

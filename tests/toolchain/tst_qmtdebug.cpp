@@ -26,6 +26,41 @@ private slots:
         QVERIFY(ParsePhpdbgFrames("[Not executing!]").isEmpty());
     }
 
+    void codeLines_data()
+    {
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QList<int>>("lines");
+        QTest::newRow("statements, blank and comment lines")
+            << QByteArray("<?php\n$a = 1;\n\n// c\necho $a; # d\n") << QList<int>{2, 5};
+        QTest::newRow("a function's head and braces")
+            << QByteArray("<?php\nfunction f(int $x)\n{\n    return $x;\n}\n") << QList<int>{4};
+        QTest::newRow("class members")
+            << QByteArray("<?php\nclass A\n{\n    public $p = 1;\n    public function m()\n"
+                          "    {\n        return 2;\n    }\n}\n")
+            << QList<int>{7};
+        QTest::newRow("a string over two lines")
+            << QByteArray("<?php\n$s = 'a\nb';\n$t = 2;\n") << QList<int>{2, 4};
+        QTest::newRow("a long array")
+            << QByteArray("<?php\nreturn [\n    'a' => 1,\n    'b' => 2,\n];\n")
+            << QList<int>{2, 3, 4, 5};
+        QTest::newRow("attribute and enum")
+            << QByteArray("<?php\n#[Attr]\nenum Suit\n{\n    case A;\n}\n$x = enum_exists('S');\n")
+            << QList<int>{5, 7};
+        QTest::newRow("inline HTML") << QByteArray("<p>\n<?php echo 1; ?>\n</p>\n")
+                                     << QList<int>{2};
+        QTest::newRow("doc comment and static")
+            << QByteArray("<?php\n/**\n * x\n */\nstatic $n = 0;\n$n++;\n") << QList<int>{6};
+        QTest::newRow("else and try") << QByteArray("<?php\nif ($a) {\n} else {\n    f();\n}\n"
+                                                    "try {\n    g();\n} finally {\n}\n")
+                                      << QList<int>{2, 4, 7};
+    }
+    // The lines a breakpoint can stop on, as PHP's own tokens tell them.
+    void codeLines()
+    {
+        QFETCH(QByteArray, source);
+        QTEST(PhpCodeLines(source), "lines");
+    }
+
     void stops_data()
     {
         QTest::addColumn<QString>("answer");
@@ -232,6 +267,28 @@ private slots:
             << QStringList{"Break on uncaught exceptions: off",
                            "Error: Uncaught RuntimeException in %1 on line 5: boom 1",
                            "Location: #f:0"};
+        // The program's standard input is its own: what the IDE sends for it, then its end;
+        // never the debugger's commands.
+        QTest::newRow("the program reads its own input")
+            << QByteArray("<?php\necho \"waiting\\n\";\n$l = fgets(STDIN);\necho \"got $l\";\n"
+                          "var_dump(fgets(STDIN));\n")
+            << QByteArray("slavemode\ninput hello\nendinput\nrun\nquit\n")
+            << QByteArray("(pdb)\nwaiting\ngot hello\nbool(false)\n(pdb)\n")
+            << QStringList{"Location: #f:0"};
+        // The child's debugger is cut off at the fork: the parent's stop and its later output
+        // arrive, and the commands after it are the parent's.
+        QTest::newRow("a program that forks")
+            << QByteArray("<?php\necho \"before\\n\";\n$pid = pcntl_fork();\n"
+                          "if ($pid === 0) { echo \"child\\n\"; exit(0); }\n"
+                          "pcntl_waitpid($pid, $status);\necho \"parent after\\n\";\n$x = 1;\n"
+                          "echo \"end\\n\";\n")
+            << QByteArray("slavemode\nbreak main.php:7\nrun\n$pid > 0\ncontinue\nquit\n")
+            << QByteArray("(pdb)\n(pdb)\nbefore\nchild\nparent after\n(pdb)\n(pdb)\nend\n(pdb)\n")
+            << QStringList{"Location: %1:7", "true", "Location: #f:0"};
+        QTest::newRow("code lines of a file")
+            << QByteArray("<?php\n$a = 1;\n\necho $a;\n")
+            << QByteArray("slavemode\nlineinfo main.php\nlineinfo nowhere.php\nquit\n")
+            << QByteArray() << QStringList{"(2 4)", "()"};
         QTest::newRow("large locals whole")
             << QByteArray("<?php\nfor ($i = 0; $i < 400; $i++) ${'v' . $i} = str_repeat('y', 60);"
                           "\n$end = 1;\n")
@@ -245,6 +302,10 @@ private slots:
         QFETCH(QStringList, answers);
         if (FindPhpDbg().isEmpty())
             QSKIP("no phpdbg");
+        if (program.contains("pcntl_fork")
+            && QProcess::execute(FindPhpCli(), {"-r", "exit(function_exists('pcntl_fork') ? 0 : 1);"})
+                   != 0)
+            QSKIP("PHP has no pcntl extension: a fork cannot be tried");
         QTemporaryDir dir;
         const QString main = QFileInfo(dir.path()).canonicalFilePath() + "/main.php";
         QFile m(main);

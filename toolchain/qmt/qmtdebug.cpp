@@ -13,7 +13,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -41,37 +43,12 @@ void OnSigInt(int)
     [[maybe_unused]] const ssize_t n = write(g_sigPipe[1], &c, 1);
 }
 
-// Lines holding code, from PHP's tokenizer: every line with a token that is not layout,
-// a comment, a brace or a declaration.
-const char *LineInfoScript = R"PHP(
-$src = @file_get_contents($argv[1]);
-if ($src === false) { echo "()\n"; exit(0); }
-$skipFirst = [T_FUNCTION, T_CLASS, T_INTERFACE, T_TRAIT, T_ABSTRACT, T_FINAL, T_NAMESPACE,
-  T_DECLARE, T_PUBLIC, T_PRIVATE, T_PROTECTED, T_VAR, T_ELSE, T_TRY, T_FINALLY, T_DO,
-  T_INLINE_HTML, T_CLOSE_TAG, T_OPEN_TAG, T_CONST, T_USE];
-if (defined('T_ENUM')) $skipFirst[] = T_ENUM;
-if (defined('T_READONLY')) $skipFirst[] = T_READONLY;
-if (defined('T_ATTRIBUTE')) $skipFirst[] = T_ATTRIBUTE;
-$layout = [T_WHITESPACE, T_COMMENT, T_DOC_COMMENT, T_OPEN_TAG];
-$first = []; $line = 1;
-foreach (token_get_all($src) as $t) {
-  if (is_array($t)) { [$id, $text, $line] = $t; } else { $id = 0; $text = $t; }
-  if (is_array($t) && in_array($id, $layout, true)) { $line += substr_count($text, "\n"); continue; }
-  if (!is_array($t) && in_array($text, ['{', '}', '(', ')', ';', ','], true)) continue;
-  if (!isset($first[$line])) $first[$line] = $id === T_STATIC ? T_FUNCTION : $id;
-  if (is_array($t)) $line += substr_count($text, "\n");
-}
-$lines = [];
-foreach ($first as $l => $id) if (!in_array($id, $skipFirst, true)) $lines[] = $l;
-echo '(' . implode(' ', $lines) . ")\n";
-)PHP";
 
 // The protocol side: commands of the IDE and their answers.
 class TDebugServer {
 public:
-    TDebugServer(TPhpDbg &dbg, QString mainFile, QString wrapper, QString phpCli)
-        : m_dbg(dbg), m_main(std::move(mainFile)), m_wrapper(std::move(wrapper)),
-          m_phpCli(std::move(phpCli))
+    TDebugServer(TPhpDbg &dbg, QString mainFile, QString wrapper)
+        : m_dbg(dbg), m_main(std::move(mainFile)), m_wrapper(std::move(wrapper))
     {
     }
     // Handles one command line; false after quit.
@@ -103,7 +80,6 @@ private:
     TPhpDbg &m_dbg;
     QString m_main;
     QString m_wrapper;
-    QString m_phpCli;
     bool m_executing = false;
     QList<int> m_returnBreaks;
     bool m_breakOnUncaught = true;
@@ -128,7 +104,7 @@ private:
     bool Passes(TBreak &b);
     // A command that runs the program, carried on past breakpoints that pass.
     bool RunOn(const QString &command, QString *answer);
-    QMap<QString, QString> m_lineInfo; // file -> "(n n n)"
+    QHash<QString, QSet<int>> m_codeLines; // file -> its lines holding code
 };
 
 void TDebugServer::Answer(const QStringList &lines)
@@ -158,6 +134,7 @@ QList<TPhpdbgFrame> TDebugServer::Frames()
 QStringList TDebugServer::Restart(const QString &why)
 {
     m_executing = false;
+    m_dbg.DropProgramInput();
     m_returnBreaks.clear();
     QStringList lines;
     if (!why.isEmpty())
@@ -196,6 +173,7 @@ QStringList TDebugServer::Finish(const QString &answer, bool ok)
     m_exception = stop.ended ? QString() : stop.uncaught;
     if (stop.ended) {
         m_executing = false;
+        m_dbg.DropProgramInput();
         lines << QStringLiteral("Location: #f:0");
         return lines;
     }
@@ -219,7 +197,7 @@ QStringList TDebugServer::StartProgram(bool stopAtFirstLine)
     for (TBreak &b : m_breakpoints)
         b.counted = 0;
     if (!stopAtFirstLine) {
-        const bool ok = RunOn(QStringLiteral("run"), &answer);
+        const bool ok = RunOn(m_dbg.RunCommand(), &answer);
         return Finish(answer, ok);
     }
     // An opcode breakpoint on every statement finds the first line of the program; the
@@ -229,7 +207,7 @@ QStringList TDebugServer::StartProgram(bool stopAtFirstLine)
         return Restart(QStringLiteral("the PHP debugger ended unexpectedly"));
     static const QRegularExpression idRe(QStringLiteral("#(\\d+)"));
     const QString id = idRe.match(added).captured(1);
-    bool ok = m_dbg.Command(QStringLiteral("run"), true, &answer);
+    bool ok = m_dbg.Command(m_dbg.RunCommand(), true, &answer);
     for (int guard = 0; ok && guard < 200; ++guard) {
         if (ParsePhpdbgStop(answer).ended)
             break;
@@ -445,24 +423,19 @@ QStringList TDebugServer::Breakpoint(const QString &arg, bool set)
 
 bool TDebugServer::StopsOn(const TPhpdbgFrame &f)
 {
-    if (!m_lineInfo.contains(f.file))
-        m_lineInfo.insert(f.file, LineInfo(f.file).value(0));
-    const QString text = m_lineInfo.value(f.file);
-    if (text.size() <= 2)
-        return true; // nothing known: stop anywhere
-    const QStringList lines = text.mid(1, text.size() - 2).split(QLatin1Char(' '));
-    return lines.contains(QString::number(f.line));
+    auto it = m_codeLines.find(f.file);
+    if (it == m_codeLines.end()) {
+        QFile source(f.file);
+        const QList<int> lines =
+            source.open(QIODevice::ReadOnly) ? PhpCodeLines(source.readAll()) : QList<int>();
+        it = m_codeLines.insert(f.file, QSet<int>(lines.begin(), lines.end()));
+    }
+    return it->isEmpty() || it->contains(f.line); // nothing known: stop anywhere
 }
 
 QStringList TDebugServer::LineInfo(const QString &file)
 {
-    const QString path = QDir::cleanPath(QDir::current().absoluteFilePath(file));
-    const TCaptured r = RunCaptured(m_phpCli, {QStringLiteral("-r"),
-                                               QString::fromLatin1(LineInfoScript), path});
-    const QString text = QString::fromLocal8Bit(r.out).trimmed();
-    if (!r.started || !text.startsWith(QLatin1Char('(')))
-        return {QStringLiteral("()")};
-    return {text};
+    return {PhpCodeLinesAnswer(QDir::cleanPath(QDir::current().absoluteFilePath(file)))};
 }
 
 QStringList TDebugServer::Evaluate(const QString &code)
@@ -601,6 +574,18 @@ int RunDebug(const TQmtArgs &args, const TQmtConfig &config)
     QStringList items = PhpIniItems(config.ini);
     const QStringList run = PhpRunItems(phpCli, TQmtConfig{}, search);
     items += run.mid(PhpDiagnosticItems().size()); // include_path; phpdbg reports errors itself
+    // The start file's own pcntl_fork and register_shutdown_function take over (see
+    // DebugWrapperSource).
+    bool disabled = false;
+    for (QString &i : items)
+        if (i.startsWith(QLatin1String("disable_functions="))) {
+            i += QStringLiteral(",pcntl_fork,register_shutdown_function");
+            disabled = true;
+        }
+    if (!disabled)
+        items << QStringLiteral("-d")
+              << QStringLiteral("disable_functions=pcntl_fork,register_shutdown_function");
+    items << QStringLiteral("-d") << QStringLiteral("ffi.enable=1");
     QStringList env;
     if (!args.getRows.isEmpty() || !args.postRows.isEmpty())
         env = CgiEnvironment(QProcessEnvironment::systemEnvironment(), mainFile, args.getRows,
@@ -620,9 +605,9 @@ int RunDebug(const TQmtArgs &args, const TQmtConfig &config)
         PrintErr(QStringLiteral("Error: phpdbg could not be started"));
         return 2;
     }
-    TDebugServer server(dbg, mainFile, wrapper, phpCli);
+    TDebugServer server(dbg, mainFile, wrapper);
     std::string line;
-    while (std::getline(std::cin, line)) {
+    while (dbg.NextCommand(&line)) {
         if (!server.Handle(QString::fromLocal8Bit(line.data(), qsizetype(line.size()))))
             break;
     }

@@ -52,6 +52,11 @@ struct TBreakRequest {
 };
 bool SplitBreakpoint(const QString &text, TBreakRequest *request);
 
+// The lines of a PHP source that hold code, ascending, and the lineinfo answer for a file
+// ("(3 4 7)"; "()" when it cannot be read).
+QList<int> PhpCodeLines(const QByteArray &source);
+QString PhpCodeLinesAnswer(const QString &path);
+
 // PHP source literals: a single-quoted string, and an array of them.
 QString PhpLiteral(const QString &s);
 QString PhpArray(const QStringList &items);

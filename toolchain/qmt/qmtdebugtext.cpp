@@ -152,6 +152,29 @@ QString DebugWrapperSource(const QString &mainFile, const QString &outputPath,
         "  }\n"
         "  return $s;\n"
         "}\n");
+    // A forked child must not take the debugger's commands: qmt disables pcntl_fork for
+    // phpdbg, and this one forks and then cuts the child's debugger off its pipes (the
+    // program's output goes on through the output file). Without FFI a fork fails (-1).
+    s += QStringLiteral(
+        "if (!function_exists('pcntl_fork') && function_exists('pcntl_waitpid')) {\n"
+        "  function pcntl_fork(): int {\n"
+        "    static $c = null;\n"
+        "    try {\n"
+        "      $c ??= FFI::cdef('int fork(void); int open(const char *p, int f);'\n"
+        "        . ' int dup2(int a, int b); int close(int fd);', 'libc.so.6');\n"
+        "    } catch (Throwable $e) {\n"
+        "      trigger_error('pcntl_fork: a fork is not possible under the debugger', E_USER_WARNING);\n"
+        "      return -1;\n"
+        "    }\n"
+        "    $pid = $c->fork();\n"
+        "    if ($pid === 0) {\n"
+        "      $null = $c->open('/dev/null', 2);\n"
+        "      foreach ([0, 1, 2] as $fd) $c->dup2($null, $fd);\n"
+        "      $c->close($null);\n"
+        "    }\n"
+        "    return $pid;\n"
+        "  }\n"
+        "}\n");
     s += QStringLiteral("$__qmt_out = fopen(%1, 'w');\n").arg(PhpLiteral(outputPath));
     s += QStringLiteral("ob_start(function ($b) use ($__qmt_out) { fwrite($__qmt_out, $b); "
                         "return ''; }, 1);\n");
@@ -168,9 +191,31 @@ QString DebugWrapperSource(const QString &mainFile, const QString &outputPath,
                  .arg(PhpLiteral(QString::fromLatin1(FormEncode(getRows))),
                       PhpLiteral(QString::fromLatin1(FormEncode(postRows))));
     }
+    // phpdbg ends a program without its shutdown functions and the destructors of its
+    // globals (the request lives on until phpdbg quits): the start file runs them itself
+    // once the program's code has returned, in PHP's order.
+    s += QStringLiteral(
+        "if (!function_exists('register_shutdown_function')) {\n"
+        "  function register_shutdown_function(callable $callback, mixed ...$args): ?bool {\n"
+        "    $GLOBALS['__qmt_shutdown'][] = [$callback, $args];\n"
+        "    return null;\n"
+        "  }\n"
+        "}\n"
+        "function __qmt_end() {\n"
+        "  for ($i = 0; $i < count($GLOBALS['__qmt_shutdown'] ?? []); $i++) {\n"
+        "    [$f, $a] = $GLOBALS['__qmt_shutdown'][$i];\n"
+        "    $f(...$a);\n"
+        "  }\n"
+        "  $keep = ['GLOBALS', '_GET', '_POST', '_COOKIE', '_FILES', '_SERVER', '_ENV',\n"
+        "           '_REQUEST', '_SESSION'];\n"
+        "  foreach (array_keys($GLOBALS) as $k)\n"
+        "    if (!in_array($k, $keep, true) && strncmp($k, '__qmt', 5) !== 0) unset($GLOBALS[$k]);\n"
+        "  gc_collect_cycles();\n"
+        "}\n");
     s += QStringLiteral("$_SERVER['SCRIPT_FILENAME'] = $_SERVER['PHP_SELF'] = %1;\n"
                         "unset($__qmt_out);\n"
-                        "require %1;\n")
+                        "require %1;\n"
+                        "__qmt_end();\n")
              .arg(PhpLiteral(mainFile));
     return s;
 }

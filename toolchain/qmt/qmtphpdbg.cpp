@@ -6,12 +6,14 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -105,6 +107,108 @@ void TPhpDbg::Stop()
     PumpProgramOutput();
 }
 
+TPhpDbg::~TPhpDbg()
+{
+    Stop();
+    for (int fd : {m_inputFd, m_inputTty})
+        if (fd >= 0)
+            close(fd);
+}
+
+bool TPhpDbg::OpenInput()
+{
+    if (m_inputFd >= 0)
+        return true;
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0)
+        return false;
+    const char *name = grantpt(master) == 0 && unlockpt(master) == 0 ? ptsname(master) : nullptr;
+    const int tty = name ? open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+    if (tty < 0) {
+        close(master);
+        return false;
+    }
+    // Lines as typed, without an echo that nobody would read.
+    termios t;
+    if (tcgetattr(tty, &t) == 0) {
+        t.c_lflag &= tcflag_t(~(ECHO | ECHONL));
+        t.c_lflag |= ICANON;
+        tcsetattr(tty, TCSANOW, &t);
+    }
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    m_inputFd = master;
+    m_inputTty = tty;
+    m_input = QFile::decodeName(name);
+    return true;
+}
+
+QString TPhpDbg::RunCommand()
+{
+    // Without a terminal the program reads an empty input, never phpdbg's commands.
+    return QStringLiteral("run < ") + (OpenInput() ? m_input : QStringLiteral("/dev/null"));
+}
+
+void TPhpDbg::DropProgramInput()
+{
+    if (m_inputTty >= 0)
+        tcflush(m_inputTty, TCIFLUSH);
+}
+
+void TPhpDbg::ReadCommands()
+{
+    char buf[8192];
+    for (;;) {
+        const ssize_t n = read(0, buf, sizeof buf);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            m_commandsEnded = true;
+            break;
+        }
+        if (n < 0)
+            break;
+        m_commandBytes.append(buf, size_t(n));
+    }
+    size_t nl;
+    while ((nl = m_commandBytes.find('\n')) != std::string::npos) {
+        std::string line = m_commandBytes.substr(0, nl);
+        m_commandBytes.erase(0, nl + 1);
+        const bool input = line.rfind("input ", 0) == 0 || line == "input";
+        if (input || line == "endinput") {
+            // A line for the program, or the end of its input (end-of-file at a line's
+            // start). What the program does not read waits in the terminal, up to its limit.
+            const std::string text = input ? line.substr(line.size() > 5 ? 6 : 5) + '\n'
+                                           : std::string(1, '\x04');
+            if (OpenInput()) {
+                [[maybe_unused]] const ssize_t w = write(m_inputFd, text.data(), text.size());
+            }
+        } else {
+            m_commands.push_back(std::move(line));
+        }
+    }
+    if (m_commandsEnded && !m_commandBytes.empty()) {
+        m_commands.push_back(std::move(m_commandBytes));
+        m_commandBytes.clear();
+    }
+}
+
+bool TPhpDbg::NextCommand(std::string *line)
+{
+    static const bool nonBlocking = fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK) == 0;
+    (void)nonBlocking;
+    for (;;) {
+        if (!m_commands.empty()) {
+            *line = std::move(m_commands.front());
+            m_commands.erase(m_commands.begin());
+            return true;
+        }
+        if (m_commandsEnded)
+            return false;
+        pollfd fd = {0, POLLIN, 0};
+        if (poll(&fd, 1, -1) < 0 && errno != EINTR)
+            return false;
+        ReadCommands();
+    }
+}
+
 void TPhpDbg::PumpProgramOutput()
 {
     if (m_fifoFd < 0)
@@ -147,8 +251,12 @@ bool TPhpDbg::ReadToPrompt(bool runs, int limitMs, QString *answer)
     bool broke = false;
     QElapsedTimer breakClock; // since a break reached the running program
     for (;;) {
-        pollfd fds[3] = {{m_out, POLLIN, 0}, {m_fifoFd, POLLIN, 0}, {g_sigPipe[0], POLLIN, 0}};
-        const int n = poll(fds, 3, breakClock.isValid() ? 100 : 200);
+        // While the program runs, the IDE may send it input.
+        pollfd fds[4] = {{m_out, POLLIN, 0}, {m_fifoFd, POLLIN, 0}, {g_sigPipe[0], POLLIN, 0},
+                         {runs && !m_commandsEnded ? 0 : -1, POLLIN, 0}};
+        const int n = poll(fds, 4, breakClock.isValid() ? 100 : 200);
+        if (fds[3].revents & (POLLIN | POLLHUP | POLLERR))
+            ReadCommands();
         if (n < 0 && errno != EINTR)
             break;
         if (fds[1].revents & POLLIN)

@@ -9,6 +9,8 @@
 #include <sys/types.h>
 
 #include <iostream>
+#include <string>
+#include <vector>
 
 // qmt's own SIGINT arrives here (written by the signal handler, read while phpdbg runs).
 extern int g_sigPipe[2];
@@ -21,7 +23,7 @@ public:
           m_fifo(std::move(fifo)), m_env(std::move(env))
     {
     }
-    ~TPhpDbg() { Stop(); }
+    ~TPhpDbg();
 
     bool Start();
     void Stop();
@@ -30,6 +32,15 @@ public:
     // runs the program has no time limit and may be broken into with SIGINT; others give
     // up after a while. False when phpdbg died or hung (it is then stopped).
     bool Command(const QString &command, bool runs, QString *answer);
+    // The command that starts the program. Its standard input is a terminal of its own
+    // (phpdbg's is the commands): lines the IDE sends for it, an end of input when asked.
+    QString RunCommand();
+    // Input the program left unread goes with its run.
+    void DropProgramInput();
+    // The next line of the IDE from qmt's standard input; false at its end. Lines for the
+    // program's input ("input TEXT", "endinput") are passed on as they arrive, also while
+    // the program runs, and never returned.
+    bool NextCommand(std::string *line);
     // Moves program output waiting in the FIFO to standard output.
     void PumpProgramOutput();
     // Ends a line the program's output left open, so that what follows starts a line.
@@ -42,12 +53,21 @@ public:
 
 private:
     bool ReadToPrompt(bool runs, int limitMs, QString *answer);
+    // Reads what waits on qmt's standard input (it never blocks).
+    void ReadCommands();
+    bool OpenInput();
 
     QString m_phpdbg;
     QStringList m_items;
     QString m_wrapper;
     QString m_fifo;
     QStringList m_env;
+    QString m_input;     // the program's terminal
+    int m_inputFd = -1;  // its master side: what is written there, the program reads
+    int m_inputTty = -1; // its own side, held open so that its settings and input stay
+    std::string m_commandBytes;
+    std::vector<std::string> m_commands;
+    bool m_commandsEnded = false;
     pid_t m_pid = -1;
     int m_in = -1;
     int m_out = -1;
