@@ -73,7 +73,7 @@ std::vector<TTok> Tokenize(const QString &text)
             if (open < 0)
                 break;
             i = open + 2;
-            if (text.mid(i, 3).compare(QLatin1String("php"), Qt::CaseInsensitive) == 0)
+            if (QStringView(text).mid(i, 3).compare(QLatin1String("php"), Qt::CaseInsensitive) == 0)
                 i += 3;
             else if (i < n && text[i] == QLatin1Char('='))
                 ++i;
@@ -112,7 +112,7 @@ std::vector<TTok> Tokenize(const QString &text)
             }
             toks.push_back({TokKind::Str, i, qMin(e + 1, n) - i, plain});
             i = e + 1;
-        } else if (c == QLatin1Char('<') && text.mid(i, 3) == QLatin1String("<<<")) {
+        } else if (c == QLatin1Char('<') && QStringView(text).mid(i, 3) == QLatin1String("<<<")) {
             const qsizetype e = SkipHeredocAt(text, i);
             toks.push_back({TokKind::Str, i, e - i, false});
             i = e;
@@ -134,10 +134,12 @@ std::vector<TTok> Tokenize(const QString &text)
                 ++e;
             toks.push_back({TokKind::Num, i, e - i});
             i = e;
-        } else if (text.mid(i, 3) == QLatin1String("?->") || text.mid(i, 3) == QLatin1String("...")) {
+        } else if (const QStringView three = QStringView(text).mid(i, 3);
+                   three == QLatin1String("?->") || three == QLatin1String("...")) {
             punct(3);
-        } else if (text.mid(i, 2) == QLatin1String("->") || text.mid(i, 2) == QLatin1String("::")
-                   || text.mid(i, 2) == QLatin1String("=>") || text.mid(i, 2) == QLatin1String("#[")) {
+        } else if (const QStringView two = QStringView(text).mid(i, 2);
+                   two == QLatin1String("->") || two == QLatin1String("::")
+                   || two == QLatin1String("=>") || two == QLatin1String("#[")) {
             punct(2);
         } else {
             punct(1);
@@ -176,7 +178,8 @@ bool FromOptionalExtension(const QString &shortLower, bool isClass)
         "apache_", "litespeed_", "fastcgi_", "newrelic_", "xdebug_", "recode", "wddx_",
         "xmlrpc_", "mssql_", "sqlsrv_", "oci", "ibase_", "dba_", "geoip_", "uopz_", "runkit",
         "frankenphp_", "swoole_", "igbinary_", "msgpack_", "gnupg_", "mhash", "iptc",
-        "sapi_windows_", "com_", "variant_", "win", "cli_", "dl",
+        "sapi_windows_", "com_", "variant_", "win", "cli_", "dl", "xdiff_", "wikidiff2_",
+        "excimer", "luasandbox", "krb5", "gssapi", "tideways", "xhprof",
         // Removed from PHP 8, still called behind version or function_exists() checks.
         "get_magic_quotes_", "set_magic_quotes_", "ereg", "split", "create_function", "each",
         "money_format", "hebrevc", "convert_cyr_string", "restore_include_path", "fgetss",
@@ -187,7 +190,7 @@ bool FromOptionalExtension(const QString &shortLower, bool isClass)
         "spoofchecker", "uconverter", "imagick", "gmagick", "memcache", "redis", "zip",
         "curl", "gd", "sqlite3", "mongo", "amqp", "swoole", "tidy", "soap", "gmp", "ev",
         "event", "com", "dotnet", "variant", "apcu", "yaf", "phalcon", "ldap", "pgsql", "odbc",
-        "snmp", "intlchar"};
+        "snmp", "intlchar", "excimer", "luasandbox", "krb5", "gssapi", "xhprof"};
     if (isClass) {
         for (const char *p : classPrefixes)
             if (shortLower.startsWith(QLatin1String(p)))
@@ -362,27 +365,73 @@ TTagWarnings::TClassInfo TTagWarnings::ClassInfo(const QString &qualified)
     return m_classes[key];
 }
 
-QList<TTagWarnings::TDecl> TTagWarnings::Methods(const QString &qualified, const QString &method,
-                                                 bool subclasses)
+const QList<TTagWarnings::TOwnedDecl> &TTagWarnings::MethodsNamed(const QString &method)
 {
-    const QString cls = Plain(qualified).toLower();
-    const QStringList chain = ClassInfo(qualified).chain;
-    QList<TDecl> out;
+    const QString key = method.toLower();
+    auto it = m_methodsNamed.find(key);
+    if (it != m_methodsNamed.end())
+        return *it;
+    QList<TOwnedDecl> out;
     for (const TTagManager *store : m_stores) {
         TTagResults found;
         store->Find(method, {tagMethod}, found);
         for (int p : found) {
             const TSourceTag tag = store->Tags(p);
-            const QString owner = QualifiedScope(tag).toLower();
-            bool mine = chain.contains(owner);
-            // An override in a subclass may be the one a call on $this reaches.
-            if (!mine && subclasses && owner != cls)
-                mine = ClassInfo(owner).chain.contains(cls);
-            if (mine)
-                out << TDecl{tag.Params, tag.Line > 0, tag.FileName, tag.Line, tag.EndLine};
+            out << TOwnedDecl{QualifiedScope(tag).toLower(),
+                              TDecl{tag.Params, tag.Line > 0, tag.FileName, tag.Line,
+                                    tag.EndLine}};
         }
     }
+    return *m_methodsNamed.insert(key, out);
+}
+
+QList<TTagWarnings::TDecl> TTagWarnings::Methods(const QString &qualified, const QString &method,
+                                                 bool subclasses)
+{
+    const QString cls = Plain(qualified).toLower();
+    const QStringList chain = ClassInfo(qualified).chain;
+    const QList<TOwnedDecl> named = MethodsNamed(method); // a copy: ClassInfo may add names
+    QList<TDecl> out;
+    for (const TOwnedDecl &m : named) {
+        bool mine = chain.contains(m.owner);
+        // An override in a subclass may be the one a call on $this reaches.
+        if (!mine && subclasses && m.owner != cls)
+            mine = ClassInfo(m.owner).chain.contains(cls);
+        if (mine)
+            out << m.decl;
+    }
     return out;
+}
+
+bool TTagWarnings::NamespaceKnown(const QString &ns)
+{
+    if (ns.isEmpty())
+        return true;
+    if (!m_namespacesMade) {
+        m_namespacesMade = true;
+        for (const TTagManager *store : m_stores)
+            for (int p = 0; p < store->Count(); ++p)
+                if (store->IsTag(p) && !store->NamespaceAt(p).isEmpty())
+                    m_namespaces.insert(store->NamespaceAt(p).toString().toLower());
+    }
+    return m_namespaces.contains(ns.toLower());
+}
+
+void TTagWarnings::Refresh()
+{
+    QList<quint64> stamp;
+    for (const TTagManager *store : m_stores)
+        stamp << quintptr(store) << store->Generation();
+    if (stamp == m_stamp)
+        return;
+    m_stamp = stamp;
+    m_functions.clear();
+    m_classes.clear();
+    m_methodsNamed.clear();
+    m_readsAll.clear();
+    m_fileLines.clear();
+    m_namespaces.clear();
+    m_namespacesMade = false;
 }
 
 bool TTagWarnings::ReadsAllArguments(const TDecl &decl)
@@ -414,6 +463,7 @@ bool TTagWarnings::ReadsAllArguments(const TDecl &decl)
 
 QList<TTagWarning> TTagWarnings::Check(const QString &text)
 {
+    Refresh();
     QList<TTagWarning> warnings;
     const std::vector<TTok> toks = Tokenize(text);
     const qsizetype count = qsizetype(toks.size());
@@ -442,14 +492,54 @@ QList<TTagWarning> TTagWarnings::Check(const QString &text)
 
     // What the text itself declares, and the names it spells out in strings (function_exists
     // guards, callables, class_exists): those are never warned about as unknown.
-    QHash<QString, QList<TTextDecl>> textFunctions; // short name, lower case
+    QHash<QString, QList<TTextDecl>> textFunctions, textMethods; // short name, lower case
     QSet<QString> textClasses, literals;
+    std::vector<bool> classBody; // per open brace: a class's body
+    bool classPending = false;
     for (qsizetype k = 0; k < count; ++k) {
         const TTok &t = toks[k];
         if (t.kind == TokKind::Str && t.literal && t.size >= 2)
             literals << Plain(text.mid(t.at + 1, t.size - 2)).toLower();
+        if (is(k, "{")) {
+            classBody.push_back(classPending);
+            classPending = false;
+            continue;
+        }
+        if (is(k, "}")) {
+            if (!classBody.empty())
+                classBody.pop_back();
+            continue;
+        }
         if (t.kind != TokKind::Name)
             continue;
+        if ((isWord(k, "class_exists") || isWord(k, "interface_exists")
+             || isWord(k, "trait_exists") || isWord(k, "enum_exists"))
+            && is(k + 1, "(") && k + 4 < count && toks[k + 2].kind == TokKind::Name
+            && is(k + 3, "::") && isWord(k + 4, "class")) {
+            // A guard written with X::class names X as a string would.
+            literals << Plain(str(k + 2)).toLower() << ShortOf(str(k + 2)).toLower();
+            continue;
+        }
+        if (isWord(k, "use") && !classBody.empty() && classBody.back()) {
+            // A trait's method taken in under another name: "use T { a as protected b; }".
+            qsizetype u = k + 1;
+            while (u < count && !is(u, ";") && !is(u, "{"))
+                ++u;
+            if (!is(u, "{"))
+                continue;
+            const qsizetype end = matching(u);
+            for (qsizetype a = u; a < end; ++a) {
+                if (!isWord(a, "as"))
+                    continue;
+                qsizetype alias = a + 1;
+                while (isWord(alias, "public") || isWord(alias, "protected")
+                       || isWord(alias, "private"))
+                    ++alias;
+                if (alias < end && toks[alias].kind == TokKind::Name)
+                    textMethods[str(alias).toLower()] << TTextDecl{QString(), true};
+            }
+            continue;
+        }
         if (isWord(k, "function")) {
             qsizetype n = k + 1;
             if (is(n, "&"))
@@ -465,17 +555,24 @@ QList<TTagWarning> TTagWarnings::Check(const QString &text)
                 if (is(body, "{")) {
                     const qsizetype end = matching(body);
                     for (qsizetype b = body; b < end && !decl.readsAll; ++b) {
-                        const QString w = str(b).toLower();
-                        decl.readsAll = w.startsWith(QLatin1String("func_get_arg"))
-                                        || w == QLatin1String("func_num_args");
+                        if (toks[b].kind != TokKind::Name)
+                            continue;
+                        const QStringView w = QStringView(text).mid(toks[b].at, toks[b].size);
+                        decl.readsAll =
+                            w.startsWith(QLatin1String("func_get_arg"), Qt::CaseInsensitive)
+                            || w.compare(QLatin1String("func_num_args"), Qt::CaseInsensitive)
+                                   == 0;
                     }
                 }
-                textFunctions[str(n).toLower()] << decl;
+                const bool method = !classBody.empty() && classBody.back();
+                (method ? textMethods : textFunctions)[str(n).toLower()] << decl;
             }
         } else if ((isWord(k, "class") || isWord(k, "interface") || isWord(k, "trait")
                     || isWord(k, "enum"))
-                   && !is(k - 1, "::") && k + 1 < count && toks[k + 1].kind == TokKind::Name) {
-            textClasses << str(k + 1).toLower();
+                   && !is(k - 1, "::") && !is(k - 1, "->") && !is(k - 1, "?->")) {
+            classPending = true;
+            if (k + 1 < count && toks[k + 1].kind == TokKind::Name)
+                textClasses << str(k + 1).toLower();
         }
     }
 
@@ -618,7 +715,9 @@ QList<TTagWarning> TTagWarnings::Check(const QString &text)
         }
         if (t.kind == TokKind::Var) {
             // $this->name( : a method the class chain must have.
-            if (str(k) != QLatin1String("$this") || !(is(k + 1, "->") || is(k + 1, "?->"))
+            // "new $this->name(" makes an object of the class the property names.
+            if (str(k) != QLatin1String("$this") || isWord(k - 1, "new")
+                || !(is(k + 1, "->") || is(k + 1, "?->"))
                 || k + 3 >= count || toks[k + 2].kind != TokKind::Name || !is(k + 3, "("))
                 continue;
             const TFrame *cls = currentClass();
@@ -629,9 +728,10 @@ QList<TTagWarning> TTagWarnings::Check(const QString &text)
             if (!info.found)
                 continue;
             const QList<TDecl> decls = Methods(cls->cls, method, true);
-            const QList<TTextDecl> textDecls = textFunctions.value(method.toLower());
-            if (decls.isEmpty() && textDecls.isEmpty()) {
-                if (info.complete && !info.magicCall && !cls->abstract)
+            const QList<TTextDecl> textDecls = textMethods.value(method.toLower());
+            if (decls.isEmpty()) {
+                // A method typed but not yet tagged is not missing; its class may be another.
+                if (textDecls.isEmpty() && info.complete && !info.magicCall && !cls->abstract)
                     warn(TTagWarning::UndefinedMethod, k + 2,
                          QStringLiteral("Call to undefined method %1::%2()")
                              .arg(cls->cls, method));
@@ -710,7 +810,9 @@ QList<TTagWarning> TTagWarnings::Check(const QString &text)
             const QString fq = ResolveClassName(name, context(toks[c].at));
             const QString shortLower = ShortOf(fq).toLower();
             if (!ClassKnown(fq)) {
-                if (!textClasses.contains(shortLower) && !literals.contains(fq.toLower())
+                const qsizetype slash = fq.lastIndexOf(QLatin1Char('\\'));
+                if (!textClasses.contains(shortLower)
+                    && NamespaceKnown(slash < 0 ? QString() : fq.left(slash)) && !literals.contains(fq.toLower())
                     && !literals.contains(shortLower)
                     && !FromOptionalExtension(shortLower, true))
                     warn(TTagWarning::UndefinedClass, c,
@@ -720,9 +822,10 @@ QList<TTagWarning> TTagWarnings::Check(const QString &text)
             if (!is(c + 1, "(") || textClasses.contains(shortLower))
                 continue;
             const QList<TDecl> decls = Methods(fq, QStringLiteral("__construct"), false);
-            // No constructor anywhere in a chain fully known: arguments are ignored, no error.
-            checkArity(c, c + 1, ShortOf(fq) + QLatin1String("::__construct"), decls,
-                       textFunctions.value(QStringLiteral("__construct")));
+            // Without a constructor the arguments are ignored: no error.
+            if (!decls.isEmpty())
+                checkArity(c, c + 1, ShortOf(fq) + QLatin1String("::__construct"), decls,
+                           textMethods.value(QStringLiteral("__construct")));
             continue;
         }
         if (!is(k + 1, "(") && !(is(k + 1, "::") && k + 3 < count
@@ -750,8 +853,10 @@ QList<TTagWarning> TTagWarnings::Check(const QString &text)
             if (fq.isEmpty() || (own && own->trait) || !ClassInfo(fq).found)
                 continue;
             const QString method = str(m);
-            checkArity(m, m + 1, ShortOf(fq) + QLatin1String("::") + method,
-                       Methods(fq, method, true), textFunctions.value(method.toLower()));
+            const QList<TDecl> decls = Methods(fq, method, true);
+            if (!decls.isEmpty())
+                checkArity(m, m + 1, ShortOf(fq) + QLatin1String("::") + method, decls,
+                           textMethods.value(method.toLower()));
             continue;
         }
         if (IsKeyword(lower))
@@ -786,8 +891,12 @@ QList<TTagWarning> TTagWarnings::Check(const QString &text)
         const QList<TTextDecl> textDecls =
             written ? textFunctions.value(shortLower) : QList<TTextDecl>();
         if (decls.isEmpty()) {
+            const QString &named = candidates.first();
+            const qsizetype slash = named.lastIndexOf(QLatin1Char('\\'));
             if (textDecls.isEmpty() && !textFunctions.contains(shortLower)
-                && !literals.contains(candidates.last().toLower())
+                && (!(word.contains(QLatin1Char('\\')) || functionImports.contains(lower))
+                    || NamespaceKnown(slash < 0 ? QString() : named.left(slash)))
+                && !textMethods.contains(shortLower) && !literals.contains(candidates.last().toLower())
                 && !literals.contains(shortLower) && !FromOptionalExtension(shortLower, false))
                 warn(TTagWarning::UndefinedFunction, k,
                      QStringLiteral("Call to undefined function %1()").arg(candidates.first()));

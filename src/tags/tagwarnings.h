@@ -34,7 +34,8 @@ class TTagWarnings {
 public:
     // The stores a name may be declared in (the project's, the extension store, a vendor
     // store...), asked in order; not owned, and read only while Check runs.
-    explicit TTagWarnings(const QList<const TTagManager *> &stores) : m_stores(stores) {}
+    explicit TTagWarnings(const QList<const TTagManager *> &stores = {}) : m_stores(stores) {}
+    void SetStores(const QList<const TTagManager *> &stores) { m_stores = stores; }
 
     // The warnings of text, sorted by place. Declarations in the text itself count too, so
     // what was typed but not yet tagged is known.
@@ -54,7 +55,17 @@ private:
         QStringList chain; // qualified names, lower case
         QString parent;    // the class it extends, qualified
     };
+    struct TOwnedDecl {
+        QString owner; // the class, qualified, lower case
+        TDecl decl;
+    };
+    // What is learnt of the stores is kept until one of them changes.
+    void Refresh();
     QList<TDecl> Functions(const QString &qualified);
+    const QList<TOwnedDecl> &MethodsNamed(const QString &method);
+    // A namespace some store declares something in; a name of any other namespace belongs to
+    // a library that is not there.
+    bool NamespaceKnown(const QString &ns);
     TClassInfo ClassInfo(const QString &qualified);
     QList<TDecl> Methods(const QString &qualified, const QString &method, bool subclasses);
     bool ClassKnown(const QString &qualified);
@@ -66,4 +77,8 @@ private:
     QHash<QString, TClassInfo> m_classes;
     QHash<QString, bool> m_readsAll;
     QHash<QString, QStringList> m_fileLines;
+    QHash<QString, QList<TOwnedDecl>> m_methodsNamed;
+    QSet<QString> m_namespaces;
+    bool m_namespacesMade = false;
+    QList<quint64> m_stamp;
 };

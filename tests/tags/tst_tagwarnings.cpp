@@ -39,6 +39,7 @@ const QStringList ExtensionLines = {
     "__construct\tCore\t0;\"\tm\tclass:Exception\tparameters:(string $message = '', int $code "
     "= 0, ?Throwable $previous = null)",
     "Throwable\tCore\t0;\"\tc",
+    "stdClass\tCore\t0;\"\tc",
     "function_exists\tCore\t0;\"\tf\tparameters:(string $function)",
     "class_exists\tCore\t0;\"\tf\tparameters:(string $class, bool $autoload = true)",
 };
@@ -183,10 +184,17 @@ private slots:
             << "2:5:Child::__construct() expects at most 3 arguments, 4 given";
         QTest::newRow("no constructor: arguments ignored") << "<?php\nnew App\\Base(1, 2);"
                                                            << "";
+        QTest::newRow("no constructor, though the text's own class has one")
+            << "<?php\nclass W { function __construct($a, $b) {} }\n$o = new stdClass();" << "";
         QTest::newRow("class_exists guard")
             << "<?php\nif (class_exists('Nope')) { new Nope; }" << "";
         QTest::newRow("new self, static, a variable, anonymous")
             << "<?php\nnew $x; new static; new class {};" << "";
+        QTest::newRow("class_exists with ::class")
+            << "<?php\nif (class_exists(Gone2::class)) { new Gone2(); }" << "";
+        QTest::newRow("a library that is not there")
+            << "<?php\nnew Gone\\Thing();\n\\Gone\\call();\nnew App\\Nope();"
+            << "4:5:Class \"App\\Nope\" not found";
         QTest::newRow("class declared in the text") << "<?php\nnew Later;\nclass Later {}" << "";
 
         // Methods on $this.
@@ -198,6 +206,14 @@ private slots:
             << "<?php\nnamespace App;\nclass Shop extends Cart {\n  function run() {\n"
                "    $this->add();\n  }\n}"
             << "5:12:Shop::add() expects at least 1 argument, 0 given";
+        QTest::newRow("new of the class a property names")
+            << "<?php\nnamespace App;\nclass N extends Cart {\n  function f() {\n"
+               "    return new $this->viewer(1);\n  }\n}"
+            << "";
+        QTest::newRow("trait method under another name")
+            << "<?php\nnamespace App;\nclass TA extends Cart {\n  use Helps { assist as protected "
+               "helpOut; }\n  function f() { $this->helpOut(); }\n}"
+            << "";
         QTest::newRow("__call in the chain")
             << "<?php\nnamespace App;\nclass M2 extends Magic {\n  function f() {\n"
                "    $this->anything();\n  }\n}"
@@ -266,7 +282,9 @@ private slots:
         Write("main.php", code.toUtf8());
         TTagManager project;
         TagProject(project);
-        QCOMPARE(TTagWarnings({&project}).Check(code).size(), 2);
+        // (Vendor\Client's namespace is unknown without the store: a library not there.)
+        QCOMPARE(Show(TTagWarnings({&project}).Check(code)),
+                 QStringLiteral("2:1:Call to undefined function vendor_fn()"));
         TTagManager vendor;
         QStringList lines = {"vendor_fn\t/v/f.php\t3;\"\tf\tparameters:($a)",
                              "Client\t/v/c.php\t5;\"\tc\tnamespace:Vendor"};
