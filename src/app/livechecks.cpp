@@ -2,11 +2,14 @@
 #include "livechecks.h"
 
 #include "appcontext.h"
+#include "apptagging.h"
 #include "driver/fesystem.h"
 #include "editor/diagnosticmarks.h"
 #include "editor/syneditor.h"
+#include "project/projectprop.h"
 #include "settings/feconfig.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -47,6 +50,39 @@ TLiveChecks::TLiveChecks(TAppContext &ctx, QObject *parent)
 }
 
 TLiveChecks::~TLiveChecks() = default;
+
+QList<const TTagManager *> TLiveChecks::WarningStores(const QString &file) const
+{
+    if (!m_ctx.config || !m_ctx.config->tagsEnabled || !m_ctx.ProjectOpen()
+        || m_ctx.extensionTags.Count() == 0)
+        return {};
+    const TTagManager *project = TAppTagging::ProjectStore(m_ctx.project);
+    const QString dir = QDir(m_ctx.project->projectDirectory).absolutePath() + QLatin1Char('/');
+    // A file outside the project may use what files the tags never saw declare.
+    if (!project || project->Count() == 0 || !QFileInfo(file).absoluteFilePath().startsWith(dir))
+        return {};
+    return {project, &m_ctx.extensionTags};
+}
+
+QList<TLiveProblem> TLiveChecks::TagWarnings(const QString &file, const QString &text)
+{
+    QList<TLiveProblem> out;
+    const QList<const TTagManager *> stores = WarningStores(file);
+    if (stores.isEmpty())
+        return out;
+    m_tagWarnings.SetStores(stores);
+    for (const TTagWarning &w : m_tagWarnings.Check(text)) {
+        TLiveProblem p;
+        p.file = file;
+        p.line = w.line;
+        p.column = w.column;
+        p.length = w.length;
+        p.message = w.message;
+        p.severity = TLiveProblem::Warning;
+        out << p;
+    }
+    return out;
+}
 
 int TLiveChecks::Delay() const
 {
@@ -121,13 +157,25 @@ void TLiveChecks::Send(TWatch *watch)
         }
         return;
     }
+    const QString file = editor->GetFilePath();
+    const QString text = watch->control->text();
+    watch->sentRevision = watch->revision;
+    watch->warnings = TagWarnings(file, text);
+    // Without a checker the tags' warnings are all there is to show.
+    auto warningsOnly = [&] {
+        TDiagnosticMarks::For(watch->control)->SetProblems(watch->warnings);
+        emit ProblemsChanged();
+    };
     const QString program = m_ctx.config ? m_ctx.config->qmtBinary : QString();
-    if (program.isEmpty())
+    if (program.isEmpty()) {
+        warningsOnly();
         return;
+    }
     if (program != m_failedProgram)
         m_failures = 0;
     if (m_failures >= MaxFailures) {
         m_failedProgram = program;
+        warningsOnly();
         return;
     }
     m_failedProgram = program;
@@ -135,12 +183,10 @@ void TLiveChecks::Send(TWatch *watch)
     if (m_ctx.feSystem && m_ctx.ProjectOpen())
         m_ctx.feSystem->MakeBuildArgs(build, true);
     m_checker.SetCommand(program, CheckerItems(build));
-    const QString file = editor->GetFilePath();
     if (!watch->file.isEmpty() && watch->file != file)
         m_checker.Forget(watch->file);
     watch->file = file;
-    watch->sentRevision = watch->revision;
-    m_checker.Check(file, watch->control->text());
+    m_checker.Check(file, text);
 }
 
 TLiveChecks::TWatch *TLiveChecks::WatchOf(const QString &file)
@@ -158,7 +204,7 @@ void TLiveChecks::Answered(const QString &file, const QList<TLiveProblem> &probl
     // the marks there are stay, moved along with the edits.
     if (!watch || watch->revision != watch->sentRevision)
         return;
-    TDiagnosticMarks::For(watch->control)->SetProblems(problems);
+    TDiagnosticMarks::For(watch->control)->SetProblems(problems + watch->warnings);
     if (watch->control->hasFocus() || m_statusShown)
         ShowCaretProblem(watch->control);
     emit ProblemsChanged();

@@ -6,6 +6,7 @@
 
 #include "common/editappintfs.h"
 #include "driver/livecheck.h"
+#include "tags/tagwarnings.h"
 
 #include <QList>
 #include <QObject>
@@ -30,6 +31,12 @@ public:
     TLiveChecker &Checker() { return m_checker; }
     // A file the live check reads: its extension is one of the PHP extensions (tags or not).
     bool IsPhpFile(const QString &path) const;
+    // The stores the tag warnings of a file consult, in order (the project's, the extension
+    // store); empty when they could not vouch for the file: no project, the file outside it,
+    // tags off or a store not loaded.
+    QList<const TTagManager *> WarningStores(const QString &file) const;
+    // The tag warnings of a text as problems of the file.
+    QList<TLiveProblem> TagWarnings(const QString &file, const QString &text);
 
 signals:
     void ProblemsChanged();
@@ -42,6 +49,7 @@ private:
         QString file; // as last sent
         int revision = 0; // counts the text's changes
         int sentRevision = -1;
+        QList<TLiveProblem> warnings; // of the text as sent
     };
     TWatch *WatchOf(const QString &file);
     void Changed(TWatch *watch);
@@ -51,6 +59,7 @@ private:
 
     TAppContext &m_ctx;
     TLiveChecker m_checker;
+    TTagWarnings m_tagWarnings;
     std::vector<std::unique_ptr<TWatch>> m_watches;
     int m_failures = 0;
     QString m_failedProgram;

@@ -3,10 +3,14 @@
 // edits and go when the error is fixed; build errors join the same list.
 #include "app/livechecks.h"
 #include "app/problemspane.h"
+#include "app/tagnavigators.h"
 #include "editor/diagnosticmarks.h"
 #include "editor/syneditor.h"
 #include "mainformfixture.h"
+#include "project/projectprop.h"
+#include "settings/installroot.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -28,6 +32,35 @@ bool PhpHere()
 QTabWidget *OutputPage(TMainForm &form)
 {
     return form.findChild<QTabWidget *>(QStringLiteral("outputPage"));
+}
+
+// A tagged project (lib.php declares helper($a) and class Cart) with the extension tags the
+// build generated installed as an installer would; returns the project's directory.
+QString OpenTaggedProject(TMainFormFixture &f)
+{
+    TFEConfig *c = f.form->config();
+    c->qmtBinary = Qmt;
+    c->qmttagsBinary = QStringLiteral(QV_BIN_DIR "/qmttags");
+    c->tagsEnabled = true;
+    c->phpExtensions = {"php"};
+    QDir().mkpath(f.root.File("tags"));
+    QFile::copy(QStringLiteral(QV_BIN_DIR "/tags/php.tag"), f.root.File("tags/php.tag"));
+    f.form->tagNavigators()->loadSystemTags(GetInstallRoot());
+    f.Start();
+    const QString dir = f.root.File("shop");
+    QDir().mkpath(dir);
+    TProjectProp p;
+    p.projectDirectory = dir;
+    p.projectName = QStringLiteral("shop");
+    p.SetProjectFileName(dir + "/shop.qvdb");
+    WriteAll(dir + "/lib.php", "<?php\nfunction helper($a) {}\nclass Cart {\n"
+                               "    function add($x) {}\n}\n");
+    WriteAll(dir + "/main.php", "<?php\nhelper(1);\n");
+    p.AddFile(dir + "/lib.php", true, false);
+    p.AddFile(dir + "/main.php", true, false);
+    p.SaveProject(false);
+    f.form->doOpenProject(p.databaseFileName);
+    return dir;
 }
 
 } // namespace
@@ -109,6 +142,67 @@ private slots:
         QCOMPARE(pages->tabText(pages->indexOf(pane->List())), QStringLiteral("Problems"));
         QTRY_COMPARE(f.form->statusPanels[4]->text(), QString());
         QCOMPARE(f.form->liveChecks()->Checker().Restarts(), 0);
+    }
+
+    // Warnings of the tags: a quieter indicator, a Warning row, gone when the code is mended;
+    // an error and a warning stand side by side.
+    void tagWarningIsMarkedQuietlyAndGoesWhenFixed()
+    {
+        if (!QFileInfo::exists(QStringLiteral(QV_BIN_DIR "/tags/php.tag")))
+            QSKIP("no extension tags were generated (no PHP at build time)");
+        TMainFormFixture f;
+        const QString dir = OpenTaggedProject(f);
+        QVERIFY(f.form->context().ProjectOpen());
+        const IEditorPtr editor = f.form->context().OpenOrActivateFile(dir + "/main.php");
+        QVERIFY(editor);
+        auto *control = qobject_cast<TSynEditor *>(editor->GetEditControl());
+        TProblemsPane *pane = f.form->problems();
+        QTRY_VERIFY_WITH_TIMEOUT(TDiagnosticMarks::Find(control), AnswerWait);
+        QVERIFY(pane->Rows().isEmpty());
+
+        // Typed on line 3: a call of a function nothing declares, and one with a missing
+        // argument.
+        control->setCursorPosition(2, 0);
+        control->setFocus();
+        QTest::keyClicks(control, "nope(); helper(); strlen('x');");
+        QTRY_COMPARE_WITH_TIMEOUT(pane->Rows().size(), 2, AnswerWait);
+        TLiveProblem p = pane->Rows().first();
+        QCOMPARE(p.file, dir + "/main.php");
+        QCOMPARE(p.line, 3);
+        QCOMPARE(p.column, 1);
+        QCOMPARE(p.message, QStringLiteral("Call to undefined function nope()"));
+        QCOMPARE(p.severity, TLiveProblem::Warning);
+        QCOMPARE(pane->Rows().at(1).column, 9);
+        QCOMPARE(pane->Rows().at(1).message,
+                 QStringLiteral("helper() expects exactly 1 argument, 0 given"));
+        QCOMPARE(pane->List()->topLevelItem(0)->text(3), QStringLiteral("Warning"));
+        QCOMPARE(pane->TabText(), QStringLiteral("Problems (0 errors, 2 warnings)"));
+        TDiagnosticMarks *marks = TDiagnosticMarks::Find(control);
+        const long at = control->PositionOf(1, 3);
+        QVERIFY(marks->HasIndicatorAt(at, TDiagnosticMarks::WarningIndicator));
+        QVERIFY(marks->HasIndicatorAt(at + 3, TDiagnosticMarks::WarningIndicator));
+        QVERIFY(!marks->HasIndicatorAt(at + 4, TDiagnosticMarks::WarningIndicator));
+        QVERIFY(!marks->HasIndicatorAt(at, TDiagnosticMarks::ErrorIndicator));
+        QVERIFY(control->markersAtLine(2) & (1 << TDiagnosticMarks::WarningMarker));
+        QCOMPARE(control->markersAtLine(2) & (1 << TDiagnosticMarks::ErrorMarker), 0);
+
+        // An error on another line joins them, errors counted apart.
+        control->setCursorPosition(1, 9);
+        QTest::keyClicks(control, " +");
+        QTRY_COMPARE_WITH_TIMEOUT(pane->Rows().size(), 3, AnswerWait);
+        QCOMPARE(pane->TabText(), QStringLiteral("Problems (1 error, 2 warnings)"));
+        control->setCursorPosition(1, 11);
+        QTest::keyClick(control, Qt::Key_Backspace);
+        QTest::keyClick(control, Qt::Key_Backspace);
+
+        // Mended: the function declared, the argument given.
+        control->setCursorPosition(2, 15);
+        QTest::keyClicks(control, "1");
+        control->append(QStringLiteral("\nfunction nope() {}\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(pane->Rows().isEmpty(), AnswerWait);
+        QVERIFY(!marks->HasIndicatorAt(at, TDiagnosticMarks::WarningIndicator));
+        QCOMPARE(control->markersAtLine(2) & (1 << TDiagnosticMarks::WarningMarker), 0);
+        QCOMPARE(pane->TabText(), QStringLiteral("Problems"));
     }
 
     // Build errors are rows of the same list; a double-click opens the file at the place.
