@@ -12,6 +12,8 @@
 #include <QObject>
 #include <QPointer>
 
+class QProgressBar;
+class QStatusBar;
 class QTimer;
 class TAppContext;
 class TSynEditor;
@@ -38,8 +40,27 @@ public:
     // The tag warnings of a text as problems of the file.
     QList<TLiveProblem> TagWarnings(const QString &file, const QString &text);
 
+    // The background check of the project's files from disk, one file at a time through a
+    // checker of its own, so the editors' checks never wait behind it. CheckProject starts
+    // over with every PHP file of the open project; CheckFiles adds files to the run (a saved
+    // file, a file whose editor closed). Results join Problems() as they come.
+    void CheckProject();
+    void CheckFiles(const QStringList &files);
+    void ProjectClosed();
+    bool ProjectCheckRunning() const { return !m_projectFile.isEmpty(); }
+    TLiveChecker &ProjectChecker() { return m_projectChecker; }
+    // A small progress bar in the status bar, shown while the project is checked.
+    void ShowProgressIn(QStatusBar *bar);
+    QProgressBar *ProgressBar() const { return m_progress; }
+    // Files (absolute) with at least one error now.
+    QStringList FilesWithErrors() const;
+    // The same, as the project names its files (for the project tree).
+    QStringList ProjectNamesWithErrors() const;
+
 signals:
     void ProblemsChanged();
+    // After each file of the project check; done == total when the run is over.
+    void ProjectCheckProgress(int done, int total);
 
 private:
     struct TWatch {
@@ -57,8 +78,24 @@ private:
     void Answered(const QString &file, const QList<TLiveProblem> &problems);
     void ShowCaretProblem(TSynEditor *control);
 
+    void SendProjectFile();
+    void ProjectAnswered(const QString &file, const QList<TLiveProblem> &problems);
+    bool Watched(const QString &file) const;
+    // The project's files, absolute.
+    QStringList ProjectFiles() const;
+    QStringList CheckerCommand(QString &program) const;
+
     TAppContext &m_ctx;
     TLiveChecker m_checker;
+    TLiveChecker m_projectChecker;
+    QStringList m_projectQueue;
+    QString m_projectFile; // the file the project checker holds
+    QList<TLiveProblem> m_projectWarnings; // of that file
+    QStringList m_projectLines;             // its text as sent
+    QHash<QString, QList<TLiveProblem>> m_projectProblems;
+    int m_projectDone = 0;
+    int m_projectTotal = 0;
+    QProgressBar *m_progress = nullptr;
     TTagWarnings m_tagWarnings;
     std::vector<std::unique_ptr<TWatch>> m_watches;
     int m_failures = 0;

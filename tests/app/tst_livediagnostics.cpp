@@ -3,6 +3,7 @@
 // edits and go when the error is fixed; build errors join the same list.
 #include "app/livechecks.h"
 #include "app/problemspane.h"
+#include "app/projecttree.h"
 #include "app/tagnavigators.h"
 #include "editor/diagnosticmarks.h"
 #include "editor/syneditor.h"
@@ -12,6 +13,9 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTreeWidgetItemIterator>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QtTest>
@@ -36,7 +40,7 @@ QTabWidget *OutputPage(TMainForm &form)
 
 // A tagged project (lib.php declares helper($a) and class Cart) with the extension tags the
 // build generated installed as an installer would; returns the project's directory.
-QString OpenTaggedProject(TMainFormFixture &f)
+QString OpenTaggedProject(TMainFormFixture &f, const QMap<QString, QByteArray> &more = {})
 {
     TFEConfig *c = f.form->config();
     c->qmtBinary = Qmt;
@@ -58,6 +62,10 @@ QString OpenTaggedProject(TMainFormFixture &f)
     WriteAll(dir + "/main.php", "<?php\nhelper(1);\n");
     p.AddFile(dir + "/lib.php", true, false);
     p.AddFile(dir + "/main.php", true, false);
+    for (auto it = more.begin(); it != more.end(); ++it) {
+        WriteAll(dir + "/" + it.key(), it.value());
+        p.AddFile(dir + "/" + it.key(), true, false);
+    }
     p.SaveProject(false);
     f.form->doOpenProject(p.databaseFileName);
     return dir;
@@ -203,6 +211,58 @@ private slots:
         QVERIFY(!marks->HasIndicatorAt(at, TDiagnosticMarks::WarningIndicator));
         QCOMPARE(control->markersAtLine(2) & (1 << TDiagnosticMarks::WarningMarker), 0);
         QCOMPARE(pane->TabText(), QStringLiteral("Problems"));
+    }
+
+    // Opening a project checks its files from disk in the background: the rows come, the
+    // tree marks the file with an error, the progress bar goes when the run is over; a file
+    // mended and checked again loses its row and its mark.
+    void projectIsCheckedInTheBackground()
+    {
+        if (!QFileInfo::exists(QStringLiteral(QV_BIN_DIR "/tags/php.tag")))
+            QSKIP("no extension tags were generated (no PHP at build time)");
+        TMainFormFixture f;
+        TLiveChecks *live = f.form->liveChecks();
+        QSignalSpy progress(live, &TLiveChecks::ProjectCheckProgress);
+        const QString dir = OpenTaggedProject(
+            f, {{"bad.php", "<?php\n\nfunction f($x, $x) {}\n"},
+                {"warn.php", "<?php\nhelper(1, 2);\n"},
+                {"notes.txt", "not PHP: nope();\n"}});
+        QVERIFY(live->ProgressBar());
+        QCOMPARE(live->ProgressBar()->accessibleName(), QStringLiteral("Project check"));
+        TProblemsPane *pane = f.form->problems();
+        QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(0) == 4
+                                     && progress.last().at(1) == 4,
+                                 AnswerWait);
+        QVERIFY(!live->ProjectCheckRunning());
+        QVERIFY(live->ProgressBar()->isHidden());
+        const QList<TLiveProblem> rows = pane->Rows();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).file, dir + "/bad.php");
+        QCOMPARE(rows.at(0).line, 3);
+        QCOMPARE(rows.at(0).column, 16); // on the repeated "$x"
+        QCOMPARE(rows.at(0).severity, TLiveProblem::Error);
+        QCOMPARE(rows.at(1).file, dir + "/warn.php");
+        QCOMPARE(rows.at(1).message,
+                 QStringLiteral("helper() expects exactly 1 argument, 2 given"));
+        QCOMPARE(rows.at(1).severity, TLiveProblem::Warning);
+        auto marked = [&] {
+            QStringList names;
+            for (QTreeWidgetItemIterator it(f.form->projectFileTree); *it; ++it)
+                if (TProjectTree::HasErrorMark(*it))
+                    names << (*it)->text(0);
+            return names;
+        };
+        QCOMPARE(marked(), QStringList{"bad.php"});
+
+        // Mended on disk and checked again, as after a save.
+        WriteAll(dir + "/bad.php", "<?php\n\nfunction f($x, $y) {}\n");
+        live->CheckFiles({dir + "/bad.php"});
+        QTRY_COMPARE_WITH_TIMEOUT(pane->Rows().size(), 1, AnswerWait);
+        QCOMPARE(pane->Rows().first().file, dir + "/warn.php");
+        QCOMPARE(marked(), QStringList());
+        // Closing the project takes its findings away.
+        f.form->closeProject();
+        QVERIFY(pane->Rows().isEmpty());
     }
 
     // Build errors are rows of the same list; a double-click opens the file at the place.
