@@ -2,6 +2,7 @@
 // editor gets its squiggle, gutter mark, Problems row and status text; the marks follow
 // edits and go when the error is fixed; build errors join the same list.
 #include "app/livechecks.h"
+#include "app/navigationcommands.h"
 #include "app/problemspane.h"
 #include "app/projecttree.h"
 #include "app/tagnavigators.h"
@@ -282,11 +283,22 @@ private slots:
         QCOMPARE(pane->List()->topLevelItem(0)->text(2), QString()); // the build names no column
         QCOMPARE(pane->TabText(), QStringLiteral("Problems (1 error, 0 warnings)"));
 
+        // The jump is recorded: Navigate Back returns to where the caret was.
+        const QString before = f.root.File("a.php");
+        WriteAll(before, "<?php\n$a = 1;\necho $a;\n");
+        const IEditorPtr first = f.form->context().OpenFileAtLine(before, 3);
+        QVERIFY(first);
         pane->Open(0);
         const IEditorPtr editor = AppSlots::ActiveEditor;
         QVERIFY(editor);
         QCOMPARE(editor->GetFilePath(), file);
         QCOMPARE(editor->GetCaretPos().y(), 3);
+        f.form->navigation()->navigateBackExecute();
+        QVERIFY(AppSlots::ActiveEditor);
+        QCOMPARE(AppSlots::ActiveEditor->GetFilePath(), before);
+        QCOMPARE(AppSlots::ActiveEditor->GetCaretPos().y(), 3);
+        f.form->navigation()->navigateForwardExecute();
+        QCOMPARE(AppSlots::ActiveEditor->GetFilePath(), file);
         // The opened editor's own check places the error on the second "$x".
         auto *control = qobject_cast<TSynEditor *>(editor->GetEditControl());
         QTRY_VERIFY_WITH_TIMEOUT(pane->Rows().value(0).column == 16, AnswerWait);
