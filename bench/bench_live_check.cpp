@@ -3,10 +3,10 @@
 // puts an error in (or takes it out) and waits for the marks to show it; the pause is 1 ms,
 // so a round is the latency from the end of the pause to the mark. The tag warnings of the
 // same text are measured alone. Runs offscreen.
+#include "app/apptagging.h"
 #include "app/livechecks.h"
 #include "app/mainform.h"
 #include "app/tagnavigators.h"
-#include "app/apptagging.h"
 #include "common/userdialogs.h"
 #include "editor/diagnosticmarks.h"
 #include "editor/editor.h"
@@ -16,8 +16,6 @@
 #include "settings/feconfig.h"
 #include "settings/installroot.h"
 
-#include <benchmark/benchmark.h>
-#include <Qsci/qsciscintilla.h>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,10 +23,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <Qsci/qsciscintilla.h>
+#include <benchmark/benchmark.h>
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 void Write(const QString &path, const QByteArray &text)
 {
@@ -45,9 +46,9 @@ QByteArray PageSource()
         src += "class Page" + QByteArray::number(c) + " extends Base\n{\n";
         src += "    // one page of the site\n    private ?Cart $cart = null;\n";
         for (int m = 0; m < 9; ++m)
-            src += "    public function act" + QByteArray::number(m)
-                + "(int $a, string $b = \"x\"): ?Page0\n    {\n        $this->cart = new "
-                  "Cart(strlen($b));\n        $this->save(helper($a), $b);\n    }\n";
+            src += "    public function act" + QByteArray::number(m) +
+                   "(int $a, string $b = \"x\"): ?Page0\n    {\n        $this->cart = new "
+                   "Cart(strlen($b));\n        $this->save(helper($a), $b);\n    }\n";
         src += "}\n";
     }
     return src;
@@ -124,7 +125,8 @@ struct TSetup {
         QObject::connect(form->liveChecks(), &TLiveChecks::ProblemsChanged, &loop, check);
         QObject::connect(form->liveChecks(), &TLiveChecks::ProjectCheckProgress, &loop, check);
         guard.start(qEnvironmentVariableIntValue("BENCH_GUARD_MS") > 0
-                        ? qEnvironmentVariableIntValue("BENCH_GUARD_MS") : 60000);
+                        ? qEnvironmentVariableIntValue("BENCH_GUARD_MS")
+                        : 60000);
         loop.exec();
         return done();
     }

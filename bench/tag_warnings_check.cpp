@@ -21,9 +21,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 5) {
-        std::fprintf(stderr,
-                     "usage: tag_warnings_check TAGFILE EXTENSION_TAGS SOURCEDIR FILELIST "
-                     "[--list]\n");
+        std::fprintf(stderr, "usage: tag_warnings_check TAGFILE EXTENSION_TAGS SOURCEDIR FILELIST "
+                             "[--list]\n");
         return 2;
     }
     const QString sourceDir = args.at(3);
@@ -83,8 +82,8 @@ int main(int argc, char **argv)
     long all = 0;
     for (long c : counts)
         all += c;
-    out << "files: " << fileCount << ", lines: " << lines << ", project tags: "
-        << project.Count() << ", extension tags: " << extension.Count();
+    out << "files: " << fileCount << ", lines: " << lines << ", project tags: " << project.Count()
+        << ", extension tags: " << extension.Count();
     for (const auto &l : libraries)
         out << ", library tags: " << l->Count();
     out << '\n';

@@ -6,202 +6,13 @@
 #include "completionrules.h"
 #include "declarationrules.h"
 #include "tagmanager.h"
+#include "tagwarningtokens.h"
 
 #include <QFile>
 #include <algorithm>
 
-namespace {
-
-enum class TokKind { Name, Var, Punct, Str, Num };
-
-struct TTok {
-    TokKind kind;
-    qsizetype at;
-    qsizetype size;
-    bool literal = false; // a string whose text is known (no interpolation)
-};
-
-bool NameStart(QChar c)
+namespace
 {
-    return c.isLetter() || c == QLatin1Char('_') || c.unicode() >= 0x80;
-}
-
-bool NameChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c.unicode() >= 0x80;
-}
-
-// Past a heredoc or nowdoc opened at "<<<": to the end of its closing label.
-qsizetype SkipHeredocAt(const QString &text, qsizetype at)
-{
-    qsizetype p = at + 3;
-    while (p < text.size() && (text[p] == QLatin1Char(' ') || text[p] == QLatin1Char('\t')))
-        ++p;
-    if (p < text.size() && (text[p] == QLatin1Char('\'') || text[p] == QLatin1Char('"')))
-        ++p;
-    const qsizetype labelStart = p;
-    while (p < text.size() && NameChar(text[p]))
-        ++p;
-    const QStringView label = QStringView(text).mid(labelStart, p - labelStart);
-    if (label.isEmpty())
-        return at + 3;
-    for (qsizetype nl = text.indexOf(QLatin1Char('\n'), p); nl >= 0;
-         nl = text.indexOf(QLatin1Char('\n'), nl + 1)) {
-        qsizetype q = nl + 1;
-        while (q < text.size() && (text[q] == QLatin1Char(' ') || text[q] == QLatin1Char('\t')))
-            ++q;
-        if (QStringView(text).mid(q, label.size()) == label
-            && (q + label.size() >= text.size() || !NameChar(text[q + label.size()])))
-            return q + label.size();
-    }
-    return text.size();
-}
-
-std::vector<TTok> Tokenize(const QString &text)
-{
-    std::vector<TTok> toks;
-    const qsizetype n = text.size();
-    bool php = false;
-    qsizetype i = 0;
-    auto punct = [&](qsizetype size) {
-        toks.push_back({TokKind::Punct, i, size});
-        i += size;
-    };
-    while (i < n) {
-        if (!php) {
-            const qsizetype open = text.indexOf(QLatin1String("<?"), i);
-            if (open < 0)
-                break;
-            i = open + 2;
-            if (QStringView(text).mid(i, 3).compare(QLatin1String("php"), Qt::CaseInsensitive) == 0)
-                i += 3;
-            else if (i < n && text[i] == QLatin1Char('='))
-                ++i;
-            php = true;
-            // Echo of an open tag: a statement starts here.
-            toks.push_back({TokKind::Punct, open, 0});
-            continue;
-        }
-        const QChar c = text[i];
-        const QChar d = i + 1 < n ? text[i + 1] : QChar();
-        if (c.isSpace()) {
-            ++i;
-        } else if (c == QLatin1Char('?') && d == QLatin1Char('>')) {
-            toks.push_back({TokKind::Punct, i, 0}); // ends a statement as ";" does
-            php = false;
-            i += 2;
-        } else if ((c == QLatin1Char('/') && d == QLatin1Char('/'))
-                   || (c == QLatin1Char('#') && d != QLatin1Char('['))) {
-            while (i < n && text[i] != QLatin1Char('\n')) {
-                if (text[i] == QLatin1Char('?') && i + 1 < n && text[i + 1] == QLatin1Char('>'))
-                    break;
-                ++i;
-            }
-        } else if (c == QLatin1Char('/') && d == QLatin1Char('*')) {
-            const qsizetype e = text.indexOf(QLatin1String("*/"), i + 2);
-            i = e < 0 ? n : e + 2;
-        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
-            qsizetype e = i + 1;
-            bool plain = c != QLatin1Char('`');
-            while (e < n && text[e] != c) {
-                if (text[e] == QLatin1Char('\\'))
-                    ++e;
-                else if (c == QLatin1Char('"') && text[e] == QLatin1Char('$'))
-                    plain = false;
-                ++e;
-            }
-            toks.push_back({TokKind::Str, i, qMin(e + 1, n) - i, plain});
-            i = e + 1;
-        } else if (c == QLatin1Char('<') && QStringView(text).mid(i, 3) == QLatin1String("<<<")) {
-            const qsizetype e = SkipHeredocAt(text, i);
-            toks.push_back({TokKind::Str, i, e - i, false});
-            i = e;
-        } else if (c == QLatin1Char('$') && i + 1 < n && NameStart(d)) {
-            qsizetype e = i + 1;
-            while (e < n && NameChar(text[e]))
-                ++e;
-            toks.push_back({TokKind::Var, i, e - i});
-            i = e;
-        } else if (NameStart(c) || (c == QLatin1Char('\\') && i + 1 < n && NameStart(d))) {
-            qsizetype e = i + 1;
-            while (e < n && (NameChar(text[e]) || text[e] == QLatin1Char('\\')))
-                ++e;
-            toks.push_back({TokKind::Name, i, e - i});
-            i = e;
-        } else if (c.isDigit()) {
-            qsizetype e = i + 1;
-            while (e < n && (NameChar(text[e]) || text[e] == QLatin1Char('.')))
-                ++e;
-            toks.push_back({TokKind::Num, i, e - i});
-            i = e;
-        } else if (const QStringView three = QStringView(text).mid(i, 3);
-                   three == QLatin1String("?->") || three == QLatin1String("...")) {
-            punct(3);
-        } else if (const QStringView two = QStringView(text).mid(i, 2);
-                   two == QLatin1String("->") || two == QLatin1String("::")
-                   || two == QLatin1String("=>") || two == QLatin1String("#[")) {
-            punct(2);
-        } else {
-            punct(1);
-        }
-    }
-    return toks;
-}
-
-// Words that read like a call before "(" but are the language's own.
-bool IsKeyword(const QString &lower)
-{
-    static const QSet<QString> words = {
-        "array", "list", "isset", "empty", "unset", "eval", "exit", "die", "print", "echo",
-        "include", "include_once", "require", "require_once", "return", "if", "elseif", "else",
-        "while", "do", "for", "foreach", "switch", "match", "catch", "fn", "function",
-        "static", "self", "parent", "new", "clone", "and", "or", "xor", "instanceof", "yield",
-        "throw", "declare", "use", "case", "__halt_compiler", "as", "global", "namespace",
-        "default", "from", "readonly", "enum", "class", "interface", "trait", "extends",
-        "implements", "public", "protected", "private", "abstract", "final", "const", "var",
-        "goto", "try", "finally", "break", "continue", "endif", "endwhile", "endfor",
-        "endforeach", "endswitch", "enddeclare", "insteadof", "callable", "int", "float",
-        "bool", "string", "object", "mixed", "void", "never", "null", "true", "false"};
-    return words.contains(lower);
-}
-
-// Extensions this PHP may lack: their names are not in the extension store, yet code that
-// runs where they are installed is sound. Such names are not warned about.
-bool FromOptionalExtension(const QString &shortLower, bool isClass)
-{
-    static const char *const functionPrefixes[] = {
-        "mysqli_", "mysql_", "mb_", "curl_", "image", "gd_", "xml", "simplexml_", "dom_",
-        "idn_", "intl", "grapheme_", "normalizer_", "numfmt_", "collator_", "datefmt_",
-        "msgfmt_", "locale_", "transliterator_", "resourcebundle_", "pg_", "sqlite", "odbc_",
-        "ldap_", "imap_", "apcu_", "apc_", "xcache_", "wincache_", "memcache", "mcrypt_", "bc",
-        "gmp_", "zip_", "bz", "ssh2_", "yaml_", "tidy_", "enchant_", "pspell_", "snmp",
-        "apache_", "litespeed_", "fastcgi_", "newrelic_", "xdebug_", "recode", "wddx_",
-        "xmlrpc_", "mssql_", "sqlsrv_", "oci", "ibase_", "dba_", "geoip_", "uopz_", "runkit",
-        "frankenphp_", "swoole_", "igbinary_", "msgpack_", "gnupg_", "mhash", "iptc",
-        "sapi_windows_", "com_", "variant_", "win", "cli_", "dl", "xdiff_", "wikidiff2_",
-        "excimer", "luasandbox", "krb5", "gssapi", "tideways", "xhprof",
-        // Removed from PHP 8, still called behind version or function_exists() checks.
-        "get_magic_quotes_", "set_magic_quotes_", "ereg", "split", "create_function", "each",
-        "money_format", "hebrevc", "convert_cyr_string", "restore_include_path", "fgetss",
-        "gzgetss", "is_real", "mysql"};
-    static const char *const classPrefixes[] = {
-        "dom", "simplexml", "xml", "xslt", "mysqli", "intl", "collator", "numberformatter",
-        "normalizer", "locale", "messageformatter", "transliterator", "resourcebundle",
-        "spoofchecker", "uconverter", "imagick", "gmagick", "memcache", "redis", "zip",
-        "curl", "gd", "sqlite3", "mongo", "amqp", "swoole", "tidy", "soap", "gmp", "ev",
-        "event", "com", "dotnet", "variant", "apcu", "yaf", "phalcon", "ldap", "pgsql", "odbc",
-        "snmp", "intlchar", "excimer", "luasandbox", "krb5", "gssapi", "xhprof"};
-    if (isClass) {
-        for (const char *p : classPrefixes)
-            if (shortLower.startsWith(QLatin1String(p)))
-                return true;
-        return false;
-    }
-    for (const char *p : functionPrefixes)
-        if (shortLower.startsWith(QLatin1String(p)))
-            return true;
-    return false;
-}
 
 QString ShortOf(const QString &name)
 {
@@ -378,8 +189,7 @@ const QList<TTagWarnings::TOwnedDecl> &TTagWarnings::MethodsNamed(const QString 
         for (int p : found) {
             const TSourceTag tag = store->Tags(p);
             out << TOwnedDecl{QualifiedScope(tag).toLower(),
-                              TDecl{tag.Params, tag.Line > 0, tag.FileName, tag.Line,
-                                    tag.EndLine}};
+                              TDecl{tag.Params, tag.Line > 0, tag.FileName, tag.Line, tag.EndLine}};
         }
     }
     return *m_methodsNamed.insert(key, out);
@@ -455,7 +265,8 @@ bool TTagWarnings::ReadsAllArguments(const TDecl &decl)
     const int last = decl.endLine > 0 ? decl.endLine : decl.line + 200;
     for (int l = decl.line; !reads && l <= last && l <= lines->size(); ++l) {
         const QString &t = lines->at(l - 1);
-        reads = t.contains(QLatin1String("func_get_arg")) || t.contains(QLatin1String("func_num_args"));
+        reads =
+            t.contains(QLatin1String("func_get_arg")) || t.contains(QLatin1String("func_num_args"));
     }
     m_readsAll.insert(key, reads);
     return reads;
@@ -471,13 +282,14 @@ QList<TTagWarning> TTagWarnings::Check(const QString &text)
         return k >= 0 && k < count ? text.mid(toks[k].at, toks[k].size) : QString();
     };
     auto is = [&](qsizetype k, const char *p) {
-        return k >= 0 && k < count && toks[k].kind != TokKind::Str
-               && QStringView(text).mid(toks[k].at, toks[k].size) == QLatin1String(p);
+        return k >= 0 && k < count && toks[k].kind != TokKind::Str &&
+               QStringView(text).mid(toks[k].at, toks[k].size) == QLatin1String(p);
     };
     auto isWord = [&](qsizetype k, const char *w) {
-        return k >= 0 && k < count && toks[k].kind == TokKind::Name
-               && QStringView(text).mid(toks[k].at, toks[k].size)
-                          .compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+        return k >= 0 && k < count && toks[k].kind == TokKind::Name &&
+               QStringView(text)
+                       .mid(toks[k].at, toks[k].size)
+                       .compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
     };
     auto matching = [&](qsizetype open) {
         int depth = 0;
@@ -512,10 +324,10 @@ QList<TTagWarning> TTagWarnings::Check(const QString &text)
         }
         if (t.kind != TokKind::Name)
             continue;
-        if ((isWord(k, "class_exists") || isWord(k, "interface_exists")
-             || isWord(k, "trait_exists") || isWord(k, "enum_exists"))
-            && is(k + 1, "(") && k + 4 < count && toks[k + 2].kind == TokKind::Name
-            && is(k + 3, "::") && isWord(k + 4, "class")) {
+        if ((isWord(k, "class_exists") || isWord(k, "interface_exists") ||
+             isWord(k, "trait_exists") || isWord(k, "enum_exists")) &&
+            is(k + 1, "(") && k + 4 < count && toks[k + 2].kind == TokKind::Name &&
+            is(k + 3, "::") && isWord(k + 4, "class")) {
             // A guard written with X::class names X as a string would.
             literals << Plain(str(k + 2)).toLower() << ShortOf(str(k + 2)).toLower();
             continue;
@@ -532,8 +344,8 @@ QList<TTagWarning> TTagWarnings::Check(const QString &text)
                 if (!isWord(a, "as"))
                     continue;
                 qsizetype alias = a + 1;
-                while (isWord(alias, "public") || isWord(alias, "protected")
-                       || isWord(alias, "private"))
+                while (isWord(alias, "public") || isWord(alias, "protected") ||
+                       isWord(alias, "private"))
                     ++alias;
                 if (alias < end && toks[alias].kind == TokKind::Name)
                     textMethods[str(alias).toLower()] << TTextDecl{QString(), true};
@@ -547,8 +359,8 @@ QList<TTagWarning> TTagWarnings::Check(const QString &text)
             if (n < count && toks[n].kind == TokKind::Name && is(n + 1, "(")) {
                 const qsizetype close = matching(n + 1);
                 TTextDecl decl;
-                decl.params = text.mid(toks[n + 1].at, toks[qMin(close, count - 1)].at
-                                                           - toks[n + 1].at + 1);
+                decl.params =
+                    text.mid(toks[n + 1].at, toks[qMin(close, count - 1)].at - toks[n + 1].at + 1);
                 qsizetype body = close + 1;
                 while (body < count && !is(body, "{") && !is(body, ";"))
                     ++body;
@@ -559,17 +371,16 @@ QList<TTagWarning> TTagWarnings::Check(const QString &text)
                             continue;
                         const QStringView w = QStringView(text).mid(toks[b].at, toks[b].size);
                         decl.readsAll =
-                            w.startsWith(QLatin1String("func_get_arg"), Qt::CaseInsensitive)
-                            || w.compare(QLatin1String("func_num_args"), Qt::CaseInsensitive)
-                                   == 0;
+                            w.startsWith(QLatin1String("func_get_arg"), Qt::CaseInsensitive) ||
+                            w.compare(QLatin1String("func_num_args"), Qt::CaseInsensitive) == 0;
                     }
                 }
                 const bool method = !classBody.empty() && classBody.back();
                 (method ? textMethods : textFunctions)[str(n).toLower()] << decl;
             }
-        } else if ((isWord(k, "class") || isWord(k, "interface") || isWord(k, "trait")
-                    || isWord(k, "enum"))
-                   && !is(k - 1, "::") && !is(k - 1, "->") && !is(k - 1, "?->")) {
+        } else if ((isWord(k, "class") || isWord(k, "interface") || isWord(k, "trait") ||
+                    isWord(k, "enum")) &&
+                   !is(k - 1, "::") && !is(k - 1, "->") && !is(k - 1, "?->")) {
             classPending = true;
             if (k + 1 < count && toks[k + 1].kind == TokKind::Name)
                 textClasses << str(k + 1).toLower();
@@ -629,8 +440,8 @@ QList<TTagWarning> TTagWarnings::Check(const QString &text)
                 ++commas;
             else if (is(k, "..."))
                 return -1;
-            else if (toks[k].kind == TokKind::Name && is(k + 1, ":")
-                     && (is(k - 1, "(") || is(k - 1, ",")))
+            else if (toks[k].kind == TokKind::Name && is(k + 1, ":") &&
+                     (is(k - 1, "(") || is(k - 1, ",")))
                 return -1;
         }
         return -1;
@@ -649,8 +460,7 @@ QList<TTagWarning> TTagWarnings::Check(const QString &text)
         for (const TDecl &d : decls)
             if (ArityOf(d.params).Accepts(n))
                 return;
-        const TArity a = ArityOf(decls.isEmpty() ? textDecls.first().params
-                                                 : decls.first().params);
+        const TArity a = ArityOf(decls.isEmpty() ? textDecls.first().params : decls.first().params);
         const bool tooFew = n < a.required;
         if (!tooFew) {
             for (const TDecl &d : decls)
@@ -682,8 +492,8 @@ QList<TTagWarning> TTagWarnings::Check(const QString &text)
         return nullptr;
     };
     auto statementStart = [&](qsizetype k) {
-        return k == 0 || is(k - 1, ";") || is(k - 1, "{") || is(k - 1, "}")
-               || (toks[k - 1].kind == TokKind::Punct && toks[k - 1].size == 0);
+        return k == 0 || is(k - 1, ";") || is(k - 1, "{") || is(k - 1, "}") ||
+               (toks[k - 1].kind == TokKind::Punct && toks[k - 1].size == 0);
     };
 
     for (qsizetype k = 0; k < count; ++k) {
@@ -716,9 +526,9 @@ QList<TTagWarning> TTagWarnings::Check(const QString &text)
         if (t.kind == TokKind::Var) {
             // $this->name( : a method the class chain must have.
             // "new $this->name(" makes an object of the class the property names.
-            if (str(k) != QLatin1String("$this") || isWord(k - 1, "new")
-                || !(is(k + 1, "->") || is(k + 1, "?->"))
-                || k + 3 >= count || toks[k + 2].kind != TokKind::Name || !is(k + 3, "("))
+            if (str(k) != QLatin1String("$this") || isWord(k - 1, "new") ||
+                !(is(k + 1, "->") || is(k + 1, "?->")) || k + 3 >= count ||
+                toks[k + 2].kind != TokKind::Name || !is(k + 3, "("))
                 continue;
             const TFrame *cls = currentClass();
             if (!cls || cls->anonymous || cls->trait || cls->cls.isEmpty())
@@ -733,8 +543,7 @@ QList<TTagWarning> TTagWarnings::Check(const QString &text)
                 // A method typed but not yet tagged is not missing; its class may be another.
                 if (textDecls.isEmpty() && info.complete && !info.magicCall && !cls->abstract)
                     warn(TTagWarning::UndefinedMethod, k + 2,
-                         QStringLiteral("Call to undefined method %1::%2()")
-                             .arg(cls->cls, method));
+                         QStringLiteral("Call to undefined method %1::%2()").arg(cls->cls, method));
                 continue;
             }
             checkArity(k + 2, k + 3, ShortOf(cls->cls) + QLatin1String("::") + method, decls,
@@ -775,10 +584,11 @@ QList<TTagWarning> TTagWarnings::Check(const QString &text)
             }
             continue;
         }
-        if ((lower == QLatin1String("class") || lower == QLatin1String("interface")
-             || lower == QLatin1String("trait") || lower == QLatin1String("enum"))
-            && !is(k - 1, "::") && !is(k - 1, "->") && !is(k - 1, "?->")) {
-            if (lower == QLatin1String("enum") && !(k + 1 < count && toks[k + 1].kind == TokKind::Name))
+        if ((lower == QLatin1String("class") || lower == QLatin1String("interface") ||
+             lower == QLatin1String("trait") || lower == QLatin1String("enum")) &&
+            !is(k - 1, "::") && !is(k - 1, "->") && !is(k - 1, "?->")) {
+            if (lower == QLatin1String("enum") &&
+                !(k + 1 < count && toks[k + 1].kind == TokKind::Name))
                 continue;
             pending = TFrame();
             pending.kind = FrameKind::Class;
@@ -787,8 +597,7 @@ QList<TTagWarning> TTagWarnings::Check(const QString &text)
             pending.anonymous = isWord(k - 1, "new");
             if (!pending.anonymous && k + 1 < count && toks[k + 1].kind == TokKind::Name) {
                 const TNameContext &ns = context(t.at);
-                pending.cls = ns.ns.isEmpty() ? str(k + 1)
-                                              : ns.ns + QLatin1Char('\\') + str(k + 1);
+                pending.cls = ns.ns.isEmpty() ? str(k + 1) : ns.ns + QLatin1Char('\\') + str(k + 1);
             }
             pendingClass = true;
             continue;
@@ -804,17 +613,17 @@ QList<TTagWarning> TTagWarnings::Check(const QString &text)
                 continue;
             const QString name = str(c);
             const QString cl = name.toLower();
-            if (cl == QLatin1String("class") || cl == QLatin1String("static")
-                || cl == QLatin1String("self") || cl == QLatin1String("parent"))
+            if (cl == QLatin1String("class") || cl == QLatin1String("static") ||
+                cl == QLatin1String("self") || cl == QLatin1String("parent"))
                 continue;
             const QString fq = ResolveClassName(name, context(toks[c].at));
             const QString shortLower = ShortOf(fq).toLower();
             if (!ClassKnown(fq)) {
                 const qsizetype slash = fq.lastIndexOf(QLatin1Char('\\'));
-                if (!textClasses.contains(shortLower)
-                    && NamespaceKnown(slash < 0 ? QString() : fq.left(slash)) && !literals.contains(fq.toLower())
-                    && !literals.contains(shortLower)
-                    && !FromOptionalExtension(shortLower, true))
+                if (!textClasses.contains(shortLower) &&
+                    NamespaceKnown(slash < 0 ? QString() : fq.left(slash)) &&
+                    !literals.contains(fq.toLower()) && !literals.contains(shortLower) &&
+                    !FromOptionalExtension(shortLower, true))
                     warn(TTagWarning::UndefinedClass, c,
                          QStringLiteral("Class \"%1\" not found").arg(fq));
                 continue;
@@ -828,12 +637,12 @@ QList<TTagWarning> TTagWarnings::Check(const QString &text)
                            textMethods.value(QStringLiteral("__construct")));
             continue;
         }
-        if (!is(k + 1, "(") && !(is(k + 1, "::") && k + 3 < count
-                                 && toks[k + 2].kind == TokKind::Name && is(k + 3, "(")))
+        if (!is(k + 1, "(") && !(is(k + 1, "::") && k + 3 < count &&
+                                 toks[k + 2].kind == TokKind::Name && is(k + 3, "(")))
             continue;
-        if (is(k - 1, "->") || is(k - 1, "?->") || is(k - 1, "::") || is(k - 1, "&")
-            || isWord(k - 1, "function") || isWord(k - 1, "fn") || isWord(k - 1, "const")
-            || isWord(k - 1, "new") || isWord(k - 1, "instanceof") || isWord(k - 1, "goto"))
+        if (is(k - 1, "->") || is(k - 1, "?->") || is(k - 1, "::") || is(k - 1, "&") ||
+            isWord(k - 1, "function") || isWord(k - 1, "fn") || isWord(k - 1, "const") ||
+            isWord(k - 1, "new") || isWord(k - 1, "instanceof") || isWord(k - 1, "goto"))
             continue;
         if (is(k + 1, "::")) {
             // Class::method( : the arguments the chain's declarations take.
@@ -893,11 +702,12 @@ QList<TTagWarning> TTagWarnings::Check(const QString &text)
         if (decls.isEmpty()) {
             const QString &named = candidates.first();
             const qsizetype slash = named.lastIndexOf(QLatin1Char('\\'));
-            if (textDecls.isEmpty() && !textFunctions.contains(shortLower)
-                && (!(word.contains(QLatin1Char('\\')) || functionImports.contains(lower))
-                    || NamespaceKnown(slash < 0 ? QString() : named.left(slash)))
-                && !textMethods.contains(shortLower) && !literals.contains(candidates.last().toLower())
-                && !literals.contains(shortLower) && !FromOptionalExtension(shortLower, false))
+            if (textDecls.isEmpty() && !textFunctions.contains(shortLower) &&
+                (!(word.contains(QLatin1Char('\\')) || functionImports.contains(lower)) ||
+                 NamespaceKnown(slash < 0 ? QString() : named.left(slash))) &&
+                !textMethods.contains(shortLower) &&
+                !literals.contains(candidates.last().toLower()) && !literals.contains(shortLower) &&
+                !FromOptionalExtension(shortLower, false))
                 warn(TTagWarning::UndefinedFunction, k,
                      QStringLiteral("Call to undefined function %1()").arg(candidates.first()));
             continue;

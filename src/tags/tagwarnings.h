@@ -12,8 +12,13 @@
 class TTagManager;
 
 struct TTagWarning {
-    enum TKind { UndefinedFunction, UndefinedClass, TooManyArguments, TooFewArguments,
-                 UndefinedMethod };
+    enum TKind {
+        UndefinedFunction,
+        UndefinedClass,
+        TooManyArguments,
+        TooFewArguments,
+        UndefinedMethod
+    };
     TKind kind = UndefinedFunction;
     int line = 0;   // 1-based
     int column = 0; // 1-based, in characters
@@ -30,7 +35,8 @@ struct TArity {
 };
 TArity ArityOf(const QString &params);
 
-class TTagWarnings {
+class TTagWarnings
+{
 public:
     // The stores a name may be declared in (the project's, the extension store, a vendor
     // store...), asked in order; not owned, and read only while Check runs.

@@ -9,7 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
+namespace
+{
 
 const char *const LibSource = R"(<?php
 namespace App;
@@ -54,7 +55,8 @@ QString Show(const QList<TTagWarning> &warnings)
 
 } // namespace
 
-class TestTagWarnings : public QObject {
+class TestTagWarnings : public QObject
+{
     Q_OBJECT
 
     QTemporaryDir m_dir;
@@ -91,8 +93,7 @@ private slots:
         QTest::newRow("variadic") << "($a, ...$rest)" << 1 << -1;
         QTest::newRow("typed variadic by reference") << "(int &...$all)" << 0 << -1;
         QTest::newRow("default with commas") << "($a = [1, 2], $b = ',')" << 0 << 2;
-        QTest::newRow("optional before required counts as required")
-            << "($a = 1, $b)" << 2 << 2;
+        QTest::newRow("optional before required counts as required") << "($a = 1, $b)" << 2 << 2;
         QTest::newRow("extension default unknown") << "(int $min = ?, int $max = ?)" << 0 << 2;
         QTest::newRow("call in a default") << "($a = array(1, 2), $b = null)" << 0 << 2;
     }
@@ -113,25 +114,31 @@ private slots:
         QTest::addColumn<QString>("expected");
 
         // Functions, resolved in the namespace, then globally.
-        QTest::newRow("undefined function") << "<?php\nnope();" << "2:1:Call to undefined "
-                                                                   "function nope()";
-        QTest::newRow("the namespace's function") << "<?php\nnamespace App;\nhelper(1);" << "";
+        QTest::newRow("undefined function") << "<?php\nnope();"
+                                            << "2:1:Call to undefined "
+                                               "function nope()";
+        QTest::newRow("the namespace's function") << "<?php\nnamespace App;\nhelper(1);"
+                                                  << "";
         QTest::newRow("global fallback from a namespace")
-            << "<?php\nnamespace App;\nstrlen('x'); global_fn(1);" << "";
-        QTest::newRow("undefined in a namespace")
-            << "<?php\nnamespace App;\n  nope();" << "3:3:Call to undefined function App\\nope()";
+            << "<?php\nnamespace App;\nstrlen('x'); global_fn(1);"
+            << "";
+        QTest::newRow("undefined in a namespace") << "<?php\nnamespace App;\n  nope();"
+                                                  << "3:3:Call to undefined function App\\nope()";
         QTest::newRow("fully qualified") << "<?php\n\\App\\helper(1);\n\\App\\nope();"
                                          << "3:1:Call to undefined function App\\nope()";
         QTest::newRow("not the namespace's when global code")
-            << "<?php\nhelper(1);" << "2:1:Call to undefined function helper()";
+            << "<?php\nhelper(1);"
+            << "2:1:Call to undefined function helper()";
         QTest::newRow("use function with alias, counted")
             << "<?php\nuse function App\\helper as h;\nh(1);\nh();"
             << "4:1:App\\helper() expects at least 1 argument, 0 given";
         QTest::newRow("group use function")
-            << "<?php\nuse function App\\{helper, spread};\nhelper(1); spread(1);" << "";
-        QTest::newRow("function_exists guard")
-            << "<?php\nif (function_exists('nope')) { nope(); }" << "";
-        QTest::newRow("callable string") << "<?php\n$f = 'nope';\nif ($f) nope();" << "";
+            << "<?php\nuse function App\\{helper, spread};\nhelper(1); spread(1);"
+            << "";
+        QTest::newRow("function_exists guard") << "<?php\nif (function_exists('nope')) { nope(); }"
+                                               << "";
+        QTest::newRow("callable string") << "<?php\n$f = 'nope';\nif ($f) nope();"
+                                         << "";
         QTest::newRow("declared later in the text")
             << "<?php\nlater(1);\nlater(1, 2);\nfunction later($x) {}"
             << "3:1:later() expects exactly 1 argument, 2 given";
@@ -140,21 +147,25 @@ private slots:
 
         // Arguments.
         QTest::newRow("too many to a user function")
-            << "<?php\nglobal_fn(1, 2);" << "2:1:global_fn() expects exactly 1 argument, 2 given";
+            << "<?php\nglobal_fn(1, 2);"
+            << "2:1:global_fn() expects exactly 1 argument, 2 given";
         QTest::newRow("too few") << "<?php\nnamespace App;\nhelper();"
                                  << "3:1:App\\helper() expects at least 1 argument, 0 given";
         QTest::newRow("too many with an optional one")
             << "<?php\nnamespace App;\nhelper(1, 2, 3);"
             << "3:1:App\\helper() expects at most 2 arguments, 3 given";
-        QTest::newRow("reads func_get_args") << "<?php\nnamespace App;\nanyArgs(1, 2, 3);" << "";
+        QTest::newRow("reads func_get_args") << "<?php\nnamespace App;\nanyArgs(1, 2, 3);"
+                                             << "";
         QTest::newRow("variadic takes many") << "<?php\nnamespace App;\nspread(1, 2, 3, 4);"
                                              << "";
         QTest::newRow("variadic needs its first")
             << "<?php\nnamespace App;\nspread();"
             << "3:1:App\\spread() expects at least 1 argument, 0 given";
         QTest::newRow("spread, named, first-class callable")
-            << "<?php\nnamespace App;\nhelper(...$a); helper(a: 1); $f = helper(...);" << "";
-        QTest::newRow("trailing comma") << "<?php\nnamespace App;\nhelper(1, 2,);" << "";
+            << "<?php\nnamespace App;\nhelper(...$a); helper(a: 1); $f = helper(...);"
+            << "";
+        QTest::newRow("trailing comma") << "<?php\nnamespace App;\nhelper(1, 2,);"
+                                        << "";
         QTest::newRow("nested commas count once")
             << "<?php\nnamespace App;\nhelper(strlen('a,b'), [1, 2]);\nhelper(f(1, 2), 3, 4);"
             << "4:1:App\\helper() expects at most 2 arguments, 3 given\n"
@@ -163,19 +174,20 @@ private slots:
             << "<?php\nstrlen('a', 'b');\nsprintf('%s %s', 1, 2);\nstr_replace('a', 'b');"
             << "2:1:strlen() expects exactly 1 argument, 2 given\n"
                "4:1:str_replace() expects at least 3 arguments, 2 given";
-        QTest::newRow("over several lines")
-            << "<?php\nstrlen(\n  'a',\n  'b'\n);" << "2:1:strlen() expects exactly 1 "
-                                                    "argument, 2 given";
+        QTest::newRow("over several lines") << "<?php\nstrlen(\n  'a',\n  'b'\n);"
+                                            << "2:1:strlen() expects exactly 1 "
+                                               "argument, 2 given";
 
         // Classes.
-        QTest::newRow("new of an unknown class")
-            << "<?php\n$a = new Nope();" << "2:10:Class \"Nope\" not found";
+        QTest::newRow("new of an unknown class") << "<?php\n$a = new Nope();"
+                                                 << "2:10:Class \"Nope\" not found";
         QTest::newRow("new in the namespace, imported, qualified")
             << "<?php\nnamespace App;\nnew Cart(1);\nuse App\\Cart as C;\nnew C(1);\n"
                "new \\App\\Cart(1);"
             << "";
         QTest::newRow("not the namespace's class from global code")
-            << "<?php\nnew Cart(1);" << "2:5:Class \"Cart\" not found";
+            << "<?php\nnew Cart(1);"
+            << "2:5:Class \"Cart\" not found";
         QTest::newRow("constructor arguments")
             << "<?php\nuse App\\Cart;\nnew Cart();"
             << "3:5:Cart::__construct() expects exactly 1 argument, 0 given";
@@ -185,17 +197,21 @@ private slots:
         QTest::newRow("no constructor: arguments ignored") << "<?php\nnew App\\Base(1, 2);"
                                                            << "";
         QTest::newRow("no constructor, though the text's own class has one")
-            << "<?php\nclass W { function __construct($a, $b) {} }\n$o = new stdClass();" << "";
-        QTest::newRow("class_exists guard")
-            << "<?php\nif (class_exists('Nope')) { new Nope; }" << "";
+            << "<?php\nclass W { function __construct($a, $b) {} }\n$o = new stdClass();"
+            << "";
+        QTest::newRow("class_exists guard") << "<?php\nif (class_exists('Nope')) { new Nope; }"
+                                            << "";
         QTest::newRow("new self, static, a variable, anonymous")
-            << "<?php\nnew $x; new static; new class {};" << "";
+            << "<?php\nnew $x; new static; new class {};"
+            << "";
         QTest::newRow("class_exists with ::class")
-            << "<?php\nif (class_exists(Gone2::class)) { new Gone2(); }" << "";
+            << "<?php\nif (class_exists(Gone2::class)) { new Gone2(); }"
+            << "";
         QTest::newRow("a library that is not there")
             << "<?php\nnew Gone\\Thing();\n\\Gone\\call();\nnew App\\Nope();"
             << "4:5:Class \"App\\Nope\" not found";
-        QTest::newRow("class declared in the text") << "<?php\nnew Later;\nclass Later {}" << "";
+        QTest::newRow("class declared in the text") << "<?php\nnew Later;\nclass Later {}"
+                                                    << "";
 
         // Methods on $this.
         QTest::newRow("missing method on $this")
@@ -251,8 +267,8 @@ private slots:
             << "<?php\nif (isset($a)) { list($x) = array(1); echo(1); }\nfunction nope2() {}\n"
                "$f = fn($x) => $x;\n#[Nope(1)]\nfunction g2() { exit(0); }"
             << "";
-        QTest::newRow("calls on objects of unknown class")
-            << "<?php\n$x->nope(); $x?->nope();" << "";
+        QTest::newRow("calls on objects of unknown class") << "<?php\n$x->nope(); $x?->nope();"
+                                                           << "";
     }
 
     void warningsOfCode()
