@@ -111,7 +111,7 @@ int main(int argc, char **argv)
     QRandomGenerator random(20261211); // seeded: the same edits every run
     TLiveChecker checker;
     checker.SetCommand(args.at(1), {});
-    int compared = 0, agreed = 0;
+    int compared = 0, agreed = 0, withErrors = 0;
     QTextStream out(stdout);
     while (compared < wanted && !files.isEmpty()) {
         const QString rel = files.takeAt(random.bounded(int(files.size())));
@@ -149,6 +149,7 @@ int main(int argc, char **argv)
             mine << p.file + QLatin1Char(':') + QString::number(p.line) + QStringLiteral(": ") +
                         p.message;
         ++compared;
+        withErrors += !lint.isEmpty();
         if (answered && mine == lint) {
             ++agreed;
         } else {
@@ -156,6 +157,7 @@ int main(int argc, char **argv)
                 << "\n  live:   " << mine.join(" | ") << '\n';
         }
     }
-    out << "files compared: " << compared << ", equal (file, line, message): " << agreed << '\n';
+    out << "files compared: " << compared << " (" << withErrors
+        << " with an error by php -l), equal (file, line, message): " << agreed << '\n';
     return agreed == compared ? 0 : 1;
 }
