@@ -2,11 +2,17 @@
 #include "livechecks.h"
 
 #include "appcontext.h"
+#include "apptagging.h"
 #include "driver/fesystem.h"
 #include "editor/diagnosticmarks.h"
 #include "editor/syneditor.h"
+#include "project/projectprop.h"
 #include "settings/feconfig.h"
 
+#include <QDir>
+#include <QFile>
+#include <QProgressBar>
+#include <QStatusBar>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -15,6 +21,9 @@ namespace {
 // A checker that failed this many times in a row is not started again until the compiler
 // setting changes (a compiler without the checker mode, or no PHP).
 constexpr int MaxFailures = 3;
+// Texts larger than this get no tag warnings in the background check: a generated file of
+// megabytes would hold the GUI thread for a noticeable moment.
+constexpr qsizetype MaxBackgroundWarningBytes = 512 * 1024;
 
 } // namespace
 
@@ -35,8 +44,15 @@ bool TLiveChecks::IsPhpFile(const QString &path) const
 }
 
 TLiveChecks::TLiveChecks(TAppContext &ctx, QObject *parent)
-    : QObject(parent), m_ctx(ctx), m_checker(this)
+    : QObject(parent), m_ctx(ctx), m_checker(this), m_projectChecker(this)
 {
+    connect(&m_projectChecker, &TLiveChecker::Checked, this,
+            [this](const QString &file, qint64, const QList<TLiveProblem> &problems) {
+                ProjectAnswered(file, problems);
+            });
+    // A file the checker could not judge has nothing to show; the run goes on.
+    connect(&m_projectChecker, &TLiveChecker::Failed, this,
+            [this](const QString &file, qint64, const QString &) { ProjectAnswered(file, {}); });
     connect(&m_checker, &TLiveChecker::Checked, this,
             [this](const QString &file, qint64, const QList<TLiveProblem> &problems) {
                 m_failures = 0;
@@ -47,6 +63,39 @@ TLiveChecks::TLiveChecks(TAppContext &ctx, QObject *parent)
 }
 
 TLiveChecks::~TLiveChecks() = default;
+
+QList<const TTagManager *> TLiveChecks::WarningStores(const QString &file) const
+{
+    if (!m_ctx.config || !m_ctx.config->tagsEnabled || !m_ctx.ProjectOpen()
+        || m_ctx.extensionTags.Count() == 0)
+        return {};
+    const TTagManager *project = TAppTagging::ProjectStore(m_ctx.project);
+    const QString dir = QDir(m_ctx.project->projectDirectory).absolutePath() + QLatin1Char('/');
+    // A file outside the project may use what files the tags never saw declare.
+    if (!project || project->Count() == 0 || !QFileInfo(file).absoluteFilePath().startsWith(dir))
+        return {};
+    return {project, &m_ctx.extensionTags};
+}
+
+QList<TLiveProblem> TLiveChecks::TagWarnings(const QString &file, const QString &text)
+{
+    QList<TLiveProblem> out;
+    const QList<const TTagManager *> stores = WarningStores(file);
+    if (stores.isEmpty())
+        return out;
+    m_tagWarnings.SetStores(stores);
+    for (const TTagWarning &w : m_tagWarnings.Check(text)) {
+        TLiveProblem p;
+        p.file = file;
+        p.line = w.line;
+        p.column = w.column;
+        p.length = w.length;
+        p.message = w.message;
+        p.severity = TLiveProblem::Warning;
+        out << p;
+    }
+    return out;
+}
 
 int TLiveChecks::Delay() const
 {
@@ -82,6 +131,9 @@ void TLiveChecks::Attach(const IEditorPtr &editor)
         for (auto it = m_watches.begin(); it != m_watches.end(); ++it) {
             if (it->get() == w) {
                 m_checker.Forget(w->file);
+                // Its file on disk is what stands now (saved or not).
+                if (!w->file.isEmpty())
+                    QTimer::singleShot(0, this, [this, file = w->file] { CheckFiles({file}); });
                 w->timer->deleteLater();
                 m_watches.erase(it);
                 emit ProblemsChanged();
@@ -121,13 +173,28 @@ void TLiveChecks::Send(TWatch *watch)
         }
         return;
     }
+    const QString file = editor->GetFilePath();
+    const QString text = watch->control->text();
+    if (!watch->file.isEmpty() && watch->file != file)
+        m_checker.Forget(watch->file);
+    watch->file = file;
+    watch->sentRevision = watch->revision;
+    watch->warnings = TagWarnings(file, text);
+    // Without a checker the tags' warnings are all there is to show.
+    auto warningsOnly = [&] {
+        TDiagnosticMarks::For(watch->control)->SetProblems(watch->warnings);
+        emit ProblemsChanged();
+    };
     const QString program = m_ctx.config ? m_ctx.config->qmtBinary : QString();
-    if (program.isEmpty())
+    if (program.isEmpty()) {
+        warningsOnly();
         return;
+    }
     if (program != m_failedProgram)
         m_failures = 0;
     if (m_failures >= MaxFailures) {
         m_failedProgram = program;
+        warningsOnly();
         return;
     }
     m_failedProgram = program;
@@ -135,12 +202,7 @@ void TLiveChecks::Send(TWatch *watch)
     if (m_ctx.feSystem && m_ctx.ProjectOpen())
         m_ctx.feSystem->MakeBuildArgs(build, true);
     m_checker.SetCommand(program, CheckerItems(build));
-    const QString file = editor->GetFilePath();
-    if (!watch->file.isEmpty() && watch->file != file)
-        m_checker.Forget(watch->file);
-    watch->file = file;
-    watch->sentRevision = watch->revision;
-    m_checker.Check(file, watch->control->text());
+    m_checker.Check(file, text);
 }
 
 TLiveChecks::TWatch *TLiveChecks::WatchOf(const QString &file)
@@ -158,7 +220,7 @@ void TLiveChecks::Answered(const QString &file, const QList<TLiveProblem> &probl
     // the marks there are stay, moved along with the edits.
     if (!watch || watch->revision != watch->sentRevision)
         return;
-    TDiagnosticMarks::For(watch->control)->SetProblems(problems);
+    TDiagnosticMarks::For(watch->control)->SetProblems(problems + watch->warnings);
     if (watch->control->hasFocus() || m_statusShown)
         ShowCaretProblem(watch->control);
     emit ProblemsChanged();
@@ -178,7 +240,193 @@ QList<TLiveProblem> TLiveChecks::Problems() const
             all += mine;
         }
     }
+    // The project check's findings, where no editor has a fresher word.
+    QStringList files = m_projectProblems.keys();
+    files.sort();
+    for (const QString &file : files)
+        if (!Watched(file))
+            all += m_projectProblems.value(file);
     return all;
+}
+
+bool TLiveChecks::Watched(const QString &file) const
+{
+    for (const auto &w : m_watches) {
+        if (!w->control || !TDiagnosticMarks::Find(w->control))
+            continue;
+        const IEditorPtr editor = w->editor.lock();
+        if ((editor ? editor->GetFilePath() : w->file) == file)
+            return true;
+    }
+    return false;
+}
+
+QStringList TLiveChecks::FilesWithErrors() const
+{
+    QStringList files;
+    for (const TLiveProblem &p : Problems())
+        if (p.severity == TLiveProblem::Error && !files.contains(p.file))
+            files << p.file;
+    return files;
+}
+
+QStringList TLiveChecks::ProjectNamesWithErrors() const
+{
+    const QStringList errors = FilesWithErrors();
+    QStringList names;
+    if (errors.isEmpty() || !m_ctx.ProjectOpen())
+        return names;
+    m_ctx.project->GetFileList(names);
+    const QDir dir(m_ctx.project->projectDirectory);
+    QStringList out;
+    for (const QString &name : names)
+        if (errors.contains(
+                QDir::cleanPath(dir.absoluteFilePath(QString(name).replace('\\', '/')))))
+            out << name;
+    return out;
+}
+
+QStringList TLiveChecks::CheckerCommand(QString &program) const
+{
+    program = m_ctx.config ? m_ctx.config->qmtBinary : QString();
+    QStringList build;
+    if (m_ctx.feSystem && m_ctx.ProjectOpen())
+        m_ctx.feSystem->MakeBuildArgs(build, true);
+    return CheckerItems(build);
+}
+
+void TLiveChecks::ShowProgressIn(QStatusBar *bar)
+{
+    m_progress = new QProgressBar;
+    m_progress->setObjectName(QStringLiteral("projectCheckProgress"));
+    m_progress->setAccessibleName(QStringLiteral("Project check"));
+    m_progress->setMaximumWidth(160);
+    m_progress->setMaximumHeight(14);
+    m_progress->setTextVisible(true);
+    m_progress->setFormat(QStringLiteral("Checking %v/%m"));
+    m_progress->hide();
+    bar->addPermanentWidget(m_progress);
+}
+
+QStringList TLiveChecks::ProjectFiles() const
+{
+    QStringList files;
+    if (!m_ctx.ProjectOpen())
+        return files;
+    QStringList names;
+    m_ctx.project->GetFileList(names);
+    const QDir dir(m_ctx.project->projectDirectory);
+    for (const QString &name : names)
+        files << QDir::cleanPath(dir.absoluteFilePath(QString(name).replace('\\', '/')));
+    return files;
+}
+
+void TLiveChecks::CheckProject()
+{
+    ProjectClosed();
+    CheckFiles(ProjectFiles());
+}
+
+void TLiveChecks::CheckFiles(const QStringList &files)
+{
+    if (!m_ctx.ProjectOpen())
+        return;
+    const QStringList project = ProjectFiles();
+    for (const QString &file : files) {
+        if (!IsPhpFile(file) || m_projectQueue.contains(file) || !project.contains(file))
+            continue;
+        m_projectQueue << file;
+        ++m_projectTotal;
+    }
+    if (m_progress && m_projectTotal > m_projectDone) {
+        m_progress->setRange(0, m_projectTotal);
+        m_progress->setValue(m_projectDone);
+        m_progress->show();
+    }
+    if (m_projectFile.isEmpty())
+        SendProjectFile();
+}
+
+void TLiveChecks::ProjectClosed()
+{
+    m_projectQueue.clear();
+    if (!m_projectFile.isEmpty())
+        m_projectChecker.Forget(m_projectFile);
+    m_projectFile.clear();
+    m_projectDone = m_projectTotal = 0;
+    if (m_progress)
+        m_progress->hide();
+    if (!m_projectProblems.isEmpty()) {
+        m_projectProblems.clear();
+        emit ProblemsChanged();
+    }
+}
+
+void TLiveChecks::SendProjectFile()
+{
+    while (m_projectFile.isEmpty() && !m_projectQueue.isEmpty()) {
+        const QString file = m_projectQueue.takeFirst();
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly)) {
+            // Gone or unreadable: nothing of it to show.
+            if (m_projectProblems.remove(file))
+                emit ProblemsChanged();
+            ++m_projectDone;
+            continue;
+        }
+        const QByteArray bytes = f.readAll();
+        const QString text = QString::fromUtf8(bytes);
+        m_projectFile = file;
+        m_projectLines = text.split(QLatin1Char('\n'));
+        m_projectWarnings = bytes.size() <= MaxBackgroundWarningBytes ? TagWarnings(file, text)
+                                                                      : QList<TLiveProblem>();
+        QString program;
+        const QStringList items = CheckerCommand(program);
+        if (program.isEmpty() || m_failures >= MaxFailures) {
+            // No checker: the tags' warnings alone, answered from the event loop.
+            QTimer::singleShot(0, this, [this, file] { ProjectAnswered(file, {}); });
+            return;
+        }
+        m_projectChecker.SetCommand(program, items);
+        m_projectChecker.Check(file, text);
+        return;
+    }
+    if (m_projectFile.isEmpty()) {
+        emit ProjectCheckProgress(m_projectDone, m_projectTotal);
+        if (m_progress)
+            m_progress->hide();
+    }
+}
+
+void TLiveChecks::ProjectAnswered(const QString &file, const QList<TLiveProblem> &problems)
+{
+    if (file != m_projectFile)
+        return;
+    QList<TLiveProblem> all = problems + m_projectWarnings;
+    // PHP names a line; the token the message is about gives the column, as in an editor.
+    for (TLiveProblem &p : all)
+        if (p.column <= 0 && p.line >= 1 && p.line <= m_projectLines.size()) {
+            const TLiveSpan span = LocateProblem(m_projectLines.at(p.line - 1), p.message);
+            p.column = span.column;
+            p.length = span.length;
+        }
+    m_projectLines.clear();
+    m_projectFile.clear();
+    m_projectWarnings.clear();
+    ++m_projectDone;
+    const bool changed = all != m_projectProblems.value(file);
+    if (all.isEmpty())
+        m_projectProblems.remove(file);
+    else
+        m_projectProblems.insert(file, all);
+    if (m_progress)
+        m_progress->setValue(m_projectDone);
+    if (changed)
+        emit ProblemsChanged();
+    if (!m_projectQueue.isEmpty())
+        emit ProjectCheckProgress(m_projectDone, m_projectTotal);
+    // The next file from the event loop, so typing goes on between files.
+    QTimer::singleShot(0, this, &TLiveChecks::SendProjectFile);
 }
 
 void TLiveChecks::ShowCaretProblem(TSynEditor *control)

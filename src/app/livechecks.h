@@ -6,11 +6,14 @@
 
 #include "common/editappintfs.h"
 #include "driver/livecheck.h"
+#include "tags/tagwarnings.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
 
+class QProgressBar;
+class QStatusBar;
 class QTimer;
 class TAppContext;
 class TSynEditor;
@@ -30,9 +33,34 @@ public:
     TLiveChecker &Checker() { return m_checker; }
     // A file the live check reads: its extension is one of the PHP extensions (tags or not).
     bool IsPhpFile(const QString &path) const;
+    // The stores the tag warnings of a file consult, in order (the project's, the extension
+    // store); empty when they could not vouch for the file: no project, the file outside it,
+    // tags off or a store not loaded.
+    QList<const TTagManager *> WarningStores(const QString &file) const;
+    // The tag warnings of a text as problems of the file.
+    QList<TLiveProblem> TagWarnings(const QString &file, const QString &text);
+
+    // The background check of the project's files from disk, one file at a time through a
+    // checker of its own, so the editors' checks never wait behind it. CheckProject starts
+    // over with every PHP file of the open project; CheckFiles adds files to the run (a saved
+    // file, a file whose editor closed). Results join Problems() as they come.
+    void CheckProject();
+    void CheckFiles(const QStringList &files);
+    void ProjectClosed();
+    bool ProjectCheckRunning() const { return !m_projectFile.isEmpty(); }
+    TLiveChecker &ProjectChecker() { return m_projectChecker; }
+    // A small progress bar in the status bar, shown while the project is checked.
+    void ShowProgressIn(QStatusBar *bar);
+    QProgressBar *ProgressBar() const { return m_progress; }
+    // Files (absolute) with at least one error now.
+    QStringList FilesWithErrors() const;
+    // The same, as the project names its files (for the project tree).
+    QStringList ProjectNamesWithErrors() const;
 
 signals:
     void ProblemsChanged();
+    // After each file of the project check; done == total when the run is over.
+    void ProjectCheckProgress(int done, int total);
 
 private:
     struct TWatch {
@@ -42,6 +70,7 @@ private:
         QString file; // as last sent
         int revision = 0; // counts the text's changes
         int sentRevision = -1;
+        QList<TLiveProblem> warnings; // of the text as sent
     };
     TWatch *WatchOf(const QString &file);
     void Changed(TWatch *watch);
@@ -49,8 +78,25 @@ private:
     void Answered(const QString &file, const QList<TLiveProblem> &problems);
     void ShowCaretProblem(TSynEditor *control);
 
+    void SendProjectFile();
+    void ProjectAnswered(const QString &file, const QList<TLiveProblem> &problems);
+    bool Watched(const QString &file) const;
+    // The project's files, absolute.
+    QStringList ProjectFiles() const;
+    QStringList CheckerCommand(QString &program) const;
+
     TAppContext &m_ctx;
     TLiveChecker m_checker;
+    TLiveChecker m_projectChecker;
+    QStringList m_projectQueue;
+    QString m_projectFile; // the file the project checker holds
+    QList<TLiveProblem> m_projectWarnings; // of that file
+    QStringList m_projectLines;             // its text as sent
+    QHash<QString, QList<TLiveProblem>> m_projectProblems;
+    int m_projectDone = 0;
+    int m_projectTotal = 0;
+    QProgressBar *m_progress = nullptr;
+    TTagWarnings m_tagWarnings;
     std::vector<std::unique_ptr<TWatch>> m_watches;
     int m_failures = 0;
     QString m_failedProgram;

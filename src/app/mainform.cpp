@@ -360,6 +360,9 @@ void TMainForm::FormCreate()
     // Live checks of the PHP editors and the one list of problems beside the Build pane.
     m_liveChecks = new TLiveChecks(m_ctx, this);
     m_problems = new TProblemsPane(m_ctx, m_liveChecks, outputPage);
+    m_liveChecks->ShowProgressIn(statusBar());
+    connect(m_liveChecks, &TLiveChecks::ProblemsChanged, this,
+            [this] { m_projectTree->MarkErrorFiles(m_liveChecks->ProjectNamesWithErrors()); });
     m_build->BuildFinished = [this](const QStringList &lines) { m_problems->SetBuildLines(lines); };
 
     // Action update rules run when idle; a short timer stands in for the idle event.

@@ -269,6 +269,8 @@ void TMainForm::doOpenProject(const QString &path)
         if (IEditorPtr e = openOrActivateFile(name))
             e->GotoLine(m_ctx.project->GetFileLineOrDefault(name));
     }
+    if (m_liveChecks)
+        m_liveChecks->CheckProject();
     setStatusMessage(QString());
 }
 
@@ -334,6 +336,8 @@ bool TMainForm::closeProject()
     m_argForm->Clear();
     m_tagNavigators->removeProjectTags();
     m_ctx.project->CloseProject();
+    if (m_liveChecks)
+        m_liveChecks->ProjectClosed();
     maintainProjectFiles();
     updateCaption();
     return true;

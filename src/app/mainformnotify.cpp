@@ -2,6 +2,7 @@
 #include "mainform.h"
 
 #include "debugcommands.h"
+#include "livechecks.h"
 #include "tagnavigators.h"
 
 #include "common/userdialogs.h"
@@ -53,6 +54,8 @@ void TMainForm::WMEditorSave()
         maintainTags();
         showActiveEditorTags();
     }
+    if (m_liveChecks && AppSlots::ActiveEditor)
+        m_liveChecks->CheckFiles({AppSlots::ActiveEditor->GetFilePath()});
     ensureDebugSession();
 }
 

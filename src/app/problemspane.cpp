@@ -89,6 +89,8 @@ void TProblemsPane::Open(int row)
     if (row < 0 || row >= m_rows.size())
         return;
     const TLiveProblem p = m_rows.at(row);
+    // Navigate Back returns to where the caret was before the jump.
+    m_ctx.RecordJump();
     const IEditorPtr editor = m_ctx.OpenFileAtLine(p.file, p.line);
     if (!editor || p.column <= 0)
         return;

@@ -5,10 +5,12 @@
 #include "project/projectprop.h"
 
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 constexpr int PathRole = Qt::UserRole;
 constexpr int ImageRole = Qt::UserRole + 1;
+constexpr int ErrorRole = Qt::UserRole + 2;
 const QChar Delimiter = QLatin1Char('/');
 
 void SetImage(QTreeWidgetItem *node, int index, const TProjectTree::TImageSource &images)
@@ -138,5 +140,33 @@ void TProjectTree::maintainProjectFiles(const TProjectProp &project,
             p->setExpanded(true);
     }
     root->setExpanded(true);
+    ApplyErrorMarks();
     m_tree->setUpdatesEnabled(true);
+}
+
+void TProjectTree::MarkErrorFiles(const QStringList &paths)
+{
+    if (paths == m_errorFiles)
+        return;
+    m_errorFiles = paths;
+    ApplyErrorMarks();
+}
+
+bool TProjectTree::HasErrorMark(const QTreeWidgetItem *node)
+{
+    return node && node->data(0, ErrorRole).toBool();
+}
+
+void TProjectTree::ApplyErrorMarks()
+{
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
+        QTreeWidgetItem *node = *it;
+        const QString path = PathOf(node);
+        const bool mark = !path.isEmpty() && m_errorFiles.contains(path);
+        if (mark == HasErrorMark(node))
+            continue;
+        node->setData(0, ErrorRole, mark);
+        node->setForeground(0, mark ? QBrush(QColor(0xC0, 0, 0)) : QBrush());
+        node->setToolTip(0, mark ? QStringLiteral("This file has errors") : QString());
+    }
 }

@@ -39,9 +39,15 @@ public:
     static QString PathOf(const QTreeWidgetItem *node);
     // Keeps folder images in step with expansion.
     void Connect();
+    // Marks the file nodes of these relative paths as having errors (red, with a tool tip);
+    // the marks outlive rebuilds until the next call.
+    void MarkErrorFiles(const QStringList &paths);
+    static bool HasErrorMark(const QTreeWidgetItem *node);
 
 private:
     QTreeWidget *m_tree;
     TObjectHash<QTreeWidgetItem> *m_pathNodes;
     TImageSource m_images;
+    QStringList m_errorFiles;
+    void ApplyErrorMarks();
 };

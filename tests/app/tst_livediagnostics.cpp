@@ -2,12 +2,21 @@
 // editor gets its squiggle, gutter mark, Problems row and status text; the marks follow
 // edits and go when the error is fixed; build errors join the same list.
 #include "app/livechecks.h"
+#include "app/navigationcommands.h"
 #include "app/problemspane.h"
+#include "app/projecttree.h"
+#include "app/tagnavigators.h"
 #include "editor/diagnosticmarks.h"
 #include "editor/syneditor.h"
 #include "mainformfixture.h"
+#include "project/projectprop.h"
+#include "settings/installroot.h"
 
+#include <QDir>
 #include <QLabel>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTreeWidgetItemIterator>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QtTest>
@@ -28,6 +37,39 @@ bool PhpHere()
 QTabWidget *OutputPage(TMainForm &form)
 {
     return form.findChild<QTabWidget *>(QStringLiteral("outputPage"));
+}
+
+// A tagged project (lib.php declares helper($a) and class Cart) with the extension tags the
+// build generated installed as an installer would; returns the project's directory.
+QString OpenTaggedProject(TMainFormFixture &f, const QMap<QString, QByteArray> &more = {})
+{
+    TFEConfig *c = f.form->config();
+    c->qmtBinary = Qmt;
+    c->qmttagsBinary = QStringLiteral(QV_BIN_DIR "/qmttags");
+    c->tagsEnabled = true;
+    c->phpExtensions = {"php"};
+    QDir().mkpath(f.root.File("tags"));
+    QFile::copy(QStringLiteral(QV_BIN_DIR "/tags/php.tag"), f.root.File("tags/php.tag"));
+    f.form->tagNavigators()->loadSystemTags(GetInstallRoot());
+    f.Start();
+    const QString dir = f.root.File("shop");
+    QDir().mkpath(dir);
+    TProjectProp p;
+    p.projectDirectory = dir;
+    p.projectName = QStringLiteral("shop");
+    p.SetProjectFileName(dir + "/shop.qvdb");
+    WriteAll(dir + "/lib.php", "<?php\nfunction helper($a) {}\nclass Cart {\n"
+                               "    function add($x) {}\n}\n");
+    WriteAll(dir + "/main.php", "<?php\nhelper(1);\n");
+    p.AddFile(dir + "/lib.php", true, false);
+    p.AddFile(dir + "/main.php", true, false);
+    for (auto it = more.begin(); it != more.end(); ++it) {
+        WriteAll(dir + "/" + it.key(), it.value());
+        p.AddFile(dir + "/" + it.key(), true, false);
+    }
+    p.SaveProject(false);
+    f.form->doOpenProject(p.databaseFileName);
+    return dir;
 }
 
 } // namespace
@@ -111,6 +153,119 @@ private slots:
         QCOMPARE(f.form->liveChecks()->Checker().Restarts(), 0);
     }
 
+    // Warnings of the tags: a quieter indicator, a Warning row, gone when the code is mended;
+    // an error and a warning stand side by side.
+    void tagWarningIsMarkedQuietlyAndGoesWhenFixed()
+    {
+        if (!QFileInfo::exists(QStringLiteral(QV_BIN_DIR "/tags/php.tag")))
+            QSKIP("no extension tags were generated (no PHP at build time)");
+        TMainFormFixture f;
+        const QString dir = OpenTaggedProject(f);
+        QVERIFY(f.form->context().ProjectOpen());
+        const IEditorPtr editor = f.form->context().OpenOrActivateFile(dir + "/main.php");
+        QVERIFY(editor);
+        auto *control = qobject_cast<TSynEditor *>(editor->GetEditControl());
+        TProblemsPane *pane = f.form->problems();
+        QTRY_VERIFY_WITH_TIMEOUT(TDiagnosticMarks::Find(control), AnswerWait);
+        QVERIFY(pane->Rows().isEmpty());
+
+        // Typed on line 3: a call of a function nothing declares, and one with a missing
+        // argument.
+        control->setCursorPosition(2, 0);
+        control->setFocus();
+        QTest::keyClicks(control, "nope(); helper(); strlen('x');");
+        QTRY_COMPARE_WITH_TIMEOUT(pane->Rows().size(), 2, AnswerWait);
+        TLiveProblem p = pane->Rows().first();
+        QCOMPARE(p.file, dir + "/main.php");
+        QCOMPARE(p.line, 3);
+        QCOMPARE(p.column, 1);
+        QCOMPARE(p.message, QStringLiteral("Call to undefined function nope()"));
+        QCOMPARE(p.severity, TLiveProblem::Warning);
+        QCOMPARE(pane->Rows().at(1).column, 9);
+        QCOMPARE(pane->Rows().at(1).message,
+                 QStringLiteral("helper() expects exactly 1 argument, 0 given"));
+        QCOMPARE(pane->List()->topLevelItem(0)->text(3), QStringLiteral("Warning"));
+        QCOMPARE(pane->TabText(), QStringLiteral("Problems (0 errors, 2 warnings)"));
+        TDiagnosticMarks *marks = TDiagnosticMarks::Find(control);
+        const long at = control->PositionOf(1, 3);
+        QVERIFY(marks->HasIndicatorAt(at, TDiagnosticMarks::WarningIndicator));
+        QVERIFY(marks->HasIndicatorAt(at + 3, TDiagnosticMarks::WarningIndicator));
+        QVERIFY(!marks->HasIndicatorAt(at + 4, TDiagnosticMarks::WarningIndicator));
+        QVERIFY(!marks->HasIndicatorAt(at, TDiagnosticMarks::ErrorIndicator));
+        QVERIFY(control->markersAtLine(2) & (1 << TDiagnosticMarks::WarningMarker));
+        QCOMPARE(control->markersAtLine(2) & (1 << TDiagnosticMarks::ErrorMarker), 0);
+
+        // An error on another line joins them, errors counted apart.
+        control->setCursorPosition(1, 9);
+        QTest::keyClicks(control, " +");
+        QTRY_COMPARE_WITH_TIMEOUT(pane->Rows().size(), 3, AnswerWait);
+        QCOMPARE(pane->TabText(), QStringLiteral("Problems (1 error, 2 warnings)"));
+        control->setCursorPosition(1, 11);
+        QTest::keyClick(control, Qt::Key_Backspace);
+        QTest::keyClick(control, Qt::Key_Backspace);
+
+        // Mended: the function declared, the argument given.
+        control->setCursorPosition(2, 15);
+        QTest::keyClicks(control, "1");
+        control->append(QStringLiteral("\nfunction nope() {}\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(pane->Rows().isEmpty(), AnswerWait);
+        QVERIFY(!marks->HasIndicatorAt(at, TDiagnosticMarks::WarningIndicator));
+        QCOMPARE(control->markersAtLine(2) & (1 << TDiagnosticMarks::WarningMarker), 0);
+        QCOMPARE(pane->TabText(), QStringLiteral("Problems"));
+    }
+
+    // Opening a project checks its files from disk in the background: the rows come, the
+    // tree marks the file with an error, the progress bar goes when the run is over; a file
+    // mended and checked again loses its row and its mark.
+    void projectIsCheckedInTheBackground()
+    {
+        if (!QFileInfo::exists(QStringLiteral(QV_BIN_DIR "/tags/php.tag")))
+            QSKIP("no extension tags were generated (no PHP at build time)");
+        TMainFormFixture f;
+        TLiveChecks *live = f.form->liveChecks();
+        QSignalSpy progress(live, &TLiveChecks::ProjectCheckProgress);
+        const QString dir = OpenTaggedProject(
+            f, {{"bad.php", "<?php\n\nfunction f($x, $x) {}\n"},
+                {"warn.php", "<?php\nhelper(1, 2);\n"},
+                {"notes.txt", "not PHP: nope();\n"}});
+        QVERIFY(live->ProgressBar());
+        QCOMPARE(live->ProgressBar()->accessibleName(), QStringLiteral("Project check"));
+        TProblemsPane *pane = f.form->problems();
+        QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(0) == 4
+                                     && progress.last().at(1) == 4,
+                                 AnswerWait);
+        QVERIFY(!live->ProjectCheckRunning());
+        QVERIFY(live->ProgressBar()->isHidden());
+        const QList<TLiveProblem> rows = pane->Rows();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).file, dir + "/bad.php");
+        QCOMPARE(rows.at(0).line, 3);
+        QCOMPARE(rows.at(0).column, 16); // on the repeated "$x"
+        QCOMPARE(rows.at(0).severity, TLiveProblem::Error);
+        QCOMPARE(rows.at(1).file, dir + "/warn.php");
+        QCOMPARE(rows.at(1).message,
+                 QStringLiteral("helper() expects exactly 1 argument, 2 given"));
+        QCOMPARE(rows.at(1).severity, TLiveProblem::Warning);
+        auto marked = [&] {
+            QStringList names;
+            for (QTreeWidgetItemIterator it(f.form->projectFileTree); *it; ++it)
+                if (TProjectTree::HasErrorMark(*it))
+                    names << (*it)->text(0);
+            return names;
+        };
+        QCOMPARE(marked(), QStringList{"bad.php"});
+
+        // Mended on disk and checked again, as after a save.
+        WriteAll(dir + "/bad.php", "<?php\n\nfunction f($x, $y) {}\n");
+        live->CheckFiles({dir + "/bad.php"});
+        QTRY_COMPARE_WITH_TIMEOUT(pane->Rows().size(), 1, AnswerWait);
+        QCOMPARE(pane->Rows().first().file, dir + "/warn.php");
+        QCOMPARE(marked(), QStringList());
+        // Closing the project takes its findings away.
+        f.form->closeProject();
+        QVERIFY(pane->Rows().isEmpty());
+    }
+
     // Build errors are rows of the same list; a double-click opens the file at the place.
     void buildErrorsJoinTheListAndJump()
     {
@@ -128,11 +283,22 @@ private slots:
         QCOMPARE(pane->List()->topLevelItem(0)->text(2), QString()); // the build names no column
         QCOMPARE(pane->TabText(), QStringLiteral("Problems (1 error, 0 warnings)"));
 
+        // The jump is recorded: Navigate Back returns to where the caret was.
+        const QString before = f.root.File("a.php");
+        WriteAll(before, "<?php\n$a = 1;\necho $a;\n");
+        const IEditorPtr first = f.form->context().OpenFileAtLine(before, 3);
+        QVERIFY(first);
         pane->Open(0);
         const IEditorPtr editor = AppSlots::ActiveEditor;
         QVERIFY(editor);
         QCOMPARE(editor->GetFilePath(), file);
         QCOMPARE(editor->GetCaretPos().y(), 3);
+        f.form->navigation()->navigateBackExecute();
+        QVERIFY(AppSlots::ActiveEditor);
+        QCOMPARE(AppSlots::ActiveEditor->GetFilePath(), before);
+        QCOMPARE(AppSlots::ActiveEditor->GetCaretPos().y(), 3);
+        f.form->navigation()->navigateForwardExecute();
+        QCOMPARE(AppSlots::ActiveEditor->GetFilePath(), file);
         // The opened editor's own check places the error on the second "$x".
         auto *control = qobject_cast<TSynEditor *>(editor->GetEditControl());
         QTRY_VERIFY_WITH_TIMEOUT(pane->Rows().value(0).column == 16, AnswerWait);

@@ -1,0 +1,90 @@
+// Warnings the tags can give about a PHP text without running it: a call of a function or a
+// "new" of a class that no store declares, a call with more or fewer arguments than the known
+// declaration takes, a method called on $this that the class chain lacks. Whatever the tags
+// cannot vouch for gives no warning: a false warning costs more trust than a missed one.
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+class TTagManager;
+
+struct TTagWarning {
+    enum TKind {
+        UndefinedFunction,
+        UndefinedClass,
+        TooManyArguments,
+        TooFewArguments,
+        UndefinedMethod
+    };
+    TKind kind = UndefinedFunction;
+    int line = 0;   // 1-based
+    int column = 0; // 1-based, in characters
+    int length = 0; // characters of the name the warning is about
+    QString message;
+    bool operator==(const TTagWarning &o) const = default;
+};
+
+// How many arguments a parameter list text ("($a, $b = 1, ...$c)") takes.
+struct TArity {
+    int required = 0;
+    int max = 0; // -1: no limit (a variadic parameter)
+    bool Accepts(int count) const { return count >= required && (max < 0 || count <= max); }
+};
+TArity ArityOf(const QString &params);
+
+class TTagWarnings
+{
+public:
+    // The stores a name may be declared in (the project's, the extension store, a vendor
+    // store...), asked in order; not owned, and read only while Check runs.
+    explicit TTagWarnings(const QList<const TTagManager *> &stores = {}) : m_stores(stores) {}
+    void SetStores(const QList<const TTagManager *> &stores) { m_stores = stores; }
+
+    // The warnings of text, sorted by place. Declarations in the text itself count too, so
+    // what was typed but not yet tagged is known.
+    QList<TTagWarning> Check(const QString &text);
+
+private:
+    struct TDecl {
+        QString params;
+        bool user = true; // declared in PHP code (extra arguments are then no error)
+        QString file;
+        int line = 0, endLine = 0;
+    };
+    struct TClassInfo {
+        bool found = false;
+        bool complete = false; // every ancestor, trait and interface is known
+        bool magicCall = false;
+        QStringList chain; // qualified names, lower case
+        QString parent;    // the class it extends, qualified
+    };
+    struct TOwnedDecl {
+        QString owner; // the class, qualified, lower case
+        TDecl decl;
+    };
+    // What is learnt of the stores is kept until one of them changes.
+    void Refresh();
+    QList<TDecl> Functions(const QString &qualified);
+    const QList<TOwnedDecl> &MethodsNamed(const QString &method);
+    // A namespace some store declares something in; a name of any other namespace belongs to
+    // a library that is not there.
+    bool NamespaceKnown(const QString &ns);
+    TClassInfo ClassInfo(const QString &qualified);
+    QList<TDecl> Methods(const QString &qualified, const QString &method, bool subclasses);
+    bool ClassKnown(const QString &qualified);
+    // A user function that reads its arguments with func_get_args() takes any number.
+    bool ReadsAllArguments(const TDecl &decl);
+
+    QList<const TTagManager *> m_stores;
+    QHash<QString, QList<TDecl>> m_functions;
+    QHash<QString, TClassInfo> m_classes;
+    QHash<QString, bool> m_readsAll;
+    QHash<QString, QStringList> m_fileLines;
+    QHash<QString, QList<TOwnedDecl>> m_methodsNamed;
+    QSet<QString> m_namespaces;
+    bool m_namespacesMade = false;
+    QList<quint64> m_stamp;
+};
