@@ -8,6 +8,7 @@
 #include "editor/syneditor.h"
 #include "project/projectprop.h"
 #include "settings/feconfig.h"
+#include "tags/vendortags.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,7 +75,16 @@ QList<const TTagManager *> TLiveChecks::WarningStores(const QString &file) const
     // A file outside the project may use what files the tags never saw declare.
     if (!project || project->Count() == 0 || !QFileInfo(file).absoluteFilePath().startsWith(dir))
         return {};
-    return {project, &m_ctx.extensionTags};
+    QList<const TTagManager *> stores{project};
+    if (m_ctx.tagging) {
+        // Half-tagged vendor packages would make their missing classes look undeclared.
+        if (m_ctx.tagging->VendorRun() && m_ctx.tagging->VendorRun()->Running())
+            return {};
+        if (m_ctx.tagging->VendorStore().Count() > 0)
+            stores << &m_ctx.tagging->VendorStore();
+    }
+    stores << &m_ctx.extensionTags;
+    return stores;
 }
 
 QList<TLiveProblem> TLiveChecks::TagWarnings(const QString &file, const QString &text)

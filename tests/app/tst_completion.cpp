@@ -5,6 +5,7 @@
 #include "app/completionpopup.h"
 #include "app/declarationpopup.h"
 #include "app/hovertip.h"
+#include "app/livechecks.h"
 #include "app/navigationcommands.h"
 #include "app/symboldialog.h"
 #include "app/tipform.h"
@@ -1158,6 +1159,15 @@ void TestCompletion::composerVendorStore()
     QVERIFY(QFileInfo(f.dir + "/shop.vendortags").isDir());
     disconnect(watch);
     QCOMPARE(captions, (QStringList{"Extensions", "shop", "Vendor packages (tagging 1 of 1...)"}));
+
+    // The tag warnings know the package: its class is no warning, a class it lacks is one.
+    if (f.form->context().extensionTags.Count() > 0) {
+        const QList<TLiveProblem> warned = f.form->liveChecks()->TagWarnings(
+            f.dir + "/main.php",
+            "<?php\nuse Acme\\Log\\Logger;\n\n$a = new Logger();\n$b = new \\Acme\\Log\\Nope();\n");
+        QCOMPARE(warned.size(), 1);
+        QCOMPARE(warned.first().line, 5);
+    }
 
     // Find Declaration on the imported class opens the package's file.
     QAction *action = f.form->commands()->actProjectFindDecl;
