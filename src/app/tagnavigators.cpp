@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <utility>
 
 namespace {
 
@@ -102,8 +103,28 @@ QStringList TTagNavigators::loadSystemTags(const QString &installRoot)
     return files;
 }
 
+TTagNavigators::TBatch::~TBatch()
+{
+    if (--m_n.m_batches > 0)
+        return;
+    try {
+        if (std::exchange(m_n.m_tagsDue, false))
+            m_n.maintainTags();
+        if (std::exchange(m_n.m_showDue, false))
+            m_n.showActiveEditorTags();
+    } catch (const std::exception &e) {
+        qWarning("File page not rebuilt: %s", e.what());
+    } catch (...) {
+        qWarning("File page not rebuilt");
+    }
+}
+
 void TTagNavigators::maintainTags()
 {
+    if (m_batches > 0) {
+        m_tagsDue = true;
+        return;
+    }
     const TFEConfig *config = m_ctx.config;
     if (!config || !config->tagsEnabled || !AppSlots::EditorFactory) {
         m_tagTree->setEnabled(false);
@@ -148,6 +169,10 @@ void TTagNavigators::maintainTags()
 
 void TTagNavigators::showActiveEditorTags()
 {
+    if (m_batches > 0) {
+        m_showDue = true;
+        return;
+    }
     if (!AppSlots::ActiveEditor)
         return;
     const QString title = AppSlots::ActiveEditor->GetTitle();
