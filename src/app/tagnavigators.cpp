@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QHash>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <utility>
 
@@ -194,10 +195,18 @@ void TTagNavigators::maintainProjectTags()
         || !m_ctx.config->tagsEnabled)
         return;
     m_browser->BuildStoreTree(*store, project->projectName, false);
-    // A Composer project's packages: what was tagged before at once, the rest in the
-    // background (the store's change rebuilds their entry).
-    if (m_ctx.tagging)
-        m_ctx.tagging->UpdateVendorTags(project);
+    // A Composer project's packages: what was tagged before on the next pass of the event
+    // loop (reading it is a stall of its own beside the project's opening), the rest in the
+    // background (the store's change rebuilds their entry). A close or another open on the
+    // way makes the pass do nothing.
+    if (!m_ctx.tagging)
+        return;
+    const quint64 due = ++m_vendorDue;
+    QTimer::singleShot(0, this, [this, due] {
+        TProjectProp *project = m_ctx.project;
+        if (due == m_vendorDue && project && project->isOpen && m_ctx.tagging)
+            m_ctx.tagging->UpdateVendorTags(project);
+    });
 }
 
 void TTagNavigators::maintainVendorTags()
@@ -219,6 +228,7 @@ void TTagNavigators::maintainVendorTags()
 
 void TTagNavigators::removeProjectTags()
 {
+    ++m_vendorDue;
     if (TTagManager *store = ProjectStore())
         m_browser->RemoveStoreTree(*store);
     if (m_ctx.tagging) {

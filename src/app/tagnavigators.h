@@ -55,4 +55,5 @@ private:
     TTagBrowser *m_browser;
     int m_batches = 0;
     bool m_tagsDue = false, m_showDue = false;
+    quint64 m_vendorDue = 0; // the project open whose packages' tags are still to be read
 };

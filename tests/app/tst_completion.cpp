@@ -1251,6 +1251,14 @@ void TestCompletion::composerVendorStore()
     QTRY_VERIFY_WITH_TIMEOUT(tagging->VendorStore().Count() > 0, 5000);
     QVERIFY(!tagging->VendorRun()->Running());
     QCOMPARE(tagging->VendorRun()->Tagged(), QStringList());
+    // The packages' tags are read a pass after the opening: a close before then reads none.
+    QVERIFY(f.form->closeProject());
+    f.form->doOpenProject(db);
+    QVERIFY(f.form->closeProject());
+    QCoreApplication::processEvents();
+    QCOMPARE(tagging->VendorStore().Count(), 0);
+    QVERIFY(!tagging->VendorRun()->Running());
+    QCOMPARE(code->topLevelItemCount(), 1);
 }
 
 QTEST_MAIN(TestCompletion)
