@@ -467,6 +467,7 @@ void TMainForm::restoreEditors()
     } showAgain{area, navSplitter, navSizes};
     area->hide();
     TEditorTabSheet::TBatch batch(editorPage);
+    const TTagNavigators::TBatch tagPages(*m_tagNavigators);
     loadWorkSpace();
     if (m_args.size() > 1)
         CmdLineOpenFiles(m_args.mid(1));

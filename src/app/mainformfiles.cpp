@@ -265,6 +265,7 @@ void TMainForm::doOpenProject(const QString &path)
     if (!m_ctx.project->CanDebug())
         maybeShowTip(QString::fromLatin1(Tips::DebugUnavail));
     // The files open when the project was closed come back at their lines.
+    const TTagNavigators::TBatch tagPages(*m_tagNavigators);
     for (const QString &name : m_ctx.project->openFiles.Keys()) {
         if (IEditorPtr e = openOrActivateFile(name))
             e->GotoLine(m_ctx.project->GetFileLineOrDefault(name));

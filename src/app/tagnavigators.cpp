@@ -17,7 +17,9 @@
 #include <QDir>
 #include <QHash>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
+#include <utility>
 
 namespace {
 
@@ -102,8 +104,28 @@ QStringList TTagNavigators::loadSystemTags(const QString &installRoot)
     return files;
 }
 
+TTagNavigators::TBatch::~TBatch()
+{
+    if (--m_n.m_batches > 0)
+        return;
+    try {
+        if (std::exchange(m_n.m_tagsDue, false))
+            m_n.maintainTags();
+        if (std::exchange(m_n.m_showDue, false))
+            m_n.showActiveEditorTags();
+    } catch (const std::exception &e) {
+        qWarning("File page not rebuilt: %s", e.what());
+    } catch (...) {
+        qWarning("File page not rebuilt");
+    }
+}
+
 void TTagNavigators::maintainTags()
 {
+    if (m_batches > 0) {
+        m_tagsDue = true;
+        return;
+    }
     const TFEConfig *config = m_ctx.config;
     if (!config || !config->tagsEnabled || !AppSlots::EditorFactory) {
         m_tagTree->setEnabled(false);
@@ -148,6 +170,10 @@ void TTagNavigators::maintainTags()
 
 void TTagNavigators::showActiveEditorTags()
 {
+    if (m_batches > 0) {
+        m_showDue = true;
+        return;
+    }
     if (!AppSlots::ActiveEditor)
         return;
     const QString title = AppSlots::ActiveEditor->GetTitle();
@@ -169,10 +195,18 @@ void TTagNavigators::maintainProjectTags()
         || !m_ctx.config->tagsEnabled)
         return;
     m_browser->BuildStoreTree(*store, project->projectName, false);
-    // A Composer project's packages: what was tagged before at once, the rest in the
-    // background (the store's change rebuilds their entry).
-    if (m_ctx.tagging)
-        m_ctx.tagging->UpdateVendorTags(project);
+    // A Composer project's packages: what was tagged before on the next pass of the event
+    // loop (reading it is a stall of its own beside the project's opening), the rest in the
+    // background (the store's change rebuilds their entry). A close or another open on the
+    // way makes the pass do nothing.
+    if (!m_ctx.tagging)
+        return;
+    const quint64 due = ++m_vendorDue;
+    QTimer::singleShot(0, this, [this, due] {
+        TProjectProp *project = m_ctx.project;
+        if (due == m_vendorDue && project && project->isOpen && m_ctx.tagging)
+            m_ctx.tagging->UpdateVendorTags(project);
+    });
 }
 
 void TTagNavigators::maintainVendorTags()
@@ -194,6 +228,7 @@ void TTagNavigators::maintainVendorTags()
 
 void TTagNavigators::removeProjectTags()
 {
+    ++m_vendorDue;
     if (TTagManager *store = ProjectStore())
         m_browser->RemoveStoreTree(*store);
     if (m_ctx.tagging) {

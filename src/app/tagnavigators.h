@@ -22,6 +22,18 @@ public:
     // Every "*.tag" file of the installation's tags folder into the extension store, shown
     // under "Extensions". Returns the file names loaded, in order.
     QStringList loadSystemTags(const QString &installRoot);
+    // While one lives, the File page is rebuilt (and the active editor's tags shown) once, at
+    // its end, instead of once per editor opened: restoring ten editors built it ten times.
+    class TBatch {
+    public:
+        explicit TBatch(TTagNavigators &navigators) : m_n(navigators) { ++m_n.m_batches; }
+        ~TBatch();
+        TBatch(const TBatch &) = delete;
+        TBatch &operator=(const TBatch &) = delete;
+
+    private:
+        TTagNavigators &m_n;
+    };
     void maintainTags();
     void showActiveEditorTags();
     void maintainProjectTags();
@@ -41,4 +53,7 @@ private:
     TAppContext &m_ctx;
     QTreeWidget *m_tagTree;
     TTagBrowser *m_browser;
+    int m_batches = 0;
+    bool m_tagsDue = false, m_showDue = false;
+    quint64 m_vendorDue = 0; // the project open whose packages' tags are still to be read
 };

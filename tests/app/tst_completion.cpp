@@ -142,6 +142,7 @@ class TestCompletion : public QObject {
     Q_OBJECT
 private slots:
     void openingTagsTheProjectWithProgress();
+    void filePageBuiltOnceForRestoredEditors();
     void editorsTakeCurrentTagsFromTheProject_data();
     void editorsTakeCurrentTagsFromTheProject();
     void memberLists_data();
@@ -203,6 +204,34 @@ void TestCompletion::openingTagsTheProjectWithProgress()
     // Closing the project takes its entry away.
     f.form->closeProject();
     QCOMPARE(code->topLevelItemCount(), 1);
+}
+
+// A project that comes back with its editors builds the File page once, not once per editor,
+// and it still lists every editor with the active one's tags shown.
+void TestCompletion::filePageBuiltOnceForRestoredEditors()
+{
+    TFixture f;
+    const QString db = f.Project();
+    f.form->doOpenProject(db);
+    for (const char *name : {"base.php", "cart.php", "other.php"})
+        QVERIFY(f.form->openOrActivateFile(f.dir + "/" + name));
+    QVERIFY(f.form->closeProject());
+    QTreeWidget *files = f.form->tagTree;
+    int builds = 0;
+    const QMetaObject::Connection counting =
+        connect(files->model(), &QAbstractItemModel::modelReset, this, [&] { ++builds; });
+    f.form->doOpenProject(db);
+    disconnect(counting);
+    QCOMPARE(builds, 1);
+    QStringList tops;
+    for (int i = 0; i < files->topLevelItemCount(); ++i)
+        tops << files->topLevelItem(i)->text(0);
+    QCOMPARE(tops, (QStringList{"base.php", "cart.php", "other.php"}));
+    QVERIFY(AppSlots::ActiveEditor);
+    const QString active = AppSlots::ActiveEditor->GetTitle();
+    QVERIFY(files->currentItem());
+    QCOMPARE(files->currentItem()->text(0), active);
+    QVERIFY(files->currentItem()->isExpanded());
 }
 
 void TestCompletion::editorsTakeCurrentTagsFromTheProject_data()
@@ -1232,6 +1261,14 @@ void TestCompletion::composerVendorStore()
     QTRY_VERIFY_WITH_TIMEOUT(tagging->VendorStore().Count() > 0, 5000);
     QVERIFY(!tagging->VendorRun()->Running());
     QCOMPARE(tagging->VendorRun()->Tagged(), QStringList());
+    // The packages' tags are read a pass after the opening: a close before then reads none.
+    QVERIFY(f.form->closeProject());
+    f.form->doOpenProject(db);
+    QVERIFY(f.form->closeProject());
+    QCoreApplication::processEvents();
+    QCOMPARE(tagging->VendorStore().Count(), 0);
+    QVERIFY(!tagging->VendorRun()->Running());
+    QCOMPARE(code->topLevelItemCount(), 1);
 }
 
 QTEST_MAIN(TestCompletion)

@@ -74,6 +74,8 @@ private slots:
     void nodesAreMadeOnExpansion();
     void storesAreToldApartByIdentity_data();
     void storesAreToldApartByIdentity();
+    void expandingEveryNodeGivesTheWholeTree_data();
+    void expandingEveryNodeGivesTheWholeTree();
     void groupsAndFilter_data();
     void groupsAndFilter();
     void filterBoxKeepsEntriesInPlace();
@@ -236,6 +238,86 @@ void TestTagBrowser::storesAreToldApartByIdentity()
     QCOMPARE(browser.topLevelItemCount(), 1);
     QCOMPARE(Outline(browser.topLevelItem(0)), extensions);
     QCOMPARE(browser.StoreOf(browser.topLevelItem(0)), &ext);
+}
+
+namespace {
+
+// Opens every node, as a user clicking each arrow would.
+void ExpandEvery(QTreeWidgetItem *item)
+{
+    item->setExpanded(true);
+    for (int i = 0; i < item->childCount(); ++i)
+        ExpandEvery(item->child(i));
+}
+
+} // namespace
+
+void TestTagBrowser::expandingEveryNodeGivesTheWholeTree_data()
+{
+    QTest::addColumn<int>("grouping");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("outline");
+    // Both packages hold a src/Logger.php with a class Logger: members join the class of their
+    // own package's file, never the other one.
+    const QStringList twoLoggers{
+        "v [-1]", "  acme/log [-1]", "    Acme\\Log [-1]", "      Logger [0]", "        write($m) [1]",
+        "        $level [2]", "        close() [8]", "    Acme\\Log\\Sub [-1]", "      Level [3]",
+        "    log_it($x) [4]", "  acme/util [-1]", "    Acme\\Util [-1]", "      Str [5]",
+        "        lower($s) [6]", "    Other\\Log [-1]", "      Logger [7]"};
+    QTest::newRow("by package") << int(TTagBrowser::ByPackage) << "" << twoLoggers;
+    QTest::newRow("by namespace")
+        << int(TTagBrowser::ByNamespace) << ""
+        << QStringList{"v [-1]", "  Acme\\Log [-1]", "    Logger [0]", "      write($m) [1]",
+                       "      $level [2]", "      close() [8]", "  Acme\\Log\\Sub [-1]",
+                       "    Level [3]", "  Acme\\Util [-1]", "    Str [5]", "      lower($s) [6]",
+                       "  Other\\Log [-1]", "    Logger [7]", "  log_it($x) [4]"};
+    QTest::newRow("by file")
+        << int(TTagBrowser::ByFile) << ""
+        << QStringList{"v [-1]", "  /v/acme/log/src/Logger.php [-1]", "    Logger [0]",
+                       "      write($m) [1]", "      $level [2]", "      close() [8]",
+                       "  /v/acme/log/src/Sub/Level.php [-1]", "    Level [3]",
+                       "  /v/acme/util/src/Str.php [-1]", "    Str [5]", "      lower($s) [6]",
+                       "  /v/acme/util/src/Logger.php [-1]", "    Logger [7]",
+                       "  /v/acme/log/src/helpers.php [-1]", "    log_it($x) [4]"};
+    // The filter reaches members of classes whose nodes were never made.
+    QTest::newRow("filter typed after a lazy build")
+        << int(TTagBrowser::ByPackage) << "clo"
+        << QStringList{"v [-1]", "  acme/log [-1]", "    Acme\\Log [-1]", "      Logger [0]",
+                       "        close() [8]"};
+}
+
+// A store past the eager limit, every node opened by hand, is the tree a whole build makes;
+// a filter typed later finds what sits in nodes never opened.
+void TestTagBrowser::expandingEveryNodeGivesTheWholeTree()
+{
+    QFETCH(int, grouping);
+    QFETCH(QString, filter);
+    QFETCH(QStringList, outline);
+    TTagManager store;
+    Load(store, AcmeLog, "/v/acme/log");
+    Load(store, AcmeUtil, "/v/acme/util");
+    Load(store, "Logger|src/Logger.php|1;\"|c|namespace:Other\\Log", "/v/acme/util");
+    Load(store, "close|src/Logger.php|9;\"|m|class:Logger|namespace:Acme\\Log|parameters:()",
+         "/v/acme/log");
+    TTagBrowser lazy;
+    lazy.SetEagerLimit(0);
+    lazy.BuildStoreTree(store, "v", TTagBrowser::TGrouping(grouping));
+    QTreeWidgetItem *top = lazy.topLevelItem(0);
+    QVERIFY(top->childCount() > 0);
+    for (int i = 0; i < top->childCount(); ++i)
+        QCOMPARE(top->child(i)->childCount(), 0); // nothing below the first level yet
+    if (filter.isEmpty()) {
+        ExpandEvery(top);
+    } else {
+        lazy.SetEagerLimit(3);
+        lazy.SetFilter(filter);
+    }
+    QCOMPARE(Outline(lazy.topLevelItem(0)), outline);
+    if (filter.isEmpty()) {
+        TTagBrowser whole;
+        whole.BuildStoreTree(store, "v", TTagBrowser::TGrouping(grouping));
+        QCOMPARE(Outline(whole.topLevelItem(0)), outline);
+    }
 }
 
 void TestTagBrowser::groupsAndFilter_data()

@@ -9,7 +9,9 @@
 #include <QLineEdit>
 #include <QSet>
 #include <QVBoxLayout>
+#include <deque>
 #include <tuple>
+#include <unordered_map>
 
 namespace {
 
@@ -202,41 +204,70 @@ void TTagBrowser::BuildStoreTree(const TTagManager &store, const QString &captio
     auto matches = [&](int i) {
         return filter.isEmpty() || store.NameAt(i).contains(filter, Qt::CaseInsensitive);
     };
-    QSet<QString> classesWithMatches, matchedClasses;
+    // Keys are views into the store and small numbers: the grouping allocates per group and
+    // per class, never per tag.
+    // Members join a class of their own file: the full name, as two packages may each hold a
+    // src/Logger.php.
+    std::unordered_map<const QString *, int> idOfFile;
+    QHash<QStringView, int> fileIds;
+    auto fileId = [&](int i) {
+        const QString &file = store.FileNameAt(i);
+        const auto it = idOfFile.find(&file);
+        if (it != idOfFile.end())
+            return it->second;
+        auto known = fileIds.constFind(file);
+        if (known == fileIds.constEnd())
+            known = fileIds.insert(file, int(fileIds.size()));
+        idOfFile.emplace(&file, known.value());
+        return known.value();
+    };
+    auto classKey = [&](int i, QStringView name) { return TClassKey{fileId(i), name}; };
+    QSet<TClassKey> classesWithMatches, matchedClasses;
     if (!filter.isEmpty())
         for (int i = 0; i < count; ++i) {
             const TTagKind kind = store.KindAt(i);
             if ((kind == tagMethod || kind == tagVariable) && matches(i))
-                classesWithMatches.insert(
-                    JoinText({store.RelFileNameAt(i), u"::", store.ScopeAt(i)}));
+                classesWithMatches.insert(classKey(i, store.ScopeAt(i)));
         }
-    QHash<QString, int> groupsOf, classes; // group path to group, file::class to group
-    QHash<int, QStringList> paths;          // classes to expand again, with their group path
+    QHash<TGroupKey, int> groupsOf; // (parent group, caption) to group
+    QHash<TClassKey, int> classes;   // file::class to the group of its members
+    std::unordered_map<const QString *, int> fileGroups; // a file's group below the entry
+    std::deque<QString> packages;   // captions made here, kept for the keys' views
+    QHash<int, QStringList> paths;  // classes to expand again, with their group path
+    const QSet<QString> expanded(m_expandedClasses.cbegin(), m_expandedClasses.cend());
     std::vector<int> reopen;
     auto newGroup = [&] {
         tree->groups.emplace_back();
         return int(tree->groups.size() - 1);
     };
-    auto parentOf = [&](int position) {
-        const QStringList path = GroupPath(store, position, grouping);
+    auto groupNode = [&](int parent, QStringView caption, int image) {
+        const auto it = groupsOf.constFind(TGroupKey{parent, caption});
+        if (it != groupsOf.constEnd())
+            return it.value();
+        const int g = newGroup();
+        groupsOf.insert(TGroupKey{parent, caption}, g);
+        tree->groups[size_t(parent)].push_back({-1, g, caption.toString(), image});
+        return g;
+    };
+    auto fileGroup = [&](int position) {
+        const QString &file = store.FileNameAt(position);
+        const auto it = fileGroups.find(&file);
+        if (it != fileGroups.end())
+            return it->second;
         int group = 0;
-        QString key;
-        for (const QString &part : path) {
-            key += part + QLatin1Char('\x1f');
-            auto it = groupsOf.constFind(key);
-            if (it != groupsOf.constEnd()) {
-                group = it.value();
-                continue;
-            }
-            const int g = newGroup();
-            groupsOf.insert(key, g);
-            const int image = grouping == ByFile || (grouping == ByPackage && group == 0)
-                                  ? int(imgFile)
-                                  : -1;
-            tree->groups[size_t(group)].push_back({-1, g, part, image});
-            group = g;
+        if (grouping == ByFile) {
+            group = groupNode(0, file, imgFile);
+        } else if (grouping == ByPackage) {
+            packages.push_back(GroupPath(store, position, ByPackage).first());
+            group = groupNode(0, packages.back(), imgFile);
         }
+        fileGroups.emplace(&file, group);
         return group;
+    };
+    auto parentOf = [&](int position) {
+        const int group = fileGroup(position);
+        const QStringView ns = grouping == ByFile ? QStringView() : store.NamespaceAt(position);
+        return ns.isEmpty() ? group : groupNode(group, ns, -1);
     };
     for (int i = 0; i < count && tags > 0; ++i) {
         const TTagKind kind = store.KindAt(i);
@@ -246,7 +277,7 @@ void TTagBrowser::BuildStoreTree(const TTagManager &store, const QString &captio
             progress->StepIt();
         if (kind != tagClass)
             continue;
-        const QString key = JoinText({store.RelFileNameAt(i), u"::", store.NameAt(i)});
+        const TClassKey key = classKey(i, store.NameAt(i));
         const bool own = matches(i);
         if (!own && !classesWithMatches.contains(key))
             continue;
@@ -256,7 +287,7 @@ void TTagBrowser::BuildStoreTree(const TTagManager &store, const QString &captio
         const int members = newGroup();
         tree->groups[size_t(parent)].push_back({i, members, {}});
         classes.insert(key, members);
-        if (!m_expandedClasses.isEmpty() && m_expandedClasses.contains(store.KeyAt(i))) {
+        if (!expanded.isEmpty() && expanded.contains(store.KeyAt(i))) {
             reopen.push_back(i);
             paths.insert(i, GroupPath(store, i, grouping));
         }
@@ -271,7 +302,7 @@ void TTagBrowser::BuildStoreTree(const TTagManager &store, const QString &captio
             if (matches(i))
                 tree->groups[size_t(parentOf(i))].push_back({i, -1, {}});
         } else if (kind == tagMethod || kind == tagVariable) {
-            const QString key = JoinText({store.RelFileNameAt(i), u"::", store.ScopeAt(i)});
+            const TClassKey key = classKey(i, store.ScopeAt(i));
             const auto it = classes.constFind(key);
             if (it != classes.constEnd() && (matches(i) || matchedClasses.contains(key)))
                 tree->groups[size_t(it.value())].push_back({i, -1, {}});

@@ -71,6 +71,29 @@ private:
         TGrouping grouping = ByFile;
         std::vector<std::vector<TChild>> groups;
     };
+    // A class by its file (as a number) and its name; a grouping node by its
+    // parent's group and its caption. Views into the store or into texts kept by the build.
+    struct TClassKey {
+        int file;
+        QStringView name;
+        bool operator==(const TClassKey &o) const { return file == o.file && name == o.name; }
+        friend size_t qHash(const TClassKey &k, size_t seed = 0)
+        {
+            return qHashMulti(seed, k.file, k.name);
+        }
+    };
+    struct TGroupKey {
+        int parent;
+        QStringView caption;
+        bool operator==(const TGroupKey &o) const
+        {
+            return parent == o.parent && caption == o.caption;
+        }
+        friend size_t qHash(const TGroupKey &k, size_t seed = 0)
+        {
+            return qHashMulti(seed, k.parent, k.caption);
+        }
+    };
     // The captions of the grouping nodes above a class, function or constant.
     QStringList GroupPath(const TTagManager &store, int position, TGrouping grouping) const;
     void Populate(QTreeWidgetItem *item);
