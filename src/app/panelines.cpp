@@ -77,8 +77,16 @@ void TPaneLines::AppendLines(const QStringList &lines)
         text += QLatin1Char('\n');
     }
     const long before = m_memo->SendScintilla(QsciScintilla::SCI_GETLENGTH);
+    // The control's own change report counts every character of the pane up to the insert,
+    // which made a long run of output quadratic: it is silenced for the batch, and the batch
+    // announced here instead.
+    const unsigned long mask = m_memo->SendScintilla(QsciScintilla::SCI_GETMODEVENTMASK);
+    if (mask)
+        m_memo->SendScintilla(QsciScintilla::SCI_SETMODEVENTMASK, 0UL);
     Edit([&] { m_memo->append(text); });
-    if (!AnnouncedByControl() && QAccessible::isActive()) {
+    if (mask)
+        m_memo->SendScintilla(QsciScintilla::SCI_SETMODEVENTMASK, mask);
+    if (QAccessible::isActive()) {
         QAccessibleTextInsertEvent ev(m_memo, TScintillaAccessible::OffsetOf(m_memo, before),
                                       text);
         QAccessible::updateAccessibility(&ev);

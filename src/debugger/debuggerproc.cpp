@@ -338,7 +338,9 @@ bool TDebuggerProc::WaitForResponse(int limitMs)
             if (waiting > 0)
                 break;
             PumpOutput();
-            WaitForNews(m_process, 50);
+            // Output still waiting after a slice: the next slice after one turn of the loop.
+            m_process->setReadChannel(QProcess::StandardOutput);
+            WaitForNews(m_process, m_process->bytesAvailable() > 0 ? 0 : 50);
             if (generation != m_generation)
                 break;
             IsAlive();
@@ -379,12 +381,16 @@ void TDebuggerProc::PumpOutput(bool wholeLines)
     if (!Running || !m_process)
         return;
     m_process->setReadChannel(QProcess::StandardOutput);
-    while (m_process->waitForReadyRead(0)) {
+    // While the program runs, one pass hands on at most a slice, so that a flood of output
+    // leaves the event loop turning between slices; the rest comes at the next pass.
+    constexpr qint64 Slice = 256 * 1024;
+    while ((wholeLines || m_process->bytesAvailable() < Slice) && m_process->waitForReadyRead(0)) {
     }
     if (m_process->bytesAvailable() <= 0 && (!wholeLines || m_outCarry.isEmpty()))
         return;
     // A line still being written waits for its end, unless the program has stopped.
-    QStringList lines = DebugProtocol::SplitRead(m_process->readAll(), !wholeLines, m_outCarry);
+    const QByteArray bytes = wholeLines ? m_process->readAll() : m_process->read(Slice);
+    QStringList lines = DebugProtocol::SplitRead(bytes, !wholeLines, m_outCarry);
     if (DebugProtocol::IsBarePrompt(lines))
         return;
     // The prompt that follows each answer is not the program's output.
