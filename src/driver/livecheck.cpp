@@ -201,10 +201,9 @@ void TLiveChecker::SchedulePump()
 
 void TLiveChecker::Forget(const QString &file)
 {
+    // Its requests still queued are skipped when their turn comes: a project's thousands of
+    // files are forgotten at once.
     m_latest.remove(file);
-    for (qsizetype i = 0; i < m_queue.size(); ++i)
-        if (m_queue.at(i).file == file)
-            m_queue.removeAt(i--);
 }
 
 qint64 TLiveChecker::ProcessId() const

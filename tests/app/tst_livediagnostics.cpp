@@ -21,6 +21,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 const QString Qmt = QStringLiteral(QV_BIN_DIR "/qmt");
@@ -275,6 +277,12 @@ private slots:
         TMainFormFixture f;
         TLiveChecks *live = f.form->liveChecks();
         QSignalSpy progress(live, &TLiveChecks::ProjectCheckProgress);
+        // Until the last file is in, the run says it is running, also between answers.
+        const auto saidOver = std::make_shared<int>(0);
+        connect(live, &TLiveChecks::ProjectCheckProgress, live,
+                [live, saidOver](int done, int total) {
+                    *saidOver += done < total && !live->ProjectCheckRunning();
+                });
         QMap<QString, QByteArray> files;
         for (int i = 0; i < 120; ++i)
             files.insert(QStringLiteral("m%1.php").arg(i, 3, 10, QLatin1Char('0')),
@@ -297,6 +305,7 @@ private slots:
         QCOMPARE(rows.at(1).line, 3);
         QCOMPARE(rows.at(1).column, 6); // on the ";"
         QVERIFY(live->ProgressBar()->isHidden());
+        QCOMPARE(*saidOver, 0);
     }
 
     // Build errors are rows of the same list; a double-click opens the file at the place.
