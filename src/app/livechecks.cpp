@@ -11,6 +11,7 @@
 #include "tags/vendortags.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -25,6 +26,9 @@ constexpr int MaxFailures = 3;
 // Texts larger than this get no tag warnings in the background check: a generated file of
 // megabytes would hold the GUI thread for a noticeable moment.
 constexpr qsizetype MaxBackgroundWarningBytes = 512 * 1024;
+// The GUI thread's share of the project check per pass of the event loop: answers are taken
+// in until this much time has gone, and the rest wait for the next pass.
+constexpr qint64 ProjectSliceNs = 8'000'000;
 
 } // namespace
 
@@ -341,28 +345,34 @@ void TLiveChecks::CheckFiles(const QStringList &files)
 {
     if (!m_ctx.ProjectOpen())
         return;
-    const QStringList project = ProjectFiles();
+    const QStringList projectFiles = ProjectFiles();
+    const QSet<QString> project(projectFiles.cbegin(), projectFiles.cend());
     for (const QString &file : files) {
-        if (!IsPhpFile(file) || m_projectQueue.contains(file) || !project.contains(file))
+        if (!IsPhpFile(file) || m_projectQueued.contains(file) || !project.contains(file))
             continue;
         m_projectQueue << file;
-        ++m_projectTotal;
+        m_projectQueued.insert(file);
+        // A file asked again before its answer came counts once: the older answer is dropped.
+        if (!m_projectSent.contains(file))
+            ++m_projectTotal;
     }
     if (m_progress && m_projectTotal > m_projectDone) {
         m_progress->setRange(0, m_projectTotal);
         m_progress->setValue(m_projectDone);
         m_progress->show();
     }
-    if (m_projectFile.isEmpty())
-        SendProjectFile();
+    ScheduleProjectStep();
 }
 
 void TLiveChecks::ProjectClosed()
 {
+    for (const QString &file : std::as_const(m_projectSent))
+        m_projectChecker.Forget(file);
     m_projectQueue.clear();
-    if (!m_projectFile.isEmpty())
-        m_projectChecker.Forget(m_projectFile);
-    m_projectFile.clear();
+    m_projectQueued.clear();
+    m_projectSent.clear();
+    m_projectAnswers.clear();
+    m_projectAnswersAt = 0;
     m_projectDone = m_projectTotal = 0;
     if (m_progress)
         m_progress->hide();
@@ -372,71 +382,99 @@ void TLiveChecks::ProjectClosed()
     }
 }
 
-void TLiveChecks::SendProjectFile()
+void TLiveChecks::ScheduleProjectStep()
 {
-    while (m_projectFile.isEmpty() && !m_projectQueue.isEmpty()) {
-        const QString file = m_projectQueue.takeFirst();
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly)) {
-            // Gone or unreadable: nothing of it to show.
-            if (m_projectProblems.remove(file))
-                emit ProblemsChanged();
-            ++m_projectDone;
-            continue;
-        }
-        const QByteArray bytes = f.readAll();
-        const QString text = QString::fromUtf8(bytes);
-        m_projectFile = file;
-        m_projectLines = text.split(QLatin1Char('\n'));
-        m_projectWarnings = bytes.size() <= MaxBackgroundWarningBytes ? TagWarnings(file, text)
-                                                                      : QList<TLiveProblem>();
+    if (m_projectStepScheduled)
+        return;
+    m_projectStepScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_projectStepScheduled = false;
+        ProjectStep();
+    });
+}
+
+void TLiveChecks::ProjectStep()
+{
+    if (!m_projectQueue.isEmpty()) {
         QString program;
         const QStringList items = CheckerCommand(program);
-        if (program.isEmpty() || m_failures >= MaxFailures) {
-            // No checker: the tags' warnings alone, answered from the event loop.
-            QTimer::singleShot(0, this, [this, file] { ProjectAnswered(file, {}); });
-            return;
+        const bool checker = !program.isEmpty() && m_failures < MaxFailures;
+        if (checker)
+            m_projectChecker.SetCommand(program, items);
+        for (const QString &file : std::as_const(m_projectQueue)) {
+            m_projectSent.insert(file);
+            if (checker)
+                m_projectChecker.CheckFile(file);
+            else // the tags' warnings alone
+                m_projectAnswers.append({file, {}});
         }
-        m_projectChecker.SetCommand(program, items);
-        m_projectChecker.Check(file, text);
-        return;
+        m_projectQueue.clear();
+        m_projectQueued.clear();
     }
-    if (m_projectFile.isEmpty()) {
+    QElapsedTimer slice;
+    slice.start();
+    bool changed = false;
+    const int doneBefore = m_projectDone;
+    while (m_projectAnswersAt < m_projectAnswers.size() && slice.nsecsElapsed() < ProjectSliceNs) {
+        auto &[file, problems] = m_projectAnswers[m_projectAnswersAt++];
+        const QList<TLiveProblem> before = m_projectProblems.value(file);
+        TakeInAnswer(file, std::move(problems));
+        changed = changed || before != m_projectProblems.value(file);
+    }
+    if (m_projectAnswersAt == m_projectAnswers.size()) {
+        m_projectAnswers.clear();
+        m_projectAnswersAt = 0;
+    } else {
+        ScheduleProjectStep();
+    }
+    if (m_progress && m_projectDone != doneBefore)
+        m_progress->setValue(m_projectDone);
+    if (changed)
+        emit ProblemsChanged();
+    const bool idle = m_projectSent.isEmpty() && m_projectAnswers.isEmpty();
+    if (m_projectDone != doneBefore || idle) {
         emit ProjectCheckProgress(m_projectDone, m_projectTotal);
-        if (m_progress)
+        if (m_projectDone >= m_projectTotal && m_progress)
             m_progress->hide();
     }
 }
 
 void TLiveChecks::ProjectAnswered(const QString &file, const QList<TLiveProblem> &problems)
 {
-    if (file != m_projectFile)
+    if (!m_projectSent.remove(file))
         return;
-    QList<TLiveProblem> all = problems + m_projectWarnings;
-    // PHP names a line; the token the message is about gives the column, as in an editor.
-    for (TLiveProblem &p : all)
-        if (p.column <= 0 && p.line >= 1 && p.line <= m_projectLines.size()) {
-            const TLiveSpan span = LocateProblem(m_projectLines.at(p.line - 1), p.message);
-            p.column = span.column;
-            p.length = span.length;
-        }
-    m_projectLines.clear();
-    m_projectFile.clear();
-    m_projectWarnings.clear();
+    // Taken in from the event loop, a slice at a time, so typing goes on between answers.
+    m_projectAnswers.append({file, problems});
+    ScheduleProjectStep();
+}
+
+void TLiveChecks::TakeInAnswer(const QString &file, QList<TLiveProblem> problems)
+{
     ++m_projectDone;
-    const bool changed = all != m_projectProblems.value(file);
-    if (all.isEmpty())
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        // Gone or unreadable: nothing of it to show.
+        m_projectProblems.remove(file);
+        return;
+    }
+    const QByteArray bytes = f.readAll();
+    const QString text = QString::fromUtf8(bytes);
+    if (bytes.size() <= MaxBackgroundWarningBytes)
+        problems += TagWarnings(file, text);
+    if (!problems.isEmpty()) {
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        // PHP names a line; the token the message is about gives the column, as in an editor.
+        for (TLiveProblem &p : problems)
+            if (p.column <= 0 && p.line >= 1 && p.line <= lines.size()) {
+                const TLiveSpan span = LocateProblem(lines.at(p.line - 1), p.message);
+                p.column = span.column;
+                p.length = span.length;
+            }
+    }
+    if (problems.isEmpty())
         m_projectProblems.remove(file);
     else
-        m_projectProblems.insert(file, all);
-    if (m_progress)
-        m_progress->setValue(m_projectDone);
-    if (changed)
-        emit ProblemsChanged();
-    if (!m_projectQueue.isEmpty())
-        emit ProjectCheckProgress(m_projectDone, m_projectTotal);
-    // The next file from the event loop, so typing goes on between files.
-    QTimer::singleShot(0, this, &TLiveChecks::SendProjectFile);
+        m_projectProblems.insert(file, problems);
 }
 
 void TLiveChecks::ShowCaretProblem(TSynEditor *control)

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 class QProgressBar;
 class QStatusBar;
@@ -40,14 +41,16 @@ public:
     // The tag warnings of a text as problems of the file.
     QList<TLiveProblem> TagWarnings(const QString &file, const QString &text);
 
-    // The background check of the project's files from disk, one file at a time through a
-    // checker of its own, so the editors' checks never wait behind it. CheckProject starts
-    // over with every PHP file of the open project; CheckFiles adds files to the run (a saved
-    // file, a file whose editor closed). Results join Problems() as they come.
+    // The background check of the project's files from disk, through a checker of its own
+    // that judges many side by side, so the editors' checks never wait behind it. Answers
+    // are taken in (the file read, its tag warnings) a few at a time per pass of the event
+    // loop. CheckProject starts over with every PHP file of the open project; CheckFiles adds
+    // files to the run (a saved file, a file whose editor closed). Results join Problems() as
+    // they come.
     void CheckProject();
     void CheckFiles(const QStringList &files);
     void ProjectClosed();
-    bool ProjectCheckRunning() const { return !m_projectFile.isEmpty(); }
+    bool ProjectCheckRunning() const { return m_projectDone < m_projectTotal; }
     TLiveChecker &ProjectChecker() { return m_projectChecker; }
     // A small progress bar in the status bar, shown while the project is checked.
     void ShowProgressIn(QStatusBar *bar);
@@ -78,8 +81,10 @@ private:
     void Answered(const QString &file, const QList<TLiveProblem> &problems);
     void ShowCaretProblem(TSynEditor *control);
 
-    void SendProjectFile();
+    void ScheduleProjectStep();
+    void ProjectStep();
     void ProjectAnswered(const QString &file, const QList<TLiveProblem> &problems);
+    void TakeInAnswer(const QString &file, QList<TLiveProblem> problems);
     bool Watched(const QString &file) const;
     // The project's files, absolute.
     QStringList ProjectFiles() const;
@@ -88,10 +93,12 @@ private:
     TAppContext &m_ctx;
     TLiveChecker m_checker;
     TLiveChecker m_projectChecker;
-    QStringList m_projectQueue;
-    QString m_projectFile; // the file the project checker holds
-    QList<TLiveProblem> m_projectWarnings; // of that file
-    QStringList m_projectLines;             // its text as sent
+    QStringList m_projectQueue; // not sent yet
+    QSet<QString> m_projectQueued;
+    QSet<QString> m_projectSent; // sent, not answered yet
+    QList<QPair<QString, QList<TLiveProblem>>> m_projectAnswers; // not taken in yet
+    qsizetype m_projectAnswersAt = 0;
+    bool m_projectStepScheduled = false;
     QHash<QString, QList<TLiveProblem>> m_projectProblems;
     int m_projectDone = 0;
     int m_projectTotal = 0;

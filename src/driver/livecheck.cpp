@@ -1,6 +1,7 @@
-// The checker client: one request on the wire at a time, the newest text of each other file
-// waiting behind it. A checker that ends or stays silent past the timeout is killed and
-// started again, and the request it held is sent once more.
+// The checker client: one unsaved text on the wire at a time, the newest text of each other
+// file waiting behind it; checks of files on disk go as one batch of many. A checker that ends
+// or stays silent past the timeout is killed and started again, and what it held is sent once
+// more.
 #include "livecheck.h"
 
 #include "feutils/feutils.h"
@@ -10,6 +11,10 @@
 #include <QTimer>
 
 namespace {
+
+// Files on disk sent in one batch: enough to keep the checker's workers busy, few enough that
+// a restart asks little again.
+constexpr qsizetype MaxBatch = 500;
 
 bool IsWordChar(QChar c)
 {
@@ -150,12 +155,12 @@ void TLiveChecker::SetCommand(const QString &program, const QStringList &items)
         return;
     m_program = program;
     m_items = items;
-    if (m_inFlight.generation) {
-        // Asked again of the new checker.
-        m_inFlight.attempts = 0;
-        m_queue.prepend(m_inFlight);
-        m_inFlight = {};
+    // Asked again of the new checker.
+    for (qsizetype i = m_inFlight.size() - 1; i >= 0; --i) {
+        m_inFlight[i].attempts = 0;
+        m_queue.prepend(m_inFlight.at(i));
     }
+    m_inFlight.clear();
     StopProcess();
     Pump();
 }
@@ -167,18 +172,38 @@ qint64 TLiveChecker::Check(const QString &file, const QString &text)
     for (qsizetype i = 0; i < m_queue.size(); ++i)
         if (m_queue.at(i).file == file)
             m_queue.removeAt(i--);
-    m_queue.append({generation, file, text.toUtf8(), 0});
+    m_queue.append({generation, file, text.toUtf8(), 0, false});
     // Sent from the event loop, so a burst of checks leaves only the newest of each file.
-    QTimer::singleShot(0, this, &TLiveChecker::Pump);
+    SchedulePump();
     return generation;
+}
+
+qint64 TLiveChecker::CheckFile(const QString &file)
+{
+    const qint64 generation = ++m_nextGeneration;
+    // An earlier request of the file still queued is skipped when its turn comes.
+    m_latest[file] = generation;
+    m_queue.append({generation, file, QByteArray(), 0, true});
+    SchedulePump();
+    return generation;
+}
+
+void TLiveChecker::SchedulePump()
+{
+    if (m_pumpScheduled)
+        return;
+    m_pumpScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_pumpScheduled = false;
+        Pump();
+    });
 }
 
 void TLiveChecker::Forget(const QString &file)
 {
+    // Its requests still queued are skipped when their turn comes: a project's thousands of
+    // files are forgotten at once.
     m_latest.remove(file);
-    for (qsizetype i = 0; i < m_queue.size(); ++i)
-        if (m_queue.at(i).file == file)
-            m_queue.removeAt(i--);
 }
 
 qint64 TLiveChecker::ProcessId() const
@@ -210,30 +235,48 @@ bool TLiveChecker::EnsureRunning()
 
 void TLiveChecker::Pump()
 {
-    if (m_inFlight.generation || m_queue.isEmpty())
-        return;
-    TRequest next = m_queue.takeFirst();
-    if (m_latest.value(next.file) != next.generation) {
-        Pump();
-        return;
+    while (m_inFlight.isEmpty() && !m_queue.isEmpty()) {
+        TRequest next = m_queue.takeFirst();
+        if (m_latest.value(next.file) != next.generation)
+            continue;
+        if (next.file.contains(QLatin1Char('\n')) || !EnsureRunning()) {
+            emit Failed(next.file, next.generation,
+                        m_program.isEmpty() ? QStringLiteral("no checker")
+                                            : QStringLiteral("the file cannot be checked"));
+            continue;
+        }
+        m_buffer.clear();
+        m_answerCount = -1;
+        m_answerLines.clear();
+        ++next.attempts;
+        m_inFlight << next;
+        // Written as soon as the process runs; QProcess keeps it until then.
+        if (!next.fromDisk) {
+            m_process->write(QByteArrayLiteral("check ") + QByteArray::number(next.generation)
+                             + ' ' + QByteArray::number(next.text.size()) + ' '
+                             + next.file.toUtf8() + '\n' + next.text);
+        } else {
+            // The files on disk queued behind it go with it, each the newest of its file.
+            while (m_inFlight.size() < MaxBatch && !m_queue.isEmpty()
+                   && m_queue.first().fromDisk) {
+                TRequest more = m_queue.takeFirst();
+                if (m_latest.value(more.file) != more.generation)
+                    continue;
+                if (more.file.contains(QLatin1Char('\n'))) {
+                    emit Failed(more.file, more.generation,
+                                QStringLiteral("the file cannot be checked"));
+                    continue;
+                }
+                ++more.attempts;
+                m_inFlight << more;
+            }
+            QByteArray batch = "files " + QByteArray::number(m_inFlight.size()) + '\n';
+            for (const TRequest &r : std::as_const(m_inFlight))
+                batch += QByteArray::number(r.generation) + ' ' + r.file.toUtf8() + '\n';
+            m_process->write(batch);
+        }
+        m_timer->start(m_timeoutMs);
     }
-    if (next.file.contains(QLatin1Char('\n')) || !EnsureRunning()) {
-        emit Failed(next.file, next.generation,
-                    m_program.isEmpty() ? QStringLiteral("no checker")
-                                        : QStringLiteral("the file cannot be checked"));
-        Pump();
-        return;
-    }
-    m_inFlight = next;
-    ++m_inFlight.attempts;
-    m_buffer.clear();
-    m_answerCount = -1;
-    m_answerLines.clear();
-    // Written as soon as the process runs; QProcess keeps it until then.
-    m_process->write(QByteArrayLiteral("check ") + QByteArray::number(next.generation) + ' '
-                     + QByteArray::number(next.text.size()) + ' ' + next.file.toUtf8() + '\n'
-                     + next.text);
-    m_timer->start(m_timeoutMs);
 }
 
 void TLiveChecker::Read()
@@ -255,17 +298,29 @@ void TLiveChecker::Read()
             m_answerLines << QString::fromUtf8(line);
         }
         if (m_answerCount >= 0 && m_answerLines.size() >= m_answerCount) {
-            const TRequest done = m_inFlight;
             const QStringList lines = m_answerLines;
             m_answerCount = -1;
             m_answerLines.clear();
-            if (done.generation != m_answerGeneration)
+            qsizetype at = 0;
+            while (at < m_inFlight.size() && m_inFlight.at(at).generation != m_answerGeneration)
+                ++at;
+            if (at == m_inFlight.size())
                 continue; // an answer of a request given up on
-            m_timer->stop();
-            m_inFlight = {};
-            if (m_latest.value(done.file) == done.generation)
+            const TRequest done = m_inFlight.takeAt(at);
+            // Each answer shows the checker alive; the rest of a batch gets time of its own.
+            if (m_inFlight.isEmpty())
+                m_timer->stop();
+            else
+                m_timer->start(m_timeoutMs);
+            if (m_inFlight.isEmpty())
+                SchedulePump();
+            if (m_latest.value(done.file) == done.generation) {
+                QProcess *process = m_process;
                 emit Checked(done.file, done.generation, ProblemsFromLines(lines));
-            QTimer::singleShot(0, this, &TLiveChecker::Pump);
+                // A receiver that changed the command ended this process and its buffer.
+                if (m_process != process)
+                    return;
+            }
         }
     }
 }
@@ -274,17 +329,21 @@ void TLiveChecker::Lost(const QString &why)
 {
     m_timer->stop();
     StopProcess();
-    if (!m_inFlight.generation)
+    if (m_inFlight.isEmpty())
         return;
-    TRequest lost = m_inFlight;
-    m_inFlight = {};
-    if (m_latest.value(lost.file) == lost.generation) {
-        if (lost.attempts < 2)
-            m_queue.prepend(lost);
+    const QList<TRequest> lost = m_inFlight;
+    m_inFlight.clear();
+    QList<TRequest> again;
+    for (const TRequest &r : lost) {
+        if (m_latest.value(r.file) != r.generation)
+            continue;
+        if (r.attempts < 2)
+            again << r;
         else
-            emit Failed(lost.file, lost.generation, why);
+            emit Failed(r.file, r.generation, why);
     }
-    QTimer::singleShot(0, this, &TLiveChecker::Pump);
+    m_queue = again + m_queue;
+    SchedulePump();
 }
 
 void TLiveChecker::StopProcess(bool wait)

@@ -55,12 +55,15 @@ public:
     // Queues a check of text under the file's name and returns its generation. A file's
     // earlier request that has not been sent yet is replaced.
     qint64 Check(const QString &file, const QString &text);
+    // Queues a check of the file as it stands on disk and returns its generation. Such checks
+    // go to the checker many at once, judged side by side, and answer one by one.
+    qint64 CheckFile(const QString &file);
     // Forgets a file: answers still to come for it are dropped.
     void Forget(const QString &file);
 
     qint64 ProcessId() const;
     int Restarts() const { return m_restarts; }
-    bool Busy() const { return m_inFlight.generation != 0; }
+    bool Busy() const { return !m_inFlight.isEmpty(); }
 
 signals:
     // The answer to the newest request of a file.
@@ -74,7 +77,9 @@ private:
         QString file;
         QByteArray text;
         int attempts = 0;
+        bool fromDisk = false;
     };
+    void SchedulePump();
     void Pump();
     bool EnsureRunning();
     void Read();
@@ -91,7 +96,8 @@ private:
     qint64 m_nextGeneration = 0;
     QHash<QString, qint64> m_latest;
     QList<TRequest> m_queue;
-    TRequest m_inFlight;
+    QList<TRequest> m_inFlight; // in the order they were sent
+    bool m_pumpScheduled = false;
     QByteArray m_buffer;
     qint64 m_answerGeneration = -1;
     int m_answerCount = -1;

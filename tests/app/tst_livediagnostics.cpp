@@ -21,6 +21,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 const QString Qmt = QStringLiteral(QV_BIN_DIR "/qmt");
@@ -264,6 +266,46 @@ private slots:
         // Closing the project takes its findings away.
         f.form->closeProject();
         QVERIFY(pane->Rows().isEmpty());
+    }
+
+    // Many files at once: every one is answered and counted once, even one asked for again
+    // while its first answer is still to come; only the broken ones give rows.
+    void manyProjectFilesAreCheckedSideBySide()
+    {
+        if (!QFileInfo::exists(QStringLiteral(QV_BIN_DIR "/tags/php.tag")))
+            QSKIP("no extension tags were generated (no PHP at build time)");
+        TMainFormFixture f;
+        TLiveChecks *live = f.form->liveChecks();
+        QSignalSpy progress(live, &TLiveChecks::ProjectCheckProgress);
+        // Until the last file is in, the run says it is running, also between answers.
+        const auto saidOver = std::make_shared<int>(0);
+        connect(live, &TLiveChecks::ProjectCheckProgress, live,
+                [live, saidOver](int done, int total) {
+                    *saidOver += done < total && !live->ProjectCheckRunning();
+                });
+        QMap<QString, QByteArray> files;
+        for (int i = 0; i < 120; ++i)
+            files.insert(QStringLiteral("m%1.php").arg(i, 3, 10, QLatin1Char('0')),
+                         "<?php\nfunction f" + QByteArray::number(i) + "($a) { return $a; }\n");
+        files.insert("m077.php", "<?php\nfunction g($a, $a) {}\n");
+        files.insert("m101.php", "<?php\n\n$x = ;\n");
+        const QString dir = OpenTaggedProject(f, files);
+        // 120 files, lib.php and main.php.
+        QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(1) == 122, AnswerWait);
+        live->CheckFiles({dir + "/m050.php", dir + "/m101.php"});
+        QTRY_VERIFY_WITH_TIMEOUT(!live->ProjectCheckRunning(), AnswerWait);
+        QCOMPARE(progress.last().at(0).toInt(), progress.last().at(1).toInt());
+        QVERIFY(progress.last().at(1).toInt() >= 122);
+        QVERIFY(progress.last().at(1).toInt() <= 124);
+        const QList<TLiveProblem> rows = f.form->problems()->Rows();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).file, dir + "/m077.php");
+        QCOMPARE(rows.at(0).line, 2);
+        QCOMPARE(rows.at(1).file, dir + "/m101.php");
+        QCOMPARE(rows.at(1).line, 3);
+        QCOMPARE(rows.at(1).column, 6); // on the ";"
+        QVERIFY(live->ProgressBar()->isHidden());
+        QCOMPARE(*saidOver, 0);
     }
 
     // Build errors are rows of the same list; a double-click opens the file at the place.

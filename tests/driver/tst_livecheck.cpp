@@ -201,6 +201,100 @@ private slots:
         }
     }
 
+    // Files judged from disk, many in flight at once: each answer is php -l's for that file.
+    void filesOnDiskAreJudgedInABatch_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("clean") << QByteArray("<?php\nfunction ok($a) { return $a; }\n") << 0
+                               << QString();
+        QTest::newRow("parse error") << QByteArray("<?php\n\n$x = ;\n") << 3
+                                     << QStringLiteral("syntax error, unexpected token \";\"");
+        QTest::newRow("compile error") << QByteArray("<?php\nfunction f($a, $a) {}\n") << 2
+                                       << QStringLiteral("Redefinition of parameter $a");
+        QTest::newRow("redeclared in the file")
+            << QByteArray("<?php\nfunction g() {}\n\nfunction g() {}\n") << 4
+            << QStringLiteral("Cannot redeclare");
+        QTest::newRow("missing") << QByteArray() << 0 << QString();
+    }
+
+    void filesOnDiskAreJudgedInABatch()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, line);
+        QFETCH(QString, message);
+        TTestRoot root;
+        TLiveChecker checker;
+        checker.SetCommand(Qmt, {});
+        QSignalSpy checked(&checker, &TLiveChecker::Checked);
+        QSignalSpy failed(&checker, &TLiveChecker::Failed);
+        // The file under test among clean neighbours, all sent before any answer comes.
+        QStringList files;
+        QHash<qint64, QString> generations;
+        for (int i = 0; i < 40; ++i) {
+            const QString file = root.File(QStringLiteral("f%1.php").arg(i));
+            if (i != 17 || !text.isEmpty()) {
+                QFile f(file);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write(i == 17 ? text : QByteArray("<?php\nclass C { function m() {} }\n"));
+            }
+            files << file;
+            generations.insert(checker.CheckFile(file), file);
+        }
+        QVERIFY(NextSignal(checked, files.size()));
+        QVERIFY(failed.isEmpty());
+        QCOMPARE(checker.Restarts(), 0);
+        QSet<QString> answered;
+        for (const QList<QVariant> &args : checked) {
+            const QString file = args.at(0).toString();
+            QCOMPARE(generations.value(args.at(1).toLongLong()), file);
+            answered.insert(file);
+            const auto problems = args.at(2).value<QList<TLiveProblem>>();
+            if (file != files.at(17) || line == 0) {
+                QVERIFY2(problems.isEmpty(), qPrintable(file));
+                continue;
+            }
+            QCOMPARE(problems.size(), 1);
+            QCOMPARE(problems.first().file, file);
+            QCOMPARE(problems.first().line, line);
+            QVERIFY2(problems.first().message.contains(message),
+                     qPrintable(problems.first().message));
+        }
+        QCOMPARE(answered.size(), files.size());
+        QVERIFY(!checker.Busy());
+    }
+
+    // A file judged before is not judged again while unchanged; a rewrite is judged anew,
+    // even one within the file system's time resolution of the first verdict.
+    void rewrittenFileIsJudgedAgain()
+    {
+        TTestRoot root;
+        const QString file = root.File("r.php");
+        auto write = [&](const QByteArray &text) {
+            QFile f(file);
+            return f.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                   && f.write(text) == text.size();
+        };
+        TLiveChecker checker;
+        checker.SetCommand(Qmt, {});
+        QSignalSpy checked(&checker, &TLiveChecker::Checked);
+        const QList<QByteArray> texts{"<?php\n$x = ;\n", "<?php\n$x = ;\n", "<?php\n$x = 1;\n",
+                                      "<?php\n$x = ;;\n"};
+        const QList<int> lines{2, 2, 0, 2}; // the last as long as the one before
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            if (i != 1) // the second round asks again of the same file
+                QVERIFY(write(texts.at(i)));
+            checker.CheckFile(file);
+            QVERIFY(NextSignal(checked, i + 1));
+            const auto problems = checked.at(i).at(2).value<QList<TLiveProblem>>();
+            QCOMPARE(problems.size(), lines.at(i) ? 1 : 0);
+            if (lines.at(i))
+                QCOMPARE(problems.first().line, lines.at(i));
+        }
+        QCOMPARE(checker.Restarts(), 0);
+    }
+
     void noCheckerProgramFailsTheRequest()
     {
         TLiveChecker checker;

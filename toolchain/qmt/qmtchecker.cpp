@@ -1,9 +1,11 @@
 // The checker loop. Each text is written to a private folder under the file's own name and
 // compiled by a fresh worker that was started ahead (a worker keeps what it compiled, so it
 // judges one text only); what a worker cannot vouch for goes to "php -l" as in a build. The
-// temporary path is put back to the real name in PHP's words before they are read.
+// temporary path is put back to the real name in PHP's words before they are read. Files on
+// disk asked for in a batch go through the build's pool of workers, side by side.
 #include "qmtchecker.h"
 
+#include "qmtcache.h"
 #include "qmtenv.h"
 #include "qmtmessages.h"
 #include "qmtpool.h"
@@ -207,6 +209,94 @@ void Answer(qint64 generation, const QStringList &lines)
     std::fflush(stdout);
 }
 
+// What PHP said of the files on disk this checker judged, for as long as it runs: a file
+// whose stamp is unchanged is not judged again. A stamp taken within the file system's time
+// resolution of a write proves nothing; the content's hash decides then.
+class TVerdicts {
+public:
+    bool Find(const QString &file, const TFileStamp &now, TCheckResult &result) const
+    {
+        const auto it = m_known.constFind(file);
+        if (it == m_known.constEnd() || !now.valid || !(it->stamp == now))
+            return false;
+        if (now.mtimeNs >= it->takenNs - RacyNs || now.ctimeNs >= it->takenNs - RacyNs) {
+            QFile f(file);
+            if (!f.open(QIODevice::ReadOnly) || ContentHash(f.readAll()) != it->result.contentHash)
+                return false;
+        }
+        result = it->result;
+        return true;
+    }
+    // stamp and takenNs: as they were before the file was read for judging.
+    void Keep(const QString &file, const TFileStamp &stamp, qint64 takenNs,
+              const TCheckResult &result)
+    {
+        if (!stamp.valid || !result.cacheable || !(StampOf(file) == stamp))
+            m_known.remove(file);
+        else
+            m_known.insert(file, {stamp, takenNs, result});
+    }
+
+private:
+    static constexpr qint64 RacyNs = 2'000'000'000;
+    struct TKnown {
+        TFileStamp stamp;
+        qint64 takenNs = 0;
+        TCheckResult result;
+    };
+    QHash<QString, TKnown> m_known;
+};
+
+// Judges a batch of files from disk as a build does, answering each as soon as it and those
+// before it are judged; files judged before and unchanged since are answered at once.
+void JudgeFiles(const QString &php, const QList<QPair<qint64, QString>> &batch,
+                TVerdicts &verdicts)
+{
+    QStringList files;
+    QList<qint64> generations;
+    QList<TFileStamp> stamps;
+    const qint64 takenNs = NowNs();
+    for (const auto &[generation, file] : batch) {
+        // What a build reports as unreadable has nothing for the editor to mark.
+        if (!SourceFileProblem(file).isEmpty()) {
+            Answer(generation, {});
+            continue;
+        }
+        const TFileStamp stamp = StampOf(file);
+        TCheckResult known;
+        if (verdicts.Find(file, stamp, known)) {
+            Answer(generation, known.errors);
+            continue;
+        }
+        files << file;
+        generations << generation;
+        stamps << stamp;
+    }
+    TCheckPool pool(php, DefaultCheckWorkers());
+    pool.Check(files, [&](qsizetype i, const TCheckResult &r) {
+        verdicts.Keep(files.at(i), stamps.at(i), takenNs, r);
+        Answer(generations.at(i), r.errors);
+    });
+}
+
+bool ReadBatch(const QByteArray &header, QList<QPair<qint64, QString>> &batch)
+{
+    bool ok = false;
+    const qint64 count = header.mid(6).toLongLong(&ok);
+    if (!ok || count < 0)
+        return false;
+    QByteArray line;
+    for (qint64 i = 0; i < count; ++i) {
+        if (!ReadLine(line))
+            return false;
+        const qsizetype space = line.indexOf(' ');
+        const qint64 generation = space > 0 ? line.left(space).toLongLong(&ok) : 0;
+        if (space > 0 && ok && space + 1 < line.size())
+            batch.append({generation, QString::fromUtf8(line.mid(space + 1))});
+    }
+    return true;
+}
+
 } // namespace
 
 bool ParseCheckerRequest(const QByteArray &line, TCheckerRequest &request)
@@ -238,10 +328,18 @@ int RunChecker(const TQmtArgs &args)
         return 2;
     }
     TChecker checker(php);
+    TVerdicts verdicts;
     QByteArray line;
     while (ReadLine(line)) {
         if (line == "quit")
             break;
+        if (line.startsWith("files ")) {
+            QList<QPair<qint64, QString>> batch;
+            if (!ReadBatch(line, batch))
+                break;
+            JudgeFiles(php, batch, verdicts);
+            continue;
+        }
         TCheckerRequest request;
         if (!ParseCheckerRequest(line, request)) {
             PrintErr(HarmlessLine(QStringLiteral("qmt: not a check request: ")

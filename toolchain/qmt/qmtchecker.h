@@ -12,6 +12,8 @@
 
 // Request: "check GEN LENGTH FILE\n" then LENGTH bytes of text (UTF-8).
 // Answer:  "answer GEN COUNT\n" then COUNT error lines, one per line.
+// Files on disk: "files COUNT\n" then COUNT lines "GEN FILE"; each is answered as above, as
+// soon as it is judged.
 // "quit\n" or the end of standard input ends the checker.
 struct TCheckerRequest {
     qint64 generation = 0;
