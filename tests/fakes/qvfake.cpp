@@ -152,6 +152,9 @@ void Run(const std::string &line)
 
 int main(int argc, char **argv)
 {
+    // No checker mode: the IDE's background checks must not overwrite a recorded command line.
+    if (argc > 1 && std::string(argv[1]) == "--checker")
+        return 1;
     if (const char *record = std::getenv("QV_FAKE_RECORD")) {
         std::ofstream out(record, std::ios::binary | std::ios::trunc);
         char cwd[4096] = {0};
