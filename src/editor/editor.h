@@ -159,6 +159,8 @@ private:
     // background; otherwise it runs now.
     void TagFromDisk(bool onOpen = false);
     void CancelBackgroundTagging();
+    // Lets the background queue know when the window comes on screen.
+    static void WatchForShow(QObject *window);
     void BackgroundTaggingEnded();
     void RememberTaggedFile();
     void ReportTagError(TErrorTable &errors, bool gotoLine);
