@@ -12,6 +12,43 @@ bool IsWordChar(QChar c)
     return c.isLetterOrNumber() || c == QLatin1Char('_');
 }
 
+namespace {
+
+// PHP's label bytes: letters, digits, "_" and every non-ASCII character.
+bool HeredocLabelChar(QChar c)
+{
+    return IsWordChar(c) || c.unicode() >= 0x80;
+}
+
+} // namespace
+
+// Past a heredoc or nowdoc starting at "<<<" in text: to the end of its closing label, or of
+// the text when it is never closed; only past "<<<" when no label follows.
+qsizetype SkipHeredoc(const QString &text, qsizetype at)
+{
+    qsizetype p = at + 3;
+    while (p < text.size() && (text[p] == QLatin1Char(' ') || text[p] == QLatin1Char('\t')))
+        ++p;
+    if (p < text.size() && (text[p] == QLatin1Char('\'') || text[p] == QLatin1Char('"')))
+        ++p;
+    const qsizetype labelStart = p;
+    while (p < text.size() && HeredocLabelChar(text[p]))
+        ++p;
+    const QString label = text.mid(labelStart, p - labelStart);
+    if (label.isEmpty() || text[labelStart].isDigit())
+        return at + 3;
+    for (qsizetype nl = text.indexOf(QLatin1Char('\n'), p); nl >= 0;
+         nl = text.indexOf(QLatin1Char('\n'), nl + 1)) {
+        qsizetype q = nl + 1;
+        while (q < text.size() && (text[q] == QLatin1Char(' ') || text[q] == QLatin1Char('\t')))
+            ++q;
+        if (QStringView(text).mid(q, label.size()) == label
+            && (q + label.size() >= text.size() || !HeredocLabelChar(text[q + label.size()])))
+            return q + label.size();
+    }
+    return text.size();
+}
+
 int PreviousWordStart(const QString &line, int caret)
 {
     int p = qMin(caret, int(line.size()));
@@ -176,32 +213,6 @@ QString ShortName(const QString &name)
     return name.mid(name.lastIndexOf(QLatin1Char('\\')) + 1);
 }
 
-// Past a heredoc or nowdoc starting at "<<<" in text: to the end of its closing label, or of
-// the text when it is never closed; only past "<<<" when no label follows.
-qsizetype SkipHeredoc(const QString &text, qsizetype at)
-{
-    qsizetype p = at + 3;
-    while (p < text.size() && (text[p] == QLatin1Char(' ') || text[p] == QLatin1Char('\t')))
-        ++p;
-    if (p < text.size() && (text[p] == QLatin1Char('\'') || text[p] == QLatin1Char('"')))
-        ++p;
-    const qsizetype labelStart = p;
-    while (p < text.size() && IsWordChar(text[p]))
-        ++p;
-    const QString label = text.mid(labelStart, p - labelStart);
-    if (label.isEmpty() || text[labelStart].isDigit())
-        return at + 3;
-    for (qsizetype nl = text.indexOf(QLatin1Char('\n'), p); nl >= 0;
-         nl = text.indexOf(QLatin1Char('\n'), nl + 1)) {
-        qsizetype q = nl + 1;
-        while (q < text.size() && (text[q] == QLatin1Char(' ') || text[q] == QLatin1Char('\t')))
-            ++q;
-        if (QStringView(text).mid(q, label.size()) == label
-            && (q + label.size() >= text.size() || !IsWordChar(text[q + label.size()])))
-            return q + label.size();
-    }
-    return text.size();
-}
 
 // One use statement's text after "use": its class imports go into names.
 void ReadUse(const QString &text, TNameContext &names)

@@ -29,6 +29,9 @@ TProposalContext DecideProposal(const QString &line, int caret);
 // characters, are skipped to the left.
 int PreviousWordStart(const QString &line, int caret);
 bool IsWordChar(QChar c);
+// Past a heredoc or nowdoc starting at "<<<" in text: to the end of its closing label, or of
+// the text when it is never closed; only past "<<<" when no label follows.
+qsizetype SkipHeredoc(const QString &text, qsizetype at);
 
 struct TParamWalk {
     bool found = false;

@@ -1,6 +1,8 @@
 // The token walk of the tag warnings.
 #include "tagwarningtokens.h"
 
+#include "completionrules.h"
+
 #include <QSet>
 
 namespace
@@ -16,31 +18,6 @@ bool NameChar(QChar c)
     return c.isLetterOrNumber() || c == QLatin1Char('_') || c.unicode() >= 0x80;
 }
 
-// Past a heredoc or nowdoc opened at "<<<": to the end of its closing label.
-qsizetype SkipHeredocAt(const QString &text, qsizetype at)
-{
-    qsizetype p = at + 3;
-    while (p < text.size() && (text[p] == QLatin1Char(' ') || text[p] == QLatin1Char('\t')))
-        ++p;
-    if (p < text.size() && (text[p] == QLatin1Char('\'') || text[p] == QLatin1Char('"')))
-        ++p;
-    const qsizetype labelStart = p;
-    while (p < text.size() && NameChar(text[p]))
-        ++p;
-    const QStringView label = QStringView(text).mid(labelStart, p - labelStart);
-    if (label.isEmpty())
-        return at + 3;
-    for (qsizetype nl = text.indexOf(QLatin1Char('\n'), p); nl >= 0;
-         nl = text.indexOf(QLatin1Char('\n'), nl + 1)) {
-        qsizetype q = nl + 1;
-        while (q < text.size() && (text[q] == QLatin1Char(' ') || text[q] == QLatin1Char('\t')))
-            ++q;
-        if (QStringView(text).mid(q, label.size()) == label &&
-            (q + label.size() >= text.size() || !NameChar(text[q + label.size()])))
-            return q + label.size();
-    }
-    return text.size();
-}
 
 } // namespace
 
@@ -100,7 +77,7 @@ std::vector<TTok> Tokenize(const QString &text)
             toks.push_back({TokKind::Str, i, qMin(e + 1, n) - i, plain});
             i = e + 1;
         } else if (c == QLatin1Char('<') && QStringView(text).mid(i, 3) == QLatin1String("<<<")) {
-            const qsizetype e = SkipHeredocAt(text, i);
+            const qsizetype e = SkipHeredoc(text, i);
             toks.push_back({TokKind::Str, i, e - i, false});
             i = e;
         } else if (c == QLatin1Char('$') && i + 1 < n && NameStart(d)) {
