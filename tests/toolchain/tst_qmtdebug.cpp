@@ -79,6 +79,9 @@ private slots:
         QTest::newRow("return of a step is no breakpoint")
             << "[Breakpoint #1 in ZEND_RETURN at /a.php:4, hits: 2]\n>00004: return 1;" << false
             << false << false << QStringList{};
+        QTest::newRow("exit is no breakpoint")
+            << "[Breakpoint #2 in ZEND_EXIT at /a.php:4, hits: 1]\n>00004: exit;" << false
+            << false << false << QStringList{};
         QTest::newRow("php messages")
             << "[PHP Warning:  Undefined variable $q in /a.php on line 3]\n"
                "[PHP Fatal error:  boom in /a.php on line 4]\n"
@@ -285,6 +288,36 @@ private slots:
             << QByteArray("slavemode\nbreak main.php:7\nrun\n$pid > 0\ncontinue\nquit\n")
             << QByteArray("(pdb)\n(pdb)\nbefore\nchild\nparent after\n(pdb)\n(pdb)\nend\n(pdb)\n")
             << QStringList{"Location: %1:7", "true", "Location: #f:0"};
+        // A program that ends with exit or die still runs its shutdown functions and the
+        // destructors of its globals, after the message exit prints, as PHP does.
+        const QByteArray ender("<?php\nclass D { function __destruct() { echo \"destructed\\n\"; } }\n"
+                               "$d = new D();\n"
+                               "register_shutdown_function(function ($w) { echo \"shutdown $w\\n\"; },"
+                               " 'one');\n"
+                               "function f()\n{\n    echo \"body\\n\";\n    EXIT;\n}\nf();\n"
+                               "echo \"never\\n\";\n");
+        QTest::newRow("exit runs the shutdown functions and destructors")
+            << QByteArray(ender).replace("EXIT", "exit(3)") << QByteArray("slavemode\nrun\nquit\n")
+            << QByteArray("(pdb)\nbody\nshutdown one\ndestructed\n(pdb)\n")
+            << QStringList{"Location: #f:0"};
+        QTest::newRow("die prints its message first")
+            << QByteArray(ender).replace("EXIT", "die(\"bye\\n\")")
+            << QByteArray("slavemode\nrun\nquit\n")
+            << QByteArray("(pdb)\nbody\nbye\nshutdown one\ndestructed\n(pdb)\n")
+            << QStringList{"Location: #f:0"};
+        QTest::newRow("stepping into exit")
+            << QByteArray(ender).replace("EXIT", "exit")
+            << QByteArray("slavemode\nstep\nnext\nnext\nstep\nnext\nnext\nquit\n")
+            << QByteArray("(pdb)\n(pdb)\n(pdb)\n(pdb)\n(pdb)\nbody\n(pdb)\nshutdown one\n"
+                          "destructed\n(pdb)\n")
+            << QStringList{"Location: %1:3", "Location: %1:4", "Location: %1:10",
+                           "Location: %1:7", "Location: %1:8", "Location: #f:0"};
+        QTest::newRow("a shutdown function that exits ends the ending")
+            << QByteArray("<?php\nregister_shutdown_function(function () { echo \"first\\n\"; "
+                          "exit; });\nregister_shutdown_function(function () { echo \"second\\n\"; "
+                          "});\nexit;\n")
+            << QByteArray("slavemode\nrun\nquit\n") << QByteArray("(pdb)\nfirst\n(pdb)\n")
+            << QStringList{"Location: #f:0"};
         QTest::newRow("code lines of a file")
             << QByteArray("<?php\n$a = 1;\n\necho $a;\n")
             << QByteArray("slavemode\nlineinfo main.php\nlineinfo nowhere.php\nquit\n")

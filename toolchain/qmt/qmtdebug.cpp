@@ -104,6 +104,12 @@ private:
     bool Passes(TBreak &b);
     // A command that runs the program, carried on past breakpoints that pass.
     bool RunOn(const QString &command, QString *answer);
+    // A command that runs the program. phpdbg ends a program that calls exit without its
+    // shutdown functions and global destructors: a breakpoint on exit runs them first, their
+    // output kept aside until exit has printed its message.
+    bool Go(const QString &command, QString *answer);
+    bool ArmExit();
+    int m_exitBreak = -1; // phpdbg's number of the breakpoint on exit
     QHash<QString, QSet<int>> m_codeLines; // file -> its lines holding code
 };
 
@@ -136,6 +142,7 @@ QStringList TDebugServer::Restart(const QString &why)
     m_executing = false;
     m_dbg.DropProgramInput();
     m_returnBreaks.clear();
+    m_exitBreak = -1;
     QStringList lines;
     if (!why.isEmpty())
         lines << QStringLiteral("Error: ") + why;
@@ -197,7 +204,7 @@ QStringList TDebugServer::StartProgram(bool stopAtFirstLine)
     for (TBreak &b : m_breakpoints)
         b.counted = 0;
     if (!stopAtFirstLine) {
-        const bool ok = RunOn(m_dbg.RunCommand(), &answer);
+        const bool ok = ArmExit() && RunOn(m_dbg.RunCommand(), &answer);
         return Finish(answer, ok);
     }
     // An opcode breakpoint on every statement finds the first line of the program; the
@@ -207,14 +214,14 @@ QStringList TDebugServer::StartProgram(bool stopAtFirstLine)
         return Restart(QStringLiteral("the PHP debugger ended unexpectedly"));
     static const QRegularExpression idRe(QStringLiteral("#(\\d+)"));
     const QString id = idRe.match(added).captured(1);
-    bool ok = m_dbg.Command(m_dbg.RunCommand(), true, &answer);
+    bool ok = ArmExit() && Go(m_dbg.RunCommand(), &answer);
     for (int guard = 0; ok && guard < 200; ++guard) {
         if (ParsePhpdbgStop(answer).ended)
             break;
         const QList<TPhpdbgFrame> frames = Frames();
         if (frames.isEmpty() || !InWrapper(frames.first()))
             break;
-        ok = m_dbg.Command(QStringLiteral("continue"), true, &answer);
+        ok = Go(QStringLiteral("continue"), &answer);
     }
     if (ok && !id.isEmpty()) {
         QString ignored;
@@ -286,7 +293,7 @@ QStringList TDebugServer::Walk(const QString &word)
     }
     QString cmd = QStringLiteral("step");
     for (int guard = 0; guard < 10000; ++guard) {
-        const bool ok = m_dbg.Command(cmd, true, &answer);
+        const bool ok = Go(cmd, &answer);
         TPhpdbgStop stop = ParsePhpdbgStop(answer);
         // phpdbg does not break twice on one line: off a passed breakpoint's line by a step.
         bool passed = false;
@@ -373,9 +380,46 @@ bool TDebugServer::Passes(TBreak &b)
     }
 }
 
-bool TDebugServer::RunOn(const QString &command, QString *answer)
+bool TDebugServer::ArmExit()
+{
+    if (m_exitBreak >= 0)
+        return true;
+    QString answer;
+    if (!m_dbg.Command(QStringLiteral("break ZEND_EXIT"), false, &answer))
+        return false;
+    static const QRegularExpression idRe(QStringLiteral("#(\\d+)"));
+    if (const QRegularExpressionMatch m = idRe.match(answer); m.hasMatch())
+        m_exitBreak = m.captured(1).toInt();
+    return true;
+}
+
+bool TDebugServer::Go(const QString &command, QString *answer)
 {
     bool ok = m_dbg.Command(command, true, answer);
+    if (!ok || !ParsePhpdbgStop(*answer).exitStop)
+        return ok;
+    // The breakpoint goes with this exit (a shutdown function's exit must not stop again);
+    // the next start sets it anew.
+    QString ignored;
+    if (!m_dbg.Command(QStringLiteral("break del %1").arg(m_exitBreak), false, &ignored))
+        return false;
+    m_exitBreak = -1;
+    const QString aside = QFileInfo(m_wrapper).dir().filePath(QStringLiteral("ending"));
+    QFile::remove(aside);
+    if (!m_dbg.Command(QStringLiteral("ev __qmt_exit(%1)").arg(PhpLiteral(aside)), true, &ignored))
+        return false;
+    ok = m_dbg.Command(QStringLiteral("continue"), true, answer);
+    QFile ending(aside);
+    if (ending.open(QIODevice::ReadOnly))
+        m_dbg.WriteProgramOutput(ending.readAll());
+    ending.close();
+    QFile::remove(aside);
+    return ok;
+}
+
+bool TDebugServer::RunOn(const QString &command, QString *answer)
+{
+    bool ok = Go(command, answer);
     for (;;) {
         const TPhpdbgStop stop = ParsePhpdbgStop(*answer);
         const bool goOn = stop.ended                 ? false
@@ -384,7 +428,7 @@ bool TDebugServer::RunOn(const QString &command, QString *answer)
         if (!ok || !goOn)
             return ok;
         m_carried += stop.messages;
-        ok = m_dbg.Command(QStringLiteral("continue"), true, answer);
+        ok = Go(QStringLiteral("continue"), answer);
     }
 }
 

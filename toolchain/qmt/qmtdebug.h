@@ -27,6 +27,7 @@ struct TPhpdbgStop {
     bool breakpoint = false;  // a breakpoint was hit
     bool interrupted = false; // SIGINT stopped it
     bool returnStop = false;  // a function returns (the step commands' opcode breakpoints)
+    bool exitStop = false;    // the program calls exit (or die)
     QStringList messages;     // "Error: ..." / "Warning: ..." lines for the IDE
     QString uncaught;         // an uncaught exception stopped it: "Class: message"
 };

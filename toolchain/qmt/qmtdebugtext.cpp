@@ -66,6 +66,8 @@ TPhpdbgStop ParsePhpdbgStop(const QString &answer)
                  (l.contains(QLatin1String(" in ZEND_RETURN")) ||
                   l.contains(QLatin1String(" in ZEND_GENERATOR_RETURN"))))
             stop.returnStop = true;
+        else if (l.startsWith(QLatin1String("[Breakpoint #")) && l.contains(QLatin1String(" in ZEND_EXIT ")))
+            stop.exitStop = true;
         else if (l.startsWith(QLatin1String("[Breakpoint #")) && l.contains(QLatin1String(" at "))
                  && !l.contains(QLatin1String(" added at ")))
             stop.breakpoint = true;
@@ -211,6 +213,15 @@ QString DebugWrapperSource(const QString &mainFile, const QString &outputPath,
         "  foreach (array_keys($GLOBALS) as $k)\n"
         "    if (!in_array($k, $keep, true) && strncmp($k, '__qmt', 5) !== 0) unset($GLOBALS[$k]);\n"
         "  gc_collect_cycles();\n"
+        "}\n");
+    // At an exit: the ending with its output put aside in a file (an evaluation of phpdbg
+    // has output buffers of its own), to follow what exit prints.
+    s += QStringLiteral(
+        "function __qmt_exit($path) {\n"
+        "  $f = fopen($path, 'w');\n"
+        "  ob_start(function ($b) use ($f) { fwrite($f, $b); return ''; }, 1);\n"
+        "  __qmt_end();\n"
+        "  ob_end_clean();\n"
         "}\n");
     s += QStringLiteral("$_SERVER['SCRIPT_FILENAME'] = $_SERVER['PHP_SELF'] = %1;\n"
                         "unset($__qmt_out);\n"

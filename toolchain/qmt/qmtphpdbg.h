@@ -43,6 +43,15 @@ public:
     bool NextCommand(std::string *line);
     // Moves program output waiting in the FIFO to standard output.
     void PumpProgramOutput();
+    // Program output that did not come through the FIFO.
+    void WriteProgramOutput(const QByteArray &bytes)
+    {
+        if (bytes.isEmpty())
+            return;
+        std::cout.write(bytes.constData(), bytes.size());
+        std::cout.flush();
+        m_lineOpen = !bytes.endsWith('\n');
+    }
     // Ends a line the program's output left open, so that what follows starts a line.
     void EndOutputLine()
     {
