@@ -343,6 +343,37 @@ private slots:
         QVERIFY(!f.Session()->HasLineInfo(f.File("loop.php")));
     }
 
+    // A back end that never answers its start: the project opens all the same, the main file
+    // opens in an editor, and the project and the window close.
+    void silentBackEndLeavesOpenAndClose()
+    {
+        TFixture f;
+        QTemporaryDir scripts;
+        const QString backEnd = scripts.filePath("silent.sh");
+        QFile script(backEnd);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nwhile read l; do :; done\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        f.form->config()->qmtBinary = backEnd;
+        f.form->doOpenProject(f.Project("main.php"));
+        QVERIFY(f.Session());
+        QVERIFY(f.form->openOrActivateFile(f.File("main.php")));
+        QProcess *p = f.Session()->Proc()->findChild<QProcess *>();
+        QVERIFY(p);
+        const qint64 pid = p->processId();
+        f.form->closeProject();
+        QVERIFY(!f.Session());
+        f.form->doOpenProject(f.Project("main.php"));
+        QVERIFY(f.Session());
+        f.form->show();
+        QVERIFY(f.form->close());
+        f.form.reset();
+        // The back ends went with their sessions.
+        QVERIFY(QTest::qWaitFor([&] { return !QFile::exists(QString("/proc/%1").arg(pid)); },
+                                10000));
+    }
+
     // A program that reads its standard input under the debugger gets the line typed through
     // the Debug menu, then the end of its input.
     void programInputFromTheDebugMenu()

@@ -9,10 +9,12 @@
 #include "scripteddialogs.h"
 #include "testroot.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstdio>
 #include <QTimer>
 #include <QtTest>
 
@@ -160,6 +162,8 @@ private slots:
     void programReadsItsOwnInput();
     void lineInfoInBackground_data();
     void lineInfoInBackground();
+    void debuggerEndsWithTheIde();
+    void largeLocalsWhole();
 
 private:
     TRecordingViews m_views;
@@ -1082,5 +1086,97 @@ void TstDebugSession::lineInfoInBackground()
     QCOMPARE(d->CurrentLine, 3);
 }
 
-QTEST_MAIN(TstDebugSession)
+// Locals of some hundred kilobytes in many short lines arrive whole, and the answers after
+// them are their own.
+void TstDebugSession::largeLocalsWhole()
+{
+    TScriptedDialogs dialogs;
+    auto d = std::make_shared<TDebugger>(SiteFile("many.php"), QString(), QString(), QmtEnv());
+    d->StepInto();
+    d->StepOver();
+    QCOMPARE(d->CurrentLine, 3);
+    for (int round = 0; round < 3; ++round) {
+        m_views.locals.clear();
+        d->RefreshLocals();
+        QCOMPARE(m_views.locals.size(), 20003); // and $argv, $argc, $i
+        QCOMPARE(m_views.Local(QStringLiteral("$v19999")), QStringLiteral("19999"));
+        QStringList value;
+        QVERIFY(d->GetVariableValue(QStringLiteral("$i + 1"), value));
+        QCOMPARE(value, QStringList({"20001"}));
+    }
+    d->Reset();
+}
+
+// Whether a process has ended: gone, or a zombie nobody has reaped yet.
+bool ProcessEnded(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close < 0 || text.mid(close + 2, 1) == "Z";
+}
+
+// A debugged endless loop in a child IDE-like process killed with SIGKILL: the debugger and
+// PHP's debugger under it end with it, nothing is left running.
+void TstDebugSession::debuggerEndsWithTheIde()
+{
+    QProcess ide;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QV_HOLD_SESSION"), SiteFile(QStringLiteral("loop.php")));
+    ide.setProcessEnvironment(env);
+    ide.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(ide.waitForStarted());
+    QVERIFY(QTest::qWaitFor([&] { return ide.canReadLine(); }, 60000));
+    const qint64 qmt = ide.readLine().trimmed().toLongLong();
+    QVERIFY(qmt > 0);
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(qmt));
+    QVERIFY(children.open(QIODevice::ReadOnly));
+    const QList<QByteArray> under = children.readAll().trimmed().split(' ');
+    children.close();
+    QCOMPARE(under.size(), 1); // phpdbg
+    const qint64 phpdbg = under.first().toLongLong();
+    QVERIFY(phpdbg > 0 && !ProcessEnded(phpdbg));
+    ::kill(pid_t(ide.processId()), SIGKILL);
+    QVERIFY(ide.waitForFinished(10000));
+    const bool ended =
+        QTest::qWaitFor([&] { return ProcessEnded(qmt) && ProcessEnded(phpdbg); }, 10000);
+    for (qint64 pid : {qmt, phpdbg}) // nothing left behind when it failed
+        if (!ProcessEnded(pid))
+            ::kill(pid_t(pid), SIGKILL);
+    QVERIFY2(ended, "the debugger outlived the IDE");
+}
+
+namespace {
+
+// The child of debuggerEndsWithTheIde: runs the given file under the debugger, says the
+// debugger's process id once the program runs, and waits to be killed.
+int HoldSession(const QString &file)
+{
+    TScriptedDialogs dialogs;
+    auto d = std::make_shared<TDebugger>(file, QString(), QString(), QmtEnv());
+    d->OnProgramOutput = [&](TDebugger *, const QStringList &) {
+        static bool said = false;
+        if (said)
+            return;
+        said = true;
+        printf("%lld\n", d->Proc()->findChild<QProcess *>()->processId());
+        fflush(stdout);
+    };
+    d->Run();
+    return 1; // the run ended: it was to be killed
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (const QString hold = qEnvironmentVariable("QV_HOLD_SESSION"); !hold.isEmpty())
+        return HoldSession(hold);
+    TstDebugSession tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_debugsession.moc"
