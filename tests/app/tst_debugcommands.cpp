@@ -5,6 +5,7 @@
 #include "app/debugcommands.h"
 #include "app/mainform.h"
 #include "app/panelines.h"
+#include "app/projecttree.h"
 #include "app/workspace.h"
 #include "debugger/debugger.h"
 #include "editor/editorform.h"
@@ -341,6 +342,47 @@ private slots:
         f.form->updateActions();
         QVERIFY(f.form->actDebugRunToCursor->isEnabled());
         QVERIFY(!f.Session()->HasLineInfo(f.File("loop.php")));
+    }
+
+    // While the debugger is asked for the locals at a stop, Set As Main File, which would let
+    // the waiting session go, is not offered; once the answer is in, it is again.
+    void setMainFileWaitsForTheDebugger()
+    {
+        TFixture f;
+        const QString db = f.Project("main.php");
+        QTemporaryDir scripts;
+        const QString backEnd = scripts.filePath("slow.sh");
+        QFile script(backEnd);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nwhile read l; do case \"$l\" in\n"
+                     "run|continue|next|step|out) echo 'Location: " + f.File("main.php").toUtf8()
+                     + ":4' >&2 ;;\nlocals) sleep 1; printf 'VAR:$x\\n2\\n' >&2 ;;\n"
+                     "lineinfo*) echo '(2 4 5)' >&2 ;;\n*) echo ok >&2 ;; esac; echo '(pdb)'; done\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        f.form->config()->qmtBinary = backEnd;
+        f.form->doOpenProject(db);
+        QVERIFY(f.Session());
+        QTreeWidget *tree = f.form->projectFileTree;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if (TProjectTree::PathOf(*it) == "inc.php")
+                tree->setCurrentItem(*it);
+        f.form->updateActions();
+        QVERIFY(f.form->actPFilesSetMain->isEnabled());
+        bool offered = true;
+        QTimer::singleShot(400, f.form.get(), [&] {
+            f.form->updateActions();
+            offered = f.form->actPFilesSetMain->isEnabled();
+            f.form->actPFilesSetMain->trigger();
+        });
+        f.Trigger(f.form->actDebugRun);
+        QVERIFY(!offered);
+        QVERIFY(f.Session());
+        QVERIFY(f.Session()->IsPaused());
+        QCOMPARE(f.Local("$x"), QString("2"));
+        QCOMPARE(f.form->project()->mainFile, QString("main.php"));
+        f.form->updateActions();
+        QVERIFY(f.form->actPFilesSetMain->isEnabled());
     }
 
     // A back end that never answers its start: the project opens all the same, the main file
