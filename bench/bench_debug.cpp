@@ -136,15 +136,18 @@ static void BM_DebugOutputIntoPane(benchmark::State &state)
     memo.resize(800, 300);
     memo.show();
     TPaneLines pane(&memo);
-    qint64 lines = 0, calls = 0;
+    qint64 lines = 0, calls = 0, longestAppend = 0;
     const bool intoPane = state.range(0) != 0;
     d->OnProgramOutput = [&](TDebugger *, const QStringList &l) {
         lines += l.size();
         ++calls;
         if (!intoPane)
             return;
+        QElapsedTimer append;
+        append.start();
         pane.AppendLines(l);
         memo.SendScintilla(QsciScintilla::SCI_SCROLLTOEND);
+        longestAppend = qMax(longestAppend, append.elapsed());
     };
     qint64 longest = 0;
     for (auto _ : state) {
@@ -157,6 +160,7 @@ static void BM_DebugOutputIntoPane(benchmark::State &state)
     state.counters["lines"] = double(lines) / double(state.iterations());
     state.counters["appends"] = double(calls) / double(state.iterations());
     state.counters["longest_gap_ms"] = double(longest);
+    state.counters["longest_append_ms"] = double(longestAppend);
 }
 BENCHMARK(BM_DebugOutputIntoPane)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
