@@ -924,6 +924,18 @@ void TstDebugSession::pauseProgramReadingInput()
     QCOMPARE(d->CurrentFile, SiteFile("stdin.php"));
     QCOMPARE(d->CurrentLine, 3);
     QVERIFY(output.contains(QStringLiteral("waiting")));
+    // Stopped inside the read, PHP's debugger evaluates nothing: the locals come from its
+    // list of variables, a variable's value from there too, and other expressions say why
+    // they have no value.
+    d->RefreshLocals();
+    QCOMPARE(m_views.Local(QStringLiteral("$asked")), QStringLiteral("'name'"));
+    QCOMPARE(m_views.Local(QStringLiteral("$tries")), QStringLiteral("array"));
+    QStringList value;
+    QVERIFY(d->GetVariableValue(QStringLiteral("$asked"), value));
+    QCOMPARE(value, QStringList({"'name'"}));
+    value.clear();
+    QVERIFY(d->GetVariableValue(QStringLiteral("strlen($asked)"), value));
+    QCOMPARE(value, QStringList({"(not available while the program waits in fgets())"}));
     d->Reset();
     QVERIFY(d->IsIdle());
 }

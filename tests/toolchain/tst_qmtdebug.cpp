@@ -103,6 +103,26 @@ private slots:
         QTEST(s.messages, "messages");
     }
 
+    void varsAsLocals()
+    {
+        // phpdbg's list of variables, as it gives it for a program stopped inside fgets().
+        const QString answer =
+            "[Variables in fgets() (10)]\nAddress            Refs    Type      Variable\n"
+            "0x7ffc9ba0a080     1       array     $argv\n"
+            "0x7ffc9ba0a0a0     1       int       $argc\nint (1)\n"
+            "0x7fb4c9616080     1       string    $asked\nstring (6) \"it's a\"\n"
+            "0x7fb4c96160a0     1       float     $f\ndouble (1.500000)\n"
+            "0x7fb4c96160b0     1       bool      $b\nbool (true)\n"
+            "0x7fb4c96160c0     1       null      $n\n"
+            "0x7fb4c96160d0     1       object    $o\n|-----(instanceof)----> (ArrayObject)\n\n"
+            "0x7fb4c96160d8     1       array     $__qmt_out\n"
+            "0x7fb4c96160e0     1       number    $line\n";
+        QCOMPARE(PhpdbgVarsAsLocals(answer),
+                 QStringList({"VAR:$argv", "array", "VAR:$argc", "1", "VAR:$asked", "'it\\'s a'",
+                              "VAR:$f", "1.5", "VAR:$b", "true", "VAR:$n", "null", "VAR:$o",
+                              "ArrayObject {...}"}));
+    }
+
     void fileLine()
     {
         QString file;

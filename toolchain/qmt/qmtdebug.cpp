@@ -76,6 +76,10 @@ private:
     // The variables in VAR: blocks. They travel through a file: phpdbg does not hand back a
     // long evaluation result whole.
     QStringList Locals();
+    // The function of PHP's own the program was stopped in by a break (reading its input):
+    // phpdbg then evaluates nothing, and only shows variables.
+    QString m_waitingIn;
+    QStringList WaitingLocals();
 
     TPhpDbg &m_dbg;
     QString m_main;
@@ -143,6 +147,7 @@ QStringList TDebugServer::Restart(const QString &why)
     m_dbg.DropProgramInput();
     m_returnBreaks.clear();
     m_exitBreak = -1;
+    m_waitingIn.clear();
     QStringList lines;
     if (!why.isEmpty())
         lines << QStringLiteral("Error: ") + why;
@@ -178,6 +183,9 @@ QStringList TDebugServer::Finish(const QString &answer, bool ok)
         if (m.startsWith(QLatin1String("Error: Uncaught ")))
             m_uncaughtMessage = m;
     m_exception = stop.ended ? QString() : stop.uncaught;
+    static const QRegularExpression internal(
+        QStringLiteral("\\[Current opline: in internal function (\\w+)\\]"));
+    m_waitingIn = stop.ended ? QString() : internal.match(answer).captured(1);
     if (stop.ended) {
         m_executing = false;
         m_dbg.DropProgramInput();
@@ -233,6 +241,7 @@ QStringList TDebugServer::StartProgram(bool stopAtFirstLine)
 QStringList TDebugServer::Execute(const QString &word)
 {
     m_exception.clear();
+    m_waitingIn.clear();
     QStringList lines = Walk(word);
     ReturnBreaks(false);
     return lines;
@@ -495,8 +504,18 @@ QStringList TDebugServer::Evaluate(const QString &code)
     return lines;
 }
 
+QStringList TDebugServer::WaitingLocals()
+{
+    QString answer;
+    if (!m_dbg.Command(QStringLiteral("info vars"), false, &answer))
+        return Restart(QStringLiteral("the PHP debugger ended unexpectedly"));
+    return PhpdbgVarsAsLocals(answer);
+}
+
 QStringList TDebugServer::Locals()
 {
+    if (!m_waitingIn.isEmpty())
+        return WaitingLocals();
     const QString path = QFileInfo(m_wrapper).dir().filePath(QStringLiteral("locals"));
     QFile::remove(path);
     const QStringList answer = Evaluate(
@@ -566,6 +585,14 @@ bool TDebugServer::Handle(const QString &input)
         Answer(lines);
     } else if (word == QLatin1String("reset")) {
         Answer(Restart(QString()));
+    } else if (!m_waitingIn.isEmpty() && m_executing) {
+        // A variable's value from phpdbg's list; anything else has to wait.
+        const QStringList vars = WaitingLocals();
+        const qsizetype at = vars.indexOf(QStringLiteral("VAR:") + line);
+        Answer(at >= 0 && at + 1 < vars.size()
+                   ? QStringList{vars.at(at + 1)}
+                   : QStringList{QStringLiteral("(not available while the program waits in %1())")
+                                     .arg(m_waitingIn)});
     } else {
         Answer(Evaluate(QStringLiteral("__qmt_show(") + line + QStringLiteral(");")));
     }

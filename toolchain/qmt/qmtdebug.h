@@ -40,6 +40,12 @@ QString DebugWrapperSource(const QString &mainFile, const QString &outputPath,
                            const QStringList &programArgs, const QStringList &getRows,
                            const QStringList &postRows);
 
+// The variables of phpdbg's "info vars" answer as the locals' VAR: blocks, values in the form
+// of the start file's helper where phpdbg shows them ('text', 15, true, null), the type
+// otherwise (array, ArrayObject {...}). Used where phpdbg evaluates nothing: a program stopped
+// inside a call of PHP's own that waits.
+QStringList PhpdbgVarsAsLocals(const QString &answer);
+
 // "break" and "clear" arguments: FILE:LINE split at the last colon; false when malformed.
 bool SplitFileLine(const QString &text, QString *file, int *line);
 

@@ -95,6 +95,53 @@ TPhpdbgStop ParsePhpdbgStop(const QString &answer)
     return stop;
 }
 
+QStringList PhpdbgVarsAsLocals(const QString &answer)
+{
+    static const QRegularExpression row(
+        QStringLiteral("^0x[0-9a-fA-F]+\\s+\\d+\\s+(\\w+)\\s+\\$(\\S+)$"));
+    static const QRegularExpression scalar(
+        QStringLiteral("^(int|double|bool) \\((.*)\\)$|^string \\(\\d+\\) \"(.*)\"$"));
+    static const QRegularExpression instance(QStringLiteral("\\(instanceof\\)-*> \\((.+)\\)"));
+    static const QStringList skip{QStringLiteral("GLOBALS"), QStringLiteral("_GET"),
+                                  QStringLiteral("_POST"),   QStringLiteral("_COOKIE"),
+                                  QStringLiteral("_FILES"),  QStringLiteral("_SERVER"),
+                                  QStringLiteral("_ENV"),    QStringLiteral("_REQUEST"),
+                                  QStringLiteral("_SESSION")};
+    QStringList lines;
+    QString name, type, value;
+    const auto store = [&] {
+        if (name.isEmpty() || skip.contains(name) || name.startsWith(QLatin1String("__qmt")))
+            return;
+        // "number" is phpdbg's word for a variable not yet assigned.
+        if (type == QLatin1String("number") && value.isEmpty())
+            return;
+        lines << QStringLiteral("VAR:$") + name
+              << (!value.isEmpty() ? value : type == QLatin1String("null") ? QStringLiteral("null") : type);
+    };
+    for (const QString &raw : answer.split(QLatin1Char('\n'))) {
+        const QString l = raw.trimmed();
+        if (const QRegularExpressionMatch m = row.match(l); m.hasMatch()) {
+            store();
+            type = m.captured(1);
+            name = m.captured(2);
+            value.clear();
+        } else if (name.isEmpty() || !value.isEmpty()) {
+            continue;
+        } else if (const QRegularExpressionMatch v = scalar.match(l); v.hasMatch()) {
+            if (v.captured(1) == QLatin1String("double"))
+                value = QString::number(v.captured(2).toDouble(), 'g', 15);
+            else if (!v.captured(1).isEmpty())
+                value = v.captured(2);
+            else
+                value = PhpLiteral(v.captured(3));
+        } else if (const QRegularExpressionMatch o = instance.match(l); o.hasMatch()) {
+            value = o.captured(1) + QStringLiteral(" {...}");
+        }
+    }
+    store();
+    return lines;
+}
+
 bool SplitFileLine(const QString &text, QString *file, int *line)
 {
     const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));

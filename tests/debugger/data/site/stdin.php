@@ -1,4 +1,4 @@
 <?php
-echo "waiting\n";
+$asked = 'name'; $tries = [1, 2]; echo "waiting\n";
 $line = fgets(STDIN);
 echo "got $line\n";
