@@ -119,6 +119,7 @@ void TDebuggerProc::Start()
     ++m_generation;
     m_errCarry.clear();
     m_outCarry.clear();
+    m_carryClock.invalidate();
     if (IDebugViews *v = DebugViews())
         v->ClearWatch();
     const QString exe = Environment.qmtBinary;
@@ -386,11 +387,21 @@ void TDebuggerProc::PumpOutput(bool wholeLines)
     constexpr qint64 Slice = 256 * 1024;
     while ((wholeLines || m_process->bytesAvailable() < Slice) && m_process->waitForReadyRead(0)) {
     }
-    if (m_process->bytesAvailable() <= 0 && (!wholeLines || m_outCarry.isEmpty()))
+    constexpr qint64 QuietMs = 300;
+    const bool quiet = !m_outCarry.isEmpty() && m_carryClock.isValid()
+                       && m_carryClock.elapsed() > QuietMs;
+    if (m_process->bytesAvailable() <= 0 && ((!wholeLines && !quiet) || m_outCarry.isEmpty()))
         return;
-    // A line still being written waits for its end, unless the program has stopped.
+    // A line still being written waits for its end, unless the program has stopped or has
+    // written nothing more for a while (a question without a line end, waiting for input).
+    const bool whole = wholeLines || (quiet && m_process->bytesAvailable() <= 0);
     const QByteArray bytes = wholeLines ? m_process->readAll() : m_process->read(Slice);
-    QStringList lines = DebugProtocol::SplitRead(bytes, !wholeLines, m_outCarry);
+    const qsizetype carried = m_outCarry.size();
+    QStringList lines = DebugProtocol::SplitRead(bytes, !whole, m_outCarry);
+    if (m_outCarry.isEmpty())
+        m_carryClock.invalidate();
+    else if (m_outCarry.size() != carried || !m_carryClock.isValid())
+        m_carryClock.start();
     if (DebugProtocol::IsBarePrompt(lines))
         return;
     // The prompt that follows each answer is not the program's output.

@@ -146,6 +146,9 @@ private:
     QPointer<QProcess> m_process;
     QByteArray m_errCarry;
     QByteArray m_outCarry;
+    // Since the program's unfinished last line last grew: a question waiting for its answer
+    // is shown once the program has been quiet for a moment.
+    QElapsedTimer m_carryClock;
     quint64 m_generation = 0;
     bool m_startPending = false;
     QString m_startedCommandLine;

@@ -164,6 +164,7 @@ private slots:
     void lineInfoInBackground();
     void debuggerEndsWithTheIde();
     void largeLocalsWhole();
+    void promptWithoutLineEnd();
 
 private:
     TRecordingViews m_views;
@@ -1117,6 +1118,28 @@ void TstDebugSession::largeLocalsWhole()
         QCOMPARE(value, QStringList({"20001"}));
     }
     d->Reset();
+}
+
+// A program that asks without ending the line shows its question while it waits for the
+// answer, not only once it goes on.
+void TstDebugSession::promptWithoutLineEnd()
+{
+    TScriptedDialogs dialogs;
+    auto d = std::make_shared<TDebugger>(SiteFile("prompt.php"), QString(), QString(), QmtEnv());
+    QStringList output;
+    d->OnProgramOutput = [&](TDebugger *s, const QStringList &l) {
+        output += l;
+        if (l.contains(QStringLiteral("Your name? ")) && s->IsRunning())
+            s->SendProgramInput(QStringLiteral("Bob"));
+    };
+    QTimer safety; // the question never showed: the program waits for good
+    safety.setSingleShot(true);
+    connect(&safety, &QTimer::timeout, [&] { d->Reset(); });
+    safety.start(30000);
+    d->Run();
+    safety.stop();
+    QVERIFY(d->IsIdle());
+    QCOMPARE(output, QStringList({"Your name? ", "Hi Bob"}));
 }
 
 // Whether a process has ended: gone, or a zombie nobody has reaped yet.
