@@ -937,8 +937,31 @@ void TstDebugSession::pauseProgramReadingInput()
     value.clear();
     QVERIFY(d->GetVariableValue(QStringLiteral("strlen($asked)"), value));
     QCOMPARE(value, QStringList({"(not available while the program waits in fgets())"}));
-    d->Reset();
+    // The call stack, then the program goes on from there: the read ends without input.
+    QStringList errors;
+    d->OnProgramError = [&](TDebugger *, const QString &line) { errors << line; };
+    d->RefreshCallStack();
+    QCOMPARE(m_views.stack.value(0), SiteFile("stdin.php") + QStringLiteral(":3 fgets()"));
+    d->StepOver();
+    QVERIFY(d->IsPaused());
+    QCOMPARE(d->CurrentLine, 4);
+    d->RefreshCallStack();
+    QCOMPARE(m_views.stack.value(0).section(QLatin1Char(' '), 0, 0),
+             SiteFile("stdin.php") + QStringLiteral(":4"));
+    d->Run();
     QVERIFY(d->IsIdle());
+    QVERIFY(output.contains(QStringLiteral("got ")));
+    QCOMPARE(errors, QStringList());
+    // Paused there again, a run goes on at once.
+    output.clear();
+    QTimer::singleShot(1500, [&] { d->Pause(); });
+    d->Run();
+    QVERIFY(d->IsPaused());
+    d->RefreshLocals();
+    d->Run();
+    QVERIFY(d->IsIdle());
+    QVERIFY(output.contains(QStringLiteral("got ")));
+    QCOMPARE(errors, QStringList());
 }
 
 void TstDebugSession::breakpointsOnCodeLines_data()

@@ -78,8 +78,12 @@ private:
     QStringList Locals();
     // The function of PHP's own the program was stopped in by a break (reading its input):
     // phpdbg then evaluates nothing, and only shows variables.
+    // phpdbg's backtrace there corrupts its heap: the place comes from the lines it lists
+    // and its list of included files.
     QString m_waitingIn;
+    QString m_waitingAt; // FILE:LINE
     QStringList WaitingLocals();
+    QStringList WaitingLocation(const QString &answer);
 
     TPhpDbg &m_dbg;
     QString m_main;
@@ -192,8 +196,38 @@ QStringList TDebugServer::Finish(const QString &answer, bool ok)
         lines << QStringLiteral("Location: #f:0");
         return lines;
     }
-    lines += Location();
+    lines += m_waitingIn.isEmpty() ? Location() : WaitingLocation(answer);
     return lines;
+}
+
+QStringList TDebugServer::WaitingLocation(const QString &answer)
+{
+    static const QRegularExpression listed(QStringLiteral("^>0*(\\d+): ?(.*)$"),
+                                           QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = listed.match(answer);
+    const int line = m.captured(1).toInt();
+    QString files;
+    if (!m_dbg.Command(QStringLiteral("info files"), false, &files))
+        return Restart(QStringLiteral("the PHP debugger ended unexpectedly"));
+    QStringList candidates;
+    for (const QString &l : files.split(QLatin1Char('\n')))
+        if (l.startsWith(QLatin1String("File: ")))
+            candidates << l.mid(6).trimmed();
+    candidates << m_main;
+    QString file = m_main;
+    for (const QString &c : std::as_const(candidates)) {
+        QFile source(c);
+        if (line < 1 || !source.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> text = source.readAll().split('\n');
+        if (line <= text.size()
+            && QString::fromUtf8(text.at(line - 1)).trimmed() == m.captured(2).trimmed()) {
+            file = c;
+            break;
+        }
+    }
+    m_waitingAt = QStringLiteral("%1:%2").arg(file).arg(line);
+    return {QStringLiteral("Location: ") + m_waitingAt};
 }
 
 QStringList TDebugServer::Location()
@@ -241,7 +275,14 @@ QStringList TDebugServer::StartProgram(bool stopAtFirstLine)
 QStringList TDebugServer::Execute(const QString &word)
 {
     m_exception.clear();
+    const bool waiting = !m_waitingIn.isEmpty() && m_executing;
     m_waitingIn.clear();
+    if (waiting && word != QLatin1String("run") && word != QLatin1String("continue")) {
+        // One step leaves the interrupted call (it returns without input) for the next line.
+        QString answer;
+        const bool ok = Go(QStringLiteral("step"), &answer);
+        return Finish(answer, ok);
+    }
     QStringList lines = Walk(word);
     ReturnBreaks(false);
     return lines;
@@ -572,7 +613,9 @@ bool TDebugServer::Handle(const QString &input)
         Answer(m_executing ? Locals() : QStringList());
     } else if (word == QLatin1String("backtrace")) {
         QStringList lines;
-        if (m_executing) {
+        if (m_executing && !m_waitingIn.isEmpty()) {
+            lines << m_waitingAt + QLatin1Char(' ') + m_waitingIn + QStringLiteral("()");
+        } else if (m_executing) {
             for (const TPhpdbgFrame &f : Frames()) {
                 if (InWrapper(f))
                     continue;
