@@ -250,6 +250,13 @@ void TDebuggerProc::Restart()
         Start();
     };
     startAgain();
+    // No program runs in a new process: whoever shows one paused or running learns so.
+    if (Running) {
+        if (IDebugViews *v = DebugViews())
+            v->ClearLocals();
+        if (OnLocation)
+            OnLocation(this, QStringLiteral("#f"), 0);
+    }
     m_questions = questions + m_questions;
     if (Running)
         SendQuestionsLater();

@@ -165,6 +165,7 @@ private slots:
     void debuggerEndsWithTheIde();
     void largeLocalsWhole();
     void promptWithoutLineEnd();
+    void unansweredCommandOffersReset();
 
 private:
     TRecordingViews m_views;
@@ -1163,6 +1164,32 @@ void TstDebugSession::promptWithoutLineEnd()
     safety.stop();
     QVERIFY(d->IsIdle());
     QCOMPARE(output, QStringList({"Your name? ", "Hi Bob"}));
+}
+
+// A question the debugger never answers: after a few seconds the user is asked whether to
+// reset; No waits on, Yes restarts the debugger and the session is usable again.
+void TstDebugSession::unansweredCommandOffersReset()
+{
+    TScriptedDialogs dialogs;
+    QTemporaryDir dir;
+    auto d = std::make_shared<TDebugger>(
+        dir.filePath(QStringLiteral("main.php")), QString(), QString(),
+        QmtEnv(Script(dir, "while read l; do case \"$l\" in run|continue|next|step|out)\n"
+                           "echo 'Location: /s/main.php:3' >&2 ;;\nlocals) ;;\n"
+                           "*) echo ok >&2 ;; esac; done\n")));
+    d->Proc()->AnswerLimitMs = 300;
+    d->Run();
+    QVERIFY(d->IsPaused());
+    dialogs.QueueAnswer(mrNo);
+    dialogs.QueueAnswer(mrYes);
+    d->RefreshLocals();
+    QCOMPARE(dialogs.Texts().count(
+                 QStringLiteral("The debugger does not answer. Reset the debug session?")),
+             2);
+    QVERIFY(d->IsIdle());
+    QVERIFY(QTest::qWaitFor([&] { return d->CanRun(); }, 10000));
+    d->Run();
+    QVERIFY(d->IsPaused());
 }
 
 // Whether a process has ended: gone, or a zombie nobody has reaped yet.
