@@ -456,7 +456,8 @@ bool TDebugServer::Go(const QString &command, QString *answer)
     m_exitBreak = -1;
     const QString aside = QFileInfo(m_wrapper).dir().filePath(QStringLiteral("ending"));
     QFile::remove(aside);
-    if (!m_dbg.Command(QStringLiteral("ev __qmt_exit(%1)").arg(PhpLiteral(aside)), true, &ignored))
+    const QString end = QStringLiteral("ev __qmt_exit(%1)").arg(PhpLiteral(aside));
+    if (!m_dbg.Command(end, true, &ignored))
         return false;
     ok = m_dbg.Command(QStringLiteral("continue"), true, answer);
     QFile ending(aside);
@@ -632,10 +633,9 @@ bool TDebugServer::Handle(const QString &input)
         // A variable's value from phpdbg's list; anything else has to wait.
         const QStringList vars = WaitingLocals();
         const qsizetype at = vars.indexOf(QStringLiteral("VAR:") + line);
-        Answer(at >= 0 && at + 1 < vars.size()
-                   ? QStringList{vars.at(at + 1)}
-                   : QStringList{QStringLiteral("(not available while the program waits in %1())")
-                                     .arg(m_waitingIn)});
+        const QString none =
+            QStringLiteral("(not available while the program waits in %1())").arg(m_waitingIn);
+        Answer({at >= 0 && at + 1 < vars.size() ? vars.at(at + 1) : none});
     } else {
         Answer(Evaluate(QStringLiteral("__qmt_show(") + line + QStringLiteral(");")));
     }

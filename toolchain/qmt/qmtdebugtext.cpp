@@ -66,7 +66,8 @@ TPhpdbgStop ParsePhpdbgStop(const QString &answer)
                  (l.contains(QLatin1String(" in ZEND_RETURN")) ||
                   l.contains(QLatin1String(" in ZEND_GENERATOR_RETURN"))))
             stop.returnStop = true;
-        else if (l.startsWith(QLatin1String("[Breakpoint #")) && l.contains(QLatin1String(" in ZEND_EXIT ")))
+        else if (l.startsWith(QLatin1String("[Breakpoint #"))
+                 && l.contains(QLatin1String(" in ZEND_EXIT ")))
             stop.exitStop = true;
         else if (l.startsWith(QLatin1String("[Breakpoint #")) && l.contains(QLatin1String(" at "))
                  && !l.contains(QLatin1String(" added at ")))
@@ -115,8 +116,9 @@ QStringList PhpdbgVarsAsLocals(const QString &answer)
         // "number" is phpdbg's word for a variable not yet assigned.
         if (type == QLatin1String("number") && value.isEmpty())
             return;
+        const bool null = type == QLatin1String("null");
         lines << QStringLiteral("VAR:$") + name
-              << (!value.isEmpty() ? value : type == QLatin1String("null") ? QStringLiteral("null") : type);
+              << (!value.isEmpty() ? value : null ? QStringLiteral("null") : type);
     };
     for (const QString &raw : answer.split(QLatin1Char('\n'))) {
         const QString l = raw.trimmed();
