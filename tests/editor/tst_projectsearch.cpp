@@ -224,10 +224,11 @@ private slots:
         QTest::newRow("regex ignoring case beyond ASCII")
             << QByteArray("\xc3\x84rger \xc3\xa4 \xe1\xba\x9e") << "ä|ß" << "r"
             << QStringList{"0:0:2", "0:7:2", "0:10:3"};
-        QTest::newRow("plain beyond ASCII ignoring case") << QByteArray("x \xc3\x84\n\xc3\xa4")
-                                                          << "ä" << "" << QStringList{"0:2:2", "1:0:2"};
+        QTest::newRow("plain beyond ASCII ignoring case")
+            << QByteArray("x \xc3\x84\n\xc3\xa4") << "ä" << "" << QStringList{"0:2:2", "1:0:2"};
         QTest::newRow("regex whole words beside letters beyond ASCII")
-            << QByteArray("\xc3\xa9id id_ id\xc3\xa9 id") << "id" << "rwc" << QStringList{"0:14:2"};
+            << QByteArray("\xc3\xa9id id_ id\xc3\xa9 id") << "id" << "rwc"
+            << QStringList{"0:14:2"};
         QTest::newRow("regex in text with an invalid byte")
             << QByteArray("\xc3\xa9\n\xff k9 \xe9") << "k\\d|\xc3\xa9" << "rc"
             << QStringList{"1:2:2", "1:5:1"};
@@ -236,13 +237,15 @@ private slots:
         QTest::newRow("regex running past its line is matched in the line")
             << QByteArray("a  \n\nb") << "\\s+$" << "rc" << QStringList{"0:1:2"};
         // Lines are counted sixteen bytes at a time in runs of 255 blocks.
-        QTest::newRow("line numbers far down") << QByteArray("\n").repeated(9000) + "ab\nb"
-                                               << "b" << "c" << QStringList{"9000:1:1", "9001:0:1"};
+        QTest::newRow("line numbers far down")
+            << QByteArray("\n").repeated(9000) + "ab\nb" << "b" << "c"
+            << QStringList{"9000:1:1", "9001:0:1"};
         QTest::newRow("regex line numbers far down")
             << QByteArray("a\n\r\n").repeated(3000) + "ab\nb" << "b$" << "rc"
             << QStringList{"6000:1:1", "6001:0:1"};
         QTest::newRow("regex groups do not change the places")
-            << QByteArray("f(a) f(b)\n") << "f\\((\\w)\\)" << "rc" << QStringList{"0:0:4", "0:5:4"};
+            << QByteArray("f(a) f(b)\n") << "f\\((\\w)\\)" << "rc"
+            << QStringList{"0:0:4", "0:5:4"};
     }
     void matches()
     {

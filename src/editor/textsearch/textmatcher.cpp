@@ -274,8 +274,7 @@ TTextMatcher::TTextMatcher(const TTextQuery &query) : m_query(query)
     int error = 0;
     PCRE2_SIZE errorOffset = 0;
     pcre2_code *code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(utf8.constData()),
-                                     PCRE2_SIZE(utf8.size()), flags, &error, &errorOffset,
-                                     nullptr);
+                                     PCRE2_SIZE(utf8.size()), flags, &error, &errorOffset, nullptr);
     if (code) {
         pcre2_jit_compile(code, PCRE2_JIT_COMPLETE); // without JIT it is only slower
         m_bytes = std::make_unique<TCompiled>();
@@ -525,9 +524,8 @@ void TTextMatcher::FindRegexUtf8(QByteArrayView doc,
         }
         if (lineEnd >= size)
             return;
-        from = lineEnd + (text[lineEnd] == '\r' && lineEnd + 1 < size && text[lineEnd + 1] == '\n'
-                              ? 2
-                              : 1);
+        from = lineEnd +
+               (text[lineEnd] == '\r' && lineEnd + 1 < size && text[lineEnd + 1] == '\n' ? 2 : 1);
     }
 }
 
