@@ -12,6 +12,7 @@
 #include <QStringDecoder>
 #include <QThread>
 #include <QUtf8StringView>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cerrno>
@@ -88,7 +89,7 @@ void AppendLineHits(QByteArrayView doc, const QList<TDocMatch> &matches, int fil
         return latin1 ? pos : CharStart(doc, pos, low);
     };
     QString text;
-    QList<QPair<int, int>> marks;
+    QVarLengthArray<QPair<int, int>, 8> marks; // most lines hold a match or two
     if (lineTo - lineFrom <= context) {
         // Shown whole: decoded once, the marks counted in UTF-16 units from the bytes.
         text = Decode(doc.sliced(lineFrom, lineTo - lineFrom), latin1);
