@@ -1,8 +1,10 @@
 // A chatty build into the Build pane: a child prints 100,000 compiler lines on standard error,
 // which the runner hands to the pane sink of the main window in batches. Reports the whole
 // run's time and the longest gap between two progress steps (how long the window would not
-// answer). The pane is set up and shown as the main window's Build pane. Goal: a longest gap
-// under 30 ms.
+// answer), in wall time and in the GUI thread's processor time (the fairer figure on a shared
+// machine). The pane is set up and shown as the main window's Build pane, with its lexer.
+// Goal: a longest gap under 30 ms.
+#include "app/buildlexer.h"
 #include "app/panelines.h"
 #include "common/mainnotify.h"
 #include "driver/processrunner.h"
@@ -14,20 +16,34 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <ctime>
+
 namespace {
+
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 struct TStepGaps : IMainWindowDispatch {
     void DispatchText(const TTextMessage &m) override
     {
         if (m.Msg != WM_PROGRESSSTEP)
             return;
-        if (last.isValid())
+        const double cpu = ThreadCpuMs();
+        if (last.isValid()) {
             longest = qMax(longest, last.restart());
-        else
+            longestCpu = qMax(longestCpu, cpu - lastCpu);
+        } else {
             last.start();
+        }
+        lastCpu = cpu;
     }
     void DispatchErrorLine(const TErrorLineMessage &) override {}
     qint64 longest = 0;
+    double longestCpu = 0, lastCpu = 0;
     QElapsedTimer last;
 };
 
@@ -50,6 +66,11 @@ void BM_BuildIntoPane(benchmark::State &state)
     const QString file = LinesFile(int(state.range(0)));
     QsciScintilla memo;
     SetUpBuildPane(&memo);
+    TBuildLexer lexer;
+    memo.setLexer(&lexer);
+    // QV_BENCH_NO_WRAP=1: the same run with word wrap off, to see what wrapping costs.
+    if (qEnvironmentVariableIsSet("QV_BENCH_NO_WRAP"))
+        memo.setWrapMode(QsciScintilla::WrapNone);
     memo.resize(800, 200);
     memo.show();
     TPaneLines pane(&memo);
@@ -64,6 +85,7 @@ void BM_BuildIntoPane(benchmark::State &state)
     }
     SetMainWindowDispatch(nullptr);
     state.counters["longest_step_gap_ms"] = double(gaps.longest);
+    state.counters["longest_step_gap_cpu_ms"] = gaps.longestCpu;
 }
 BENCHMARK(BM_BuildIntoPane)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

@@ -8,15 +8,23 @@
 #
 #   bench/project_search_speed.sh [build-dir]
 # Environment: BENCH_PACKAGE (default mediawiki), BENCH_DIR (scratch directory, default a new
-# temporary one, removed afterwards).
+# temporary one, removed afterwards), BENCH_TREE (search this tree instead of a package's).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "${1:-$here/build}") # the script changes folder
 tool="$build/bench/bench_project_search"
 [ -x "$tool" ] || { echo "build bench_project_search first ($tool)" >&2; exit 2; }
 
-source "$here/bench/package_tree.sh"
-src=$scratch/root
+if [ -n "${BENCH_TREE:-}" ]; then
+    src=$(realpath "$BENCH_TREE")
+    package=$(basename "$src")
+    scratch=$(mktemp -d)
+    trap 'rm -rf "$scratch"' EXIT
+    cd "$scratch"
+else
+    source "$here/bench/package_tree.sh"
+    src=$scratch/root
+fi
 export LC_ALL=C.UTF-8
 files=$(find "$src" -type f -name '*.php' | wc -l)
 bytes=$(find "$src" -type f -name '*.php' -print0 | du -cb --files0-from=- | tail -1 | cut -f1)

@@ -3,6 +3,7 @@
 # apt-get download into a scratch directory and removed afterwards) with qmttags in project
 # mode and with universal-ctags, and prints files per second and peak memory of both.
 # Usage: bench/tags_speed.sh [build-dir]   (default: build)
+# Environment: BENCH_TREE, the mediawiki tree to tag instead of a fresh download.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "${1:-$root/build}") # the script changes folder
@@ -12,9 +13,13 @@ command -v ctags >/dev/null || { echo "universal-ctags is missing" >&2; exit 2; 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
-apt-get download mediawiki >/dev/null
-dpkg-deb -x mediawiki_*.deb tree
-src="$scratch/tree/usr/share/mediawiki"
+if [ -n "${BENCH_TREE:-}" ]; then # an unpacked copy kept between runs
+    src=$(realpath "$BENCH_TREE")
+else
+    apt-get download mediawiki >/dev/null
+    dpkg-deb -x mediawiki_*.deb tree
+    src="$scratch/tree/usr/share/mediawiki"
+fi
 find "$src" -name '*.php' -type f | sed "s|^$src/||" | sort > files.txt
 count=$(wc -l < files.txt)
 {

@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libqscintilla2-qt6-dev
     libsqlite3-dev sqlite3
+    libpcre2-dev
     libbenchmark-dev
     php8.2-cli php8.2-cgi php8.2-phpdbg
     shared-mime-info libglib2.0-bin

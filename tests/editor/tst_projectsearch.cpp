@@ -49,6 +49,47 @@ void Put(const QString &path, const QByteArray &bytes)
     WriteAll(path, bytes);
 }
 
+// Each match of an expression as a reader finds it: the document decoded (byte by byte when
+// it is not UTF-8), split at its line breaks, and each line searched on its own with
+// QRegularExpression; columns and lengths in bytes, as Matches gives them.
+QStringList LineByLine(const QByteArray &doc, const TTextQuery &q)
+{
+    QString pattern = q.text;
+    if (q.wholeWords)
+        pattern = QString("(?<![\\p{L}\\p{N}_])(?:%1)(?![\\p{L}\\p{N}_])").arg(pattern);
+    QRegularExpression::PatternOptions options = QRegularExpression::MultilineOption;
+    if (!q.caseSensitive)
+        options |= QRegularExpression::CaseInsensitiveOption;
+    const QRegularExpression re("(*ANYCRLF)" + pattern, options);
+    const bool utf8 = QUtf8StringView(doc).isValidUtf8();
+    const auto bytes = [utf8](const QString &s) { return utf8 ? s.toUtf8().size() : s.size(); };
+    QStringList out;
+    qsizetype at = utf8 && doc.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    const qsizetype bom = at;
+    for (int line = 0;; ++line) {
+        qsizetype end = at;
+        while (end < doc.size() && doc[end] != '\n' && doc[end] != '\r')
+            ++end;
+        const QByteArray raw = doc.mid(at, end - at);
+        const QString text = utf8 ? QString::fromUtf8(raw) : QString::fromLatin1(raw);
+        const qsizetype indent = line == 0 ? bom : 0;
+        auto it = re.globalMatch(text);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            out << QString("%1:%2:%3")
+                       .arg(line)
+                       .arg(indent + bytes(text.left(m.capturedStart())))
+                       .arg(bytes(m.captured()));
+        }
+        if (end >= doc.size())
+            break;
+        at = end + (doc[end] == '\r' && end + 1 < doc.size() && doc[end + 1] == '\n' ? 2 : 1);
+        if (at >= doc.size())
+            break; // an empty last line after the final break is not searched
+    }
+    return out;
+}
+
 } // namespace
 
 class TestProjectSearch : public QObject
@@ -168,6 +209,43 @@ private slots:
             << QByteArray("\xef\xbb\xbf\xef\xbb\xbfx") << "x" << "r" << QStringList{"0:6:1"};
         QTest::newRow("plain after a byte order mark") << QByteArray("\xef\xbb\xbf<?php f()")
                                                        << "f" << "c" << QStringList{"0:9:1"};
+        // Expressions over UTF-8 run on the bytes, 8-bit text on its decoded copy: the same
+        // answers either way, at the edges of lines and characters.
+        QTest::newRow("regex anchors on CR LF")
+            << QByteArray("{\r\nx {\r\n{") << "\\{$|^x" << "rc"
+            << QStringList{"0:0:1", "1:0:1", "1:2:1", "2:0:1"};
+        QTest::newRow("regex last line without a break") << QByteArray("a\nab") << "b$"
+                                                         << "rc" << QStringList{"1:1:1"};
+        QTest::newRow("regex empty matches step over characters")
+            << QByteArray("\xc3\xa9x\n") << "x*" << "rc"
+            << QStringList{"0:0:0", "0:2:1", "0:3:0"};
+        QTest::newRow("regex empty match after a match") << QByteArray("ab") << "b|$"
+                                                        << "rc" << QStringList{"0:1:1", "0:2:0"};
+        QTest::newRow("regex ignoring case beyond ASCII")
+            << QByteArray("\xc3\x84rger \xc3\xa4 \xe1\xba\x9e") << "ä|ß" << "r"
+            << QStringList{"0:0:2", "0:7:2", "0:10:3"};
+        QTest::newRow("plain beyond ASCII ignoring case")
+            << QByteArray("x \xc3\x84\n\xc3\xa4") << "ä" << "" << QStringList{"0:2:2", "1:0:2"};
+        QTest::newRow("regex whole words beside letters beyond ASCII")
+            << QByteArray("\xc3\xa9id id_ id\xc3\xa9 id") << "id" << "rwc"
+            << QStringList{"0:14:2"};
+        QTest::newRow("regex in text with an invalid byte")
+            << QByteArray("\xc3\xa9\n\xff k9 \xe9") << "k\\d|\xc3\xa9" << "rc"
+            << QStringList{"1:2:2", "1:5:1"};
+        QTest::newRow("regex dot over a 4-byte character")
+            << QByteArray("a\xf0\x9f\x98\x80" "b") << "a.b" << "rc" << QStringList{"0:0:6"};
+        QTest::newRow("regex running past its line is matched in the line")
+            << QByteArray("a  \n\nb") << "\\s+$" << "rc" << QStringList{"0:1:2"};
+        // Lines are counted sixteen bytes at a time in runs of 255 blocks.
+        QTest::newRow("line numbers far down")
+            << QByteArray("\n").repeated(9000) + "ab\nb" << "b" << "c"
+            << QStringList{"9000:1:1", "9001:0:1"};
+        QTest::newRow("regex line numbers far down")
+            << QByteArray("a\n\r\n").repeated(3000) + "ab\nb" << "b$" << "rc"
+            << QStringList{"6000:1:1", "6001:0:1"};
+        QTest::newRow("regex groups do not change the places")
+            << QByteArray("f(a) f(b)\n") << "f\\((\\w)\\)" << "rc"
+            << QStringList{"0:0:4", "0:5:4"};
     }
     void matches()
     {
@@ -210,6 +288,52 @@ private slots:
             const QStringList expression =
                 Matches(doc, Query(QRegularExpression::escape(text), flags + 'r'));
             QVERIFY2(plain == expression, doc.toPercentEncoding().constData());
+        }
+    }
+
+    // Expressions run over the bytes of UTF-8 text in one pass, and over a decoded copy of
+    // 8-bit text: over generated documents with every kind of line break, characters of one
+    // to four bytes, a byte order mark and stray bytes, both must find what a line-by-line
+    // search finds.
+    void expressionsAgreeWithLineByLine_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("flags");
+        QTest::newRow("brace at line end") << "\\{$" << "rc";
+        QTest::newRow("line start") << "^a" << "rc";
+        QTest::newRow("empty matches") << "a*" << "rc";
+        QTest::newRow("empty line") << "^$" << "rc";
+        QTest::newRow("match or line end") << "b|$" << "rc";
+        QTest::newRow("any character") << "." << "rc";
+        QTest::newRow("not a") << "[^a]+" << "rc";
+        QTest::newRow("spaces at line end") << "\\s+$" << "rc";
+        QTest::newRow("letters beyond ASCII, no case") << "é+|ä" << "r";
+        QTest::newRow("whole words") << "ab|é" << "rw";
+        QTest::newRow("whole words, no case") << "a|Ä" << "w r";
+        QTest::newRow("lookbehind in the line") << "(?<=a)b" << "rc";
+        QTest::newRow("plain beyond ASCII, no case") << "ä" << "";
+    }
+    void expressionsAgreeWithLineByLine()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, flags);
+        const QList<QByteArray> pieces = {"a", "b", "ab", "{", " ", "\xc3\xa9", "\xc3\x84",
+                                          "\xc3\xa4", "\xe2\x82\xac", "\xf0\x9f\x98\x80",
+                                          "\n", "\r\n", "\r", "\n\n"};
+        quint32 seed = 2024;
+        const auto next = [&seed](int n) {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 16) % quint32(n));
+        };
+        const TTextQuery q = Query(text, flags);
+        for (int round = 0; round < 60; ++round) {
+            QByteArray doc = round % 5 == 1 ? QByteArray("\xef\xbb\xbf") : QByteArray();
+            const int length = 1 + round * 3;
+            for (int i = 0; i < length; ++i)
+                doc += pieces.at(next(pieces.size()));
+            if (round % 7 == 3)
+                doc.insert(next(int(doc.size())), '\xff'); // 8-bit text from here
+            QVERIFY2(Matches(doc, q) == LineByLine(doc, q), doc.toPercentEncoding().constData());
         }
     }
 
@@ -345,6 +469,13 @@ private slots:
                                     << QStringList{"1:6:café é[t]é"};
         QTest::newRow("after a byte order mark") << QByteArray("\xef\xbb\xbf" "ab") << "b" << "r"
                                                  << QStringList{"1:4:a[b]"};
+        QTest::newRow("marks after characters of two to four bytes")
+            << QByteArray("\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80x \xf0\x9f\x98\x80x\n") << "x"
+            << "c" << QStringList{"1:9:é€😀[x] 😀x", "1:15:é€😀x 😀[x]"};
+        QTest::newRow("a match of wide characters") << QByteArray("a \xc3\xa4\xc3\xa4 b") << "ä+"
+                                                    << "r" << QStringList{"1:2:a [ää] b"};
+        QTest::newRow("a mark inside the line stays")
+            << QByteArray("a\xef\xbb\xbf" "b") << "b" << "c" << QStringList{"1:4:a\uFEFF[b]"};
     }
     void resultLines()
     {

@@ -431,6 +431,17 @@ void TestQmtTags::declarations_data()
            "__halt_compiler|x.php|3;\"|m|class:A|parameters:()|end-line:3\n"
            "b|x.php|4;\"|m|class:A|parameters:()|end-line:4\n"
         << "";
+    // Line numbers after every stretch the tokenizer skips: blanks, comments, strings with
+    // escapes and breaks, interpolated code, and long stretches.
+    QTest::newRow("lines counted through strings and comments")
+        << none
+        << QByteArray("<?php\n$a = 'x\\\n\n';\n$b = \"{$c[\n1]}\\\n\";\n/* one\ntwo */\n"
+                      "# note\n\n\t \r\n" "$d = '" + QByteArray(40, 'y') + "\n" +
+                      QByteArray(40, 'z') + "';\nfunction f() {\n}\n")
+        << "f|x.php|15;\"|f|parameters:()|end-line:16\n" << "";
+    QTest::newRow("a line number of many digits")
+        << none << QByteArray("<?php") + QByteArray(123456, '\n') + "function g() {}\n"
+        << "g|x.php|123457;\"|f|parameters:()|end-line:123457\n" << "";
     QTest::newRow("-5: a hash before [ is a comment")
         << QStringList{"-5"} << QByteArray("<?php\n#[ not an attribute\nfunction f() {}\n")
         << "f|x.php|3;\"|f|parameters:()|end-line:3\n" << "";

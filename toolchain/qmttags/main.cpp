@@ -50,23 +50,28 @@ ReadStatus ReadFile(const std::string &path, std::string &text)
         status = ReadStatus::NotRegular;
     else if (st.st_size > MaxSourceBytes)
         status = ReadStatus::TooLarge;
-    else
-        text.reserve(size_t(st.st_size));
-    char chunk[65536];
+    // Read straight into the text, one byte more than the size so that the end is seen in
+    // the same call; a file that grew is read on in further steps.
+    size_t used = 0;
+    if (status == ReadStatus::Ok)
+        text.resize(size_t(st.st_size) + 1);
     while (status == ReadStatus::Ok) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (used == text.size())
+            text.resize(std::min(text.size() * 2 + 4096, size_t(MaxSourceBytes) + 1));
+        const ssize_t n = ::read(fd, text.data() + used, text.size() - used);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             status = ReadStatus::Unreadable;
         else if (n == 0)
             break;
-        else if (off_t(text.size()) + n > MaxSourceBytes)
+        else if (off_t(used) + n > MaxSourceBytes)
             status = ReadStatus::TooLarge; // it grew while read
         else
-            text.append(chunk, size_t(n));
+            used += size_t(n);
     }
     ::close(fd);
+    text.resize(used);
     if (status != ReadStatus::Ok)
         text.clear();
     return status;
@@ -132,9 +137,9 @@ bool ReadMakeFile(const std::string &path, MakeFile &make)
 
 struct Output {
     std::string buffer;
-    void Line(const std::string &s)
+    void Tag(const qmttags::Tag &tag, const std::string &file)
     {
-        buffer += s;
+        qmttags::AppendTag(buffer, tag, file);
         buffer += '\n';
         if (buffer.size() > (1u << 16))
             Flush();
@@ -155,7 +160,8 @@ struct Parsed {
 Parsed ReadAndParse(const std::string &openPath, const qmttags::TagOptions &options)
 {
     Parsed p;
-    std::string text;
+    // Kept from file to file: a large file's buffer is not mapped and faulted in again.
+    static thread_local std::string text;
     p.status = ReadFile(openPath, text);
     if (p.status == ReadStatus::Ok)
         p.result = qmttags::ParsePhp(text, options);
@@ -179,7 +185,7 @@ bool Emit(const Parsed &p, const std::string &shownName, qmttags::DefinitionLimi
     const qmttags::ParseResult &r = p.result;
     for (const qmttags::Tag &tag : r.tags)
         if (limit.Admit(tag))
-            out.Line(qmttags::FormatTag(tag, shownName));
+            out.Tag(tag, shownName);
     if (!r.ok) {
         out.Flush();
         std::fprintf(stderr, "%s\n",

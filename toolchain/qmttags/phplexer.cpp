@@ -102,9 +102,24 @@ private:
 
     void Advance(size_t n)
     {
-        for (size_t i = 0; i < n && pos < s.size(); ++i, ++pos)
-            if (s[pos] == '\n')
-                ++line;
+        const size_t end = n < s.size() - pos ? pos + n : s.size();
+        if (n < 16) { // operators and escapes: a call to memchr costs more than the bytes
+            for (; pos < end; ++pos)
+                line += s[pos] == '\n';
+            return;
+        }
+        const char *p = s.data() + pos;
+        const char *const stop = s.data() + end;
+        while ((p = static_cast<const char *>(std::memchr(p, '\n', size_t(stop - p))))) {
+            ++line;
+            ++p;
+        }
+        pos = end;
+    }
+
+    static bool IsBlank(unsigned char c)
+    {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
     }
 
     void Emit(TokKind kind, size_t start, int at)
@@ -149,8 +164,11 @@ private:
             const unsigned char c = (unsigned char)s[pos];
             const int at = line;
             const size_t start = pos;
-            if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') {
-                Advance(1);
+            if (IsBlank(c)) {
+                do {
+                    line += s[pos] == '\n';
+                    ++pos;
+                } while (pos < s.size() && IsBlank((unsigned char)s[pos]));
                 space = true;
                 continue;
             }
@@ -195,9 +213,9 @@ private:
                 continue;
             }
             if (c == '$' && pos + 1 < s.size() && IsNameStart((unsigned char)s[pos + 1])) {
-                Advance(1);
+                ++pos; // no name byte is a line feed
                 while (pos < s.size() && IsNameChar((unsigned char)s[pos]))
-                    Advance(1);
+                    ++pos;
                 Emit(TokKind::Variable, start, at);
                 continue;
             }
@@ -212,7 +230,7 @@ private:
             }
             if (c >= '0' && c <= '9') {
                 while (pos < s.size() && (IsNameChar((unsigned char)s[pos]) || s[pos] == '.'))
-                    Advance(1);
+                    ++pos;
                 Emit(TokKind::Number, start, at);
                 continue;
             }
@@ -264,7 +282,7 @@ private:
         while (pos < s.size() && s[pos] != '\n') {
             if (!nested && s[pos] == '?' && pos + 1 < s.size() && s[pos + 1] == '>')
                 break;
-            Advance(1);
+            ++pos;
         }
         space = true;
     }
@@ -272,12 +290,12 @@ private:
     void Name()
     {
         if (s[pos] == '\\')
-            Advance(1);
+            ++pos;
         for (;;) {
             while (pos < s.size() && IsNameChar((unsigned char)s[pos]))
-                Advance(1);
+                ++pos;
             if (pos + 1 < s.size() && s[pos] == '\\' && IsNameStart((unsigned char)s[pos + 1]))
-                Advance(1);
+                ++pos;
             else
                 return;
         }
@@ -310,17 +328,17 @@ private:
 
     bool Quoted(char quote)
     {
-        Advance(1);
+        ++pos;
         while (pos < s.size()) {
-            if (s[pos] == '\\') {
+            const char c = s[pos];
+            if (c == '\\') {
                 Advance(2);
                 continue;
             }
-            if (s[pos] == quote) {
-                Advance(1);
+            ++pos;
+            if (c == quote)
                 return true;
-            }
-            Advance(1);
+            line += c == '\n';
         }
         return false;
     }
@@ -352,7 +370,7 @@ private:
                 continue;
             }
             if (c == quote) {
-                Advance(1);
+                ++pos;
                 return true;
             }
             if ((c == '{' && pos + 1 < s.size() && s[pos + 1] == '$')
@@ -361,7 +379,8 @@ private:
                     return false;
                 continue;
             }
-            Advance(1);
+            line += c == '\n';
+            ++pos;
         }
         return false;
     }

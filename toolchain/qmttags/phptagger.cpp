@@ -11,9 +11,10 @@ namespace qmttags {
 
 std::string Lower(std::string_view s)
 {
+    // PHP folds names in ASCII only, as the C locale's tolower does, without its call per byte.
     std::string out(s);
     for (char &c : out)
-        c = char(std::tolower((unsigned char)c));
+        c = char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
     return out;
 }
 
@@ -53,7 +54,16 @@ void Flatten(std::string &s)
 
 void AppendNumber(std::string &out, int n)
 {
-    out += std::to_string(n);
+    char digits[12];
+    char *p = digits + sizeof digits;
+    unsigned u = n < 0 ? 0u - unsigned(n) : unsigned(n);
+    do {
+        *--p = char('0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (n < 0)
+        *--p = '-';
+    out.append(p, size_t(digits + sizeof digits - p));
 }
 
 void AppendField(std::string &out, const char *key, const std::string &value)
@@ -540,15 +550,27 @@ bool DefinitionLimit::Admit(const Tag &tag)
         return true;
     // Classes, functions and methods are named without regard to case in PHP.
     const bool folded = tag.kind == 'c' || tag.kind == 'f' || tag.kind == 'm';
-    std::string key(1, tag.kind);
-    key += '\t';
-    key += Lower(tag.ns);
-    key += '\t';
+    const auto append = [this](const std::string &part, bool fold) {
+        const size_t from = m_key.size();
+        m_key += part;
+        if (fold)
+            for (size_t i = from; i < m_key.size(); ++i)
+                if (m_key[i] >= 'A' && m_key[i] <= 'Z')
+                    m_key[i] = char(m_key[i] + ('a' - 'A'));
+    };
+    m_key.assign(1, tag.kind);
+    m_key += '\t';
+    append(tag.ns, true);
+    m_key += '\t';
     if (!tag.inherits)
-        key += Lower(tag.scope); // a class's scope is its parent, which is no part of its name
-    key += '\t';
-    key += folded ? Lower(tag.name) : tag.name;
-    return ++m_counts[key] <= m_limit;
+        append(tag.scope, true); // a class's scope is its parent, which is no part of its name
+    m_key += '\t';
+    append(tag.name, folded);
+    const auto it = m_counts.find(m_key);
+    if (it != m_counts.end())
+        return ++it->second <= m_limit;
+    m_counts.emplace(m_key, 1);
+    return 1 <= m_limit;
 }
 
 ParseResult ParsePhp(std::string_view source, const TagOptions &options)
@@ -584,6 +606,12 @@ std::string FormatTag(const Tag &tag, std::string_view file)
 {
     std::string out;
     out.reserve(64 + tag.name.size() + file.size() + tag.params.size() + tag.summary.size());
+    AppendTag(out, tag, file);
+    return out;
+}
+
+void AppendTag(std::string &out, const Tag &tag, std::string_view file)
+{
     out += tag.name;
     out += '\t';
     out += file;
@@ -606,7 +634,6 @@ std::string FormatTag(const Tag &tag, std::string_view file)
         AppendNumber(out, tag.endLine);
     }
     AppendField(out, "summary", tag.summary);
-    return out;
 }
 
 std::string FormatError(std::string_view file, int line, std::string_view message)

@@ -57,12 +57,15 @@ public:
 private:
     int m_limit;
     std::unordered_map<std::string, int> m_counts;
+    std::string m_key; // the key being made, kept for its memory
 };
 
 ParseResult ParsePhp(std::string_view source, const TagOptions &options = {});
 
 // One tag line: name TAB file TAB line ;" TAB kind, then the attributes.
 std::string FormatTag(const Tag &tag, std::string_view file);
+// The same line appended to out, without its line feed.
+void AppendTag(std::string &out, const Tag &tag, std::string_view file);
 // The diagnostic line the IDE recognises: file:line: message -- near line N
 std::string FormatError(std::string_view file, int line, std::string_view message);
 

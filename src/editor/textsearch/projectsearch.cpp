@@ -12,6 +12,7 @@
 #include <QStringDecoder>
 #include <QThread>
 #include <QUtf8StringView>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cerrno>
@@ -87,38 +88,64 @@ void AppendLineHits(QByteArrayView doc, const QList<TDocMatch> &matches, int fil
     const auto cut = [&](qsizetype pos, qsizetype low) {
         return latin1 ? pos : CharStart(doc, pos, low);
     };
-    const QString dots = QStringLiteral("...");
     QString text;
-    QList<QPair<int, int>> marks;
-    qsizetype at = -1; // the end of the last match shown
-    for (const TDocMatch &m : matches) {
-        qsizetype from;
-        if (at < 0) {
-            from = lineFrom;
-            if (m.start - lineFrom > context) {
-                from = cut(m.start - context, lineFrom);
-                text += dots;
+    QVarLengthArray<QPair<int, int>, 8> marks; // most lines hold a match or two
+    if (lineTo - lineFrom <= context) {
+        // Shown whole: decoded once, the marks counted in UTF-16 units from the bytes.
+        text = Decode(doc.sliced(lineFrom, lineTo - lineFrom), latin1);
+        const bool bytesAreUnits = text.size() == lineTo - lineFrom;
+        const auto units = [&](qsizetype from, qsizetype to) {
+            if (bytesAreUnits)
+                return int(to - from);
+            int n = 0;
+            for (qsizetype i = from; i < to; ++i) {
+                const auto c = static_cast<unsigned char>(doc[i]);
+                n += (c & 0xC0) != 0x80; // a lead byte or ASCII: one unit
+                n += c >= 0xF0;          // four bytes: a surrogate pair
             }
-        } else if (m.start - at > 2 * context) {
+            return n;
+        };
+        qsizetype at = lineFrom;
+        int unit = 0;
+        for (const TDocMatch &m : matches) {
+            unit += units(at, m.start);
+            const int length = units(m.start, m.end);
+            marks.append({unit, length});
+            unit += length;
+            at = m.end;
+        }
+    } else {
+        const QString dots = QStringLiteral("...");
+        qsizetype at = -1; // the end of the last match shown
+        for (const TDocMatch &m : matches) {
+            qsizetype from;
+            if (at < 0) {
+                from = lineFrom;
+                if (m.start - lineFrom > context) {
+                    from = cut(m.start - context, lineFrom);
+                    text += dots;
+                }
+            } else if (m.start - at > 2 * context) {
+                const qsizetype to = cut(at + context, at);
+                text += Decode(doc.sliced(at, to - at), latin1);
+                text += dots;
+                from = cut(m.start - context, to);
+            } else {
+                from = at;
+            }
+            text += Decode(doc.sliced(from, m.start - from), latin1);
+            const QString found = Decode(doc.sliced(m.start, m.end - m.start), latin1);
+            marks.append({int(text.size()), int(found.size())});
+            text += found;
+            at = m.end;
+        }
+        if (lineTo - at > context) {
             const qsizetype to = cut(at + context, at);
             text += Decode(doc.sliced(at, to - at), latin1);
             text += dots;
-            from = cut(m.start - context, to);
         } else {
-            from = at;
+            text += Decode(doc.sliced(at, lineTo - at), latin1);
         }
-        text += Decode(doc.sliced(from, m.start - from), latin1);
-        const QString found = Decode(doc.sliced(m.start, m.end - m.start), latin1);
-        marks.append({int(text.size()), int(found.size())});
-        text += found;
-        at = m.end;
-    }
-    if (lineTo - at > context) {
-        const qsizetype to = cut(at + context, at);
-        text += Decode(doc.sliced(at, to - at), latin1);
-        text += dots;
-    } else {
-        text += Decode(doc.sliced(at, lineTo - at), latin1);
     }
     for (qsizetype i = 0; i < matches.size(); ++i) {
         const TDocMatch &m = matches.at(i);
@@ -400,7 +427,7 @@ QList<TSearchHit> SearchDocument(const TTextMatcher &matcher, QByteArrayView doc
             line.clear();
         }
         line.append(m);
-        line.last().regex = nullptr; // only valid during the visit
+        line.last().groups = nullptr; // only valid during the visit
         return true;
     });
     if (!line.isEmpty())

@@ -1,7 +1,12 @@
 // The matcher: plain texts are found in the bytes themselves (lines are counted only up to a
-// hit), regular expressions run over the decoded text once and then line by line where they
-// matched, so that no match crosses a line break.
+// hit), regular expressions run over the whole text once and then over the rest of each line
+// where they matched, so that no match crosses a line break. In UTF-8 they run on the bytes
+// with PCRE2's 8-bit library (the engine behind QRegularExpression, with the same options);
+// 8-bit text is decoded byte by byte and searched with QRegularExpression.
 #include "textmatcher.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
 
 #include <QStringDecoder>
 #include <QUtf8StringView>
@@ -37,14 +42,18 @@ qsizetype CountLineFeeds(const char *from, const char *to, bool &sawCR)
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
     __m128i anyCR = _mm_setzero_si128();
-    for (; to - from >= 16; from += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
-        // Few bits are set: clearing them one by one beats a popcount call on x86-64's
-        // base instruction set.
-        for (unsigned bits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))); bits;
-             bits &= bits - 1)
-            ++n;
-        anyCR = _mm_or_si128(anyCR, _mm_cmpeq_epi8(v, cr));
+    const __m128i zero = _mm_setzero_si128();
+    while (to - from >= 16) {
+        // Each byte lane counts its line feeds (a match is -1, subtracted) for up to 255
+        // blocks, then the lanes are summed: no per-bit work however dense the lines are.
+        __m128i lanes = zero;
+        for (int block = 0; block < 255 && to - from >= 16; ++block, from += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(v, lf));
+            anyCR = _mm_or_si128(anyCR, _mm_cmpeq_epi8(v, cr));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, zero);
+        n += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
     }
     sawCR = _mm_movemask_epi8(anyCR) != 0;
 #endif
@@ -184,7 +193,38 @@ qsizetype Utf8Length(QStringView s, bool latin1)
     return n;
 }
 
+// What one thread needs to run compiled expressions: the JIT's stack grows as
+// QRegularExpression lets it (up to 512 KiB) before a match gives up.
+class TMatchContext
+{
+public:
+    TMatchContext()
+        : m_stack(pcre2_jit_stack_create(32 * 1024, 512 * 1024, nullptr)),
+          m_context(pcre2_match_context_create(nullptr))
+    {
+        if (m_stack && m_context)
+            pcre2_jit_stack_assign(m_context, nullptr, m_stack);
+    }
+    ~TMatchContext()
+    {
+        pcre2_match_context_free(m_context);
+        pcre2_jit_stack_free(m_stack);
+    }
+    TMatchContext(const TMatchContext &) = delete;
+    TMatchContext &operator=(const TMatchContext &) = delete;
+    pcre2_match_context *Get() const { return m_context; }
+
+private:
+    pcre2_jit_stack *m_stack;
+    pcre2_match_context *m_context;
+};
+
 } // namespace
+
+struct TTextMatcher::TCompiled {
+    pcre2_code *code = nullptr;
+    ~TCompiled() { pcre2_code_free(code); }
+};
 
 TTextMatcher::TTextMatcher(const TTextQuery &query) : m_query(query)
 {
@@ -225,6 +265,21 @@ TTextMatcher::TTextMatcher(const TTextQuery &query) : m_query(query)
     }
     m_regex.optimize();
     m_valid = true;
+    // The same pattern and options as QRegularExpression gives PCRE2 (it adds UTF itself);
+    // invalid UTF-8 is never reached here, and is a mismatch rather than an error if it were.
+    const QByteArray utf8 = pattern.toUtf8();
+    uint32_t flags = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_MULTILINE;
+    if (!query.caseSensitive)
+        flags |= PCRE2_CASELESS;
+    int error = 0;
+    PCRE2_SIZE errorOffset = 0;
+    pcre2_code *code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(utf8.constData()),
+                                     PCRE2_SIZE(utf8.size()), flags, &error, &errorOffset, nullptr);
+    if (code) {
+        pcre2_jit_compile(code, PCRE2_JIT_COMPLETE); // without JIT it is only slower
+        m_bytes = std::make_unique<TCompiled>();
+        m_bytes->code = code;
+    }
 }
 
 TTextMatcher::~TTextMatcher() = default;
@@ -234,7 +289,9 @@ void TTextMatcher::FindAll(QByteArrayView doc,
 {
     if (!m_valid || doc.isEmpty())
         return;
-    if (m_useRegex)
+    if (m_useRegex && m_bytes && QUtf8StringView(doc).isValidUtf8())
+        FindRegexUtf8(doc, visit);
+    else if (m_useRegex)
         FindRegex(doc, visit);
     else
         FindPlain(doc, visit);
@@ -345,7 +402,8 @@ void TTextMatcher::FindRegex(QByteArrayView doc,
             dm.start = lb;
             dm.end = lb + Utf8Length(line.mid(lu, m.capturedLength()), latin1);
             dm.latin1 = latin1;
-            dm.regex = &m;
+            const TGroupText groups = [&m](int n) { return m.captured(n); };
+            dm.groups = &groups;
             return visit(dm);
         };
         // The match that found the line is its first one when it stays inside the line; the
@@ -375,10 +433,106 @@ void TTextMatcher::FindRegex(QByteArrayView doc,
     }
 }
 
+void TTextMatcher::FindRegexUtf8(QByteArrayView doc,
+                                 const std::function<bool(const TDocMatch &)> &visit) const
+{
+    thread_local const TMatchContext context;
+    pcre2_code *code = m_bytes->code;
+    const std::unique_ptr<pcre2_match_data, void (*)(pcre2_match_data *)> data(
+        pcre2_match_data_create_from_pattern(code, nullptr), pcre2_match_data_free);
+    if (!data)
+        return;
+    const PCRE2_SIZE *ov = pcre2_get_ovector_pointer(data.get());
+    const uint32_t pairs = pcre2_get_ovector_count(data.get());
+    // No pattern sees a byte order mark at the start, though it belongs to the first line.
+    const qsizetype bom = doc.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const char *text = doc.data() + bom;
+    const qsizetype size = doc.size() - bom;
+    const auto subject = [](const char *p) { return reinterpret_cast<PCRE2_SPTR>(p); };
+    const auto isBreak = [text](qsizetype i) { return text[i] == '\n' || text[i] == '\r'; };
+    // Group n of the last match, made over the subject at base.
+    const char *base = text;
+    const TGroupText groups = [&](int n) {
+        if (n < 0 || uint32_t(n) >= pairs || ov[2 * n] == PCRE2_UNSET)
+            return QString();
+        return QString::fromUtf8(base + ov[2 * n], qsizetype(ov[2 * n + 1] - ov[2 * n]));
+    };
+    TLineLocator lines(doc);
+    qsizetype from = 0;
+    while (from <= size) {
+        base = text;
+        if (pcre2_match(code, subject(text), PCRE2_SIZE(size), PCRE2_SIZE(from), 0, data.get(),
+                        context.Get()) < 0)
+            return;
+        const qsizetype s = qsizetype(ov[0]);
+        const qsizetype e = qsizetype(ov[1]);
+        qsizetype lineStart = s;
+        while (lineStart > from && !isBreak(lineStart - 1))
+            --lineStart;
+        // An empty last line after a final break holds no text worth reporting.
+        if (s == size && lineStart == size && size > 0)
+            return;
+        qsizetype lineEnd = s;
+        while (lineEnd < size && !isBreak(lineEnd))
+            ++lineEnd;
+        const qsizetype textStartByte = lineStart + bom;
+        const qsizetype lineStartByte = lineStart == 0 ? 0 : textStartByte;
+        lines.Seek(lineStartByte);
+        const auto report = [&](qsizetype start, qsizetype end) {
+            TDocMatch dm;
+            dm.line = lines.Line();
+            dm.lineStart = lineStartByte;
+            dm.lineEnd = lineEnd + bom;
+            dm.start = textStartByte + start;
+            dm.end = textStartByte + end;
+            dm.groups = &groups;
+            return visit(dm);
+        };
+        // The match that found the line is its first one when it stays inside the line; the
+        // line alone is matched for the matches after it, from where it ends, stepping over
+        // empty matches as QRegularExpression's global match does. An empty first match, or
+        // one running past the line, has the whole line matched on its own.
+        qsizetype at = 0;
+        if (e > s && e <= lineEnd) {
+            if (!report(s - lineStart, e - lineStart))
+                return;
+            at = e - lineStart;
+        }
+        const char *line = text + lineStart;
+        const qsizetype length = lineEnd - lineStart;
+        bool afterEmpty = false;
+        base = line;
+        while (at <= length) {
+            int rc = pcre2_match(code, subject(line), PCRE2_SIZE(length), PCRE2_SIZE(at),
+                                 afterEmpty ? PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED : 0,
+                                 data.get(), context.Get());
+            if (rc == PCRE2_ERROR_NOMATCH && afterEmpty) {
+                ++at; // one character on, over its continuation bytes
+                while (at < length && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80)
+                    ++at;
+                if (at > length)
+                    break;
+                rc = pcre2_match(code, subject(line), PCRE2_SIZE(length), PCRE2_SIZE(at), 0,
+                                 data.get(), context.Get());
+            }
+            if (rc < 0)
+                break;
+            if (!report(qsizetype(ov[0]), qsizetype(ov[1])))
+                return;
+            afterEmpty = ov[0] == ov[1];
+            at = qsizetype(ov[1]);
+        }
+        if (lineEnd >= size)
+            return;
+        from = lineEnd +
+               (text[lineEnd] == '\r' && lineEnd + 1 < size && text[lineEnd + 1] == '\n' ? 2 : 1);
+    }
+}
+
 QByteArray TTextMatcher::Replacement(const TDocMatch &match, const QString &replaceText) const
 {
-    const QString text = match.regex && m_query.regularExpression
-                             ? TextSearch::ExpandReplacement(*match.regex, replaceText)
+    const QString text = match.groups && m_query.regularExpression
+                             ? TextSearch::ExpandReplacement(*match.groups, replaceText)
                              : replaceText;
     return match.latin1 ? text.toLatin1() : text.toUtf8();
 }
@@ -461,6 +615,11 @@ QString LinePattern(const QString &pattern)
 
 QString ExpandReplacement(const QRegularExpressionMatch &match, const QString &replacement)
 {
+    return ExpandReplacement([&match](int n) { return match.captured(n); }, replacement);
+}
+
+QString ExpandReplacement(const TGroupText &group, const QString &replacement)
+{
     QString out;
     for (qsizetype i = 0; i < replacement.size(); ++i) {
         const QChar c = replacement.at(i);
@@ -471,7 +630,7 @@ QString ExpandReplacement(const QRegularExpressionMatch &match, const QString &r
                                            : n;
         } else if (c == QLatin1Char('$') && i + 1 < replacement.size() &&
                    replacement.at(i + 1).isDigit()) {
-            out += match.captured(replacement.at(++i).digitValue());
+            out += group(replacement.at(++i).digitValue());
         } else if (c == QLatin1Char('$') && i + 1 < replacement.size() &&
                    replacement.at(i + 1) == QLatin1Char('{')) {
             const qsizetype close = replacement.indexOf(QLatin1Char('}'), i + 2);
@@ -481,7 +640,7 @@ QString ExpandReplacement(const QRegularExpressionMatch &match, const QString &r
                 out += c;
                 continue;
             }
-            out += match.captured(n);
+            out += group(n);
             i = close;
         } else {
             out += c;

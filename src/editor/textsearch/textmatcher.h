@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 struct TTextQuery {
     QString text;
@@ -19,6 +20,9 @@ struct TTextQuery {
     bool regularExpression = false;
 };
 
+// The text of group n of an expression's match (null when the group took no part).
+using TGroupText = std::function<QString(int)>;
+
 // One occurrence, in bytes of the document.
 struct TDocMatch {
     int line = 0;            // 0-based
@@ -26,7 +30,7 @@ struct TDocMatch {
     qsizetype lineEnd = 0;   // the byte after the line's text, before its break
     qsizetype start = 0, end = 0;
     bool latin1 = false; // the document is not UTF-8 and was read byte by byte
-    const QRegularExpressionMatch *regex = nullptr; // only during the visit
+    const TGroupText *groups = nullptr; // expressions only, and only during the visit
 };
 
 // A change of the document: the bytes start..end become bytes.
@@ -58,6 +62,10 @@ public:
 private:
     void FindPlain(QByteArrayView doc, const std::function<bool(const TDocMatch &)> &visit) const;
     void FindRegex(QByteArrayView doc, const std::function<bool(const TDocMatch &)> &visit) const;
+    void FindRegexUtf8(QByteArrayView doc,
+                       const std::function<bool(const TDocMatch &)> &visit) const;
+
+    struct TCompiled; // the expression for UTF-8 bytes, when it compiled
 
     TTextQuery m_query;
     bool m_valid = false;
@@ -68,6 +76,7 @@ private:
     bool m_hasNeedle8 = false;
     bool m_asciiNeedle = true;
     QRegularExpression m_regex; // regular expression, or a plain text that needs Unicode case
+    std::unique_ptr<TCompiled> m_bytes;
 };
 
 namespace TextSearch
@@ -76,6 +85,7 @@ namespace TextSearch
 // The replacement of a regular-expression match: $0..$9 and ${n} insert groups, a backslash
 // takes the next character literally (\n and \t are a line break and a tab).
 QString ExpandReplacement(const QRegularExpressionMatch &match, const QString &replacement);
+QString ExpandReplacement(const TGroupText &group, const QString &replacement);
 // The text an expression runs over: a document that is not UTF-8 is read byte by byte
 // (latin1); otherwise a byte order mark at its start is left out (bomBytes tells its size) and
 // every other byte decoded, so that the UTF-8 length of any stretch of the text is its bytes.
