@@ -312,7 +312,8 @@ void TMainForm::endRestore()
     ++m_openSerial;
     const IEditorPtr front = m_restoreFront.lock();
     m_restoreFront.reset();
-    if (front && front != AppSlots::ActiveEditor) {
+    // Brought forward even when it is the active editor already: its page may not be shown.
+    if (front) {
         if (started)
             front->Activate();
         else

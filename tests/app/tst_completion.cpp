@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QListView>
+#include <QTabWidget>
 #include <QThreadPool>
 #include <QTreeWidget>
 #include <QtTest>
@@ -321,6 +322,9 @@ void TestCompletion::openingInPieces()
     // The last editor back comes forward, unless the user brought one forward meanwhile.
     QVERIFY(AppSlots::ActiveEditor);
     QCOMPARE(AppSlots::ActiveEditor->GetFilePath(), front);
+    QVERIFY(f.form->editorPage->currentWidget());
+    QVERIFY(f.form->editorPage->currentWidget()->isAncestorOf(
+        AppSlots::ActiveEditor->GetEditControl())); // its page is the one shown
     QVERIFY(f.form->statusPanels[4]->text().isEmpty()); // "Opening Project: ..." gone
     TTagResults r;
     QVERIFY(f.Store()->Find("Cart", {tagClass}, r));
