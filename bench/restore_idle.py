@@ -4,11 +4,14 @@
 # a quiet spell, the longest stretch its GUI thread ran (or waited for a core) without a
 # break, and how many runs of the tags tool it started. Medians over several starts.
 #
-#   bench/restore_idle.py [--runs N] [--no-debugger] [--no-live-check] IDE PROJECT SETTINGS_DIR
+#   bench/restore_idle.py [--runs N] [--no-debugger] [--no-live-check] [--no-project-check]
+#                         IDE PROJECT SETTINGS_DIR
 #
 # SETTINGS_DIR holds qmtFE.ini (its tool paths pointing at the build); a copy is used, so the
-# switches change nothing there.
-import argparse, os, shutil, signal, statistics, subprocess, sys, tempfile, time
+# switches change nothing there. --no-project-check names a compiler that is not there, so the
+# check of every project file that follows an opening cannot start (it would keep the IDE busy
+# for a minute on a large project).
+import argparse, os, re, shutil, signal, statistics, subprocess, sys, tempfile, time
 
 QUIET_S = 1.5   # a spell this long without processor use ends a start
 SAMPLE_S = 0.005
@@ -43,7 +46,7 @@ def thread_ns(pid):
         return 0
 
 
-def settings_copy(src, no_debugger, no_live_check):
+def settings_copy(src, no_debugger, no_live_check, no_project_check=False):
     dst = tempfile.mkdtemp(prefix='restore-idle-')
     for name in os.listdir(src):
         if os.path.isfile(os.path.join(src, name)):
@@ -54,6 +57,8 @@ def settings_copy(src, no_debugger, no_live_check):
         text = text.replace('debuggerEnabled=1', 'debuggerEnabled=0')
     if no_live_check:
         text = text.replace('[EditorOptions]\n', '[EditorOptions]\nLiveCheckDelay=0\n', 1)
+    if no_project_check:
+        text = re.sub(r'(?m)^qmtBinary=.*$', 'qmtBinary=/nonexistent/qmt', text)
     open(ini, 'w', encoding='latin-1').write(text)
     return dst
 
@@ -117,11 +122,12 @@ def main():
     ap.add_argument('--runs', type=int, default=3)
     ap.add_argument('--no-debugger', action='store_true')
     ap.add_argument('--no-live-check', action='store_true')
+    ap.add_argument('--no-project-check', action='store_true')
     ap.add_argument('ide')
     ap.add_argument('project')
     ap.add_argument('settings')
     a = ap.parse_args()
-    root = settings_copy(a.settings, a.no_debugger, a.no_live_check)
+    root = settings_copy(a.settings, a.no_debugger, a.no_live_check, a.no_project_check)
     try:
         results = [one_start(a.ide, a.project, root) for _ in range(a.runs)]
     finally:

@@ -64,9 +64,17 @@ void TAppTagging::AttachProject(TProjectProp *project)
     project->SetTaggingRun(&m_projectRun);
 }
 
-TTagManager *TAppTagging::ProjectStore(TProjectProp *project)
+TTagManager *TAppTagging::ProjectStoreNoWait(TProjectProp *project)
 {
     return project ? static_cast<TTagManager *>(project->projectTags.get()) : nullptr;
+}
+
+TTagManager *TAppTagging::ProjectStore(TProjectProp *project)
+{
+    TTagManager *store = ProjectStoreNoWait(project);
+    if (store)
+        store->WaitForLoad();
+    return store;
 }
 
 TTagManager *TAppTagging::CreateTagStore()

@@ -19,7 +19,10 @@ public:
 
     // Gives the project its store and its whole-project run.
     void AttachProject(TProjectProp *project);
+    // The project's store as a reader needs it: a tag file still loading is waited for.
     static TTagManager *ProjectStore(TProjectProp *project);
+    // The store object itself, whatever it holds yet (for telling it apart from others).
+    static TTagManager *ProjectStoreNoWait(TProjectProp *project);
 
     TTagManager *CreateTagStore() override;
     void FreeTagStore(TTagManager *store) override;

@@ -153,6 +153,12 @@ public:
     IEditorPtr openOrActivateFile(const QString &fileName, bool readOnly = false);
     IEditorPtr DoCreateEditor();
     void doOpenProject(const QString &fileName);
+    // Opening a project returns to the event loop between its pieces: the tag file loads on
+    // another thread, the Code page is built once it is in, and the editors the project had
+    // open come back one per pass. True until the last of them is back.
+    bool ProjectOpening() const { return m_restoring; }
+    // Does what is left of an opening now, waiting for the tag file if it is still loading.
+    void FinishOpening();
     // False when an editor stayed modified (Cancel, or a save that failed): the project stays.
     bool closeProject();
     void newProject();
@@ -320,6 +326,26 @@ private:
     bool m_startingUp = false;
     // The last editor opened before start-up ended: activated once, at its end.
     std::weak_ptr<IEditor> m_startupEditor;
+    // The opening under way (mainformproject.cpp): its number, whether its tags are still
+    // loading, the files still to reopen, and the editor to bring forward at its end (the
+    // last one reopened, or one the user opened meanwhile).
+    quint64 m_openSerial = 0;
+    bool m_restoring = false;
+    bool m_tagsPending = false;
+    bool m_inRestoreStep = false;
+    bool m_userChoseFront = false;
+    QStringList m_restorePending;
+    std::weak_ptr<IEditor> m_restoreFront;
+    std::shared_ptr<void> m_restoreBatch; // the File page rebuilt once, at the end
+    void beginRestore(const QStringList &files);
+    void scheduleRestoreStep();
+    void restoreStep();
+    void tagsArrived();
+    void endRestore();
+    // Stops an opening; returns the files it had still to reopen.
+    QStringList abandonRestore();
+    // Where an editor just opened goes: forward now, or at the end of start-up or an opening.
+    void placeOpenedEditor(const IEditorPtr &editor);
     TArgForm *m_argForm = nullptr;
     TprojErrorForm *m_projErrorForm = nullptr;
     TBuildLexer *m_buildLexer = nullptr;

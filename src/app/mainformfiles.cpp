@@ -101,10 +101,7 @@ IEditorPtr TMainForm::openOrActivateFile(const QString &fileName, bool readOnly)
     if (!editor)
         return nullptr;
     editor->OpenFile(baseDir.isEmpty() ? fullPath : name, baseDir, readOnly);
-    if (started)
-        editor->Activate();
-    else
-        m_startupEditor = editor;
+    placeOpenedEditor(editor);
     const int line = m_ctx.project->GetFileLine(fullPath);
     if (line > 0)
         editor->GotoLine(line);
@@ -229,7 +226,11 @@ void TMainForm::doOpenProject(const QString &path)
     if (!closeOpenProjectFirst(QStringLiteral("Close all files and open a new project?")))
         return;
     setStatusMessage(QStringLiteral("Opening Project: ") + QFileInfo(path).fileName());
+    // An unchanged tag file is read on another thread while the rest of the opening goes on.
+    m_ctx.project->backgroundTagLoad = true;
+    m_ctx.project->OnTagsLoaded = [this] { tagsArrived(); };
     const bool opened = m_ctx.project->OpenProject(path);
+    m_tagsPending = m_ctx.project->TagsLoading();
     if (!opened && !m_ctx.project->isOpen) {
         // The project refused the file and said why; nothing further applies to it.
         setStatusMessage(QString());
@@ -258,21 +259,16 @@ void TMainForm::doOpenProject(const QString &path)
     m_argForm->SetGetRows(m_ctx.project->getargs);
     m_argForm->SetPostRows(m_ctx.project->postargs);
     maintainProjectFiles();
-    maintainProjectTags();
+    if (!m_tagsPending) // else once the tags are in
+        maintainProjectTags();
     updateCaption();
     maybeShowProjectErrors();
     ensureDebugSession();
     if (!m_ctx.project->CanDebug())
         maybeShowTip(QString::fromLatin1(Tips::DebugUnavail));
-    // The files open when the project was closed come back at their lines.
-    const TTagNavigators::TBatch tagPages(*m_tagNavigators);
-    for (const QString &name : m_ctx.project->openFiles.Keys()) {
-        if (IEditorPtr e = openOrActivateFile(name))
-            e->GotoLine(m_ctx.project->GetFileLineOrDefault(name));
-    }
-    if (m_liveChecks)
-        m_liveChecks->CheckProject();
-    setStatusMessage(QString());
+    // The files open when the project was closed come back at their lines, one per pass of
+    // the event loop once the tags are in; the status text goes when the last is back.
+    beginRestore(m_ctx.project->openFiles.Keys());
 }
 
 void TMainForm::maybeShowProjectErrors()
@@ -306,8 +302,12 @@ void TMainForm::maintainProjectFiles()
 
 bool TMainForm::closeProject()
 {
-    // Which files were open, and where, is kept with the project.
+    // Which files were open, and where, is kept with the project; those an opening had still
+    // to bring back among them.
+    const QStringList notBack = abandonRestore();
     m_ctx.project->ClearOpenFiles();
+    for (const QString &name : notBack)
+        m_ctx.project->SetOpenFile(name, 1);
     if (AppSlots::EditorFactory) {
         for (int i = AppSlots::EditorFactory->GetEditorCount() - 1; i >= 0; --i) {
             IEditorPtr e = AppSlots::EditorFactory->GetEditor(i);
@@ -325,8 +325,11 @@ bool TMainForm::closeProject()
     if (AppSlots::EditorFactory) {
         for (int i = 0; i < AppSlots::EditorFactory->GetEditorCount(); ++i) {
             IEditorPtr e = AppSlots::EditorFactory->GetEditor(i);
-            if (e && e->IsModified())
+            if (e && e->IsModified()) {
+                if (!notBack.isEmpty()) // the project stays: the rest still comes back
+                    beginRestore(notBack);
                 return false;
+            }
         }
     }
     outputAreaClear();
@@ -336,7 +339,8 @@ bool TMainForm::closeProject()
         m_debug->releaseDebugSession();
     m_argForm->Clear();
     m_tagNavigators->removeProjectTags();
-    m_ctx.project->CloseProject();
+    m_ctx.project->CloseProject(); // a tag file still loading is dropped
+    m_tagsPending = false;
     if (m_liveChecks)
         m_liveChecks->ProjectClosed();
     maintainProjectFiles();

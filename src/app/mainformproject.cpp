@@ -1,7 +1,11 @@
-// The project commands as the commands module reaches them, their enabling rules, and the
-// hooks that the tags, debugger and workspace features fill.
+// The project commands as the commands module reaches them, their enabling rules, the hooks
+// that the tags, debugger and workspace features fill, and an opening's later pieces.
 #include "mainform.h"
 #include "workspace.h"
+
+#include "apptagging.h"
+#include "livechecks.h"
+#include "editor/editortabsheet.h"
 
 #include "completioncommands.h"
 #include "deploycommands.h"
@@ -17,6 +21,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTabWidget>
+#include <QTimer>
 
 bool TMainForm::ProjectOpen() const
 {
@@ -209,6 +215,137 @@ void TMainForm::loadWorkSpace()
 void TMainForm::saveWorkSpace()
 {
     m_workspace->saveWorkSpace();
+    // Files still to come back from an opening are as open as those already back.
+    if (m_restoring && m_ctx.project->isOpen && m_ctx.config->saveWorkspace)
+        for (const QString &name : std::as_const(m_restorePending))
+            m_ctx.project->SetOpenFile(name, 1);
+}
+
+void TMainForm::placeOpenedEditor(const IEditorPtr &editor)
+{
+    if (m_restoring) {
+        // Editors coming back are brought forward once, at the end; one the user opens
+        // meanwhile comes forward at once and stays in front.
+        if (!m_inRestoreStep) {
+            m_userChoseFront = true;
+            m_restoreFront = editor;
+            if (started)
+                editor->Activate();
+            else
+                m_startupEditor = editor;
+        } else if (!m_userChoseFront) {
+            m_restoreFront = editor;
+        }
+        return;
+    }
+    if (started)
+        editor->Activate();
+    else
+        m_startupEditor = editor;
+}
+
+void TMainForm::beginRestore(const QStringList &files)
+{
+    ++m_openSerial;
+    m_restoring = true;
+    m_userChoseFront = false;
+    m_restorePending = files;
+    m_restoreFront.reset();
+    if (!m_restoreBatch)
+        m_restoreBatch = std::make_shared<TTagNavigators::TBatch>(*m_tagNavigators);
+    scheduleRestoreStep();
+}
+
+void TMainForm::scheduleRestoreStep()
+{
+    QTimer::singleShot(0, this, [this, serial = m_openSerial] {
+        if (serial == m_openSerial)
+            restoreStep();
+    });
+}
+
+void TMainForm::tagsArrived()
+{
+    if (!m_tagsPending)
+        return;
+    m_tagsPending = false;
+    maintainProjectTags();
+    if (m_restoring)
+        scheduleRestoreStep();
+}
+
+void TMainForm::restoreStep()
+{
+    // The editors take their tags from the project's store, so they wait for it.
+    if (!m_restoring || m_tagsPending)
+        return;
+    if (m_restorePending.isEmpty()) {
+        endRestore();
+        return;
+    }
+    const QString name = m_restorePending.takeFirst();
+    // One the user opened meanwhile stays as the user left it.
+    if (AppSlots::EditorFactory
+        && AppSlots::EditorFactory->FindEditor(m_ctx.project->FullPath(name))) {
+        scheduleRestoreStep();
+        return;
+    }
+    IEditorPtr editor;
+    {
+        // The page does not come forward by itself: the front one is chosen at the end.
+        TEditorTabSheet::TBatch pages(editorPage);
+        m_inRestoreStep = true;
+        struct TReset {
+            bool &flag;
+            ~TReset() { flag = false; }
+        } reset{m_inRestoreStep};
+        editor = openOrActivateFile(name);
+    }
+    if (editor)
+        editor->GotoLine(m_ctx.project->GetFileLineOrDefault(name));
+    scheduleRestoreStep();
+}
+
+void TMainForm::endRestore()
+{
+    m_restoring = false;
+    ++m_openSerial;
+    const IEditorPtr front = m_restoreFront.lock();
+    m_restoreFront.reset();
+    // Brought forward even when it is the active editor already: its page may not be shown.
+    if (front) {
+        if (started)
+            front->Activate();
+        else
+            m_startupEditor = front;
+    }
+    m_restoreBatch.reset();
+    if (m_liveChecks)
+        m_liveChecks->CheckProject();
+    setStatusMessage(QString());
+}
+
+QStringList TMainForm::abandonRestore()
+{
+    if (!m_restoring)
+        return {};
+    const QStringList left = m_restorePending;
+    m_restoring = false;
+    ++m_openSerial;
+    m_restorePending.clear();
+    m_restoreFront.reset();
+    m_restoreBatch.reset();
+    return left;
+}
+
+void TMainForm::FinishOpening()
+{
+    if (m_tagsPending) {
+        TAppTagging::ProjectStore(m_ctx.project); // waits for the load and takes it in
+        tagsArrived();
+    }
+    while (m_restoring && !m_tagsPending)
+        restoreStep();
 }
 
 void TMainForm::RunGladeOn(const QString &file)

@@ -229,7 +229,8 @@ void TTagNavigators::maintainVendorTags()
 void TTagNavigators::removeProjectTags()
 {
     ++m_vendorDue;
-    if (TTagManager *store = ProjectStore())
+    // The entry goes by the store's identity; a load under way is not waited for.
+    if (TTagManager *store = TAppTagging::ProjectStoreNoWait(m_ctx.project))
         m_browser->RemoveStoreTree(*store);
     if (m_ctx.tagging) {
         m_ctx.tagging->DropVendorTags();

@@ -286,7 +286,7 @@ bool TProjectProp::TagProject(bool reload)
     return !errors;
 }
 
-bool TProjectProp::LoadTags()
+bool TProjectProp::LoadTags(bool background)
 {
     if (!m_config || !m_config->tagsEnabled)
         return false;
@@ -294,7 +294,14 @@ bool TProjectProp::LoadTags()
     if (FileExists(tags)) {
         if (projectTags) {
             projectTags->Clear();
-            projectTags->LoadTagFile(tags, projectDirectory);
+            // Linked projects' tags are appended after the project's own, so those wait.
+            if (background && linkedProjects.isEmpty())
+                projectTags->LoadTagFileInBackground(tags, projectDirectory, [this] {
+                    if (OnTagsLoaded)
+                        OnTagsLoaded();
+                });
+            else
+                projectTags->LoadTagFile(tags, projectDirectory);
         }
     } else {
         TagProject(false);
@@ -324,5 +331,5 @@ bool TProjectProp::TagRefreshOnOpen()
             }
         }
     }
-    return stale ? TagProject(true) : LoadTags();
+    return stale ? TagProject(true) : LoadTags(backgroundTagLoad);
 }

@@ -144,7 +144,10 @@ public:
     void WriteResourceScript();
     bool WriteMakeFile();
     bool TagProject(bool reload);
-    bool LoadTags();
+    // background: the tag file is read on another thread when the store can (and no linked
+    // project's tags follow it); OnTagsLoaded says when it is in.
+    bool LoadTags(bool background = false);
+    bool TagsLoading() const { return projectTags && projectTags->Loading(); }
 
     // Wiring to the tags subsystem, which sits above this library. The project owns its store;
     // the run is owned by whoever sets it (null restores the run that reports "no tool").
@@ -165,6 +168,10 @@ public:
     bool databaseOpen = false;
     std::function<void()> OnFilesChanged;
     std::function<void(const QString &oldMainFile)> OnMainFileChanged;
+    // Opening reads an unchanged tag file in the background (see LoadTags); this runs when
+    // it is in, never for a project closed before that.
+    bool backgroundTagLoad = false;
+    std::function<void()> OnTagsLoaded;
     TIntegerHash openFiles;
     QString mainFile;
     QString icon;

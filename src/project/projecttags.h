@@ -7,12 +7,24 @@
 
 #include <QString>
 
+#include <functional>
+
 class IProjectTagStore {
 public:
     virtual ~IProjectTagStore() = default;
     virtual void Clear() = 0;
     virtual void LoadTagFile(const QString &fileName, const QString &baseDir) = 0;
     virtual int Count() const = 0;
+    // A store that can read on another thread does so and calls arrived once it holds the
+    // file; one that cannot reads it at once.
+    virtual void LoadTagFileInBackground(const QString &fileName, const QString &baseDir,
+                                         std::function<void()> arrived)
+    {
+        LoadTagFile(fileName, baseDir);
+        if (arrived)
+            arrived();
+    }
+    virtual bool Loading() const { return false; }
 };
 
 class ITaggingRun {

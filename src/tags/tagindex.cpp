@@ -296,6 +296,7 @@ TTagManager::TRecord TTagManager::Import(const TTagManager &source, const TRecor
 
 void TTagManager::ReplaceFileTags(const QString &fileName, const TTagManager &source)
 {
+    Settle();
     Check(!fileName.isEmpty() && !IsRelativePath(fileName), "file name must be absolute");
     // What the file's tags now describe only a stamp set afterwards can tell.
     m_stamps.insert(fileName, TStamp());

@@ -5,11 +5,16 @@
 #include "common/progressdialog.h"
 #include "common/userdialogs.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -158,9 +163,39 @@ struct TTagManager::TParse {
     QString FileName(const QString &field) const;
 };
 
+struct TTagManager::TPendingLoad {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;                   // under mutex
+    std::unique_ptr<TTagManager> store;  // under mutex until done
+    QStringList messages;                // the worker's until done
+    // The rest belongs to the GUI thread: the store waiting for it (null once dropped).
+    TTagManager *owner = nullptr;
+    std::function<void()> arrived;
+};
+
 TTagManager::TTagManager()
 {
     Clear();
+}
+
+TTagManager::~TTagManager() = default;
+
+void TTagManager::TLoadSlot::Drop()
+{
+    if (!m_load)
+        return;
+    m_load->owner = nullptr;
+    m_load->arrived = nullptr;
+    m_load.reset();
+}
+
+void TTagManager::Say(const QString &text)
+{
+    if (m_deferredMessages)
+        m_deferredMessages->append(text);
+    else
+        Tell(text);
 }
 
 void TTagManager::Check(bool condition, const char *what) const
@@ -172,6 +207,7 @@ void TTagManager::Check(bool condition, const char *what) const
 
 void TTagManager::Clear()
 {
+    DropLoad();
     m_recs.clear();
     m_recs.shrink_to_fit();
     m_nameNext.clear();
@@ -197,6 +233,7 @@ void TTagManager::Clear()
 
 void TTagManager::SetFileStamp(const QString &fileName, qint64 size, qint64 modified)
 {
+    Settle();
     m_stamps.insert(fileName, {size, modified});
 }
 
@@ -226,6 +263,7 @@ bool TTagManager::FileError(const QString &fileName, TErrorData &error) const
 
 void TTagManager::CopyFileTags(const QString &fileName, const TTagManager &source)
 {
+    Settle();
     Check(!fileName.isEmpty() && !IsRelativePath(fileName), "file name must be absolute");
     const uint32_t fileId = source.m_text.Find(fileName);
     if (fileId == TTagStrings::None)
@@ -328,6 +366,7 @@ QString TTagManager::KeyAt(int position) const
 
 void TTagManager::LoadTagFile(const QString &fileName, const QString &baseDir)
 {
+    Settle();
     QFile file(fileName);
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return;
@@ -341,7 +380,8 @@ void TTagManager::LoadTagFile(const QString &fileName, const QString &baseDir)
     int lines = int(CountLineFeeds(data, size)) + 1;
     if (size == 0 || data[size - 1] == '\n')
         --lines;
-    IProgressDialog *progress = ProgressDialog();
+    // Another thread has no dialog to show.
+    IProgressDialog *progress = m_deferredMessages ? nullptr : ProgressDialog();
     if (progress && lines > ProgressThreshold && !progress->IsVisible()) {
         progress->SetCaption(QStringLiteral("Loading project tags: %1 ...")
                                  .arg(QFileInfo(fileName).fileName()));
@@ -395,7 +435,7 @@ void TTagManager::ParseBegin(TParse &parse, int lines, const QString &baseDir,
           "forced file name must be absolute");
     parse.baseDir = baseDir;
     parse.forcedFileName = forcedFileName;
-    IProgressDialog *progress = ProgressDialog();
+    IProgressDialog *progress = m_deferredMessages ? nullptr : ProgressDialog();
     if (progress && lines > ProgressThreshold && !progress->IsVisible()) {
         progress->SetCaption(QStringLiteral("Loading project tags..."));
         progress->Show();
@@ -409,6 +449,7 @@ void TTagManager::ParseBegin(TParse &parse, int lines, const QString &baseDir,
 void TTagManager::ParseTags(QStringList &lines, const QString &baseDir,
                             const QString &forcedFileName)
 {
+    Settle();
     TParse parse;
     ParseBegin(parse, int(lines.size()), baseDir, forcedFileName);
     for (int i = 0; i < lines.size(); ++i) {
@@ -431,7 +472,7 @@ void TTagManager::ParseEnd(TParse &parse)
     // Lines with a wrong field count are skipped and reported together at the end: a file
     // damaged throughout must not ask for one answer per line.
     if (parse.bad.count > 0)
-        Tell(parse.bad.Message());
+        Say(parse.bad.Message());
 }
 
 QString TTagManager::TParse::FileName(const QString &field) const
@@ -461,7 +502,7 @@ bool TTagManager::ParseLine(QStringView line, int lineNo, TParse &parse)
         return true;
     }
     auto stop = [&](const QString &message) {
-        Tell(message);
+        Say(message);
         Clear();
         if (parse.progress && parse.progress->IsVisible())
             parse.progress->Hide();
@@ -572,6 +613,7 @@ TTagManager::TRecord TTagManager::RecordOf(const TSourceTag &tag)
 
 void TTagManager::AddTag(const TSourceTag &tag)
 {
+    Settle();
     Check(!tag.FileName.isEmpty() && !IsRelativePath(tag.FileName),
           "tag file name must be absolute");
     AddTagAt(RecordOf(tag));
@@ -594,6 +636,7 @@ int TTagManager::AddTagAt(const TRecord &rec)
 
 void TTagManager::RemoveTag(int position)
 {
+    Settle();
     if (position < 0 || position >= m_count)
         return;
     m_freeSlots.enqueue(position);
@@ -606,4 +649,101 @@ bool TTagManager::IsTag(int position) const
 {
     return position >= 0 && position < m_count && m_recs[size_t(position)].kind != tagNone
         && m_recs[size_t(position)].kind != tagAny;
+}
+
+void TTagManager::LoadTagFileInBackground(const QString &fileName, const QString &baseDir,
+                                          std::function<void()> arrived)
+{
+    DropLoad();
+    auto state = std::make_shared<TPendingLoad>();
+    state->owner = this;
+    state->arrived = std::move(arrived);
+    m_pending.m_load = state;
+    const TFEConfig *config = m_config;
+    QThreadPool::globalInstance()->start([state, fileName, baseDir, config] {
+        auto store = std::make_unique<TTagManager>();
+        store->SetConfig(config);
+        QStringList messages;
+        store->m_deferredMessages = &messages;
+        try {
+            store->LoadTagFile(fileName, baseDir);
+        } catch (const Exception &e) {
+            store->Clear();
+            messages << e.message();
+        } catch (const std::exception &e) {
+            store->Clear();
+            messages << QString::fromLocal8Bit(e.what());
+        }
+        store->m_deferredMessages = nullptr;
+        {
+            const std::lock_guard<std::mutex> lock(state->mutex);
+            state->store = std::move(store);
+            state->messages = std::move(messages);
+            state->done = true;
+        }
+        state->ended.notify_all();
+        // The application waits for its pool's threads before it goes, so it is there.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [state] {
+                if (state->owner)
+                    state->owner->TakeLoad(false);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TTagManager::WaitForLoad()
+{
+    if (!m_pending)
+        return;
+    {
+        std::unique_lock<std::mutex> lock(m_pending->mutex);
+        m_pending->ended.wait(lock, [this] { return m_pending->done; });
+    }
+    TakeLoad(true);
+}
+
+void TTagManager::DropLoad()
+{
+    m_pending.Drop();
+}
+
+void TTagManager::TakeLoad(bool fromWait)
+{
+    const std::shared_ptr<TPendingLoad> state = std::move(m_pending.m_load);
+    if (!state)
+        return;
+    state->owner = nullptr;
+    std::function<void()> arrived = std::move(state->arrived);
+    TTagManager &from = *state->store;
+    const quint64 generation = std::max(m_generation, from.m_generation) + 1;
+    m_recs = std::move(from.m_recs);
+    m_nameNext = std::move(from.m_nameNext);
+    m_scopeNext = std::move(from.m_scopeNext);
+    m_count = from.m_count;
+    m_capacity = from.m_capacity;
+    m_freeSlots = std::move(from.m_freeSlots);
+    m_text = std::move(from.m_text);
+    m_files = std::move(from.m_files);
+    m_fileIds = std::move(from.m_fileIds);
+    m_keys = std::move(from.m_keys);
+    m_keysUsed = from.m_keysUsed;
+    m_parens = from.m_parens;
+    m_stamps = std::move(from.m_stamps);
+    m_loadedTagFiles = std::move(from.m_loadedTagFiles);
+    m_fileErrors = std::move(from.m_fileErrors);
+    m_indexValid = from.m_indexValid;
+    m_modifiers = from.m_modifiers;
+    m_generation = generation;
+    state->store.reset();
+    for (const QString &message : std::as_const(state->messages))
+        Tell(message);
+    if (!arrived)
+        return;
+    // Inside a query that waited, the caller's work comes first.
+    if (fromWait && QCoreApplication::instance())
+        QTimer::singleShot(0, QCoreApplication::instance(), arrived);
+    else
+        arrived();
 }

@@ -40,6 +40,10 @@ public:
     static constexpr int ProgressThreshold = 1000;
 
     TTagManager();
+    ~TTagManager() override;
+    // A copy holds the contents only; a load under way stays with the store that began it.
+    TTagManager(const TTagManager &) = default;
+    TTagManager &operator=(const TTagManager &) = default;
 
     // Settings the tagging runs read (tool path, tagging switch, PHP extensions); not owned.
     void SetConfig(const TFEConfig *config) { m_config = config; }
@@ -49,6 +53,15 @@ public:
     void Clear() override;
     void LoadTagFile(const QString &fileName, const QString &baseDir) override;
     int Count() const override { return m_count; }
+    // The file is read into a store of its own on another thread; this store keeps what it
+    // holds until that one is done, then takes its contents over on this thread (from the
+    // event loop, or in WaitForLoad) and arrived runs. Clear, another load or the store's end
+    // drop a load under way. Any change of the store waits for it first.
+    void LoadTagFileInBackground(const QString &fileName, const QString &baseDir,
+                                 std::function<void()> arrived) override;
+    bool Loading() const override { return bool(m_pending); }
+    // Takes in a background load now, waiting for it to end; arrived follows from the loop.
+    void WaitForLoad();
 
     void ParseTags(QStringList &lines, const QString &baseDir, const QString &forcedFileName);
     void AddTag(const TSourceTag &tag);
@@ -162,6 +175,19 @@ private:
     };
     // The state of one parse: the file of the previous line, the bad lines so far.
     struct TParse;
+    // A load on another thread, shared with it until it has ended.
+    struct TPendingLoad;
+
+    // Messages of a parse: shown, or kept for the thread that shows them.
+    void Say(const QString &text);
+    void DropLoad();
+    void TakeLoad(bool fromWait);
+    // A change waits for a background load, so that it applies to what was loaded.
+    void Settle()
+    {
+        if (m_pending)
+            WaitForLoad();
+    }
 
     int AppendSlot();
     void Check(bool condition, const char *what) const;
@@ -232,6 +258,24 @@ private:
     QHash<QString, TErrorData> m_fileErrors;
 
     const TFEConfig *m_config = nullptr;
+    // A load under way, never copied: an assignment drops the target's own.
+    class TLoadSlot {
+    public:
+        TLoadSlot() = default;
+        TLoadSlot(const TLoadSlot &) {}
+        TLoadSlot &operator=(const TLoadSlot &)
+        {
+            Drop();
+            return *this;
+        }
+        ~TLoadSlot() { Drop(); }
+        void Drop();
+        explicit operator bool() const { return m_load != nullptr; }
+        TPendingLoad *operator->() const { return m_load.get(); }
+        std::shared_ptr<TPendingLoad> m_load;
+    };
+    TLoadSlot m_pending;
+    QStringList *m_deferredMessages = nullptr; // set while loading on another thread
     bool m_indexValid = true; // false after AddTag or RemoveTag until the next rebuild
     // Whether any tag said "access" or "static": tag files written before the tool did are
     // listed without those filters.

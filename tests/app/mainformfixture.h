@@ -25,10 +25,12 @@ struct TMainFormFixture {
         form.reset();
         AppSlots::ClearAll();
     }
-    // The deferred start-up, as the first activation runs it.
+    // The deferred start-up, as the first activation runs it, with the opening of a project
+    // it began carried to its end (the event loop would bring the rest piece by piece).
     void Start()
     {
         form->show();
         form->ApplicationEventsActivate();
+        form->FinishOpening();
     }
 };

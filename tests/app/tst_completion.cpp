@@ -31,6 +31,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QListView>
+#include <QTabWidget>
+#include <QThreadPool>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -143,6 +145,8 @@ class TestCompletion : public QObject {
 private slots:
     void openingTagsTheProjectWithProgress();
     void filePageBuiltOnceForRestoredEditors();
+    void openingInPieces_data();
+    void openingInPieces();
     void editorsTakeCurrentTagsFromTheProject_data();
     void editorsTakeCurrentTagsFromTheProject();
     void memberLists_data();
@@ -221,6 +225,7 @@ void TestCompletion::filePageBuiltOnceForRestoredEditors()
     const QMetaObject::Connection counting =
         connect(files->model(), &QAbstractItemModel::modelReset, this, [&] { ++builds; });
     f.form->doOpenProject(db);
+    f.form->FinishOpening();
     disconnect(counting);
     QCOMPARE(builds, 1);
     QStringList tops;
@@ -232,6 +237,97 @@ void TestCompletion::filePageBuiltOnceForRestoredEditors()
     QVERIFY(files->currentItem());
     QCOMPARE(files->currentItem()->text(0), active);
     QVERIFY(files->currentItem()->isExpanded());
+}
+
+void TestCompletion::openingInPieces_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("left alone") << "nothing";
+    QTest::newRow("closed while its tags load") << "close";
+    QTest::newRow("parameter hint asked at once") << "hint";
+    QTest::newRow("declaration asked at once") << "declaration";
+}
+
+// Opening a project with its tag file returns before the tags are read (another thread reads
+// them) and before its editors are back (one per pass of the event loop once the tags are
+// in). What the user asks for meanwhile waits for the tags; a close drops them.
+void TestCompletion::openingInPieces()
+{
+    QFETCH(QString, meanwhile);
+    TFixture f;
+    f.form->config()->editorOptions.LiveCheckDelay = 0; // no checks of the editors' text
+    const QString db = f.Project();
+    f.form->doOpenProject(db); // tags the project: the tag file is written
+    f.form->FinishOpening();
+    for (const char *name : {"base.php", "cart.php", "other.php"})
+        QVERIFY(f.form->openOrActivateFile(f.dir + "/" + name));
+    QVERIFY(f.form->closeProject());
+    QTreeWidget *code = f.form->projectTagTree;
+    IEditorFactory &editors = *AppSlots::EditorFactory;
+
+    f.form->doOpenProject(db);
+    QVERIFY(f.form->ProjectOpening());
+    QVERIFY(f.form->project()->TagsLoading());
+    QCOMPARE(editors.GetEditorCount(), 0);
+    QCOMPARE(code->topLevelItemCount(), 1); // "Extensions" only, until the tags are in
+    QCOMPARE(f.form->windowTitle(), QStringLiteral("Quorvant Compiler Studio - shop"));
+    QString front = f.dir + "/" + f.form->project()->openFiles.Keys().last();
+    if (meanwhile == "close") {
+        QVERIFY(f.form->closeProject());
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(!f.form->ProjectOpening());
+        QCOMPARE(editors.GetEditorCount(), 0);
+        QCOMPARE(f.Store()->Count(), 0);
+        QCOMPARE(code->topLevelItemCount(), 1);
+        // The files that had not come back yet are still remembered as open.
+        f.form->doOpenProject(db);
+        f.form->FinishOpening();
+        QCOMPARE(editors.GetEditorCount(), 3);
+        return;
+    }
+    if (meanwhile == "hint") {
+        QsciScintilla *c = f.Edit("main.php", 4);
+        QVERIFY(c);
+        QTest::keyClicks(c, "helper(2, ");
+        QTest::keyClick(c, Qt::Key_Space, Qt::ControlModifier);
+        QCOMPARE(f.Completion()->hintLines, QStringList{"$a, $b = 2"});
+        front = f.dir + "/main.php";
+    } else if (meanwhile == "declaration") {
+        QsciScintilla *c = f.Edit("main.php", 6);
+        QVERIFY(c);
+        c->setCursorPosition(5, 2); // on "helper"
+        QVERIFY(f.form->CanFindDeclaration(f.form->commands()->actProjectFindDecl));
+        f.form->FindDeclaration();
+        QVERIFY(AppSlots::ActiveEditor);
+        QCOMPARE(AppSlots::ActiveEditor->GetFilePath(), f.dir + "/other.php");
+        QCOMPARE(AppSlots::ActiveEditor->GetCaretPos().y(), 6);
+        front = f.dir + "/other.php";
+    }
+    QTRY_VERIFY(!f.form->ProjectOpening());
+    QStringList open;
+    for (int i = 0; i < editors.GetEditorCount(); ++i)
+        open << QFileInfo(editors.GetEditor(i)->GetFilePath()).fileName();
+    open.sort();
+    QStringList expected{"base.php", "cart.php", "other.php"};
+    if (meanwhile == "hint" || meanwhile == "declaration")
+        expected << "main.php";
+    expected.sort();
+    QCOMPARE(open, expected);
+    QStringList tops;
+    for (int i = 0; i < code->topLevelItemCount(); ++i)
+        tops << code->topLevelItem(i)->text(0);
+    QCOMPARE(tops, (QStringList{"Extensions", "shop"}));
+    // The last editor back comes forward, unless the user brought one forward meanwhile.
+    QVERIFY(AppSlots::ActiveEditor);
+    QCOMPARE(AppSlots::ActiveEditor->GetFilePath(), front);
+    QVERIFY(f.form->editorPage->currentWidget());
+    QVERIFY(f.form->editorPage->currentWidget()->isAncestorOf(
+        AppSlots::ActiveEditor->GetEditControl())); // its page is the one shown
+    QVERIFY(f.form->statusPanels[4]->text().isEmpty()); // "Opening Project: ..." gone
+    TTagResults r;
+    QVERIFY(f.Store()->Find("Cart", {tagClass}, r));
 }
 
 void TestCompletion::editorsTakeCurrentTagsFromTheProject_data()

@@ -625,6 +625,7 @@ private slots:
         QCOMPARE(f.form->windowTitle(), QString("Quorvant Compiler Studio"));
         QCOMPARE(f.form->projectFileTree->topLevelItemCount(), 0);
         f.form->doOpenProject(first);
+        f.form->FinishOpening(); // the editors come back after the opening returned
         QCOMPARE(f.factory->GetEditorCount(), 1);
         QCOMPARE(f.factory->GetEditor(0)->GetCaretPos().y(), 5);
 
@@ -775,6 +776,7 @@ private slots:
         f.form->doOpenProject(db);
         QVERIFY(f.form->project()->isOpen);
         QCOMPARE(f.form->windowTitle(), QString("Quorvant Compiler Studio - p"));
+        f.form->FinishOpening(); // the tag file was read meanwhile; said once it is in
         QCOMPARE(f.dialogs.Count(), 1);
         QVERIFY2(f.dialogs.Texts().first().startsWith(message),
                  qPrintable(f.dialogs.Texts().first().left(200)));

@@ -10,7 +10,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QThreadPool>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -64,6 +67,8 @@ private slots:
     void fileNamesAndBase_data();
     void fileNamesAndBase();
     void loadsFileAndShowsProgress();
+    void backgroundLoad_data();
+    void backgroundLoad();
     void progressOnlyPastAThousandLines_data();
     void progressOnlyPastAThousandLines();
     void storeGrowsByBlocks_data();
@@ -313,6 +318,92 @@ void TestTagManager::loadsFileAndShowsProgress()
     Load(store, "g|/p/b.php|1;\"|f");
     QCOMPARE(progress.shows, 1);
     SetProgressDialog(nullptr);
+}
+
+void TestTagManager::backgroundLoad_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("damaged");
+    QTest::addColumn<int>("count");    // tags in the store at the end
+    QTest::addColumn<int>("arrivals"); // calls of the load's callback
+    QTest::addColumn<int>("messages");
+
+    QTest::newRow("arrives from the event loop") << "nothing" << false << 1500 << 1 << 0;
+    QTest::newRow("waited for by a query") << "wait" << false << 1500 << 1 << 0;
+    QTest::newRow("a change waits for it") << "add" << false << 1501 << 1 << 0;
+    QTest::newRow("cleared before it ends") << "clear" << false << 0 << 0 << 0;
+    QTest::newRow("store gone before it ends") << "destroy" << false << -1 << 0 << 0;
+    QTest::newRow("another load replaces it") << "reload" << false << 1 << 1 << 0;
+    QTest::newRow("damaged file said here, once") << "nothing" << true << 0 << 1 << 1;
+}
+
+void TestTagManager::backgroundLoad()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, damaged);
+    QFETCH(int, count);
+    QFETCH(int, arrivals);
+    QFETCH(int, messages);
+    TTestRoot root;
+    TScriptedDialogs dialogs;
+    TRecordingProgress progress;
+    SetProgressDialog(&progress);
+    QByteArray text;
+    for (int i = 0; i < 1500; ++i)
+        text += "f" + QByteArray::number(i) + "\tsrc/a.php\t" + QByteArray::number(i + 1)
+                + (damaged && i == 700 ? "\tf\n" : ";\"\tf\n");
+    WriteAll(root.File(QStringLiteral("big.tags")), text);
+    WriteAll(root.File(QStringLiteral("small.tags")), "g\t/q/b.php\t1;\"\tf\n");
+    auto store = std::make_unique<TTagManager>();
+    Load(*store, "old|/p/old.php|1;\"|f");
+    int arrived = 0;
+    store->LoadTagFileInBackground(root.File(QStringLiteral("big.tags")), QStringLiteral("/p"),
+                                   [&] { ++arrived; });
+    // Nothing of the load shows before it is taken in whole.
+    QVERIFY(store->Loading());
+    QCOMPARE(store->Count(), 1);
+    QCOMPARE(store->Tags(0).Name, QStringLiteral("old"));
+    if (meanwhile == QLatin1String("wait")) {
+        store->WaitForLoad();
+        QVERIFY(!store->Loading());
+        QCOMPARE(store->Count(), count);
+        QCOMPARE(arrived, 0); // the query that waited goes on first
+    } else if (meanwhile == QLatin1String("add")) {
+        TSourceTag t;
+        t.Name = QStringLiteral("x");
+        t.FileName = QStringLiteral("/p/x.php");
+        t.Kind = tagFunction;
+        store->AddTag(t);
+        QCOMPARE(store->Tags(1500).Name, QStringLiteral("x"));
+    } else if (meanwhile == QLatin1String("clear")) {
+        store->Clear();
+    } else if (meanwhile == QLatin1String("destroy")) {
+        store.reset();
+    } else if (meanwhile == QLatin1String("reload")) {
+        store->LoadTagFileInBackground(root.File(QStringLiteral("small.tags")), QString(),
+                                       [&] { arrived += 1; });
+    }
+    // Every load has ended and what the threads sent back has been handled.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    SetProgressDialog(nullptr);
+    QCOMPARE(arrived, arrivals);
+    QCOMPARE(dialogs.Count(), messages);
+    QCOMPARE(progress.shows, 0);
+    if (!store)
+        return;
+    QVERIFY(!store->Loading());
+    QCOMPARE(store->Count(), count);
+    if (count == 1500 || count == 1501) {
+        TTagResults found;
+        QVERIFY(store->Find(QStringLiteral("F7"), {tagFunction}, found));
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(store->Tags(found.first()).FileName, QStringLiteral("/p/src/a.php"));
+        QCOMPARE(store->Tags(found.first()).Line, 8);
+        QCOMPARE(store->IndexOfKey(store->Tags(found.first()).Key), found.first());
+        QVERIFY(!store->Find(QStringLiteral("old"), {tagFunction}, found));
+    }
 }
 
 void TestTagManager::progressOnlyPastAThousandLines_data()
