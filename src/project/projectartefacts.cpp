@@ -314,15 +314,26 @@ bool TProjectProp::LoadTags()
 bool TProjectProp::TagRefreshOnOpen()
 {
     const QString tags = TagsFileName();
-    bool stale = false;
-    if (files.Count() < 100 && FileExists(tags)) {
-        for (const QString &name : files.Keys()) {
-            const QString full = FullPath(name);
-            if (FileExists(full) && Newer(full, tags)) {
-                stale = true;
-                break;
-            }
-        }
+    if (!m_config || !m_config->tagsEnabled || !FileExists(tags))
+        return LoadTags();
+    QStringList changed;
+    for (const QString &name : files.Keys()) {
+        const QString full = FullPath(name);
+        if (HasExtensionInList(name, m_config->phpExtensions) && FileExists(full)
+            && Newer(full, tags))
+            changed << name;
     }
-    return stale ? TagProject(true) : LoadTags();
+    if (changed.isEmpty())
+        return LoadTags();
+    // Many changes (a checkout of another branch) cost less in one project run.
+    if (changed.size() * 4 > files.Count())
+        return TagProject(true);
+    bool errors = true;
+    try {
+        errors = m_taggingRun->Update(projectDirectory, changed, tagErrors, tags);
+    } catch (const EFileError &) {
+        return TagProject(true);
+    }
+    LoadTags();
+    return !errors;
 }
