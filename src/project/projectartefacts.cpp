@@ -10,6 +10,7 @@
 #include "common/userdialogs.h"
 #include "settings/feconfig.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -316,11 +317,14 @@ bool TProjectProp::TagRefreshOnOpen()
     const QString tags = TagsFileName();
     if (!m_config || !m_config->tagsEnabled || !FileExists(tags))
         return LoadTags();
+    // One stat per file: a large project is looked over at every open.
+    const QDateTime written = QFileInfo(tags).lastModified();
     QStringList changed;
     for (const QString &name : files.Keys()) {
-        const QString full = FullPath(name);
-        if (HasExtensionInList(name, m_config->phpExtensions) && FileExists(full)
-            && Newer(full, tags))
+        if (!HasExtensionInList(name, m_config->phpExtensions))
+            continue;
+        const QFileInfo info(FullPath(name));
+        if (info.isFile() && info.lastModified() > written)
             changed << name;
     }
     if (changed.isEmpty())
