@@ -10,6 +10,7 @@
 #include "common/userdialogs.h"
 #include "settings/feconfig.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -321,15 +322,29 @@ bool TProjectProp::LoadTags(bool background)
 bool TProjectProp::TagRefreshOnOpen()
 {
     const QString tags = TagsFileName();
-    bool stale = false;
-    if (files.Count() < 100 && FileExists(tags)) {
-        for (const QString &name : files.Keys()) {
-            const QString full = FullPath(name);
-            if (FileExists(full) && Newer(full, tags)) {
-                stale = true;
-                break;
-            }
-        }
+    if (!m_config || !m_config->tagsEnabled || !FileExists(tags))
+        return LoadTags();
+    // One stat per file: a large project is looked over at every open.
+    const QDateTime written = QFileInfo(tags).lastModified();
+    QStringList changed;
+    for (const QString &name : files.Keys()) {
+        if (!HasExtensionInList(name, m_config->phpExtensions))
+            continue;
+        const QFileInfo info(FullPath(name));
+        if (info.isFile() && info.lastModified() > written)
+            changed << name;
     }
-    return stale ? TagProject(true) : LoadTags(backgroundTagLoad);
+    if (changed.isEmpty())
+        return LoadTags(backgroundTagLoad);
+    // Many changes (a checkout of another branch) cost less in one project run.
+    if (changed.size() * 4 > files.Count())
+        return TagProject(true);
+    bool errors = true;
+    try {
+        errors = m_taggingRun->Update(projectDirectory, changed, tagErrors, tags);
+    } catch (const EFileError &) {
+        return TagProject(true);
+    }
+    LoadTags(backgroundTagLoad);
+    return !errors;
 }

@@ -35,12 +35,21 @@ public:
     // EFileError when tagsFile cannot be written; a previous tagsFile is then left as it was.
     virtual bool Run(const QString &makeFile, const QString &workingDir, TErrorTable &errors,
                      const QString &tagsFile) = 0;
+    // Tags only the changed files (makefile names) into an existing tagsFile, the others'
+    // lines kept. Same results and errors as Run; EFileError when tagsFile cannot be read
+    // or written.
+    virtual bool Update(const QString &workingDir, const QStringList &changed,
+                        TErrorTable &errors, const QString &tagsFile) = 0;
 };
 
 // The run used while no tags tool is wired in: it writes nothing and reports failure.
 class TNoTaggingRun : public ITaggingRun {
 public:
     bool Run(const QString &, const QString &, TErrorTable &, const QString &) override
+    {
+        return true;
+    }
+    bool Update(const QString &, const QStringList &, TErrorTable &, const QString &) override
     {
         return true;
     }

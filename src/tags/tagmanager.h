@@ -147,6 +147,10 @@ public:
     // Runs of the tags tool. Both return true when error lines were recognised.
     bool TagProject(const QString &makeFile, const QString &projectDir, TErrorTable &errors,
                     const QString &tagsFile);
+    // Tags only the changed files (names as the makefile lists them) and puts their tags and
+    // errors in place of the old ones in tagsFile; the other files' lines stay as they were.
+    bool UpdateProjectTags(const QString &projectDir, const QStringList &changed,
+                           TErrorTable &errors, const QString &tagsFile);
     bool TagFile(const QString &fileName, int langFlag, TErrorTable &errors, bool showProgress,
                  const QString &realFileName = QString());
     static void ProjectTagProgress(const QString &line);
@@ -289,6 +293,8 @@ public:
     explicit TProjectTaggingRun(const TFEConfig *config) : m_config(config) {}
     bool Run(const QString &makeFile, const QString &workingDir, TErrorTable &errors,
              const QString &tagsFile) override;
+    bool Update(const QString &workingDir, const QStringList &changed, TErrorTable &errors,
+                const QString &tagsFile) override;
 
 private:
     const TFEConfig *m_config;

@@ -9,6 +9,7 @@
 #include "settings/feconfig.h"
 
 #include <QDir>
+#include <QSet>
 #include <QFileInfo>
 
 namespace {
@@ -31,6 +32,35 @@ public:
 private:
     QString m_saved;
 };
+
+// The files with syntax errors go on record with their tags, so that an editor opened on one
+// later marks its error without running the tool again. Readers skip "!" lines.
+QByteArray ErrorLines(TErrorTable &errors)
+{
+    QByteArray bytes;
+    errors.Restart();
+    while (errors.Next()) {
+        const TErrorData *e = errors.CurrentValue();
+        QString msg = e ? e->Msg : QString();
+        msg.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        bytes += QStringLiteral("%1\t%2\t%3\t%4\n")
+                     .arg(QLatin1String(TTagManager::ErrorLineMark), errors.CurrentKey())
+                     .arg(e ? e->Line : 0)
+                     .arg(msg)
+                     .toUtf8();
+    }
+    return bytes;
+}
+
+// The file a tag line (or an error line) is about: its second field.
+QByteArray FileField(const QByteArray &line)
+{
+    const int first = line.indexOf('\t');
+    if (first < 0)
+        return {};
+    const int second = line.indexOf('\t', first + 1);
+    return line.mid(first + 1, second < 0 ? -1 : second - first - 1);
+}
 
 } // namespace
 
@@ -75,27 +105,63 @@ bool TTagManager::TagProject(const QString &makeFile, const QString &projectDir,
                QStringLiteral("Tagging project source files"), false, {},
                [](const QString &line) { ProjectTagProgress(line); });
     const bool result = err.lines.size() > 1 && ParseErrorLines(err.lines, errors);
-    QByteArray bytes;
-    // The files with syntax errors go on record with their tags, so that an editor opened on
-    // one later marks its error without running the tool again. Readers skip "!" lines.
-    if (result) {
-        errors.Restart();
-        while (errors.Next()) {
-            const TErrorData *e = errors.CurrentValue();
-            QString msg = e ? e->Msg : QString();
-            msg.replace(QLatin1Char('\t'), QLatin1Char(' '));
-            bytes += QStringLiteral("%1\t%2\t%3\t%4\n")
-                         .arg(QLatin1String(ErrorLineMark), errors.CurrentKey())
-                         .arg(e ? e->Line : 0)
-                         .arg(msg)
-                         .toUtf8();
-        }
-    }
+    QByteArray bytes = result ? ErrorLines(errors) : QByteArray();
     for (const QString &line : out.lines)
         bytes += line.toUtf8() + '\n';
     // Raises EFileError when the file cannot be written whole; an old one then stays.
     FileIO::WriteFileAtomic(tagsFile, bytes);
     return result;
+}
+
+bool TTagManager::UpdateProjectTags(const QString &projectDir, const QStringList &changed,
+                                    TErrorTable &errors, const QString &tagsFile)
+{
+    // Raises EFileError when there is no tag file to update: the caller tags the project.
+    const QByteArray old = FileIO::ReadFile(tagsFile);
+    QSet<QByteArray> gone;
+    for (const QString &name : changed)
+        gone.insert(name.toUtf8());
+    const QByteArray errorMark = QByteArray(ErrorLineMark) + '\t';
+    QByteArray kept;
+    errors.Clear();
+    for (qsizetype at = 0; at < old.size();) {
+        qsizetype end = old.indexOf('\n', at);
+        if (end < 0)
+            end = old.size();
+        const QByteArray line = old.mid(at, end - at);
+        at = end + 1;
+        if (line.isEmpty() || gone.contains(FileField(line)))
+            continue;
+        if (!line.startsWith(errorMark)) {
+            kept += line + '\n';
+            continue;
+        }
+        // An unchanged file keeps the error it was recorded with.
+        const QList<QByteArray> f = line.split('\t');
+        errors.SetValue(QString::fromUtf8(f.value(1)),
+                        new TErrorData{f.value(2).toInt(), QString::fromUtf8(f.value(3))});
+    }
+    TStringListSink out, err;
+    if (!changed.isEmpty()) {
+        TCurrentDirScope cwd(projectDir);
+        QStringList args = {QStringLiteral("--limit-defs"), QStringLiteral("3")};
+        for (const QString &name : changed)
+            args << Quoted(name);
+        RunProcess(args, m_config ? m_config->qmttagsBinary : QString(), &out, &err,
+                   QStringLiteral("Tagging changed source files"), false);
+    }
+    TErrorTable found;
+    if (err.lines.size() > 1 && ParseErrorLines(err.lines, found)) {
+        found.Restart();
+        while (found.Next())
+            if (const TErrorData *e = found.CurrentValue())
+                errors.SetValue(found.CurrentKey(), new TErrorData(*e));
+    }
+    QByteArray bytes = ErrorLines(errors) + kept;
+    for (const QString &line : out.lines)
+        bytes += line.toUtf8() + '\n';
+    FileIO::WriteFileAtomic(tagsFile, bytes);
+    return errors.Count() > 0;
 }
 
 bool TTagManager::TagFile(const QString &fileName, int langFlag, TErrorTable &errors,
@@ -199,4 +265,12 @@ bool TProjectTaggingRun::Run(const QString &makeFile, const QString &workingDir,
     TTagManager scratch;
     scratch.SetConfig(m_config);
     return scratch.TagProject(makeFile, workingDir, errors, tagsFile);
+}
+
+bool TProjectTaggingRun::Update(const QString &workingDir, const QStringList &changed,
+                                TErrorTable &errors, const QString &tagsFile)
+{
+    TTagManager scratch;
+    scratch.SetConfig(m_config);
+    return scratch.UpdateProjectTags(workingDir, changed, errors, tagsFile);
 }

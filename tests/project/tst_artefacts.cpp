@@ -61,6 +61,13 @@ public:
             WriteAll(tagsFile, "tags");
         return !writes;
     }
+    bool Update(const QString &, const QStringList &changed, TErrorTable &,
+                const QString &tagsFile) override
+    {
+        *log << "update:" + changed.join(QLatin1Char(','));
+        WriteAll(tagsFile, "tags");
+        return false;
+    }
 };
 
 // A run whose tag file cannot be written: it fails as the real one does.
@@ -72,6 +79,12 @@ public:
              const QString &tagsFile) override
     {
         *log << "run:" + QFileInfo(makeFile).fileName();
+        throw EFileError(QString("Cannot create file \"%1\". Permission denied").arg(tagsFile));
+    }
+    bool Update(const QString &, const QStringList &, TErrorTable &,
+                const QString &tagsFile) override
+    {
+        *log << "update";
         throw EFileError(QString("Cannot create file \"%1\". Permission denied").arg(tagsFile));
     }
 };
@@ -355,20 +368,26 @@ private slots:
         QVERIFY(!QFileInfo::exists(p.ResourceFileName()));
     }
 
+    // Reopening tags only the files changed since the tag file was written; a project where
+    // most changed is tagged whole.
     void tagRefreshOnOpen_data()
     {
         QTest::addColumn<int>("fileCount");
-        QTest::addColumn<bool>("sourceNewer");
-        QTest::addColumn<bool>("retagged");
-        QTest::newRow("99 files, one newer") << 99 << true << true;
-        QTest::newRow("100 files, one newer") << 100 << true << false;
-        QTest::newRow("99 files, all older") << 99 << false << false;
+        QTest::addColumn<int>("newer"); // how many files, from f50 on, are newer
+        QTest::addColumn<QStringList>("runs");
+        QTest::newRow("99 files, one newer") << 99 << 1 << QStringList{"update:f50.php"};
+        QTest::newRow("1000 files, two newer")
+            << 1000 << 2 << QStringList{"update:f50.php,f51.php"};
+        QTest::newRow("99 files, all older") << 99 << 0 << QStringList();
+        QTest::newRow("8 files, a quarter newer") << 8 << 2 << QStringList{"update:f50.php,f51.php"};
+        QTest::newRow("8 files, more than a quarter newer")
+            << 8 << 3 << QStringList{"run:p.qvmak"};
     }
     void tagRefreshOnOpen()
     {
         QFETCH(int, fileCount);
-        QFETCH(bool, sourceNewer);
-        QFETCH(bool, retagged);
+        QFETCH(int, newer);
+        QFETCH(QStringList, runs);
         TTestRoot root;
         TScriptedDialogs dialogs;
         TFEConfig config;
@@ -378,14 +397,14 @@ private slots:
             TProjectProp made(&config);
             QStringList names;
             for (int i = 0; i < fileCount; ++i)
-                names << QString("f%1.php").arg(i);
+                names << QString("f%1.php").arg(fileCount > 50 ? i : i + 45);
             db = MakeProject(made, root, "p", "p", names);
             QVERIFY(made.SaveProject(false));
             for (const QString &n : names)
                 Touch(made.projectDirectory + "/" + n, 200);
             Touch(made.TagsFileName(), 100);
-            if (sourceNewer)
-                Touch(made.projectDirectory + "/f50.php", 10);
+            for (int i = 50; i < 50 + newer; ++i)
+                Touch(made.projectDirectory + QString("/f%1.php").arg(i), 10);
         }
         config.tagsEnabled = true;
         QStringList log;
@@ -394,12 +413,12 @@ private slots:
         p.SetTagStore(std::make_unique<TRecordingStore>(&log));
         p.SetTaggingRun(&run);
         QVERIFY(p.OpenProject(db));
-        // The first clear is the fresh start every open makes.
-        if (retagged)
-            QCOMPARE(log, (QStringList{"clear", "clear", "run:p.qvmak", "clear",
-                                       "load:p.tags@p"}));
-        else
-            QCOMPARE(log, (QStringList{"clear", "clear", "load:p.tags@p"}));
+        // The first clear is the fresh start every open makes; a whole run clears the store.
+        QStringList expected{"clear"};
+        if (runs.value(0).startsWith("run:"))
+            expected << "clear";
+        expected << runs << "clear" << "load:p.tags@p";
+        QCOMPARE(log, expected);
         QVERIFY(dialogs.Texts().isEmpty());
     }
 

@@ -40,6 +40,7 @@ private slots:
     void tagFileInTheBackground();
     void tagProjectWritesFileAndProgress();
     void tagFileWriteFailureKeepsTheOldFile();
+    void updateTagsOnlyTheChangedFiles();
     void composerPackages_data();
     void composerPackages();
     void autoloadCandidates_data();
@@ -223,6 +224,65 @@ void TestTagRun::tagProjectWritesFileAndProgress()
     QVERIFY(!loaded.FileError(QStringLiteral("/p/a.php"), recordedError));
     qunsetenv("QV_FAKE_SCRIPT");
     qunsetenv("QV_FAKE_RECORD");
+}
+
+// With the real tool: an update over the changed files gives the tags and errors a whole run
+// gives, in place of the changed files' old lines; the other files' lines are not touched.
+void TestTagRun::updateTagsOnlyTheChangedFiles()
+{
+    TTestRoot root;
+    TScriptedDialogs dialogs;
+    const QString dir = QDir::cleanPath(root.Path());
+    QDir().mkpath(dir + "/sub");
+    WriteAll(dir + "/a.php", "<?php\nfunction alpha() {}\n");
+    WriteAll(dir + "/sub/b.php", "<?php\nclass Beta { function run() {} }\n");
+    WriteAll(dir + "/Sub.php", "<?php\nfunction broken( {\n");
+    WriteAll(dir + "/sub.php", "<?php\nfunction lower() {}\n");
+    WriteAll(dir + "/p.qvmak", "[base]\nprojectDirectory=" + dir.toUtf8()
+                                   + "\n[files]\na.php=0\nsub/b.php=0\nSub.php=0\nsub.php=0\n");
+    TFEConfig config(nullptr, nullptr);
+    config.qmttagsBinary = QStringLiteral(QV_BIN_DIR "/qmttags");
+    TProjectTaggingRun run(&config);
+    TErrorTable errors;
+    QVERIFY(run.Run(dir + "/p.qvmak", dir, errors, dir + "/p.tags"));
+    const QByteArray first = ReadAll(dir + "/p.tags");
+    QVERIFY(first.contains("!_QV_SYNTAX_ERROR\tSub.php\t"));
+    auto sortedLines = [](const QByteArray &text) {
+        QList<QByteArray> lines = text.split('\n');
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    // Nothing changed: the same lines, the recorded error kept.
+    QVERIFY(run.Update(dir, {}, errors, dir + "/p.tags"));
+    QCOMPARE(sortedLines(ReadAll(dir + "/p.tags")), sortedLines(first));
+    QCOMPARE(errors.Count(), 1);
+
+    // b.php gains a method, Sub.php is mended and lower() in sub.php (another file than
+    // Sub.php) is renamed: the result is what a whole run now writes.
+    WriteAll(dir + "/sub/b.php", "<?php\nclass Beta { function run() {} function stop() {} }\n");
+    WriteAll(dir + "/Sub.php", "<?php\nfunction mended() {}\n");
+    WriteAll(dir + "/sub.php", "<?php\nfunction lowered() {}\n");
+    const QByteArray untouched = ReadAll(dir + "/p.tags");
+    QVERIFY(!run.Update(dir, {"sub/b.php", "Sub.php"}, errors, dir + "/p.tags"));
+    QCOMPARE(errors.Count(), 0);
+    QByteArray updated = ReadAll(dir + "/p.tags");
+    QVERIFY(updated.contains("\tsub.php\t") && updated.contains("lower\t"));
+    QVERIFY(!updated.contains("lowered"));
+    QVERIFY(run.Update(dir, {"sub.php"}, errors, dir + "/p.tags") == false);
+    QVERIFY(!run.Run(dir + "/p.qvmak", dir, errors, dir + "/whole.tags"));
+    QCOMPARE(sortedLines(ReadAll(dir + "/p.tags")), sortedLines(ReadAll(dir + "/whole.tags")));
+    QVERIFY(untouched != ReadAll(dir + "/p.tags"));
+
+    // A file broken since: its error is recorded as a whole run records it.
+    WriteAll(dir + "/a.php", "<?php\nfunction alpha( {\n");
+    QVERIFY(run.Update(dir, {"a.php"}, errors, dir + "/p.tags"));
+    QVERIFY(run.Run(dir + "/p.qvmak", dir, errors, dir + "/whole.tags"));
+    QCOMPARE(sortedLines(ReadAll(dir + "/p.tags")), sortedLines(ReadAll(dir + "/whole.tags")));
+    QCOMPARE(errors.Count(), 1);
+    // No tag file to update: said, and nothing written.
+    QVERIFY_THROWS_EXCEPTION(EFileError, run.Update(dir, {"a.php"}, errors, dir + "/none.tags"));
+    QVERIFY(!QFileInfo::exists(dir + "/none.tags"));
+    QVERIFY(dialogs.Texts().isEmpty());
 }
 
 namespace {
