@@ -276,6 +276,14 @@ void TCheckCache::Record(const QString &path, const TFileStamp &stamp, const TCh
     m_new.insert(path, e);
 }
 
+void TCheckCache::KeepUnseen(const QStringList &paths)
+{
+    for (const QString &path : paths)
+        if (!m_new.contains(path))
+            if (const auto it = m_old.constFind(path); it != m_old.constEnd())
+                m_new.insert(path, *it);
+}
+
 bool TCheckCache::Save(const QString &file) const
 {
     QByteArray payload;

@@ -58,6 +58,10 @@ public:
     // A verdict reached in this build; stamp is the one taken before the file was read.
     void Record(const QString &path, const TFileStamp &stamp, const TCheckResult &result);
 
+    // Carries the read entries of these files that this run neither found nor replaced over
+    // to the next Save (a check of some files keeps the verdicts on the others).
+    void KeepUnseen(const QStringList &paths);
+
     // Writes the entries recorded or found in this build (and no others) to a temporary file
     // that replaces the cache file whole; false when it could not be written.
     bool Save(const QString &file) const;

@@ -9,8 +9,10 @@
 #include "qmtenv.h"
 #include "qmtmessages.h"
 #include "qmtpool.h"
+#include "qmtproject.h"
 #include "qmtscan.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -247,15 +249,77 @@ private:
     QHash<QString, TKnown> m_known;
 };
 
+// The build's check cache of the project the checker was started for ("-m"), read again for
+// each batch (a build may have written it meanwhile) under the setting a build of the same
+// items would have; verdicts reached here go back into it for the builds and checks to come.
+class TSharedCache {
+public:
+    TSharedCache(const TQmtArgs &args, const QString &php) : m_args(args), m_php(php) {}
+
+    // False when there is no cache to share: no project, the cache turned off, a project or
+    // configuration that cannot be read (then a build would not run either).
+    bool Open()
+    {
+        m_open = false;
+        if (m_args.makeFile.isEmpty() || !CheckCacheEnabled())
+            return false;
+        const TQmtConfig config =
+            LoadQmtConfig(m_args.configFile, QCoreApplication::applicationDirPath());
+        TQmtProject project;
+        QString error;
+        if (!config.error.isEmpty()
+            || !ReadProjectMakeFile(m_args.makeFile, config.phpExtensions, project, &error))
+            return false;
+        m_file = TCheckCache::FileFor(project.directory, project.name);
+        m_projectFiles = project.phpFiles;
+        m_cache.Load(m_file, {m_php, QCoreApplication::applicationFilePath(), m_args.php5,
+                              PhpIniItems(config.ini),
+                              ResolveSearch(m_args, config, &project).includeDirs});
+        m_open = true;
+        return true;
+    }
+    bool Lookup(const QString &file, const TFileStamp &stamp, TCheckResult *result)
+    {
+        return m_open && m_cache.Lookup(file, stamp, result);
+    }
+    void Record(const QString &file, const TFileStamp &stamp, const TCheckResult &result)
+    {
+        if (m_open)
+            m_cache.Record(file, stamp, result);
+    }
+    // Writes the cache with what this batch found and what it did not touch.
+    void Close()
+    {
+        if (!m_open)
+            return;
+        m_cache.KeepUnseen(m_projectFiles);
+        m_cache.Save(m_file);
+        if (m_args.verbose && m_cache.Hits() > 0)
+            PrintErr(HarmlessLine(QStringLiteral("qmt: %1 unchanged file(s) answered from the "
+                                                 "check cache")
+                                      .arg(m_cache.Hits())));
+        m_open = false;
+    }
+
+private:
+    const TQmtArgs &m_args;
+    QString m_php;
+    QString m_file;
+    QStringList m_projectFiles;
+    TCheckCache m_cache;
+    bool m_open = false;
+};
+
 // Judges a batch of files from disk as a build does, answering each as soon as it and those
 // before it are judged; files judged before and unchanged since are answered at once.
 void JudgeFiles(const QString &php, const QList<QPair<qint64, QString>> &batch,
-                TVerdicts &verdicts)
+                TVerdicts &verdicts, TSharedCache &shared)
 {
     QStringList files;
     QList<qint64> generations;
     QList<TFileStamp> stamps;
     const qint64 takenNs = NowNs();
+    shared.Open();
     for (const auto &[generation, file] : batch) {
         // What a build reports as unreadable has nothing for the editor to mark.
         if (!SourceFileProblem(file).isEmpty()) {
@@ -264,7 +328,7 @@ void JudgeFiles(const QString &php, const QList<QPair<qint64, QString>> &batch,
         }
         const TFileStamp stamp = StampOf(file);
         TCheckResult known;
-        if (verdicts.Find(file, stamp, known)) {
+        if (verdicts.Find(file, stamp, known) || shared.Lookup(file, stamp, &known)) {
             Answer(generation, known.errors);
             continue;
         }
@@ -275,8 +339,12 @@ void JudgeFiles(const QString &php, const QList<QPair<qint64, QString>> &batch,
     TCheckPool pool(php, DefaultCheckWorkers());
     pool.Check(files, [&](qsizetype i, const TCheckResult &r) {
         verdicts.Keep(files.at(i), stamps.at(i), takenNs, r);
+        // A file that changed while it was judged is judged again next time.
+        if (StampOf(files.at(i)) == stamps.at(i))
+            shared.Record(files.at(i), stamps.at(i), r);
         Answer(generations.at(i), r.errors);
     });
+    shared.Close();
 }
 
 bool ReadBatch(const QByteArray &header, QList<QPair<qint64, QString>> &batch)
@@ -321,7 +389,8 @@ QByteArray CheckerRequestHeader(qint64 generation, qint64 length, const QString 
 
 int RunChecker(const TQmtArgs &args)
 {
-    Q_UNUSED(args); // include directories and -5 do not change what "php -l" says
+    // Include directories and -5 do not change what "php -l" says; they only decide, with the
+    // project ("-m"), which verdicts of the build's check cache stand.
     const QString php = FindPhpCli();
     if (php.isEmpty()) {
         PrintErr(QStringLiteral("qmt: PHP was not found (install php8.2-cli or set QMT_PHP)"));
@@ -329,6 +398,7 @@ int RunChecker(const TQmtArgs &args)
     }
     TChecker checker(php);
     TVerdicts verdicts;
+    TSharedCache shared(args, php);
     QByteArray line;
     while (ReadLine(line)) {
         if (line == "quit")
@@ -337,7 +407,7 @@ int RunChecker(const TQmtArgs &args)
             QList<QPair<qint64, QString>> batch;
             if (!ReadBatch(line, batch))
                 break;
-            JudgeFiles(php, batch, verdicts);
+            JudgeFiles(php, batch, verdicts, shared);
             continue;
         }
         TCheckerRequest request;
