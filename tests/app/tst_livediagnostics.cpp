@@ -308,6 +308,67 @@ private slots:
         QCOMPARE(*saidOver, 0);
     }
 
+    // An answer of the project check on its way in (its file being read and its warnings
+    // prepared off the GUI thread) is dropped when the file is asked for again, or when the
+    // project closes, before it is taken in: what it said never shows, and the run's count
+    // stays whole.
+    void staleProjectAnswersAreDropped_data()
+    {
+        QTest::addColumn<bool>("close");
+        QTest::newRow("file asked for again") << false;
+        QTest::newRow("project closed and opened again") << true;
+    }
+
+    void staleProjectAnswersAreDropped()
+    {
+        if (!QFileInfo::exists(QStringLiteral(QV_BIN_DIR "/tags/php.tag")))
+            QSKIP("no extension tags were generated (no PHP at build time)");
+        QFETCH(bool, close);
+        TMainFormFixture f;
+        TLiveChecks *live = f.form->liveChecks();
+        QSignalSpy progress(live, &TLiveChecks::ProjectCheckProgress);
+        const QString dir = OpenTaggedProject(f, {{"warn.php", "<?php\nhelper(1, 2);\n"}});
+        const QString bad = dir + "/warn.php";
+        const QString database = dir + "/shop.qvdb";
+        QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(0) == 3
+                                     && progress.last().at(1) == 3,
+                                 AnswerWait);
+        TProblemsPane *pane = f.form->problems();
+        QTRY_COMPARE_WITH_TIMEOUT(pane->Rows().size(), 1, AnswerWait);
+
+        WriteAll(bad, "<?php\n$x = ;\n");
+        bool overtaken = false;
+        bool reopen = false;
+        connect(&live->ProjectChecker(), &TLiveChecker::Checked, live,
+                [&](const QString &file, qint64, const QList<TLiveProblem> &problems) {
+                    if (overtaken || file != bad || problems.isEmpty())
+                        return;
+                    overtaken = true;
+                    // The error's answer is on its way in; the file is mended at once.
+                    WriteAll(bad, "<?php\nhelper(1);\n");
+                    if (close)
+                        reopen = f.form->closeProject();
+                    else
+                        live->CheckFiles({bad});
+                });
+        int errorsShown = 0;
+        connect(live, &TLiveChecks::ProblemsChanged, live, [&] {
+            for (const TLiveProblem &p : live->Problems())
+                errorsShown += overtaken && p.severity == TLiveProblem::Error;
+        });
+        live->CheckFiles({bad});
+        QTRY_VERIFY_WITH_TIMEOUT(overtaken, AnswerWait);
+        QCOMPARE(reopen, close);
+        if (reopen)
+            f.form->doOpenProject(database);
+        QTRY_VERIFY_WITH_TIMEOUT(!live->ProjectCheckRunning() && !progress.isEmpty()
+                                     && progress.last().at(0) == progress.last().at(1),
+                                 AnswerWait);
+        QCOMPARE(errorsShown, 0);
+        QVERIFY(pane->Rows().isEmpty());
+        QVERIFY(live->ProgressBar()->isHidden());
+    }
+
     // Build errors are rows of the same list; a double-click opens the file at the place.
     void buildErrorsJoinTheListAndJump()
     {

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <thread>
+
 namespace
 {
 
@@ -286,6 +288,43 @@ private slots:
         extension.ParseTags(ext, QString(), QString());
         TTagWarnings warnings({&project, &extension});
         QCOMPARE(Show(warnings.Check(code)), expected);
+        // Prepared on another thread, then asked of the stores in the smallest pieces.
+        std::shared_ptr<const TTagWarningText> prepared;
+        std::thread([&] { prepared = PrepareTagWarnings(code); }).join();
+        TTagWarningRun run(prepared);
+        while (!warnings.Resume(run, 0)) {
+        }
+        QVERIFY(run.Done());
+        QCOMPARE(Show(run.Warnings()), expected);
+    }
+
+    // A long text is asked of the stores in many short pieces, the state carried between
+    // them (namespace, class, imports), and gives what one piece gives.
+    void longTextInPieces()
+    {
+        QVERIFY(m_dir.isValid());
+        Write("lib.php", LibSource);
+        Write("global.php", GlobalSource);
+        QString code = QStringLiteral("<?php\nnamespace App;\nuse function App\\helper as h;\n"
+                                      "class Shop extends Base {\n    function run() {\n");
+        for (int i = 0; i < 400; ++i)
+            code += QStringLiteral("        h(%1, 2, 3); $this->save(); nope%2();\n")
+                        .arg(i)
+                        .arg(i % 3);
+        code += QStringLiteral("    }\n}\n");
+        Write("main.php", code.toUtf8());
+        TTagManager project;
+        TagProject(project);
+        TTagWarnings warnings({&project});
+        const QList<TTagWarning> whole = warnings.Check(code);
+        QCOMPARE(whole.size(), 1200);
+        TTagWarningRun run(PrepareTagWarnings(code));
+        int pieces = 1;
+        while (!warnings.Resume(run, 0))
+            ++pieces;
+        QVERIFY2(pieces > 50, qPrintable(QString::number(pieces)));
+        QCOMPARE(run.Warnings(), whole);
+        QVERIFY(warnings.Resume(run, 0)); // done stays done
     }
 
     // A further store (a vendor store) is one more entry of the list.
