@@ -393,6 +393,7 @@ void TLiveChecks::ProjectClosed()
     m_projectJobs.clear();
     m_projectTaking.clear();
     m_projectSeq.clear();
+    m_declared.clear();
     ++m_projectEpoch;
     m_projectDone = m_projectTotal = 0;
     if (m_progress)
@@ -455,6 +456,13 @@ void TLiveChecks::ProjectStep()
                     break; // the rest next pass
                 problems += AsProblems(job.file, job.run->Warnings());
             }
+            TTextDeclarations now = DeclarationsOf(job.run->Text());
+            const auto known = m_declared.constFind(job.file);
+            const QSet<QString> changed =
+                known == m_declared.constEnd() ? QSet<QString>() : ChangedNames(*known, now);
+            m_declared.insert(job.file, std::move(now));
+            if (!changed.isEmpty())
+                RecheckUsers(job.file, changed);
         }
         const QList<TLiveProblem> before = m_projectProblems.value(job.file);
         if (job.readable)
@@ -540,6 +548,25 @@ void TLiveChecks::Prepared(std::shared_ptr<TProjectJob> job)
     --m_preparing;
     m_projectJobs.push_back(std::move(job));
     ScheduleProjectStep();
+}
+
+void TLiveChecks::RecheckUsers(const QString &file, const QSet<QString> &names)
+{
+    QStringList users;
+    for (auto it = m_declared.constBegin(); it != m_declared.constEnd(); ++it)
+        if (it.key() != file && it->used.intersects(names))
+            users << it.key();
+    CheckFiles(users);
+    for (const auto &w : m_watches) {
+        if (!w->control || w->file.isEmpty() || w->file == file)
+            continue;
+        const QString text = w->control->text();
+        for (const QString &name : names)
+            if (text.contains(name, Qt::CaseInsensitive)) {
+                Send(w.get());
+                break;
+            }
+    }
 }
 
 void TLiveChecks::TakeInAnswer(const QString &file, QList<TLiveProblem> problems)

@@ -106,6 +106,9 @@ private:
     bool Stale(const TProjectJob &job) const;
     void FinishJob(TProjectJob &job, bool stale);
     void TakeInAnswer(const QString &file, QList<TLiveProblem> problems);
+    // After a file's declarations changed: the project files and open editors that use one of
+    // the names are checked again.
+    void RecheckUsers(const QString &file, const QSet<QString> &names);
     bool Watched(const QString &file) const;
     // The project's files, absolute.
     QStringList ProjectFiles() const;
@@ -121,6 +124,7 @@ private:
     QHash<QString, int> m_projectTaking; // files with answers being prepared or taken in
     QHash<QString, quint64> m_projectSeq; // bumped when a file is asked for again
     quint64 m_projectEpoch = 0;           // bumped when the project's findings are dropped
+    QHash<QString, TTextDeclarations> m_declared; // of each project file, as last taken in
     int m_preparing = 0;
     QThread *m_prepareThread = nullptr;
     QObject *m_preparer = nullptr; // lives in m_prepareThread

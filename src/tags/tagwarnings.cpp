@@ -329,6 +329,7 @@ struct TTagWarningText {
     QSet<QString> textClasses, literals;
     QList<qsizetype> lineStarts{0};
     QStringList lines;
+    QSet<QString> used; // short names called or made objects of, lower case
 };
 
 // Where a check over the stores stands between two pieces.
@@ -357,6 +358,42 @@ TTagWarningRun::~TTagWarningRun() = default;
 bool TTagWarningRun::Done() const
 {
     return d->done;
+}
+
+const TTagWarningText &TTagWarningRun::Text() const
+{
+    return *d->p;
+}
+
+TTextDeclarations DeclarationsOf(const TTagWarningText &text)
+{
+    TTextDeclarations out;
+    for (auto [map, into] : {std::pair{&text.textFunctions, &out.functions},
+                             std::pair{&text.textMethods, &out.methods}})
+        for (auto it = map->constBegin(); it != map->constEnd(); ++it) {
+            QStringList params;
+            for (const TTextDecl &d : it.value())
+                params << d.params.simplified() + (d.readsAll ? QStringLiteral("...") : QString());
+            params.sort();
+            into->insert(it.key(), params);
+        }
+    out.classes = text.textClasses;
+    out.used = text.used;
+    return out;
+}
+
+QSet<QString> ChangedNames(const TTextDeclarations &before, const TTextDeclarations &after)
+{
+    QSet<QString> changed;
+    for (auto [a, b] : {std::pair{&before.functions, &after.functions},
+                        std::pair{&before.methods, &after.methods},
+                        std::pair{&after.functions, &before.functions},
+                        std::pair{&after.methods, &before.methods}})
+        for (auto it = a->constBegin(); it != a->constEnd(); ++it)
+            if (b->value(it.key(), {QStringLiteral("\n")}) != it.value())
+                changed.insert(it.key());
+    changed += (before.classes - after.classes) + (after.classes - before.classes);
+    return changed;
 }
 
 QList<TTagWarning> TTagWarningRun::Warnings() const
@@ -462,6 +499,9 @@ std::shared_ptr<const TTagWarningText> PrepareTagWarnings(const QString &source)
         }
     }
 
+    for (qsizetype k = 0; k < count; ++k)
+        if (toks[k].kind == TokKind::Name && (is(k + 1, "(") || isWord(k - 1, "new")))
+            prepared->used << ShortOf(str(k)).toLower();
     for (qsizetype p = text.indexOf(QLatin1Char('\n')); p >= 0;
          p = text.indexOf(QLatin1Char('\n'), p + 1))
         prepared->lineStarts << p + 1;

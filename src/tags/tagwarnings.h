@@ -42,6 +42,19 @@ TArity ArityOf(const QString &params);
 struct TTagWarningText;
 std::shared_ptr<const TTagWarningText> PrepareTagWarnings(const QString &text);
 
+// What a text declares (functions, methods: lower-case short name to the parameter texts;
+// classes) and the short names (lower case) it calls or makes objects of, for telling which
+// files a change of declarations concerns.
+struct TTextDeclarations {
+    QHash<QString, QStringList> functions, methods;
+    QSet<QString> classes;
+    QSet<QString> used;
+};
+TTextDeclarations DeclarationsOf(const TTagWarningText &text);
+// The names (lower case) declared differently in before and after: added, gone, or with other
+// parameters.
+QSet<QString> ChangedNames(const TTextDeclarations &before, const TTextDeclarations &after);
+
 // A check of a prepared text against the stores, done a piece at a time (TTagWarnings::Resume).
 class TTagWarningRun
 {
@@ -49,6 +62,7 @@ public:
     explicit TTagWarningRun(std::shared_ptr<const TTagWarningText> text);
     ~TTagWarningRun();
     bool Done() const;
+    const TTagWarningText &Text() const;
     // The warnings, sorted by place, once done.
     QList<TTagWarning> Warnings() const;
 

@@ -369,6 +369,59 @@ private slots:
         QVERIFY(live->ProgressBar()->isHidden());
     }
 
+    // A function renamed in one file and saved: the files that call it, open in an editor or
+    // only in the project, get their warnings; renamed back and saved, the warnings go.
+    void savedDeclarationChangeRechecksItsUsers_data()
+    {
+        QTest::addColumn<bool>("callerOpen");
+        QTest::newRow("caller only in the project") << false;
+        QTest::newRow("caller open in an editor") << true;
+    }
+
+    void savedDeclarationChangeRechecksItsUsers()
+    {
+        if (!QFileInfo::exists(QStringLiteral(QV_BIN_DIR "/tags/php.tag")))
+            QSKIP("no extension tags were generated (no PHP at build time)");
+        QFETCH(bool, callerOpen);
+        TMainFormFixture f;
+        TLiveChecks *live = f.form->liveChecks();
+        QSignalSpy progress(live, &TLiveChecks::ProjectCheckProgress);
+        const QString dir = OpenTaggedProject(f, {{"other.php", "<?php\nhelper(2);\n"}});
+        QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(0) == 3
+                                     && progress.last().at(1) == 3,
+                                 AnswerWait);
+        TProblemsPane *pane = f.form->problems();
+        if (callerOpen) {
+            const IEditorPtr caller = f.form->context().OpenOrActivateFile(dir + "/main.php");
+            QVERIFY(caller);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                TDiagnosticMarks::Find(qobject_cast<TSynEditor *>(caller->GetEditControl())),
+                AnswerWait);
+        }
+        QVERIFY(pane->Rows().isEmpty());
+        const IEditorPtr lib = f.form->context().OpenOrActivateFile(dir + "/lib.php");
+        QVERIFY(lib);
+        auto *control = qobject_cast<TSynEditor *>(lib->GetEditControl());
+        auto rename = [&](const QString &from, const QString &to) {
+            control->setText(control->text().replace(from, to));
+            QTest::qWait(10); // the editor takes note of the change when the control is done
+            lib->Save();
+        };
+        rename("function helper(", "function helperRenamed(");
+        auto warned = [&] {
+            QStringList files;
+            for (const TLiveProblem &p : pane->Rows())
+                if (p.message == QStringLiteral("Call to undefined function helper()"))
+                    files << QFileInfo(p.file).fileName();
+            files.sort();
+            return files;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(warned(), (QStringList{"main.php", "other.php"}), AnswerWait);
+        rename("function helperRenamed(", "function helper(");
+        QTRY_COMPARE_WITH_TIMEOUT(warned(), QStringList(), AnswerWait);
+        QTRY_VERIFY_WITH_TIMEOUT(pane->Rows().isEmpty(), AnswerWait);
+    }
+
     // Build errors are rows of the same list; a double-click opens the file at the place.
     void buildErrorsJoinTheListAndJump()
     {

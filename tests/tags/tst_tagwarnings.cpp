@@ -298,6 +298,41 @@ private slots:
         QCOMPARE(Show(run.Warnings()), expected);
     }
 
+    // What a saved file's new text changes of its declarations, for finding the files that
+    // use them; a change inside a body changes nothing.
+    void changedDeclarations_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QStringList>("changed");
+        const QString base = "<?php\nfunction f($a) { return g(1); }\nclass C {\n"
+                             "    function m($x, $y = 1) {}\n}\n";
+        QTest::newRow("same") << base << base << QStringList();
+        QTest::newRow("body edited") << base << QString(base).replace("g(1)", "g(2) + h()")
+                                     << QStringList();
+        QTest::newRow("function renamed") << base << QString(base).replace("f(", "F2(")
+                                          << QStringList{"f", "f2"};
+        QTest::newRow("parameter added") << base << QString(base).replace("f($a)", "f($a, $b)")
+                                         << QStringList{"f"};
+        QTest::newRow("method made variadic")
+            << base << QString(base).replace("$y = 1", "...$y") << QStringList{"m"};
+        QTest::newRow("class gone") << base << QString(base).replace("class C", "trait T")
+                                    << QStringList{"c", "t"};
+    }
+
+    void changedDeclarations()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        const TTextDeclarations a = DeclarationsOf(*PrepareTagWarnings(before));
+        const TTextDeclarations b = DeclarationsOf(*PrepareTagWarnings(after));
+        QStringList changed = ChangedNames(a, b).values();
+        changed.sort();
+        QTEST(changed, "changed");
+        QVERIFY(a.used.contains("g"));
+        QCOMPARE(b.used.contains("h"), after.contains("h()"));
+    }
+
     // A long text is asked of the stores in many short pieces, the state carried between
     // them (namespace, class, imports), and gives what one piece gives.
     void longTextInPieces()
