@@ -70,7 +70,7 @@ TLiveChecks::TLiveChecks(TAppContext &ctx, QObject *parent)
     m_prepareThread->setObjectName(QStringLiteral("projectCheckPreparer"));
     m_preparer = new QObject;
     m_preparer->moveToThread(m_prepareThread);
-    m_prepareThread->start(QThread::LowPriority);
+    m_prepareThread->start();
 }
 
 TLiveChecks::~TLiveChecks()

@@ -225,10 +225,19 @@ bool TTagWarnings::NamespaceKnown(const QString &ns)
         return true;
     if (!m_namespacesMade) {
         m_namespacesMade = true;
-        for (const TTagManager *store : m_stores)
-            for (int p = 0; p < store->Count(); ++p)
-                if (store->IsTag(p) && !store->NamespaceAt(p).isEmpty())
-                    m_namespaces.insert(store->NamespaceAt(p).toString().toLower());
+        // Neighbouring tags mostly come from one file, and so from one namespace.
+        for (const TTagManager *store : m_stores) {
+            QStringView last;
+            for (int p = 0; p < store->Count(); ++p) {
+                if (!store->IsTag(p))
+                    continue;
+                const QStringView ns = store->NamespaceAt(p);
+                if (ns.isEmpty() || ns == last)
+                    continue;
+                last = ns;
+                m_namespaces.insert(ns.toString().toLower());
+            }
+        }
     }
     return m_namespaces.contains(ns.toLower());
 }
