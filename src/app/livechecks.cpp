@@ -332,7 +332,8 @@ void TLiveChecks::ShowProgressIn(QStatusBar *bar)
     m_progress->setObjectName(QStringLiteral("projectCheckProgress"));
     m_progress->setAccessibleName(QStringLiteral("Project check"));
     m_progress->setMaximumWidth(160);
-    m_progress->setMaximumHeight(14);
+    // As tall as its text: a fixed small height cut "Checking N/M" in half.
+    m_progress->setMaximumHeight(m_progress->fontMetrics().height() + 4);
     m_progress->setTextVisible(true);
     m_progress->setFormat(QStringLiteral("Checking %v/%m"));
     m_progress->hide();

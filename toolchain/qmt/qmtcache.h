@@ -67,6 +67,8 @@ public:
     bool Save(const QString &file) const;
 
     int Hits() const { return m_hits; }
+    // Verdicts recorded since the cache was loaded.
+    int Recorded() const { return m_recorded; }
 
 private:
     struct TEntry {
@@ -92,6 +94,7 @@ private:
     QHash<QString, TEntry> m_old; // read from the file
     QHash<QString, TEntry> m_new; // found or recorded in this build
     int m_hits = 0;
+    int m_recorded = 0;
 };
 
 // False when QMT_CHECK_CACHE is 0: every file is judged afresh and no cache is written.

@@ -249,9 +249,11 @@ private:
     QHash<QString, TKnown> m_known;
 };
 
-// The build's check cache of the project the checker was started for ("-m"), read again for
-// each batch (a build may have written it meanwhile) under the setting a build of the same
-// items would have; verdicts reached here go back into it for the builds and checks to come.
+// The build's check cache of the project the checker was started for ("-m"), under the
+// setting a build of the same items would have. It is read again for a batch only when the
+// file, the makefile or the setting changed since (a build may have written it meanwhile),
+// and written after a batch that judged something, so verdicts reached here serve the builds
+// and checks to come.
 class TSharedCache {
 public:
     TSharedCache(const TQmtArgs &args, const QString &php) : m_args(args), m_php(php) {}
@@ -265,16 +267,32 @@ public:
             return false;
         const TQmtConfig config =
             LoadQmtConfig(m_args.configFile, QCoreApplication::applicationDirPath());
-        TQmtProject project;
-        QString error;
-        if (!config.error.isEmpty()
-            || !ReadProjectMakeFile(m_args.makeFile, config.phpExtensions, project, &error))
+        if (!config.error.isEmpty())
             return false;
-        m_file = TCheckCache::FileFor(project.directory, project.name);
-        m_projectFiles = project.phpFiles;
-        m_cache.Load(m_file, {m_php, QCoreApplication::applicationFilePath(), m_args.php5,
-                              PhpIniItems(config.ini),
-                              ResolveSearch(m_args, config, &project).includeDirs});
+        const TFileStamp makeStamp = StampOf(m_args.makeFile);
+        if (!m_loaded || !(makeStamp == m_makeStamp)) {
+            TQmtProject project;
+            QString error;
+            m_loaded = false;
+            if (!ReadProjectMakeFile(m_args.makeFile, config.phpExtensions, project, &error))
+                return false;
+            m_project = project;
+            m_makeStamp = makeStamp;
+        }
+        const TCheckSetting setting{m_php, QCoreApplication::applicationFilePath(), m_args.php5,
+                                    PhpIniItems(config.ini),
+                                    ResolveSearch(m_args, config, &m_project).includeDirs};
+        const QString file = TCheckCache::FileFor(m_project.directory, m_project.name);
+        if (!m_loaded || file != m_file || !(StampOf(file) == m_fileStamp)
+            || !SameSetting(setting)) {
+            m_file = file;
+            m_setting = setting;
+            m_cache.Load(m_file, setting);
+            m_fileStamp = StampOf(m_file);
+            m_loaded = true;
+        }
+        m_hitsBefore = m_cache.Hits();
+        m_recordedBefore = m_cache.Recorded();
         m_open = true;
         return true;
     }
@@ -287,27 +305,44 @@ public:
         if (m_open)
             m_cache.Record(file, stamp, result);
     }
-    // Writes the cache with what this batch found and what it did not touch.
+    // Writes the cache with what was found and what was not touched, when this batch judged
+    // anything.
     void Close()
     {
         if (!m_open)
             return;
-        m_cache.KeepUnseen(m_projectFiles);
-        m_cache.Save(m_file);
-        if (m_args.verbose && m_cache.Hits() > 0)
+        m_open = false;
+        if (m_cache.Recorded() != m_recordedBefore) {
+            m_cache.KeepUnseen(m_project.phpFiles);
+            m_cache.Save(m_file);
+            m_fileStamp = StampOf(m_file);
+        }
+        if (m_args.verbose && m_cache.Hits() > m_hitsBefore)
             PrintErr(HarmlessLine(QStringLiteral("qmt: %1 unchanged file(s) answered from the "
                                                  "check cache")
-                                      .arg(m_cache.Hits())));
-        m_open = false;
+                                      .arg(m_cache.Hits() - m_hitsBefore)));
     }
 
 private:
+    bool SameSetting(const TCheckSetting &s) const
+    {
+        return s.phpCli == m_setting.phpCli && s.qmtPath == m_setting.qmtPath
+               && s.php5 == m_setting.php5 && s.iniItems == m_setting.iniItems
+               && s.includeDirs == m_setting.includeDirs;
+    }
+
     const TQmtArgs &m_args;
     QString m_php;
     QString m_file;
-    QStringList m_projectFiles;
+    TQmtProject m_project;
+    TFileStamp m_makeStamp;
+    TFileStamp m_fileStamp;
+    TCheckSetting m_setting;
     TCheckCache m_cache;
+    bool m_loaded = false;
     bool m_open = false;
+    int m_hitsBefore = 0;
+    int m_recordedBefore = 0;
 };
 
 // Judges a batch of files from disk as a build does, answering each as soon as it and those
