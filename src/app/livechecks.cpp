@@ -331,7 +331,9 @@ void TLiveChecks::ShowProgressIn(QStatusBar *bar)
     m_progress = new QProgressBar;
     m_progress->setObjectName(QStringLiteral("projectCheckProgress"));
     m_progress->setAccessibleName(QStringLiteral("Project check"));
-    m_progress->setMaximumWidth(160);
+    // Room for its text on one line: a narrow bar wrapped "Checking N/M" into two.
+    m_progress->setMinimumWidth(
+        m_progress->fontMetrics().horizontalAdvance(QStringLiteral("Checking 99999/99999")) + 24);
     // As tall as its text: a fixed small height cut "Checking N/M" in half.
     m_progress->setMaximumHeight(m_progress->fontMetrics().height() + 4);
     m_progress->setTextVisible(true);
