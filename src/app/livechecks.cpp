@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -65,9 +66,20 @@ TLiveChecks::TLiveChecks(TAppContext &ctx, QObject *parent)
             });
     connect(&m_checker, &TLiveChecker::Failed, this, [this](const QString &, qint64,
                                                             const QString &) { ++m_failures; });
+    m_prepareThread = new QThread(this);
+    m_prepareThread->setObjectName(QStringLiteral("projectCheckPreparer"));
+    m_preparer = new QObject;
+    m_preparer->moveToThread(m_prepareThread);
+    m_prepareThread->start();
 }
 
-TLiveChecks::~TLiveChecks() = default;
+TLiveChecks::~TLiveChecks()
+{
+    // The preparing thread may still post to this object: it ends first.
+    m_prepareThread->quit();
+    m_prepareThread->wait();
+    delete m_preparer;
+}
 
 QList<const TTagManager *> TLiveChecks::WarningStores(const QString &file) const
 {
@@ -93,12 +105,17 @@ QList<const TTagManager *> TLiveChecks::WarningStores(const QString &file) const
 
 QList<TLiveProblem> TLiveChecks::TagWarnings(const QString &file, const QString &text)
 {
-    QList<TLiveProblem> out;
     const QList<const TTagManager *> stores = WarningStores(file);
     if (stores.isEmpty())
-        return out;
+        return {};
     m_tagWarnings.SetStores(stores);
-    for (const TTagWarning &w : m_tagWarnings.Check(text)) {
+    return AsProblems(file, m_tagWarnings.Check(text));
+}
+
+QList<TLiveProblem> AsProblems(const QString &file, const QList<TTagWarning> &warnings)
+{
+    QList<TLiveProblem> out;
+    for (const TTagWarning &w : warnings) {
         TLiveProblem p;
         p.file = file;
         p.line = w.line;
@@ -306,7 +323,7 @@ QStringList TLiveChecks::CheckerCommand(QString &program) const
     QStringList build;
     if (m_ctx.feSystem && m_ctx.ProjectOpen())
         m_ctx.feSystem->MakeBuildArgs(build, true);
-    return CheckerItems(build);
+    return CheckerItems(build, true);
 }
 
 void TLiveChecks::ShowProgressIn(QStatusBar *bar)
@@ -314,8 +331,11 @@ void TLiveChecks::ShowProgressIn(QStatusBar *bar)
     m_progress = new QProgressBar;
     m_progress->setObjectName(QStringLiteral("projectCheckProgress"));
     m_progress->setAccessibleName(QStringLiteral("Project check"));
-    m_progress->setMaximumWidth(160);
-    m_progress->setMaximumHeight(14);
+    // Room for its text on one line: a narrow bar wrapped "Checking N/M" into two.
+    m_progress->setMinimumWidth(
+        m_progress->fontMetrics().horizontalAdvance(QStringLiteral("Checking 99999/99999")) + 24);
+    // As tall as its text: a fixed small height cut "Checking N/M" in half.
+    m_progress->setMaximumHeight(m_progress->fontMetrics().height() + 4);
     m_progress->setTextVisible(true);
     m_progress->setFormat(QStringLiteral("Checking %v/%m"));
     m_progress->hide();
@@ -352,8 +372,10 @@ void TLiveChecks::CheckFiles(const QStringList &files)
             continue;
         m_projectQueue << file;
         m_projectQueued.insert(file);
-        // A file asked again before its answer came counts once: the older answer is dropped.
-        if (!m_projectSent.contains(file))
+        // A file asked again before its answer was taken in counts once: the older answer is
+        // dropped.
+        ++m_projectSeq[file];
+        if (!m_projectSent.contains(file) && !m_projectTaking.contains(file))
             ++m_projectTotal;
     }
     if (m_progress && m_projectTotal > m_projectDone) {
@@ -371,8 +393,11 @@ void TLiveChecks::ProjectClosed()
     m_projectQueue.clear();
     m_projectQueued.clear();
     m_projectSent.clear();
-    m_projectAnswers.clear();
-    m_projectAnswersAt = 0;
+    m_projectJobs.clear();
+    m_projectTaking.clear();
+    m_projectSeq.clear();
+    m_declared.clear();
+    ++m_projectEpoch;
     m_projectDone = m_projectTotal = 0;
     if (m_progress)
         m_progress->hide();
@@ -405,33 +430,59 @@ void TLiveChecks::ProjectStep()
             m_projectSent.insert(file);
             if (checker)
                 m_projectChecker.CheckFile(file);
-            else // the tags' warnings alone
-                m_projectAnswers.append({file, {}});
         }
+        const QStringList queued = m_projectQueue;
         m_projectQueue.clear();
         m_projectQueued.clear();
+        if (!checker) // the tags' warnings alone
+            for (const QString &file : queued)
+                ProjectAnswered(file, {});
     }
     QElapsedTimer slice;
     slice.start();
     bool changed = false;
     const int doneBefore = m_projectDone;
-    while (m_projectAnswersAt < m_projectAnswers.size() && slice.nsecsElapsed() < ProjectSliceNs) {
-        auto &[file, problems] = m_projectAnswers[m_projectAnswersAt++];
-        const QList<TLiveProblem> before = m_projectProblems.value(file);
-        TakeInAnswer(file, std::move(problems));
-        changed = changed || before != m_projectProblems.value(file);
+    while (!m_projectJobs.empty() && slice.nsecsElapsed() < ProjectSliceNs) {
+        TProjectJob &job = *m_projectJobs.front();
+        if (Stale(job)) {
+            FinishJob(job, true);
+            m_projectJobs.pop_front();
+            continue;
+        }
+        QList<TLiveProblem> problems = job.problems;
+        if (job.run) {
+            // The stores are asked again each piece: one may have come, gone or changed.
+            const QList<const TTagManager *> stores = WarningStores(job.file);
+            if (!stores.isEmpty()) {
+                m_tagWarnings.SetStores(stores);
+                if (!m_tagWarnings.Resume(*job.run, ProjectSliceNs - slice.nsecsElapsed()))
+                    break; // the rest next pass
+                problems += AsProblems(job.file, job.run->Warnings());
+            }
+            TTextDeclarations now = DeclarationsOf(job.run->Text());
+            const auto known = m_declared.constFind(job.file);
+            const QSet<QString> changed =
+                known == m_declared.constEnd() ? QSet<QString>() : ChangedNames(*known, now);
+            m_declared.insert(job.file, std::move(now));
+            if (!changed.isEmpty())
+                RecheckUsers(job.file, changed);
+        }
+        const QList<TLiveProblem> before = m_projectProblems.value(job.file);
+        if (job.readable)
+            TakeInAnswer(job.file, problems);
+        else // gone or unreadable: nothing of it to show
+            m_projectProblems.remove(job.file);
+        changed = changed || before != m_projectProblems.value(job.file);
+        FinishJob(job, false);
+        m_projectJobs.pop_front();
     }
-    if (m_projectAnswersAt == m_projectAnswers.size()) {
-        m_projectAnswers.clear();
-        m_projectAnswersAt = 0;
-    } else {
+    if (!m_projectJobs.empty())
         ScheduleProjectStep();
-    }
     if (m_progress && m_projectDone != doneBefore)
         m_progress->setValue(m_projectDone);
     if (changed)
         emit ProblemsChanged();
-    const bool idle = m_projectSent.isEmpty() && m_projectAnswers.isEmpty();
+    const bool idle = m_projectSent.isEmpty() && m_projectTaking.isEmpty();
     if (m_projectDone != doneBefore || idle) {
         emit ProjectCheckProgress(m_projectDone, m_projectTotal);
         if (m_projectDone >= m_projectTotal && m_progress)
@@ -439,38 +490,90 @@ void TLiveChecks::ProjectStep()
     }
 }
 
+bool TLiveChecks::Stale(const TProjectJob &job) const
+{
+    return job.epoch != m_projectEpoch || job.seq != m_projectSeq.value(job.file);
+}
+
+void TLiveChecks::FinishJob(TProjectJob &job, bool stale)
+{
+    if (job.epoch != m_projectEpoch)
+        return; // counted in a run that is over
+    if (!stale)
+        ++m_projectDone;
+    if (auto it = m_projectTaking.find(job.file); it != m_projectTaking.end() && --*it <= 0)
+        m_projectTaking.erase(it);
+}
+
 void TLiveChecks::ProjectAnswered(const QString &file, const QList<TLiveProblem> &problems)
 {
     if (!m_projectSent.remove(file))
         return;
-    // Taken in from the event loop, a slice at a time, so typing goes on between answers.
-    m_projectAnswers.append({file, problems});
+    auto job = std::make_shared<TProjectJob>();
+    job->file = file;
+    job->seq = m_projectSeq.value(file);
+    job->epoch = m_projectEpoch;
+    job->problems = problems;
+    const bool warnings = !WarningStores(file).isEmpty();
+    ++m_projectTaking[file];
+    ++m_preparing;
+    // Read and prepared off the GUI thread; the stores are asked on it, a slice at a time.
+    QMetaObject::invokeMethod(
+        m_preparer,
+        [this, job, warnings] {
+            QFile f(job->file);
+            job->readable = f.open(QIODevice::ReadOnly);
+            if (job->readable) {
+                const QByteArray bytes = f.readAll();
+                const QString text = QString::fromUtf8(bytes);
+                if (!job->problems.isEmpty()) {
+                    const QStringList lines = text.split(QLatin1Char('\n'));
+                    // PHP names a line; the token the message is about gives the column, as
+                    // in an editor.
+                    for (TLiveProblem &p : job->problems)
+                        if (p.column <= 0 && p.line >= 1 && p.line <= lines.size()) {
+                            const TLiveSpan span = LocateProblem(lines.at(p.line - 1), p.message);
+                            p.column = span.column;
+                            p.length = span.length;
+                        }
+                }
+                if (warnings && bytes.size() <= MaxBackgroundWarningBytes)
+                    job->run = std::make_unique<TTagWarningRun>(PrepareTagWarnings(text));
+            }
+            QMetaObject::invokeMethod(this, [this, job] { Prepared(job); },
+                                      Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void TLiveChecks::Prepared(std::shared_ptr<TProjectJob> job)
+{
+    --m_preparing;
+    m_projectJobs.push_back(std::move(job));
     ScheduleProjectStep();
+}
+
+void TLiveChecks::RecheckUsers(const QString &file, const QSet<QString> &names)
+{
+    QStringList users;
+    for (auto it = m_declared.constBegin(); it != m_declared.constEnd(); ++it)
+        if (it.key() != file && it->used.intersects(names))
+            users << it.key();
+    CheckFiles(users);
+    for (const auto &w : m_watches) {
+        if (!w->control || w->file.isEmpty() || w->file == file)
+            continue;
+        const QString text = w->control->text();
+        for (const QString &name : names)
+            if (text.contains(name, Qt::CaseInsensitive)) {
+                Send(w.get());
+                break;
+            }
+    }
 }
 
 void TLiveChecks::TakeInAnswer(const QString &file, QList<TLiveProblem> problems)
 {
-    ++m_projectDone;
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
-        // Gone or unreadable: nothing of it to show.
-        m_projectProblems.remove(file);
-        return;
-    }
-    const QByteArray bytes = f.readAll();
-    const QString text = QString::fromUtf8(bytes);
-    if (bytes.size() <= MaxBackgroundWarningBytes)
-        problems += TagWarnings(file, text);
-    if (!problems.isEmpty()) {
-        const QStringList lines = text.split(QLatin1Char('\n'));
-        // PHP names a line; the token the message is about gives the column, as in an editor.
-        for (TLiveProblem &p : problems)
-            if (p.column <= 0 && p.line >= 1 && p.line <= lines.size()) {
-                const TLiveSpan span = LocateProblem(lines.at(p.line - 1), p.message);
-                p.column = span.column;
-                p.length = span.length;
-            }
-    }
     if (problems.isEmpty())
         m_projectProblems.remove(file);
     else

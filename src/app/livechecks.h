@@ -13,11 +13,18 @@
 #include <QPointer>
 #include <QSet>
 
+#include <deque>
+#include <memory>
+
 class QProgressBar;
 class QStatusBar;
+class QThread;
 class QTimer;
 class TAppContext;
 class TSynEditor;
+
+// Tag warnings as problems of file.
+QList<TLiveProblem> AsProblems(const QString &file, const QList<TTagWarning> &warnings);
 
 class TLiveChecks : public QObject {
     Q_OBJECT
@@ -81,10 +88,27 @@ private:
     void Answered(const QString &file, const QList<TLiveProblem> &problems);
     void ShowCaretProblem(TSynEditor *control);
 
+    // An answer of the project check on its way in: the file read and its text prepared for
+    // the tag warnings on the preparing thread, then asked of the stores on the GUI thread a
+    // piece at a time. A newer request of the file, or the project's closing, makes it stale.
+    struct TProjectJob {
+        QString file;
+        quint64 seq = 0;
+        quint64 epoch = 0;
+        bool readable = false;
+        QList<TLiveProblem> problems;
+        std::unique_ptr<TTagWarningRun> run; // none: no tag warnings for it
+    };
     void ScheduleProjectStep();
     void ProjectStep();
     void ProjectAnswered(const QString &file, const QList<TLiveProblem> &problems);
+    void Prepared(std::shared_ptr<TProjectJob> job);
+    bool Stale(const TProjectJob &job) const;
+    void FinishJob(TProjectJob &job, bool stale);
     void TakeInAnswer(const QString &file, QList<TLiveProblem> problems);
+    // After a file's declarations changed: the project files and open editors that use one of
+    // the names are checked again.
+    void RecheckUsers(const QString &file, const QSet<QString> &names);
     bool Watched(const QString &file) const;
     // The project's files, absolute.
     QStringList ProjectFiles() const;
@@ -96,8 +120,14 @@ private:
     QStringList m_projectQueue; // not sent yet
     QSet<QString> m_projectQueued;
     QSet<QString> m_projectSent; // sent, not answered yet
-    QList<QPair<QString, QList<TLiveProblem>>> m_projectAnswers; // not taken in yet
-    qsizetype m_projectAnswersAt = 0;
+    std::deque<std::shared_ptr<TProjectJob>> m_projectJobs; // prepared, not taken in yet
+    QHash<QString, int> m_projectTaking; // files with answers being prepared or taken in
+    QHash<QString, quint64> m_projectSeq; // bumped when a file is asked for again
+    quint64 m_projectEpoch = 0;           // bumped when the project's findings are dropped
+    QHash<QString, TTextDeclarations> m_declared; // of each project file, as last taken in
+    int m_preparing = 0;
+    QThread *m_prepareThread = nullptr;
+    QObject *m_preparer = nullptr; // lives in m_prepareThread
     bool m_projectStepScheduled = false;
     QHash<QString, QList<TLiveProblem>> m_projectProblems;
     int m_projectDone = 0;

@@ -110,14 +110,15 @@ QList<TLiveProblem> ProblemsFromLines(const QStringList &lines)
     return problems;
 }
 
-QStringList CheckerItems(const QStringList &buildItems)
+QStringList CheckerItems(const QStringList &buildItems, bool project)
 {
     QStringList items;
     for (qsizetype i = 0; i < buildItems.size(); ++i) {
         const QString &item = buildItems.at(i);
         if (item == QLatin1String("-5")) {
             items << item;
-        } else if ((item == QLatin1String("-I") || item == QLatin1String("-c"))
+        } else if ((item == QLatin1String("-I") || item == QLatin1String("-c")
+                    || (project && item == QLatin1String("-m")))
                    && i + 1 < buildItems.size()) {
             QString value = buildItems.at(++i);
             // The build's items are quoted for a command line; a process argument is not.

@@ -38,8 +38,10 @@ TLiveSpan LocateProblem(const QString &lineText, const QString &message);
 QList<TLiveProblem> ProblemsFromLines(const QStringList &lines);
 
 // The items of a build command line that change a check (the PHP version mode, the compiler
-// configuration and the include directories), in their order, for "qmt --checker".
-QStringList CheckerItems(const QStringList &buildItems);
+// configuration and the include directories), in their order, for "qmt --checker". With
+// project, the project's makefile too: a checker of the project's files on disk shares the
+// build's check cache.
+QStringList CheckerItems(const QStringList &buildItems, bool project = false);
 
 class TLiveChecker : public QObject {
     Q_OBJECT

@@ -8,6 +8,7 @@
 #include "tagmanager.h"
 #include "tagwarningtokens.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
 
@@ -26,6 +27,11 @@ QString Plain(QString name)
     return name;
 }
 
+} // namespace
+
+namespace tagwarnings_detail
+{
+
 // A declaration written in the text itself.
 struct TTextDecl {
     QString params;
@@ -42,7 +48,7 @@ struct TFrame {
     bool staticClosure = false;
 };
 
-} // namespace
+} // namespace tagwarnings_detail
 
 TArity ArityOf(const QString &params)
 {
@@ -219,10 +225,19 @@ bool TTagWarnings::NamespaceKnown(const QString &ns)
         return true;
     if (!m_namespacesMade) {
         m_namespacesMade = true;
-        for (const TTagManager *store : m_stores)
-            for (int p = 0; p < store->Count(); ++p)
-                if (store->IsTag(p) && !store->NamespaceAt(p).isEmpty())
-                    m_namespaces.insert(store->NamespaceAt(p).toString().toLower());
+        // Neighbouring tags mostly come from one file, and so from one namespace.
+        for (const TTagManager *store : m_stores) {
+            QStringView last;
+            for (int p = 0; p < store->Count(); ++p) {
+                if (!store->IsTag(p))
+                    continue;
+                const QStringView ns = store->NamespaceAt(p);
+                if (ns.isEmpty() || ns == last)
+                    continue;
+                last = ns;
+                m_namespaces.insert(ns.toString().toLower());
+            }
+        }
     }
     return m_namespaces.contains(ns.toLower());
 }
@@ -272,26 +287,32 @@ bool TTagWarnings::ReadsAllArguments(const TDecl &decl)
     return reads;
 }
 
-QList<TTagWarning> TTagWarnings::Check(const QString &text)
+namespace tagwarnings_detail
 {
-    Refresh();
-    QList<TTagWarning> warnings;
-    const std::vector<TTok> toks = Tokenize(text);
-    const qsizetype count = qsizetype(toks.size());
-    auto str = [&](qsizetype k) -> QString {
+
+// The tokens of a text with the questions both halves of a check ask of them.
+struct TToks {
+    const QString &text;
+    const std::vector<TTok> &toks;
+    qsizetype count = qsizetype(toks.size());
+    QString str(qsizetype k) const
+    {
         return k >= 0 && k < count ? text.mid(toks[k].at, toks[k].size) : QString();
-    };
-    auto is = [&](qsizetype k, const char *p) {
+    }
+    bool is(qsizetype k, const char *p) const
+    {
         return k >= 0 && k < count && toks[k].kind != TokKind::Str &&
                QStringView(text).mid(toks[k].at, toks[k].size) == QLatin1String(p);
-    };
-    auto isWord = [&](qsizetype k, const char *w) {
+    }
+    bool isWord(qsizetype k, const char *w) const
+    {
         return k >= 0 && k < count && toks[k].kind == TokKind::Name &&
                QStringView(text)
                        .mid(toks[k].at, toks[k].size)
                        .compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
-    };
-    auto matching = [&](qsizetype open) {
+    }
+    qsizetype matching(qsizetype open) const
+    {
         int depth = 0;
         for (qsizetype k = open; k < count; ++k) {
             if (is(k, "(") || is(k, "[") || is(k, "{") || is(k, "#["))
@@ -300,12 +321,112 @@ QList<TTagWarning> TTagWarnings::Check(const QString &text)
                 return k;
         }
         return count;
-    };
+    }
+};
 
-    // What the text itself declares, and the names it spells out in strings (function_exists
-    // guards, callables, class_exists): those are never warned about as unknown.
+} // namespace tagwarnings_detail
+
+using namespace tagwarnings_detail;
+
+// What the text alone tells: its tokens, lines, what it declares itself, and the names it
+// spells out in strings (function_exists guards, callables, class_exists): those are never
+// warned about as unknown.
+struct TTagWarningText {
+    QString text;
+    std::vector<TTok> toks;
     QHash<QString, QList<TTextDecl>> textFunctions, textMethods; // short name, lower case
     QSet<QString> textClasses, literals;
+    QList<qsizetype> lineStarts{0};
+    QStringList lines;
+    QSet<QString> used; // short names called or made objects of, lower case
+};
+
+// Where a check over the stores stands between two pieces.
+struct TTagWarningRun::TState {
+    std::shared_ptr<const TTagWarningText> p;
+    qsizetype k = 0;
+    bool done = false;
+    QList<TTagWarning> warnings;
+    TNameContext names;
+    bool namesStale = true;
+    QHash<QString, QString> functionImports; // lower-case alias to qualified name
+    std::vector<TFrame> frames;
+    TFrame pending;
+    bool pendingClass = false, pendingFunction = false, pendingStatic = false;
+};
+
+TTagWarningRun::TTagWarningRun(std::shared_ptr<const TTagWarningText> text)
+    : d(std::make_unique<TState>())
+{
+    d->p = std::move(text);
+    d->done = !d->p;
+}
+
+TTagWarningRun::~TTagWarningRun() = default;
+
+bool TTagWarningRun::Done() const
+{
+    return d->done;
+}
+
+const TTagWarningText &TTagWarningRun::Text() const
+{
+    return *d->p;
+}
+
+TTextDeclarations DeclarationsOf(const TTagWarningText &text)
+{
+    TTextDeclarations out;
+    for (auto [map, into] : {std::pair{&text.textFunctions, &out.functions},
+                             std::pair{&text.textMethods, &out.methods}})
+        for (auto it = map->constBegin(); it != map->constEnd(); ++it) {
+            QStringList params;
+            for (const TTextDecl &d : it.value())
+                params << d.params.simplified() + (d.readsAll ? QStringLiteral("...") : QString());
+            params.sort();
+            into->insert(it.key(), params);
+        }
+    out.classes = text.textClasses;
+    out.used = text.used;
+    return out;
+}
+
+QSet<QString> ChangedNames(const TTextDeclarations &before, const TTextDeclarations &after)
+{
+    QSet<QString> changed;
+    for (auto [a, b] : {std::pair{&before.functions, &after.functions},
+                        std::pair{&before.methods, &after.methods},
+                        std::pair{&after.functions, &before.functions},
+                        std::pair{&after.methods, &before.methods}})
+        for (auto it = a->constBegin(); it != a->constEnd(); ++it)
+            if (b->value(it.key(), {QStringLiteral("\n")}) != it.value())
+                changed.insert(it.key());
+    changed += (before.classes - after.classes) + (after.classes - before.classes);
+    return changed;
+}
+
+QList<TTagWarning> TTagWarningRun::Warnings() const
+{
+    return d->warnings;
+}
+
+std::shared_ptr<const TTagWarningText> PrepareTagWarnings(const QString &source)
+{
+    auto prepared = std::make_shared<TTagWarningText>();
+    prepared->text = source;
+    prepared->toks = Tokenize(source);
+    const QString &text = prepared->text;
+    const std::vector<TTok> &toks = prepared->toks;
+    const TToks tk{text, toks};
+    const qsizetype count = tk.count;
+    auto str = [&](qsizetype k) { return tk.str(k); };
+    auto is = [&](qsizetype k, const char *p) { return tk.is(k, p); };
+    auto isWord = [&](qsizetype k, const char *w) { return tk.isWord(k, w); };
+    auto matching = [&](qsizetype open) { return tk.matching(open); };
+    auto &textFunctions = prepared->textFunctions;
+    auto &textMethods = prepared->textMethods;
+    auto &textClasses = prepared->textClasses;
+    auto &literals = prepared->literals;
     std::vector<bool> classBody; // per open brace: a class's body
     bool classPending = false;
     for (qsizetype k = 0; k < count; ++k) {
@@ -387,27 +508,59 @@ QList<TTagWarning> TTagWarnings::Check(const QString &text)
         }
     }
 
-    // Line of an offset, 1-based, with the column.
-    QList<qsizetype> lineStarts{0};
+    for (qsizetype k = 0; k < count; ++k)
+        if (toks[k].kind == TokKind::Name && (is(k + 1, "(") || isWord(k - 1, "new")))
+            prepared->used << ShortOf(str(k)).toLower();
     for (qsizetype p = text.indexOf(QLatin1Char('\n')); p >= 0;
          p = text.indexOf(QLatin1Char('\n'), p + 1))
-        lineStarts << p + 1;
-    QStringList lines;
+        prepared->lineStarts << p + 1;
+    prepared->lines = text.split(QLatin1Char('\n'));
+    return prepared;
+}
+
+QList<TTagWarning> TTagWarnings::Check(const QString &text)
+{
+    TTagWarningRun run(PrepareTagWarnings(text));
+    Resume(run, -1);
+    return run.Warnings();
+}
+
+bool TTagWarnings::Resume(TTagWarningRun &run, qint64 budgetNs)
+{
+    TTagWarningRun::TState &st = *run.d;
+    if (st.done)
+        return true;
+    Refresh();
+    QElapsedTimer clock;
+    clock.start();
+    const TTagWarningText &pre = *st.p;
+    const QString &text = pre.text;
+    const std::vector<TTok> &toks = pre.toks;
+    const TToks tk{text, toks};
+    const qsizetype count = tk.count;
+    auto str = [&](qsizetype k) { return tk.str(k); };
+    auto is = [&](qsizetype k, const char *p) { return tk.is(k, p); };
+    auto isWord = [&](qsizetype k, const char *w) { return tk.isWord(k, w); };
+    auto matching = [&](qsizetype open) { return tk.matching(open); };
+    const auto &textFunctions = pre.textFunctions;
+    const auto &textMethods = pre.textMethods;
+    const auto &textClasses = pre.textClasses;
+    const auto &literals = pre.literals;
+    const QList<qsizetype> &lineStarts = pre.lineStarts;
+    QList<TTagWarning> &warnings = st.warnings;
     auto place = [&](qsizetype offset, int &line, int &column) {
         const auto it = std::upper_bound(lineStarts.begin(), lineStarts.end(), offset);
         line = int(it - lineStarts.begin());
         column = int(offset - lineStarts.at(line - 1)) + 1;
     };
-    TNameContext names;
-    bool namesStale = true;
-    QHash<QString, QString> functionImports; // lower-case alias to qualified name
+    TNameContext &names = st.names;
+    bool &namesStale = st.namesStale;
+    QHash<QString, QString> &functionImports = st.functionImports;
     auto context = [&](qsizetype offset) -> const TNameContext & {
         if (namesStale) {
-            if (lines.isEmpty())
-                lines = text.split(QLatin1Char('\n'));
             int line = 0, column = 0;
             place(offset, line, column);
-            names = NameContextAt(lines, line, column - 1);
+            names = NameContextAt(pre.lines, line, column - 1);
             namesStale = false;
         }
         return names;
@@ -479,9 +632,10 @@ QList<TTagWarning> TTagWarnings::Check(const QString &text)
                  .arg(n));
     };
 
-    std::vector<TFrame> frames;
-    TFrame pending;
-    bool pendingClass = false, pendingFunction = false, pendingStatic = false;
+    std::vector<TFrame> &frames = st.frames;
+    TFrame &pending = st.pending;
+    bool &pendingClass = st.pendingClass, &pendingFunction = st.pendingFunction,
+         &pendingStatic = st.pendingStatic;
     auto currentClass = [&]() -> const TFrame * {
         for (auto f = frames.rbegin(); f != frames.rend(); ++f) {
             if (f->kind == FrameKind::Class)
@@ -496,7 +650,11 @@ QList<TTagWarning> TTagWarnings::Check(const QString &text)
                (toks[k - 1].kind == TokKind::Punct && toks[k - 1].size == 0);
     };
 
-    for (qsizetype k = 0; k < count; ++k) {
+    qsizetype &k = st.k;
+    // The clock is read every few dozen tokens; a piece always makes some progress.
+    for (int steps = 0; k < count; ++k) {
+        if (budgetNs >= 0 && (++steps & 63) == 0 && clock.nsecsElapsed() > budgetNs)
+            return false;
         const TTok &t = toks[k];
         if (is(k, "#[")) {
             k = matching(k); // attributes name classes, not calls
@@ -714,9 +872,10 @@ QList<TTagWarning> TTagWarnings::Check(const QString &text)
         }
         checkArity(k, k + 1, display, decls, textDecls);
     }
+    st.done = true;
     std::stable_sort(warnings.begin(), warnings.end(),
                      [](const TTagWarning &a, const TTagWarning &b) {
                          return a.line != b.line ? a.line < b.line : a.column < b.column;
                      });
-    return warnings;
+    return true;
 }

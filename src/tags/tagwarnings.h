@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
+
 class TTagManager;
 
 struct TTagWarning {
@@ -35,6 +37,41 @@ struct TArity {
 };
 TArity ArityOf(const QString &params);
 
+// The text half of a check: its tokens, lines and what the text itself declares. It reads
+// the text alone, never a store, so any thread may make it.
+struct TTagWarningText;
+std::shared_ptr<const TTagWarningText> PrepareTagWarnings(const QString &text);
+
+// What a text declares (functions, methods: lower-case short name to the parameter texts;
+// classes) and the short names (lower case) it calls or makes objects of, for telling which
+// files a change of declarations concerns.
+struct TTextDeclarations {
+    QHash<QString, QStringList> functions, methods;
+    QSet<QString> classes;
+    QSet<QString> used;
+};
+TTextDeclarations DeclarationsOf(const TTagWarningText &text);
+// The names (lower case) declared differently in before and after: added, gone, or with other
+// parameters.
+QSet<QString> ChangedNames(const TTextDeclarations &before, const TTextDeclarations &after);
+
+// A check of a prepared text against the stores, done a piece at a time (TTagWarnings::Resume).
+class TTagWarningRun
+{
+public:
+    explicit TTagWarningRun(std::shared_ptr<const TTagWarningText> text);
+    ~TTagWarningRun();
+    bool Done() const;
+    const TTagWarningText &Text() const;
+    // The warnings, sorted by place, once done.
+    QList<TTagWarning> Warnings() const;
+
+private:
+    friend class TTagWarnings;
+    struct TState;
+    std::unique_ptr<TState> d;
+};
+
 class TTagWarnings
 {
 public:
@@ -46,6 +83,10 @@ public:
     // The warnings of text, sorted by place. Declarations in the text itself count too, so
     // what was typed but not yet tagged is known.
     QList<TTagWarning> Check(const QString &text);
+    // Goes on with a run for about budgetNs of time (all of it when negative); true when it is
+    // done. The stores are asked on the calling thread only; between two pieces they may
+    // change, and what is asked later sees the change.
+    bool Resume(TTagWarningRun &run, qint64 budgetNs);
 
 private:
     struct TDecl {

@@ -308,6 +308,120 @@ private slots:
         QCOMPARE(*saidOver, 0);
     }
 
+    // An answer of the project check on its way in (its file being read and its warnings
+    // prepared off the GUI thread) is dropped when the file is asked for again, or when the
+    // project closes, before it is taken in: what it said never shows, and the run's count
+    // stays whole.
+    void staleProjectAnswersAreDropped_data()
+    {
+        QTest::addColumn<bool>("close");
+        QTest::newRow("file asked for again") << false;
+        QTest::newRow("project closed and opened again") << true;
+    }
+
+    void staleProjectAnswersAreDropped()
+    {
+        if (!QFileInfo::exists(QStringLiteral(QV_BIN_DIR "/tags/php.tag")))
+            QSKIP("no extension tags were generated (no PHP at build time)");
+        QFETCH(bool, close);
+        TMainFormFixture f;
+        TLiveChecks *live = f.form->liveChecks();
+        QSignalSpy progress(live, &TLiveChecks::ProjectCheckProgress);
+        const QString dir = OpenTaggedProject(f, {{"warn.php", "<?php\nhelper(1, 2);\n"}});
+        const QString bad = dir + "/warn.php";
+        const QString database = dir + "/shop.qvdb";
+        QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(0) == 3
+                                     && progress.last().at(1) == 3,
+                                 AnswerWait);
+        TProblemsPane *pane = f.form->problems();
+        QTRY_COMPARE_WITH_TIMEOUT(pane->Rows().size(), 1, AnswerWait);
+
+        WriteAll(bad, "<?php\n$x = ;\n");
+        bool overtaken = false;
+        bool reopen = false;
+        connect(&live->ProjectChecker(), &TLiveChecker::Checked, live,
+                [&](const QString &file, qint64, const QList<TLiveProblem> &problems) {
+                    if (overtaken || file != bad || problems.isEmpty())
+                        return;
+                    overtaken = true;
+                    // The error's answer is on its way in; the file is mended at once.
+                    WriteAll(bad, "<?php\nhelper(1);\n");
+                    if (close)
+                        reopen = f.form->closeProject();
+                    else
+                        live->CheckFiles({bad});
+                });
+        int errorsShown = 0;
+        connect(live, &TLiveChecks::ProblemsChanged, live, [&] {
+            for (const TLiveProblem &p : live->Problems())
+                errorsShown += overtaken && p.severity == TLiveProblem::Error;
+        });
+        live->CheckFiles({bad});
+        QTRY_VERIFY_WITH_TIMEOUT(overtaken, AnswerWait);
+        QCOMPARE(reopen, close);
+        if (reopen)
+            f.form->doOpenProject(database);
+        QTRY_VERIFY_WITH_TIMEOUT(!live->ProjectCheckRunning() && !progress.isEmpty()
+                                     && progress.last().at(0) == progress.last().at(1),
+                                 AnswerWait);
+        QCOMPARE(errorsShown, 0);
+        QVERIFY(pane->Rows().isEmpty());
+        QVERIFY(live->ProgressBar()->isHidden());
+    }
+
+    // A function renamed in one file and saved: the files that call it, open in an editor or
+    // only in the project, get their warnings; renamed back and saved, the warnings go.
+    void savedDeclarationChangeRechecksItsUsers_data()
+    {
+        QTest::addColumn<bool>("callerOpen");
+        QTest::newRow("caller only in the project") << false;
+        QTest::newRow("caller open in an editor") << true;
+    }
+
+    void savedDeclarationChangeRechecksItsUsers()
+    {
+        if (!QFileInfo::exists(QStringLiteral(QV_BIN_DIR "/tags/php.tag")))
+            QSKIP("no extension tags were generated (no PHP at build time)");
+        QFETCH(bool, callerOpen);
+        TMainFormFixture f;
+        TLiveChecks *live = f.form->liveChecks();
+        QSignalSpy progress(live, &TLiveChecks::ProjectCheckProgress);
+        const QString dir = OpenTaggedProject(f, {{"other.php", "<?php\nhelper(2);\n"}});
+        QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(0) == 3
+                                     && progress.last().at(1) == 3,
+                                 AnswerWait);
+        TProblemsPane *pane = f.form->problems();
+        if (callerOpen) {
+            const IEditorPtr caller = f.form->context().OpenOrActivateFile(dir + "/main.php");
+            QVERIFY(caller);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                TDiagnosticMarks::Find(qobject_cast<TSynEditor *>(caller->GetEditControl())),
+                AnswerWait);
+        }
+        QVERIFY(pane->Rows().isEmpty());
+        const IEditorPtr lib = f.form->context().OpenOrActivateFile(dir + "/lib.php");
+        QVERIFY(lib);
+        auto *control = qobject_cast<TSynEditor *>(lib->GetEditControl());
+        auto rename = [&](const QString &from, const QString &to) {
+            control->setText(control->text().replace(from, to));
+            QTest::qWait(10); // the editor takes note of the change when the control is done
+            lib->Save();
+        };
+        rename("function helper(", "function helperRenamed(");
+        auto warned = [&] {
+            QStringList files;
+            for (const TLiveProblem &p : pane->Rows())
+                if (p.message == QStringLiteral("Call to undefined function helper()"))
+                    files << QFileInfo(p.file).fileName();
+            files.sort();
+            return files;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(warned(), (QStringList{"main.php", "other.php"}), AnswerWait);
+        rename("function helperRenamed(", "function helper(");
+        QTRY_COMPARE_WITH_TIMEOUT(warned(), QStringList(), AnswerWait);
+        QTRY_VERIFY_WITH_TIMEOUT(pane->Rows().isEmpty(), AnswerWait);
+    }
+
     // Build errors are rows of the same list; a double-click opens the file at the place.
     void buildErrorsJoinTheListAndJump()
     {

@@ -110,6 +110,10 @@ private slots:
         QCOMPARE(CheckerItems(build), (QStringList{"-5", "-c", "/etc/q m t.conf", "-I",
                                                    "/inc one", "-I", "/inc2"}));
         QCOMPARE(CheckerItems({"-v", "-m", "x"}), QStringList());
+        // The project's checker names the project, whose check cache it shares with builds.
+        QCOMPARE(CheckerItems(build, true), (QStringList{"-5", "-c", "/etc/q m t.conf", "-m",
+                                                         "/p/p.qvmak", "-I", "/inc one", "-I",
+                                                         "/inc2"}));
     }
 
     void problemsAreReadWithTheBuildRecogniser()

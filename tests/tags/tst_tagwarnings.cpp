@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <thread>
+
 namespace
 {
 
@@ -286,6 +288,78 @@ private slots:
         extension.ParseTags(ext, QString(), QString());
         TTagWarnings warnings({&project, &extension});
         QCOMPARE(Show(warnings.Check(code)), expected);
+        // Prepared on another thread, then asked of the stores in the smallest pieces.
+        std::shared_ptr<const TTagWarningText> prepared;
+        std::thread([&] { prepared = PrepareTagWarnings(code); }).join();
+        TTagWarningRun run(prepared);
+        while (!warnings.Resume(run, 0)) {
+        }
+        QVERIFY(run.Done());
+        QCOMPARE(Show(run.Warnings()), expected);
+    }
+
+    // What a saved file's new text changes of its declarations, for finding the files that
+    // use them; a change inside a body changes nothing.
+    void changedDeclarations_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QStringList>("changed");
+        const QString base = "<?php\nfunction f($a) { return g(1); }\nclass C {\n"
+                             "    function m($x, $y = 1) {}\n}\n";
+        QTest::newRow("same") << base << base << QStringList();
+        QTest::newRow("body edited") << base << QString(base).replace("g(1)", "g(2) + h()")
+                                     << QStringList();
+        QTest::newRow("function renamed") << base << QString(base).replace("f(", "F2(")
+                                          << QStringList{"f", "f2"};
+        QTest::newRow("parameter added") << base << QString(base).replace("f($a)", "f($a, $b)")
+                                         << QStringList{"f"};
+        QTest::newRow("method made variadic")
+            << base << QString(base).replace("$y = 1", "...$y") << QStringList{"m"};
+        QTest::newRow("class gone") << base << QString(base).replace("class C", "trait T")
+                                    << QStringList{"c", "t"};
+    }
+
+    void changedDeclarations()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        const TTextDeclarations a = DeclarationsOf(*PrepareTagWarnings(before));
+        const TTextDeclarations b = DeclarationsOf(*PrepareTagWarnings(after));
+        QStringList changed = ChangedNames(a, b).values();
+        changed.sort();
+        QTEST(changed, "changed");
+        QVERIFY(a.used.contains("g"));
+        QCOMPARE(b.used.contains("h"), after.contains("h()"));
+    }
+
+    // A long text is asked of the stores in many short pieces, the state carried between
+    // them (namespace, class, imports), and gives what one piece gives.
+    void longTextInPieces()
+    {
+        QVERIFY(m_dir.isValid());
+        Write("lib.php", LibSource);
+        Write("global.php", GlobalSource);
+        QString code = QStringLiteral("<?php\nnamespace App;\nuse function App\\helper as h;\n"
+                                      "class Shop extends Base {\n    function run() {\n");
+        for (int i = 0; i < 400; ++i)
+            code += QStringLiteral("        h(%1, 2, 3); $this->save(); nope%2();\n")
+                        .arg(i)
+                        .arg(i % 3);
+        code += QStringLiteral("    }\n}\n");
+        Write("main.php", code.toUtf8());
+        TTagManager project;
+        TagProject(project);
+        TTagWarnings warnings({&project});
+        const QList<TTagWarning> whole = warnings.Check(code);
+        QCOMPARE(whole.size(), 1200);
+        TTagWarningRun run(PrepareTagWarnings(code));
+        int pieces = 1;
+        while (!warnings.Resume(run, 0))
+            ++pieces;
+        QVERIFY2(pieces > 50, qPrintable(QString::number(pieces)));
+        QCOMPARE(run.Warnings(), whole);
+        QVERIFY(warnings.Resume(run, 0)); // done stays done
     }
 
     // A further store (a vendor store) is one more entry of the list.

@@ -71,6 +71,34 @@ QString Fetch(QProcess &server, const QString &url)
 
 const QByteArray OldProgram = "#!/bin/sh\n# qmt-output: p, from an earlier build\n";
 
+// One batch of files on disk sent to "qmt -v --checker ITEMS", then the end of its input:
+// the answers in order as "ANSWER-LINES" per file (generation and count dropped), its
+// standard error as it came.
+TRun CheckBatch(const QStringList &items, const QString &dir, const QProcessEnvironment &env,
+                const QStringList &files)
+{
+    QProcess p;
+    p.setWorkingDirectory(dir);
+    p.setProcessEnvironment(env);
+    p.start(Qmt, QStringList{"-v", "--checker"} + items);
+    TRun r;
+    if (!p.waitForStarted(-1))
+        return r;
+    QByteArray batch = "files " + QByteArray::number(files.size()) + '\n';
+    for (qsizetype i = 0; i < files.size(); ++i)
+        batch += QByteArray::number(i + 1) + ' ' + files.at(i).toUtf8() + '\n';
+    p.write(batch + "quit\n");
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000))
+        return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    for (const QString &l : Lines(p.readAllStandardOutput()))
+        if (!l.startsWith("answer "))
+            r.out << l;
+    r.err = Lines(p.readAllStandardError());
+    return r;
+}
+
 } // namespace
 
 class TestQmtBuild : public QObject {
@@ -322,6 +350,89 @@ private slots:
             QVERIFY2(third.out.contains("qmt: 4 unchanged file(s) answered from the check "
                                         "cache"),
                      qPrintable(third.out.join('\n')));
+    }
+
+    // The checker started for a project ("-m") shares the build's check cache: a project built
+    // (or checked) before is answered from it, its errors as if just found, and a build after
+    // a check takes the checker's verdicts; another PHP version mode, include directory or
+    // ini setting makes everything be judged again.
+    void checkerSharesTheBuildCache_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("fromCache");
+        QTest::newRow("built, nothing changed") << "build" << "nothing" << 4;
+        QTest::newRow("checked, nothing changed") << "check" << "nothing" << 4;
+        QTest::newRow("built, one file edited") << "build" << "edit" << 3;
+        QTest::newRow("checked, error mended") << "check" << "mend" << 3;
+        QTest::newRow("built, PHP 5 mode") << "build" << "php5" << 0;
+        QTest::newRow("built, ini setting changed") << "build" << "ini" << 0;
+        QTest::newRow("checked, include directory added") << "check" << "include" << 0;
+        QTest::newRow("built, cache turned off") << "build" << "off" << 0;
+    }
+
+    void checkerSharesTheBuildCache()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, change);
+        QFETCH(int, fromCache);
+        TTestRoot root;
+        const QString dir = root.File("c");
+        const QStringList names{"a.php", "b.php", "d.php", "main.php"};
+        const QString mak = MakeProject(dir, "c", ptLibrary, "",
+                                        {{"main.php", "<?php\nrequire 'a.php';\necho a();\n"},
+                                         {"a.php", "<?php\nfunction a() { return 1; }\n"},
+                                         {"b.php", "<?php\nfunction b() {}\nfunction b() {}\n"},
+                                         {"d.php", "<?php\n$d = 1 +;\n"}});
+        QVERIFY(!mak.isEmpty());
+        const QString conf = root.File("qmt.conf");
+        Write(conf, "(ini\n    (precision 9)\n)\n");
+        QStringList files;
+        for (const QString &n : names)
+            files << dir + '/' + n;
+        QStringList items{"-c", conf, "-m", mak};
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("QMT_CHECK_CACHE");
+        if (before == "build")
+            QCOMPARE(Start(Qmt, QStringList{"-v"} + items, dir, env).exitCode, 1);
+        else
+            QCOMPARE(CheckBatch(items, dir, env, files).exitCode, 0);
+        QVERIFY(QFileInfo(dir + "/c.qmtcheck").isFile());
+
+        if (change == "edit")
+            Write(dir + "/a.php", "<?php\nfunction a() { return 2; } // edited\n");
+        else if (change == "mend")
+            Write(dir + "/d.php", "<?php\n$d = 1;\n");
+        else if (change == "php5")
+            items.prepend("-5");
+        else if (change == "ini")
+            Write(conf, "(ini\n    (precision 10)\n)\n");
+        else if (change == "include") {
+            QDir().mkpath(root.File("inc"));
+            items = QStringList{"-I", root.File("inc")} + items;
+        } else if (change == "off")
+            env.insert("QMT_CHECK_CACHE", "0");
+
+        const TRun again = CheckBatch(items, dir, env, files);
+        QProcessEnvironment fresh = env;
+        fresh.insert("QMT_CHECK_CACHE", "0");
+        const TRun plain = CheckBatch(items, dir, fresh, files);
+        QCOMPARE(again.exitCode, 0);
+        // A cached error is answered again as if it had just been found.
+        QCOMPARE(again.out, plain.out);
+        QCOMPARE(again.out.filter(": Cannot redeclare").size(), 1);
+        QCOMPARE(again.out.filter("d.php:2:").size(), change == "mend" ? 0 : 1);
+        const QStringList said = again.err.filter("answered from the check cache");
+        QCOMPARE(said.size(), fromCache > 0 ? 1 : 0);
+        if (fromCache > 0)
+            QCOMPARE(said.first(), QString("qmt: %1 unchanged file(s) answered from the check "
+                                           "cache").arg(fromCache));
+        if (change == "off")
+            return;
+        // A build after the check finds every verdict in the cache.
+        const TRun build = Start(Qmt, QStringList{"-v"} + items, dir, env);
+        QVERIFY2(build.out.contains("qmt: 4 unchanged file(s) answered from the check cache"),
+                 qPrintable(build.out.join('\n')));
     }
 
     // A built program holds the project's files, its include directories and the libraries

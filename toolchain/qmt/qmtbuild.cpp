@@ -228,9 +228,11 @@ int RunBuild(const TQmtArgs &args, const TQmtConfig &config, const QString &qmtP
         cache.Save(cacheFile);
     if (args.verbose && !checkable.isEmpty())
         PrintOut(HarmlessLine(QStringLiteral("qmt: checked %1 file(s): %2 PHP worker(s) "
-                                             "started, %3 file(s) judged alone")
+                                             "started, %3 judged again in a child of their "
+                                             "own, %4 file(s) judged alone")
                                   .arg(checkable.size())
                                   .arg(pool.WorkersStarted())
+                                  .arg(pool.FilesJudgedFresh())
                                   .arg(pool.FilesJudgedAlone())));
     // Only a rebuild says so: a full build's lines stay as they always were.
     if (args.verbose && cache.Hits() > 0)

@@ -181,6 +181,7 @@ void TCheckCache::Load(const QString &file, const TCheckSetting &setting)
     m_old.clear();
     m_new.clear();
     m_hits = 0;
+    m_recorded = 0;
     QByteArray bytes;
     const bool sound = FileIO::ReadRegularFile(file, bytes, MaxCacheBytes + 1)
                        && bytes.size() > MagicSize + 8 && bytes.size() <= MaxCacheBytes
@@ -274,6 +275,15 @@ void TCheckCache::Record(const QString &path, const TFileStamp &stamp, const TCh
     e.racy = IsRacy(stamp);
     e.result = result;
     m_new.insert(path, e);
+    ++m_recorded;
+}
+
+void TCheckCache::KeepUnseen(const QStringList &paths)
+{
+    for (const QString &path : paths)
+        if (!m_new.contains(path))
+            if (const auto it = m_old.constFind(path); it != m_old.constEnd())
+                m_new.insert(path, *it);
 }
 
 bool TCheckCache::Save(const QString &file) const

@@ -58,11 +58,17 @@ public:
     // A verdict reached in this build; stamp is the one taken before the file was read.
     void Record(const QString &path, const TFileStamp &stamp, const TCheckResult &result);
 
+    // Carries the read entries of these files that this run neither found nor replaced over
+    // to the next Save (a check of some files keeps the verdicts on the others).
+    void KeepUnseen(const QStringList &paths);
+
     // Writes the entries recorded or found in this build (and no others) to a temporary file
     // that replaces the cache file whole; false when it could not be written.
     bool Save(const QString &file) const;
 
     int Hits() const { return m_hits; }
+    // Verdicts recorded since the cache was loaded.
+    int Recorded() const { return m_recorded; }
 
 private:
     struct TEntry {
@@ -88,6 +94,7 @@ private:
     QHash<QString, TEntry> m_old; // read from the file
     QHash<QString, TEntry> m_new; // found or recorded in this build
     int m_hits = 0;
+    int m_recorded = 0;
 };
 
 // False when QMT_CHECK_CACHE is 0: every file is judged afresh and no cache is written.

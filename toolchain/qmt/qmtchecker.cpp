@@ -9,8 +9,10 @@
 #include "qmtenv.h"
 #include "qmtmessages.h"
 #include "qmtpool.h"
+#include "qmtproject.h"
 #include "qmtscan.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -247,15 +249,112 @@ private:
     QHash<QString, TKnown> m_known;
 };
 
+// The build's check cache of the project the checker was started for ("-m"), under the
+// setting a build of the same items would have. It is read again for a batch only when the
+// file, the makefile or the setting changed since (a build may have written it meanwhile),
+// and written after a batch that judged something, so verdicts reached here serve the builds
+// and checks to come.
+class TSharedCache {
+public:
+    TSharedCache(const TQmtArgs &args, const QString &php) : m_args(args), m_php(php) {}
+
+    // False when there is no cache to share: no project, the cache turned off, a project or
+    // configuration that cannot be read (then a build would not run either).
+    bool Open()
+    {
+        m_open = false;
+        if (m_args.makeFile.isEmpty() || !CheckCacheEnabled())
+            return false;
+        const TQmtConfig config =
+            LoadQmtConfig(m_args.configFile, QCoreApplication::applicationDirPath());
+        if (!config.error.isEmpty())
+            return false;
+        const TFileStamp makeStamp = StampOf(m_args.makeFile);
+        if (!m_loaded || !(makeStamp == m_makeStamp)) {
+            TQmtProject project;
+            QString error;
+            m_loaded = false;
+            if (!ReadProjectMakeFile(m_args.makeFile, config.phpExtensions, project, &error))
+                return false;
+            m_project = project;
+            m_makeStamp = makeStamp;
+        }
+        const TCheckSetting setting{m_php, QCoreApplication::applicationFilePath(), m_args.php5,
+                                    PhpIniItems(config.ini),
+                                    ResolveSearch(m_args, config, &m_project).includeDirs};
+        const QString file = TCheckCache::FileFor(m_project.directory, m_project.name);
+        if (!m_loaded || file != m_file || !(StampOf(file) == m_fileStamp)
+            || !SameSetting(setting)) {
+            m_file = file;
+            m_setting = setting;
+            m_cache.Load(m_file, setting);
+            m_fileStamp = StampOf(m_file);
+            m_loaded = true;
+        }
+        m_hitsBefore = m_cache.Hits();
+        m_recordedBefore = m_cache.Recorded();
+        m_open = true;
+        return true;
+    }
+    bool Lookup(const QString &file, const TFileStamp &stamp, TCheckResult *result)
+    {
+        return m_open && m_cache.Lookup(file, stamp, result);
+    }
+    void Record(const QString &file, const TFileStamp &stamp, const TCheckResult &result)
+    {
+        if (m_open)
+            m_cache.Record(file, stamp, result);
+    }
+    // Writes the cache with what was found and what was not touched, when this batch judged
+    // anything.
+    void Close()
+    {
+        if (!m_open)
+            return;
+        m_open = false;
+        if (m_cache.Recorded() != m_recordedBefore) {
+            m_cache.KeepUnseen(m_project.phpFiles);
+            m_cache.Save(m_file);
+            m_fileStamp = StampOf(m_file);
+        }
+        if (m_args.verbose && m_cache.Hits() > m_hitsBefore)
+            PrintErr(HarmlessLine(QStringLiteral("qmt: %1 unchanged file(s) answered from the "
+                                                 "check cache")
+                                      .arg(m_cache.Hits() - m_hitsBefore)));
+    }
+
+private:
+    bool SameSetting(const TCheckSetting &s) const
+    {
+        return s.phpCli == m_setting.phpCli && s.qmtPath == m_setting.qmtPath
+               && s.php5 == m_setting.php5 && s.iniItems == m_setting.iniItems
+               && s.includeDirs == m_setting.includeDirs;
+    }
+
+    const TQmtArgs &m_args;
+    QString m_php;
+    QString m_file;
+    TQmtProject m_project;
+    TFileStamp m_makeStamp;
+    TFileStamp m_fileStamp;
+    TCheckSetting m_setting;
+    TCheckCache m_cache;
+    bool m_loaded = false;
+    bool m_open = false;
+    int m_hitsBefore = 0;
+    int m_recordedBefore = 0;
+};
+
 // Judges a batch of files from disk as a build does, answering each as soon as it and those
 // before it are judged; files judged before and unchanged since are answered at once.
 void JudgeFiles(const QString &php, const QList<QPair<qint64, QString>> &batch,
-                TVerdicts &verdicts)
+                TVerdicts &verdicts, TSharedCache &shared)
 {
     QStringList files;
     QList<qint64> generations;
     QList<TFileStamp> stamps;
     const qint64 takenNs = NowNs();
+    shared.Open();
     for (const auto &[generation, file] : batch) {
         // What a build reports as unreadable has nothing for the editor to mark.
         if (!SourceFileProblem(file).isEmpty()) {
@@ -264,7 +363,7 @@ void JudgeFiles(const QString &php, const QList<QPair<qint64, QString>> &batch,
         }
         const TFileStamp stamp = StampOf(file);
         TCheckResult known;
-        if (verdicts.Find(file, stamp, known)) {
+        if (verdicts.Find(file, stamp, known) || shared.Lookup(file, stamp, &known)) {
             Answer(generation, known.errors);
             continue;
         }
@@ -275,8 +374,12 @@ void JudgeFiles(const QString &php, const QList<QPair<qint64, QString>> &batch,
     TCheckPool pool(php, DefaultCheckWorkers());
     pool.Check(files, [&](qsizetype i, const TCheckResult &r) {
         verdicts.Keep(files.at(i), stamps.at(i), takenNs, r);
+        // A file that changed while it was judged is judged again next time.
+        if (StampOf(files.at(i)) == stamps.at(i))
+            shared.Record(files.at(i), stamps.at(i), r);
         Answer(generations.at(i), r.errors);
     });
+    shared.Close();
 }
 
 bool ReadBatch(const QByteArray &header, QList<QPair<qint64, QString>> &batch)
@@ -321,7 +424,8 @@ QByteArray CheckerRequestHeader(qint64 generation, qint64 length, const QString 
 
 int RunChecker(const TQmtArgs &args)
 {
-    Q_UNUSED(args); // include directories and -5 do not change what "php -l" says
+    // Include directories and -5 do not change what "php -l" says; they only decide, with the
+    // project ("-m"), which verdicts of the build's check cache stand.
     const QString php = FindPhpCli();
     if (php.isEmpty()) {
         PrintErr(QStringLiteral("qmt: PHP was not found (install php8.2-cli or set QMT_PHP)"));
@@ -329,6 +433,7 @@ int RunChecker(const TQmtArgs &args)
     }
     TChecker checker(php);
     TVerdicts verdicts;
+    TSharedCache shared(args, php);
     QByteArray line;
     while (ReadLine(line)) {
         if (line == "quit")
@@ -337,7 +442,7 @@ int RunChecker(const TQmtArgs &args)
             QList<QPair<qint64, QString>> batch;
             if (!ReadBatch(line, batch))
                 break;
-            JudgeFiles(php, batch, verdicts);
+            JudgeFiles(php, batch, verdicts, shared);
             continue;
         }
         TCheckerRequest request;

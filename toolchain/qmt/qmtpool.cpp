@@ -93,6 +93,7 @@ public:
 
     int workersStarted = 0;
     int judgedAlone = 0;
+    int judgedFresh = 0;
 
 private:
     // Reads a file once for the verdict's hash and for what decides where it is judged.
@@ -192,6 +193,7 @@ private:
             // A forking worker judges it again in a child of its own, for a millisecond where
             // "php -l" costs a PHP start.
             info.fresh = true;
+            ++judgedFresh;
             m_queue.prepend(file);
         } else if (status == "done" && log.isEmpty()) {
             Done(file, Verdict(file, 0, QByteArray()));
@@ -451,6 +453,7 @@ void TCheckPool::Check(const QStringList &files,
     run.Run();
     m_workersStarted += run.workersStarted;
     m_judgedAlone += run.judgedAlone;
+    m_judgedFresh += run.judgedFresh;
 }
 
 bool WorkerStatusTrusted(const QByteArray &status, bool extends, bool ownProcess)
@@ -551,8 +554,18 @@ $quit = function () {
     }
     exit(0);
 };
-// A child that judges the lines it is sent over its socket until one ends it.
-$spawn = function () use ($m, $judge, $quit) {
+// What a compile may leave declared in a process: a child that still has none of it judges
+// the next file as a PHP of its own would.
+$declared = function (): int {
+    return count(get_declared_classes()) + count(get_declared_interfaces())
+        + count(get_declared_traits()) + count(get_defined_functions()['user']);
+};
+// A child that judges the lines it is sent over its socket until one ends it. A fresh child
+// ends as soon as a file leaves a name declared in it.
+// The worker's ends of its children's sockets: a child closes those it inherits, or a sibling
+// would never see the end of its own.
+$ends = [];
+$spawn = function (bool $fresh = false) use ($m, $judge, $quit, $declared, &$ends) {
     $pair = stream_socket_pair(STREAM_PF_UNIX, STREAM_SOCK_STREAM, STREAM_IPPROTO_IP);
     $pid = $pair ? pcntl_fork() : -1;
     if ($pid < 0) {
@@ -561,8 +574,15 @@ $spawn = function () use ($m, $judge, $quit) {
     }
     if ($pid === 0) {
         fclose($pair[0]);
+        foreach ($ends as $e) {
+            fclose($e);
+        }
+        $names = $fresh ? $declared() : 0;
         while (($job = fgets($pair[1])) !== false) {
             $a = $judge($job);
+            if ($fresh && $a === 'c' && $declared() !== $names) {
+                $a = 'e';
+            }
             fwrite($pair[1], "$a\n");
             if ($a !== 'c') {
                 $quit();
@@ -571,31 +591,38 @@ $spawn = function () use ($m, $judge, $quit) {
         $quit();
     }
     fclose($pair[1]);
+    $ends[$pid] = $pair[0];
     return [$pid, $pair[0]];
 };
 // Sends one line; false when the child is gone (and waited for) after it.
-$ask = function (array $child, string $l, bool $once) use ($m) {
+$ask = function (array $child, string $l) use ($m, &$ends) {
     fwrite($child[1], $l);
     $a = fgets($child[1]);
-    if ($a === "c\n" && !$once) {
+    if ($a === "c\n") {
         return "c\n";
     }
     if ($a === false) {
         fwrite(STDERR, "$m lost\n"); // the child died without a word
     }
+    unset($ends[$child[0]]);
     fclose($child[1]);
     pcntl_waitpid($child[0], $status);
     return $a;
 };
 $child = null;
+$fresh = null;
 while (($l = fgets(STDIN)) !== false) {
     if ($l[0] === "\0") {
-        // Judged as by a PHP of its own: in a child forked for this file alone, which never
-        // saw the names of the files before it.
-        $a = $ask($spawn(), substr($l, 1), true);
+        // Judged as by a PHP of its own: in a child that never saw a name of the files before
+        // it (most files that extend a class declare nothing until they run).
+        $fresh ??= $spawn(true);
+        $a = $ask($fresh, substr($l, 1));
+        if ($a !== "c\n") {
+            $fresh = null;
+        }
     } else {
         $child ??= $spawn();
-        $a = $ask($child, $l, false);
+        $a = $ask($child, $l);
         if ($a !== "c\n") {
             $child = null;
         }
@@ -604,9 +631,11 @@ while (($l = fgets(STDIN)) !== false) {
         exit(0);
     }
 }
-if ($child !== null) {
-    fclose($child[1]);
-    pcntl_waitpid($child[0], $status);
+foreach ([$child, $fresh] as $c) {
+    if ($c !== null) {
+        fclose($c[1]);
+        pcntl_waitpid($c[0], $status);
+    }
 }
 )PHP");
 }

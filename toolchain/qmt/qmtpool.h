@@ -23,12 +23,15 @@ public:
 
     int WorkersStarted() const { return m_workersStarted; }
     int FilesJudgedAlone() const { return m_judgedAlone; }
+    // Files a worker judged twice: the second time in a child forked for the file alone.
+    int FilesJudgedFresh() const { return m_judgedFresh; }
 
 private:
     QString m_phpCli;
     int m_workers;
     int m_workersStarted = 0;
     int m_judgedAlone = 0;
+    int m_judgedFresh = 0;
 };
 
 // Whether a worker's status about a file may stand for "php -l"'s verdict: a parse error
