@@ -165,7 +165,8 @@ void TLiveChecks::Attach(const IEditorPtr &editor)
                 // Its file on disk is what stands now (saved or not).
                 if (!w->file.isEmpty())
                     QTimer::singleShot(0, this, [this, file = w->file] { CheckFiles({file}); });
-                w->timer->deleteLater();
+                // At once: a timer left for later could still fire for the watch gone here.
+                delete w->timer;
                 m_watches.erase(it);
                 emit ProblemsChanged();
                 return;

@@ -19,6 +19,7 @@
 #include <QTreeWidgetItemIterator>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QThread>
 #include <QtTest>
 
 #include <memory>
@@ -423,6 +424,29 @@ private slots:
     }
 
     // Build errors are rows of the same list; a double-click opens the file at the place.
+    // An editor closed while its check is due: the check that was waiting never runs.
+    void editorClosedWhileItsCheckIsDue()
+    {
+        TMainFormFixture f;
+        f.form->config()->qmtBinary = Qmt;
+        f.form->config()->editorOptions.LiveCheckDelay = 10;
+        f.Start();
+        for (int round = 0; round < 20; ++round) {
+            const QString file = f.root.File(QString("c%1.php").arg(round));
+            WriteAll(file, "<?php\n$a = 1;\n");
+            const IEditorPtr editor = f.form->context().OpenOrActivateFile(file);
+            QVERIFY(editor);
+            auto *control = qobject_cast<TSynEditor *>(editor->GetEditControl());
+            QVERIFY(control);
+            control->setCursorPosition(1, 6);
+            QTest::keyClicks(control, " +");
+            QThread::msleep(30); // the timer is due when the editor goes
+            editor->Close();
+            QTest::qWait(30);
+        }
+        QVERIFY(f.form->problems()->Rows().isEmpty());
+    }
+
     void buildErrorsJoinTheListAndJump()
     {
         TMainFormFixture f;
