@@ -22,3 +22,15 @@ bool IsKeyword(const QString &lower);
 // A name (lower case, without namespace) of a PHP extension this PHP may lack, or of a
 // function PHP 8 removed: code that runs where it exists is sound.
 bool FromOptionalExtension(const QString &shortLower, bool isClass);
+
+// The last part of a qualified name, and a name without its leading backslash.
+inline QString ShortOf(const QString &name)
+{
+    return name.mid(name.lastIndexOf(QLatin1Char('\\')) + 1);
+}
+inline QString Plain(QString name)
+{
+    if (name.startsWith(QLatin1Char('\\')))
+        name.remove(0, 1);
+    return name;
+}
