@@ -297,10 +297,12 @@ bool TProjectProp::LoadTags(bool background)
             projectTags->Clear();
             // Linked projects' tags are appended after the project's own, so those wait.
             if (background && linkedProjects.isEmpty())
-                projectTags->LoadTagFileInBackground(tags, projectDirectory, [this] {
-                    if (OnTagsLoaded)
-                        OnTagsLoaded();
-                });
+                projectTags->LoadTagFileInBackground(
+                    tags, projectDirectory,
+                    [this, alive = std::weak_ptr<char>(tagsLoadedGuard)] {
+                        if (alive.lock() && OnTagsLoaded)
+                            OnTagsLoaded();
+                    });
             else
                 projectTags->LoadTagFile(tags, projectDirectory);
         }

@@ -172,6 +172,8 @@ public:
     // it is in, never for a project closed before that.
     bool backgroundTagLoad = false;
     std::function<void()> OnTagsLoaded;
+    // Lives as long as the project: a tag load's late report checks it first.
+    std::shared_ptr<char> tagsLoadedGuard = std::make_shared<char>();
     TIntegerHash openFiles;
     QString mainFile;
     QString icon;
