@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QTemporaryDir>
 
@@ -71,6 +72,7 @@ struct TSetup {
     std::unique_ptr<TMainForm> form;
     TEditor *editor = nullptr;
     QsciScintilla *control = nullptr;
+    QString realFile;
 
     TSetup()
     {
@@ -98,6 +100,15 @@ struct TSetup {
               "class Cart extends Base { private int $count = 0; function addItem($id) {} }\n");
         p.AddFile(dir + QStringLiteral("/page.php"), true, false);
         p.AddFile(dir + QStringLiteral("/cart.php"), true, false);
+        // A real file to complete in, when named (BM_KeyToListInRealFile).
+        realFile = qEnvironmentVariable("QV_BENCH_COMPLETION_FILE");
+        if (!realFile.isEmpty()) {
+            const QString copy = dir + QLatin1Char('/') + QFileInfo(realFile).fileName();
+            if (!QFile::copy(realFile, copy))
+                qFatal("cannot copy %s", qPrintable(realFile));
+            realFile = copy;
+            p.AddFile(copy, true, false);
+        }
         for (int i = 0; i < 40; ++i) {
             const QString lib = dir + QStringLiteral("/lib%1.php").arg(i);
             Write(lib, LibrarySource(i));
@@ -246,6 +257,74 @@ void BM_KeyToListAtNoDelay(benchmark::State &state)
 }
 BENCHMARK(BM_KeyToListAtNoDelay)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same from the key to the list in the file QV_BENCH_COMPLETION_FILE names (MediaWiki's
+// Parser.php for the goal), "$this->" typed on a new line at the top of its last method's
+// body, so that everything before the caret is the real file; cold rounds, as
+// BM_KeyToListAtNoDelay. Listed only then.
+void BM_KeyToListInRealFile(benchmark::State &state)
+{
+    TSetup &s = Setup();
+    auto *editor = dynamic_cast<TEditor *>(s.form->openOrActivateFile(s.realFile).get());
+    QsciScintilla *control = editor ? editor->GetEditControl() : nullptr;
+    if (!control) {
+        state.SkipWithError("the file did not open");
+        return;
+    }
+    int line = -1; // 0-based: the line after the last method's opening brace
+    bool inHead = false;
+    for (int l = 0; l < control->lines(); ++l) {
+        const QString t = control->text(l).trimmed();
+        if (t.contains(QLatin1String("function ")) && !t.startsWith(QLatin1String("//"))
+            && !t.startsWith(QLatin1Char('*')))
+            inHead = true;
+        if (inHead && t.endsWith(QLatin1Char('{'))) {
+            line = l + 1;
+            inHead = false;
+        }
+    }
+    if (line < 0) {
+        state.SkipWithError("no method body found");
+        return;
+    }
+    const QString typed = QStringLiteral("$this-");
+    control->setCursorPosition(line, 0);
+    control->insert(typed + QLatin1Char('\n'));
+    s.form->config()->editorOptions.CompletionDelay = 0;
+    control->setFocus();
+    TCompletionCommands *completion = s.form->completion();
+    bool mark = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A blank added to or taken from the second line: the round is cold, the tool runs.
+        mark = !mark;
+        if (mark)
+            control->insertAt(QStringLiteral(" "), 1, 0);
+        else
+            control->SendScintilla(QsciScintillaBase::SCI_DELETERANGE,
+                                   control->positionFromLineIndex(1, 0), 1L);
+        control->setCursorPosition(line, int(typed.size()));
+        QApplication::processEvents();
+        state.ResumeTiming();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Greater, Qt::ShiftModifier, QStringLiteral(">"));
+        QApplication::sendEvent(control, &press);
+        QElapsedTimer wait;
+        wait.start();
+        while (!completion->ListActive() && wait.elapsed() < 5000)
+            QApplication::processEvents();
+        state.PauseTiming();
+        if (!completion->ListActive() || completion->list.items.size() < 3) {
+            state.SkipWithError("the list did not open as expected");
+            break;
+        }
+        state.counters["items"] = double(completion->list.items.size());
+        completion->Popup()->Cancel();
+        control->SendScintilla(QsciScintillaBase::SCI_DELETEBACK);
+        state.ResumeTiming();
+    }
+    s.form->config()->editorOptions.CompletionDelay = TEditorOptions::DefaultCompletionDelay;
+    state.counters["line"] = line + 1;
+}
+
 // The parts of the all-members round on their own: re-tagging the edited text, filling the
 // list from both stores, and opening the list window on the filled list.
 void BM_PartRetagText(benchmark::State &state)
@@ -305,6 +384,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (!qEnvironmentVariableIsEmpty("QV_BENCH_COMPLETION_FILE"))
+        benchmark::RegisterBenchmark("BM_KeyToListInRealFile", BM_KeyToListInRealFile)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
