@@ -137,6 +137,15 @@ private slots:
             {"e12_bad_token.php", "<?php\nclass {\n}\n"},
             {"e13_interface_body.php", "<?php\ninterface I {\n  function m() { return 1; }\n}\n"},
             {"w01_deprecated.php", "<?php\nfunction d($a = 1, $b) {}\n"},
+            // Classes extending ones of other files: php -l never links them, and neither does
+            // a worker that compiled the parents, so a clean verdict needs no second judge.
+            {"x01_bases.php", "<?php\nclass XBase { function f(int $x) {} }\n"
+                              "final class XFinal {}\n"},
+            {"x02_incompatible.php",
+             "<?php\nclass XChild extends XBase { function f(string $x, $y) {} }\n"},
+            {"x03_of_final.php", "<?php\nclass XOfFinal extends XFinal {}\n"},
+            {"e14_extends_twice.php",
+             "<?php\nclass XBad extends XBase {\n  function g() {}\n  function g() {}\n}\n"},
             // Clean alone; the second would be a redeclaration in a shared process.
             {"lib/a.php", "<?php\nfunction shared_name() {}\nclass SharedClass {}\n"},
             {"lib/b.php", "<?php\nfunction shared_name() {}\nclass SharedClass {}\n"},
@@ -180,9 +189,9 @@ private slots:
             QCOMPARE(reported[file].message, lint.message);
             QVERIFY(pool.out.contains("Checking " + it.key()));
         }
-        QCOMPARE(seeded, 13);
+        QCOMPARE(seeded, 14);
         QCOMPARE(reported.size(), seeded);
-        QVERIFY(pool.err.contains("qmt: build failed, 13 file(s) with errors"));
+        QVERIFY(pool.err.contains("qmt: build failed, 14 file(s) with errors"));
         QVERIFY(pool.err.contains("qmt: deprecated in " + dir + "/w01_deprecated.php, line 2: "
                                   "Optional parameter $a declared before required parameter "
                                   "$b is implicitly treated as a required parameter"));
@@ -203,9 +212,12 @@ private slots:
         const bool forks = Start("php", {"-r", "exit(function_exists('pcntl_fork') ? 0 : 1);"},
                                  dir).exitCode == 0;
         if (forks) {
-            // The clashing files are judged again in a child of their own, not by php -l.
+            // The clashing files and the extending file with an error are judged again in a
+            // child of their own, not by php -l; the clean extending files are not.
             QCOMPARE(m.captured(2).toInt(), 1);
             QCOMPARE(m.captured(3).toInt(), 0);
+            static const QRegularExpression again("(\\d+) judged again in a child");
+            QCOMPARE(again.match(summary).captured(1), QString("3"));
         }
         else
             QVERIFY2(m.captured(2).toInt() >= seeded + 1 && m.captured(2).toInt() <= seeded + 3,

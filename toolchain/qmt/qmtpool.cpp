@@ -185,18 +185,19 @@ private:
         TFileInfo &info = m_info[static_cast<size_t>(file)];
         // Classes that extend others are linked at different moments by "php -l" and by a
         // worker that saw other files, so their diagnostics may come in another order or not
-        // at all; a process of the file's own sees what "php -l" sees.
+        // at all; a process of the file's own sees what "php -l" sees. A clean compile is
+        // clean in both: OPcache compiles each file blind to the classes of other files.
         const bool trusted = WorkerStatusTrusted(status, info.scan.extends, info.fresh);
         const bool answered = status == "done" || status == "compile" || status == "fatal"
                               || status == "clash" || status == "refatal";
-        if (w->forks && !info.fresh && !trusted && answered) {
+        if (status == "done" && log.isEmpty()) {
+            Done(file, Verdict(file, 0, QByteArray()));
+        } else if (w->forks && !info.fresh && !trusted && answered) {
             // A forking worker judges it again in a child of its own, for a millisecond where
             // "php -l" costs a PHP start.
             info.fresh = true;
             ++judgedFresh;
             m_queue.prepend(file);
-        } else if (status == "done" && log.isEmpty()) {
-            Done(file, Verdict(file, 0, QByteArray()));
         } else if (trusted) {
             const TCheckResult r = Verdict(file, status == "done" ? 0 : 255, log);
             if (status != "done" && r.errors.isEmpty())
