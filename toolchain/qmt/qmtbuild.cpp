@@ -171,10 +171,13 @@ int RunBuild(const TQmtArgs &args, const TQmtConfig &config, const QString &qmtP
 
     int errors = 0;
     QStringList checkable;
+    QList<TFileStamp> stamps;
     for (const QString &file : project.phpFiles) {
-        const QString problem = SourceFileProblem(file);
+        TFileStamp stamp;
+        const QString problem = SourceFileProblem(file, &stamp);
         if (problem.isEmpty()) {
             checkable << file;
+            stamps << stamp;
             continue;
         }
         PrintErr(HarmlessLine(QStringLiteral("qmt: ") + problem));
@@ -182,13 +185,11 @@ int RunBuild(const TQmtArgs &args, const TQmtConfig &config, const QString &qmtP
     }
     // Verdicts from the cache and from PHP are printed together, in project order.
     std::vector<std::optional<TCheckResult>> results(static_cast<size_t>(checkable.size()));
-    QList<TFileStamp> stamps;
     QStringList toCheck;
     QList<qsizetype> toCheckAt;
     for (qsizetype i = 0; i < checkable.size(); ++i) {
-        stamps << StampOf(checkable.at(i));
         TCheckResult cached;
-        if (useCache && cache.Lookup(checkable.at(i), stamps.last(), &cached)) {
+        if (useCache && cache.Lookup(checkable.at(i), stamps.at(i), &cached)) {
             results[static_cast<size_t>(i)] = cached;
             continue;
         }

@@ -53,10 +53,15 @@ QString Canonical(const QString &path)
 
 TFileStamp StampOf(const QString &path)
 {
-    TFileStamp s;
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return s;
+        return TFileStamp();
+    return StampFrom(st);
+}
+
+TFileStamp StampFrom(const struct stat &st)
+{
+    TFileStamp s;
     s.valid = true;
     s.size = st.st_size;
     s.mtimeNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;

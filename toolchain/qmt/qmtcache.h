@@ -28,6 +28,7 @@ struct TFileStamp {
     }
 };
 TFileStamp StampOf(const QString &path);
+TFileStamp StampFrom(const struct stat &st);
 qint64 NowNs();
 
 quint64 ContentHash(const QByteArray &bytes);

@@ -1,10 +1,14 @@
 // The syntax check of one file: PHP's own "php -l", read back into qmt's message forms.
 #include "qmtcheck.h"
 
+#include "qmtcache.h"
 #include "qmtenv.h"
 #include "qmtmessages.h"
 
-#include <QFileInfo>
+#include <QFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 QStringList LintItems()
 {
@@ -54,16 +58,20 @@ TCheckResult CheckFile(const QString &phpCli, const QString &file)
     return ReadLintOutput(file, c.exitCode, c.out, c.err);
 }
 
-QString SourceFileProblem(const QString &file)
+QString SourceFileProblem(const QString &file, TFileStamp *stamp)
 {
-    const QFileInfo info(file);
-    if (info.isDir())
-        return QStringLiteral("source file %1 is a directory, not a file").arg(file);
-    if (!info.exists())
+    // One stat per file: a rebuild of a large project looks at every file and little else.
+    const QByteArray path = QFile::encodeName(file);
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0)
         return QStringLiteral("source file %1 is missing").arg(file);
-    if (!info.isFile())
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("source file %1 is a directory, not a file").arg(file);
+    if (!S_ISREG(st.st_mode))
         return QStringLiteral("source file %1 is not a regular file").arg(file);
-    if (!info.isReadable())
+    if (::access(path.constData(), R_OK) != 0)
         return QStringLiteral("source file %1 cannot be read").arg(file);
+    if (stamp)
+        *stamp = StampFrom(st);
     return QString();
 }

@@ -24,6 +24,7 @@ TCheckResult ReadLintOutput(const QString &file, int exitCode, const QByteArray 
                             const QByteArray &err);
 // One "php -l" process for the file.
 TCheckResult CheckFile(const QString &phpCli, const QString &file);
+struct TFileStamp;
 // Why a source file named by the project cannot be checked at all (missing, a directory,
-// unreadable), or empty when it can.
-QString SourceFileProblem(const QString &file);
+// unreadable), or empty when it can; its stamp for the check cache from the same look.
+QString SourceFileProblem(const QString &file, TFileStamp *stamp = nullptr);
