@@ -1,6 +1,8 @@
 // The debugger child process: start and restart, commands and the waits for their answers.
 #include "debuggerproc.h"
 
+#include <algorithm>
+
 #include "common/mainnotify.h"
 #include "common/userdialogs.h"
 #include "debugviews.h"
@@ -120,6 +122,8 @@ void TDebuggerProc::Start()
     m_errCarry.clear();
     m_outCarry.clear();
     m_carryClock.invalidate();
+    m_prompts = 0;
+    m_prompting = false;
     if (IDebugViews *v = DebugViews())
         v->ClearWatch();
     const QString exe = Environment.qmtBinary;
@@ -319,6 +323,9 @@ int TDebuggerProc::SendCommand(const QString &text)
         if (IDebugViews *v = DebugViews(); v && v->WatcherShowing())
             v->AppendWatch(IDebugViews::wpToDebugger, {text});
     }
+    // Earlier answers' prompts are counted before this answer's can come.
+    PumpOutput();
+    m_promptsAtSend = m_prompts;
     const QByteArray bytes = text.toLocal8Bit() + '\n';
     const qint64 n = m_process->write(bytes);
     if (n != bytes.size())
@@ -409,6 +416,11 @@ void TDebuggerProc::PumpOutput(bool wholeLines)
         m_carryClock.invalidate();
     else if (m_outCarry.size() != carried || !m_carryClock.isValid())
         m_carryClock.start();
+    const int prompts = int(std::count_if(lines.cbegin(), lines.cend(), [](const QString &l) {
+        return l.trimmed() == QLatin1String("(pdb)");
+    }));
+    m_prompts += prompts;
+    m_prompting = m_prompting || prompts > 0;
     if (DebugProtocol::IsBarePrompt(lines))
         return;
     // The prompt that follows each answer is not the program's output.
@@ -445,14 +457,28 @@ void TDebuggerProc::ReadChunk(QStringList &lines, bool program)
 
 QStringList TDebuggerProc::TakeAnswer()
 {
-    // The whole answer: a read that ends inside a line waits a little for the rest of it.
+    // The whole answer. A long one comes in several reads, and a read may end at the end of
+    // any line: qmt prompts only after the last byte of an answer, so from a back end that
+    // prompts it is read until the prompt has come. Otherwise a read that ends inside a line
+    // waits a little for the rest of it. Either wait ends when the back end falls silent.
     QByteArray bytes = m_errCarry;
     m_errCarry.clear();
-    for (int polls = 0; m_process && polls < 100; ++polls) {
+    QElapsedTimer quiet;
+    quiet.start();
+    while (m_process) {
         m_process->setReadChannel(QProcess::StandardError);
-        bytes += m_process->readAll();
-        if (bytes.endsWith('\n') || !m_process->waitForReadyRead(50))
+        const QByteArray got = m_process->readAll();
+        if (!got.isEmpty())
+            quiet.restart();
+        bytes += got;
+        const bool lineEnded = bytes.endsWith('\n');
+        if (lineEnded && (!m_prompting || m_prompts > m_promptsAtSend))
             break;
+        if (quiet.elapsed() > (m_prompting ? AnswerLimitMs : 50)
+            || m_process->state() != QProcess::Running)
+            break;
+        m_process->waitForReadyRead(10);
+        PumpOutput();
     }
     QByteArray none;
     return DebugProtocol::SplitRead(bytes, false, none);

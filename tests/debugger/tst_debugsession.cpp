@@ -164,6 +164,7 @@ private slots:
     void lineInfoInBackground();
     void debuggerEndsWithTheIde();
     void largeLocalsWhole();
+    void answerInPiecesIsWhole();
     void promptWithoutLineEnd();
     void unansweredCommandOffersReset();
 
@@ -1142,6 +1143,34 @@ void TstDebugSession::largeLocalsWhole()
         QCOMPARE(value, QStringList({"20001"}));
     }
     d->Reset();
+}
+
+// An answer that comes in two writes, the first ending a line, is read whole from a back end
+// that ends its answers with the prompt, as qmt does: a busy machine can leave any pause
+// between two reads of a long answer.
+void TstDebugSession::answerInPiecesIsWhole()
+{
+    TScriptedDialogs dialogs;
+    QTemporaryDir dir;
+    auto d = std::make_shared<TDebugger>(
+        dir.filePath(QStringLiteral("main.php")), QString(), QString(),
+        QmtEnv(Script(dir, "while read l; do case \"$l\" in run|continue|next|step|out)\n"
+                           "echo 'Location: /s/main.php:3' >&2 ;;\n"
+                           "locals) printf 'VAR:$a\\n1\\n' >&2; sleep 0.4;"
+                           " printf 'VAR:$b\\n2\\n' >&2 ;;\n"
+                           "*) echo ok >&2 ;; esac; echo '(pdb)'; done\n")));
+    d->Run();
+    QVERIFY(d->IsPaused());
+    for (int round = 0; round < 2; ++round) {
+        m_views.locals.clear();
+        d->RefreshLocals();
+        QCOMPARE(m_views.Local(QStringLiteral("$a")), QStringLiteral("1"));
+        QCOMPARE(m_views.Local(QStringLiteral("$b")), QStringLiteral("2"));
+        // The next answer is its own, not the rest of the one before.
+        QStringList value;
+        QVERIFY(d->GetVariableValue(QStringLiteral("$x"), value));
+        QCOMPARE(value, QStringList({"ok"}));
+    }
 }
 
 // A program that asks without ending the line shows its question while it waits for the
