@@ -139,6 +139,8 @@ private slots:
         p.CloseProject();
         builder.maintainProjectFiles(p, {}, {});
         QCOMPARE(tree.topLevelItemCount(), 0);
+        // The table holds no node that is gone.
+        QCOMPARE(nodes.Count(), 0);
     }
 
 
@@ -193,9 +195,14 @@ private slots:
         TObjectHash<QTreeWidgetItem> nodes(false);
         TProjectTree builder(&tree, &nodes, nullptr);
         builder.Connect();
+        // Marks given before there is a tree land when it is built.
+        const QStringList marks = files.isEmpty() ? QStringList{"gone.php"}
+                                                  : QStringList{files.constLast(), "gone.php"};
+        builder.MarkErrorFiles(marks);
         QSignalSpy inserts(tree.model(), &QAbstractItemModel::rowsInserted);
         builder.maintainProjectFiles(p, {"php"}, {"png"});
         QCOMPARE(Dump(tree), dump);
+        QCOMPARE(Marked(tree), files.isEmpty() ? QStringList{} : QStringList{files.constLast()});
         QCOMPARE(inserts.count(), 1);
         QVERIFY(tree.isSortingEnabled());
         QVERIFY(tree.topLevelItem(0)->isExpanded());
@@ -203,12 +210,17 @@ private slots:
         for (const QString &f : files) {
             QTreeWidgetItem *n = Find(tree, f);
             QVERIFY2(n, qPrintable(f));
+            QCOMPARE(builder.FileNode(f), n);
             QCOMPARE(n->text(0), f.mid(f.lastIndexOf('/') + 1));
             if (f.contains('/'))
                 QCOMPARE(n->parent(), nodes.Value(f.left(f.lastIndexOf('/'))));
             else
                 QCOMPARE(n->parent(), tree.topLevelItem(0));
         }
+        // A folder is no file's node, unless a file has its path too.
+        for (const QString &dir : nodes.Keys())
+            QCOMPARE(builder.FileNode(dir), files.contains(dir) ? Find(tree, dir) : nullptr);
+        QVERIFY(!builder.FileNode("gone.php"));
         // The widget keeps its own order for what is added to it later.
         QTreeWidgetItem *late = builder.getPathNode(tree.topLevelItem(0), "0late/");
         QCOMPARE(tree.topLevelItem(0)->indexOfChild(late), 0);
