@@ -1,17 +1,48 @@
-// Building the project tree from the project's sorted file list.
+// Building the project tree from the project's file list, apart from the widget and in the
+// widget's own order, and finding a file's node again for its error mark.
 #include "projecttree.h"
 
 #include "feutils/feutils.h"
 #include "project/projectprop.h"
 
 #include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
+
+#include <algorithm>
 
 namespace {
 constexpr int PathRole = Qt::UserRole;
 constexpr int ImageRole = Qt::UserRole + 1;
 constexpr int ErrorRole = Qt::UserRole + 2;
 const QChar Delimiter = QLatin1Char('/');
+
+// A file node keeps its path, image and icon itself rather than in the item's role list:
+// a big project has thousands, and each role stored costs allocations while the tree is built.
+class TFileNode : public QTreeWidgetItem {
+public:
+    TFileNode(QTreeWidgetItem *parent, const QString &path, qsizetype nameStart, int image,
+              const QIcon &icon)
+        : QTreeWidgetItem(parent), m_path(path), m_image(image), m_icon(icon)
+    {
+        setText(0, path.mid(nameStart));
+    }
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0) {
+            if (role == PathRole)
+                return m_path;
+            if (role == ImageRole)
+                return m_image;
+            if (role == Qt::DecorationRole && !m_icon.isNull())
+                return m_icon;
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+private:
+    QString m_path;
+    int m_image;
+    QIcon m_icon;
+};
 
 void SetImage(QTreeWidgetItem *node, int index, const TProjectTree::TImageSource &images)
 {
@@ -29,13 +60,33 @@ QString NodePath(const QTreeWidgetItem *node)
     return path;
 }
 
-bool IsShown(const QTreeWidgetItem *node)
+// The order in which the tree shows its files, walked depth first: node texts as the widget
+// sorts them (by UTF-16 code units), level by level, a file before a folder of its name. It is
+// the order of the paths with the delimiter below every other character.
+bool TreeOrderLess(const QString &a, const QString &b)
 {
-    for (const QTreeWidgetItem *p = node->parent(); p; p = p->parent()) {
-        if (!p->isExpanded())
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = a[i].unicode();
+        const char16_t y = b[i].unicode();
+        if (x == y)
+            continue;
+        if (x == Delimiter)
+            return true;
+        if (y == Delimiter)
             return false;
+        return x < y;
     }
-    return true;
+    return a.size() < b.size();
+}
+
+void SetErrorMark(QTreeWidgetItem *node, bool mark)
+{
+    if (!node || mark == node->data(0, ErrorRole).toBool())
+        return;
+    node->setData(0, ErrorRole, mark);
+    node->setForeground(0, mark ? QBrush(QColor(0xC0, 0, 0)) : QBrush());
+    node->setToolTip(0, mark ? QStringLiteral("This file has errors") : QString());
 }
 } // namespace
 
@@ -62,15 +113,28 @@ QString TProjectTree::PathOf(const QTreeWidgetItem *node)
     return node ? node->data(0, PathRole).toString() : QString();
 }
 
+template <typename F> void TProjectTree::ForEachVisibleFile(F &&visit) const
+{
+    // Only open folders are walked: what lies under a closed one cannot be seen.
+    std::function<void(const QTreeWidgetItem *)> walk = [&](const QTreeWidgetItem *folder) {
+        for (int i = 0; i < folder->childCount(); ++i) {
+            const QTreeWidgetItem *n = folder->child(i);
+            if (n->childCount() == 0)
+                visit(n);
+            else if (n->isExpanded())
+                walk(n);
+        }
+    };
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
+        if (m_tree->topLevelItem(i)->isExpanded())
+            walk(m_tree->topLevelItem(i));
+    }
+}
+
 QStringList TProjectTree::VisibleFilePaths() const
 {
     QStringList paths;
-    QTreeWidgetItemIterator it(m_tree);
-    for (; *it; ++it) {
-        const QTreeWidgetItem *n = *it;
-        if (n->childCount() == 0 && n->parent() && IsShown(n))
-            paths << NodePath(n);
-    }
+    ForEachVisibleFile([&paths](const QTreeWidgetItem *n) { paths << NodePath(n); });
     return paths;
 }
 
@@ -98,75 +162,123 @@ void TProjectTree::maintainProjectFiles(const TProjectProp &project,
                                         const QStringList &sourceExtensions,
                                         const QStringList &imageExtensions)
 {
-    QStringList wasVisible;
+    QSet<QString> wasVisible;
     if (project.isOpen)
-        wasVisible = VisibleFilePaths();
+        ForEachVisibleFile([&wasVisible](const QTreeWidgetItem *n) { wasVisible << NodePath(n); });
     m_tree->clear();
+    m_pathNodes->Clear();
     if (!project.isOpen)
         return;
-    m_tree->setUpdatesEnabled(false);
-    const bool sorting = m_tree->isSortingEnabled();
-    m_tree->setSortingEnabled(false);
-    m_pathNodes->Clear();
-    auto *root = new QTreeWidgetItem(m_tree, {project.projectName});
+    // Built apart from the widget, where adding a node costs no model update, in the order the
+    // widget sorts its nodes, so that its own sort finds nothing to move; it gets the whole
+    // tree in one insert.
+    auto *root = new QTreeWidgetItem(QStringList{project.projectName});
     SetImage(root, tiFolderClosed, m_images);
     QList<QTreeWidgetItem *> reveal;
-    QStringList names;
-    project.GetFileList(names);
-    for (const QString &name : names) {
+    // Keys in no order, put once in the order of the tree.
+    QStringList names = project.files.Keys();
+    std::sort(names.begin(), names.end(), TreeOrderLess);
+    // Asked once per extension and per image: most of a big project's files share a few.
+    QHash<QStringView, int> imageOfExtension;
+    QHash<int, QIcon> icons;
+    const auto iconOf = [&](int index) {
+        if (!m_images)
+            return QIcon();
+        auto icon = icons.find(index);
+        if (icon == icons.end())
+            icon = icons.insert(index, m_images(index));
+        return *icon;
+    };
+    QStringView lastDirectory;
+    QTreeWidgetItem *parent = root;
+    for (const QString &name : std::as_const(names)) {
         const qsizetype cut = name.lastIndexOf(Delimiter);
-        QTreeWidgetItem *node;
-        if (cut >= 0) {
-            QTreeWidgetItem *parent = getPathNode(root, name.left(cut + 1));
-            node = new QTreeWidgetItem(parent, {name.mid(cut + 1)});
-        } else {
-            node = new QTreeWidgetItem(root, {name});
+        // Files come folder by folder: the folder of the file before is asked for again.
+        const QStringView directory = QStringView(name).left(cut + 1);
+        if (directory != lastDirectory) {
+            parent = cut >= 0 ? getPathNode(root, directory.toString()) : root;
+            lastDirectory = directory;
         }
-        node->setData(0, PathRole, name);
-        int image = tiOtherFile;
-        if (name == project.mainFile)
-            image = tiMainFile;
-        else if (HasExtensionInList(name, sourceExtensions))
-            image = tiSourceFile;
-        else if (HasExtensionInList(name, imageExtensions))
-            image = tiImageFile;
-        SetImage(node, image, m_images);
-        if (wasVisible.contains(NodePath(node)))
+        int image = tiMainFile;
+        if (name != project.mainFile) {
+            const QStringView fileName = QStringView(name).mid(cut + 1);
+            const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+            const QStringView extension = dot < 0 ? QStringView() : fileName.mid(dot);
+            auto known = imageOfExtension.constFind(extension);
+            if (known == imageOfExtension.cend()) {
+                const QString sample = QLatin1Char('f') + extension.toString();
+                image = tiOtherFile;
+                if (dot >= 0 && HasExtensionInList(sample, sourceExtensions))
+                    image = tiSourceFile;
+                else if (dot >= 0 && HasExtensionInList(sample, imageExtensions))
+                    image = tiImageFile;
+                imageOfExtension.insert(extension, image);
+            } else {
+                image = *known;
+            }
+        }
+        auto *node = new TFileNode(parent, name, cut + 1, image, iconOf(image));
+        if (m_errorFiles.contains(name))
+            SetErrorMark(node, true);
+        if (wasVisible.contains(name))
             reveal << node;
     }
-    m_tree->setSortingEnabled(sorting);
-    for (QTreeWidgetItem *n : reveal) {
-        for (QTreeWidgetItem *p = n->parent(); p; p = p->parent())
+    m_tree->setUpdatesEnabled(false);
+    m_tree->addTopLevelItem(root);
+    QSet<QTreeWidgetItem *> opened;
+    for (QTreeWidgetItem *n : std::as_const(reveal)) {
+        for (QTreeWidgetItem *p = n->parent(); p && !opened.contains(p); p = p->parent()) {
             p->setExpanded(true);
+            opened << p;
+        }
     }
     root->setExpanded(true);
-    ApplyErrorMarks();
     m_tree->setUpdatesEnabled(true);
 }
 
 void TProjectTree::MarkErrorFiles(const QStringList &paths)
 {
-    if (paths == m_errorFiles)
+    QSet<QString> marks(paths.cbegin(), paths.cend());
+    if (marks == m_errorFiles)
         return;
-    m_errorFiles = paths;
-    ApplyErrorMarks();
+    for (const QString &path : std::as_const(m_errorFiles)) {
+        if (!marks.contains(path))
+            SetErrorMark(FileNode(path), false);
+    }
+    for (const QString &path : std::as_const(marks)) {
+        if (!m_errorFiles.contains(path))
+            SetErrorMark(FileNode(path), true);
+    }
+    m_errorFiles = std::move(marks);
+}
+
+QTreeWidgetItem *TProjectTree::FileNode(const QString &path) const
+{
+    QTreeWidgetItem *folder = m_tree->topLevelItem(0);
+    const qsizetype cut = path.lastIndexOf(Delimiter);
+    if (folder && cut >= 0)
+        folder = m_pathNodes->ValueOr(path.left(cut));
+    if (!folder)
+        return nullptr;
+    // Siblings are sorted by text; a file and a folder may share one.
+    const QString text = path.mid(cut + 1);
+    int low = 0;
+    int high = folder->childCount();
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        if (folder->child(mid)->text(0) < text)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    for (; low < folder->childCount() && folder->child(low)->text(0) == text; ++low) {
+        if (PathOf(folder->child(low)) == path)
+            return folder->child(low);
+    }
+    return nullptr;
 }
 
 bool TProjectTree::HasErrorMark(const QTreeWidgetItem *node)
 {
     return node && node->data(0, ErrorRole).toBool();
-}
-
-void TProjectTree::ApplyErrorMarks()
-{
-    for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
-        QTreeWidgetItem *node = *it;
-        const QString path = PathOf(node);
-        const bool mark = !path.isEmpty() && m_errorFiles.contains(path);
-        if (mark == HasErrorMark(node))
-            continue;
-        node->setData(0, ErrorRole, mark);
-        node->setForeground(0, mark ? QBrush(QColor(0xC0, 0, 0)) : QBrush());
-        node->setToolTip(0, mark ? QStringLiteral("This file has errors") : QString());
-    }
 }

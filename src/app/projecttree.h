@@ -6,6 +6,7 @@
 #include "common/hash.h"
 
 #include <QIcon>
+#include <QSet>
 #include <QStringList>
 #include <functional>
 
@@ -33,7 +34,8 @@ public:
                               const QStringList &imageExtensions);
     // The folder node of a directory given with its trailing delimiter, made when missing.
     QTreeWidgetItem *getPathNode(QTreeWidgetItem *root, const QString &directory);
-    // Relative paths of the file nodes that can be seen now (their ancestors expanded).
+    // Relative paths of the file nodes that can be seen now (their ancestors expanded), in
+    // the order they are shown.
     QStringList VisibleFilePaths() const;
     // The relative path a node stands for; empty for the root and folders.
     static QString PathOf(const QTreeWidgetItem *node);
@@ -43,11 +45,13 @@ public:
     // the marks outlive rebuilds until the next call.
     void MarkErrorFiles(const QStringList &paths);
     static bool HasErrorMark(const QTreeWidgetItem *node);
+    // The node of a project file, found through its folder; none when it is not in the tree.
+    QTreeWidgetItem *FileNode(const QString &path) const;
 
 private:
     QTreeWidget *m_tree;
     TObjectHash<QTreeWidgetItem> *m_pathNodes;
     TImageSource m_images;
-    QStringList m_errorFiles;
-    void ApplyErrorMarks();
+    QSet<QString> m_errorFiles;
+    template <typename F> void ForEachVisibleFile(F &&visit) const;
 };

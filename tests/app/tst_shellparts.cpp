@@ -47,6 +47,43 @@ QTreeWidgetItem *Find(const QTreeWidget &tree, const QString &path)
     return nullptr;
 }
 
+// An open project "shop" in /w/shop with these files.
+void FillProject(TProjectProp &p, const QStringList &files)
+{
+    p.projectDirectory = "/w/shop";
+    p.projectName = "shop";
+    p.projectType = ptConsole;
+    for (const QString &f : files)
+        p.AddFile("/w/shop/" + f, true, false);
+    p.MarkOpen();
+}
+
+// A widget set up as the main window sets up its File page.
+void SortedTree(QTreeWidget &tree)
+{
+    tree.setSortingEnabled(true);
+    tree.sortByColumn(0, Qt::AscendingOrder);
+}
+
+// Relative paths of the file nodes that carry an error mark.
+QStringList Marked(const QTreeWidget &tree)
+{
+    QStringList paths;
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget *>(&tree)); *it; ++it) {
+        if (TProjectTree::HasErrorMark(*it))
+            paths << (TProjectTree::PathOf(*it).isEmpty() ? "folder " + (*it)->text(0)
+                                                          : TProjectTree::PathOf(*it));
+    }
+    paths.sort();
+    return paths;
+}
+
+QStringList SortedCopy(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
 } // namespace
 
 class TestShellParts : public QObject {
@@ -102,6 +139,166 @@ private slots:
         p.CloseProject();
         builder.maintainProjectFiles(p, {}, {});
         QCOMPARE(tree.topLevelItemCount(), 0);
+        // The table holds no node that is gone.
+        QCOMPARE(nodes.Count(), 0);
+    }
+
+
+    // Order, texts and images of the tree for file lists that sort differently as paths and
+    // as node texts; the whole tree reaches the widget in one insert.
+    void treeOrder_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("mainFile");
+        QTest::addColumn<QStringList>("dump");
+        QTest::newRow("nested folders")
+            << QStringList{"z.php", "a/b/c/d.php", "a/b/e.php", "a/f.txt", "a/b/c/a.png"}
+            << "a/b/e.php"
+            << QStringList{"shop [6]", "  a [6]", "    b [6]", "      c [6]", "        a.png [28]",
+                           "        d.php [30]", "      e.php [0]", "    f.txt [13]",
+                           "  z.php [30]"};
+        // Case-sensitive: capitals first, and "B" and "b" are two nodes.
+        QTest::newRow("names differing only in case")
+            << QStringList{"b.php", "B.php", "a.php", "A.php", "b/x.php", "B/y.php"} << ""
+            << QStringList{"shop [6]", "  A.php [30]", "  B [6]", "    y.php [30]",
+                           "  B.php [30]", "  a.php [30]", "  b [6]", "    x.php [30]",
+                           "  b.php [30]"};
+        // As paths "lib" < "lib/x.php"; as texts both are "lib": the file stays first.
+        QTest::newRow("a file and a folder with the same name")
+            << QStringList{"lib/x.php", "lib", "lib/y/lib", "lib/y/lib/z.php"} << "lib/x.php"
+            << QStringList{"shop [6]", "  lib [13]", "  lib [6]", "    x.php [0]", "    y [6]",
+                           "      lib [13]", "      lib [6]", "        z.php [30]"};
+        // '-' and '.' sort before '/', so a folder's files come before the folder's own
+        // siblings in the list; the texts put the folder first.
+        QTest::newRow("folders after their longer siblings in the list")
+            << QStringList{"a-b/x.php", "a/y.php", "a.php", "a0.php", "a/a-b/q.php", "a/a/r.php"}
+            << ""
+            << QStringList{"shop [6]", "  a [6]", "    a [6]", "      r.php [30]", "    a-b [6]",
+                           "      q.php [30]", "    y.php [30]", "  a-b [6]", "    x.php [30]",
+                           "  a.php [30]", "  a0.php [30]"};
+        QTest::newRow("only files at the top")
+            << QStringList{"index.php", "README"} << "index.php"
+            << QStringList{"shop [6]", "  README [13]", "  index.php [0]"};
+        QTest::newRow("no files") << QStringList{} << "" << QStringList{"shop [6]"};
+    }
+
+    void treeOrder()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, mainFile);
+        QFETCH(QStringList, dump);
+        TProjectProp p;
+        FillProject(p, files);
+        p.mainFile = mainFile;
+        QTreeWidget tree;
+        SortedTree(tree);
+        TObjectHash<QTreeWidgetItem> nodes(false);
+        TProjectTree builder(&tree, &nodes, nullptr);
+        builder.Connect();
+        // Marks given before there is a tree land when it is built.
+        const QStringList marks = files.isEmpty() ? QStringList{"gone.php"}
+                                                  : QStringList{files.constLast(), "gone.php"};
+        builder.MarkErrorFiles(marks);
+        QSignalSpy inserts(tree.model(), &QAbstractItemModel::rowsInserted);
+        builder.maintainProjectFiles(p, {"php"}, {"png"});
+        QCOMPARE(Dump(tree), dump);
+        QCOMPARE(Marked(tree), files.isEmpty() ? QStringList{} : QStringList{files.constLast()});
+        QCOMPARE(inserts.count(), 1);
+        QVERIFY(tree.isSortingEnabled());
+        QVERIFY(tree.topLevelItem(0)->isExpanded());
+        // Every file is found through its node, and every folder through the table.
+        for (const QString &f : files) {
+            QTreeWidgetItem *n = Find(tree, f);
+            QVERIFY2(n, qPrintable(f));
+            QCOMPARE(builder.FileNode(f), n);
+            QCOMPARE(n->text(0), f.mid(f.lastIndexOf('/') + 1));
+            if (f.contains('/'))
+                QCOMPARE(n->parent(), nodes.Value(f.left(f.lastIndexOf('/'))));
+            else
+                QCOMPARE(n->parent(), tree.topLevelItem(0));
+        }
+        // A folder is no file's node, unless a file has its path too.
+        for (const QString &dir : nodes.Keys())
+            QCOMPARE(builder.FileNode(dir), files.contains(dir) ? Find(tree, dir) : nullptr);
+        QVERIFY(!builder.FileNode("gone.php"));
+        // The widget keeps its own order for what is added to it later.
+        QTreeWidgetItem *late = builder.getPathNode(tree.topLevelItem(0), "0late/");
+        QCOMPARE(tree.topLevelItem(0)->indexOfChild(late), 0);
+    }
+
+    // A rebuild (a file added) keeps every file node that could be seen, the folders on the
+    // way open with their open image, and the error marks on the files of those paths only;
+    // marks changed after the rebuild land on the new nodes.
+    void rebuildKeeps_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("errors");
+        QTest::addColumn<QString>("added");
+        QTest::addColumn<QStringList>("errorsAfter");
+        QTest::newRow("nested folders")
+            << QStringList{"a/b/c/d.php", "a/b/e.php", "a/f.php", "g.php"}
+            << QStringList{"a/b/c/d.php"} << QStringList{"a/b/c/d.php", "g.php"} << "a/b/c/n.php"
+            << QStringList{"a/f.php", "a/b/c/n.php"};
+        QTest::newRow("names differing only in case")
+            << QStringList{"A/x.php", "a/x.php", "A.php", "a.php"} << QStringList{"a/x.php"}
+            << QStringList{"A.php", "a/x.php"} << "a/X.php" << QStringList{"a/X.php", "A/x.php"};
+        QTest::newRow("a file and a folder with the same name")
+            << QStringList{"lib", "lib/x.php"} << QStringList{"lib/x.php"} << QStringList{"lib"}
+            << "lib/lib" << QStringList{"lib/lib"};
+        QTest::newRow("a file added to a closed folder")
+            << QStringList{"s/t/u.php", "v.php"} << QStringList{} << QStringList{"s/t/u.php"}
+            << "s/t/w.php" << QStringList{};
+    }
+
+    void rebuildKeeps()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, errors);
+        QFETCH(QString, added);
+        QFETCH(QStringList, errorsAfter);
+        TProjectProp p;
+        FillProject(p, files);
+        QTreeWidget tree;
+        SortedTree(tree);
+        TObjectHash<QTreeWidgetItem> nodes(false);
+        TProjectTree builder(&tree, &nodes, nullptr);
+        builder.Connect();
+        builder.maintainProjectFiles(p, {"php"}, {});
+        builder.MarkErrorFiles(errors);
+        for (const QString &f : shown)
+            for (QTreeWidgetItem *n = Find(tree, f)->parent(); n; n = n->parent())
+                n->setExpanded(true);
+        const QStringList before = builder.VisibleFilePaths();
+        for (const QString &f : shown)
+            QVERIFY2(before.contains(f), qPrintable(f));
+
+        p.AddFile("/w/shop/" + added, true, false);
+        builder.maintainProjectFiles(p, {"php"}, {});
+        const QStringList after = builder.VisibleFilePaths();
+        for (const QString &f : before)
+            QVERIFY2(after.contains(f), qPrintable(f));
+        // Open are exactly the folders on the way to what was shown, with their open image.
+        QStringList open, ways;
+        for (const QString &dir : nodes.Keys()) {
+            QTreeWidgetItem *folder = nodes.Value(dir);
+            QCOMPARE(folder->data(0, Qt::UserRole + 1).toInt(),
+                     int(folder->isExpanded() ? tiFolderOpen : tiFolderClosed));
+            if (folder->isExpanded())
+                open << dir;
+        }
+        for (const QString &f : shown)
+            for (qsizetype cut = f.indexOf('/'); cut >= 0; cut = f.indexOf('/', cut + 1))
+                if (!ways.contains(f.left(cut)))
+                    ways << f.left(cut);
+        open.sort();
+        ways.sort();
+        QCOMPARE(open, ways);
+        QCOMPARE(Marked(tree), SortedCopy(errors));
+        builder.MarkErrorFiles(errorsAfter);
+        QCOMPARE(Marked(tree), SortedCopy(errorsAfter));
+        QVERIFY(Find(tree, added));
     }
 
     void webArgs()
