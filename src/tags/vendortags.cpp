@@ -102,24 +102,28 @@ bool TVendorTags::Begin(const QString &projectDir, QString *error)
     }
     m_dir = dir;
     QFile index(dir + QStringLiteral("/index.json"));
+    // The index is written again only when it changes: a save waits for the disk.
+    bool changed = true;
     if (index.open(QIODevice::ReadOnly)) {
         const QJsonObject o = QJsonDocument::fromJson(index.readAll()).object();
         for (auto it = o.begin(); it != o.end(); ++it)
             if (QFileInfo::exists(TagFileOf(it.key())))
                 m_tagged.insert(it.key(), it.value().toString());
+        changed = m_tagged.size() != o.size();
         index.close();
     }
     const TVendorPlan plan = PlanVendorTagging(m_packages, m_tagged);
     for (const QString &gone : plan.drop) {
         QFile::remove(TagFileOf(gone));
-        m_tagged.remove(gone);
+        changed |= m_tagged.remove(gone) > 0;
     }
     m_pending = plan.retag;
     // A package whose tagging is under way is not tagged until it is done: its old tags must
     // not pass for the new version's if the run is stopped.
     for (int i : std::as_const(m_pending))
-        m_tagged.remove(m_packages[i].name);
-    SaveIndex();
+        changed |= m_tagged.remove(m_packages[i].name) > 0;
+    if (changed)
+        SaveIndex();
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "testroot.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QThreadPool>
 #include <QtTest>
 
@@ -531,11 +532,23 @@ void TestTagRun::vendorStoreTagsChangedPackagesOnly()
     QCOMPARE(found.size(), 1);
     QCOMPARE(store.Tags(found[0]).FileName, app + "/vendor/acme/log/src/Logger.php");
 
-    // Same versions: nothing is tagged again, even though a file changed.
+    // Same versions: nothing is tagged again, even though a file changed, and the index of
+    // what is tagged is left as it was (writing it waits for the disk).
     WriteAll(app + "/vendor/acme/log/src/Logger.php",
              "<?php\nnamespace Acme\\Log;\nclass Journal {}\n");
+    QDirIterator indexes(dir + "/cache", {"index.json"}, QDir::Files,
+                         QDirIterator::Subdirectories);
+    QVERIFY(indexes.hasNext());
+    const QString index = indexes.next();
+    const QDateTime old = QDateTime::currentDateTime().addDays(-1);
+    {
+        QFile f(index);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
     QVERIFY(vendor.Update(app, store, &error));
     QCOMPARE(vendor.LastTagged(), QStringList());
+    QCOMPARE(QFileInfo(index).lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch());
     QVERIFY(store.Find(QStringLiteral("Logger"), {tagClass}, found));
     // A new version of one, the other removed.
     installed("1.1", false);
