@@ -17,8 +17,13 @@ QList<TTagManager *> TAppContext::TagStores()
         stores << TAppTagging::ProjectStore(project);
     else if (AppSlots::ActiveEditor && AppSlots::ActiveEditor->GetOwnTags())
         stores << AppSlots::ActiveEditor->GetOwnTags();
-    if (tagging && tagging->VendorStore().Count() > 0)
-        stores << &tagging->VendorStore();
+    if (tagging) {
+        // The vendor packages' tags still being read are waited for, as the project's are.
+        TTagManager &vendor = tagging->VendorStore();
+        vendor.WaitForLoad();
+        if (vendor.Count() > 0)
+            stores << &vendor;
+    }
     stores << &extensionTags;
     return stores;
 }

@@ -71,7 +71,7 @@ public:
     bool ProjectOpen() const;
     // The tag stores a lookup asks, in order: the project's (the active editor's own without a
     // project), the vendor packages' when there are any, the extension tags. The one place
-    // where the set of stores is decided.
+    // where the set of stores is decided. Stores still being read are waited for.
     QList<TTagManager *> TagStores();
     IUserDialogs &Dialogs() const;
     // The debug session slot.

@@ -107,10 +107,10 @@ void TAppTagging::ReplaceFileTags(TProjectProp *project, const QString &filePath
                                   TTagManager *store)
 {
     TTagManager *projectStore = ProjectStore(project);
-    // A vendor package's file opened in an editor is the vendor store's: in the project's
-    // store too, each of its symbols would be declared twice.
+    // A vendor package's file opened in an editor is the vendor store's (or will be, once its
+    // read is in): in the project's store too, each of its symbols would be declared twice.
     const QString root = m_vendorRun->Root();
-    if (!root.isEmpty() && m_vendorStore.Count() > 0
+    if (!root.isEmpty() && (m_vendorStore.Count() > 0 || m_vendorStore.Loading())
         && filePath.startsWith(root + QStringLiteral("/vendor/")))
         return;
     if (projectStore && store && project->isOpen)

@@ -389,8 +389,13 @@ void TTagManager::LoadTagFile(const QString &fileName, const QString &baseDir)
     }
     TParse parse;
     ParseBegin(parse, lines, baseDir, QString());
-    m_recs.reserve(m_recs.size() + size_t(lines));
-    m_text.Reserve(size_t(lines) * 2, size_t(size / 4));
+    // Grown by at least half again, so that many small files in a row copy little.
+    const size_t needed = m_recs.size() + size_t(lines);
+    if (needed > m_recs.capacity())
+        m_recs.reserve(std::max(needed, m_recs.capacity() + m_recs.capacity() / 2));
+    // Sized for the first file only: for the files after it, the pool grows by doubling.
+    if (m_count == 0)
+        m_text.Reserve(size_t(lines) * 2, size_t(size / 4));
     m_nameNext.reserve(m_recs.capacity());
     m_scopeNext.reserve(m_recs.capacity());
     QString line;
@@ -466,7 +471,10 @@ void TTagManager::ParseTags(QStringList &lines, const QString &baseDir,
 
 void TTagManager::ParseEnd(TParse &parse)
 {
-    RebuildIndex();
+    if (m_deferIndex)
+        m_indexValid = false;
+    else
+        RebuildIndex();
     if (parse.progress && parse.progress->IsVisible())
         parse.progress->Hide();
     // Lines with a wrong field count are skipped and reported together at the end: a file
@@ -654,19 +662,32 @@ bool TTagManager::IsTag(int position) const
 void TTagManager::LoadTagFileInBackground(const QString &fileName, const QString &baseDir,
                                           std::function<void()> arrived)
 {
+    LoadTagFilesInBackground({{fileName, baseDir}}, std::move(arrived));
+}
+
+void TTagManager::LoadTagFilesInBackground(const QList<std::pair<QString, QString>> &files,
+                                           std::function<void()> arrived)
+{
     DropLoad();
     auto state = std::make_shared<TPendingLoad>();
     state->owner = this;
     state->arrived = std::move(arrived);
     m_pending.m_load = state;
     const TFEConfig *config = m_config;
-    QThreadPool::globalInstance()->start([state, fileName, baseDir, config] {
+    QThreadPool::globalInstance()->start([state, files, config] {
         auto store = std::make_unique<TTagManager>();
         store->SetConfig(config);
         QStringList messages;
         store->m_deferredMessages = &messages;
         try {
-            store->LoadTagFile(fileName, baseDir);
+            // A full index build per file would make the load quadratic in the files.
+            store->m_deferIndex = files.size() > 1;
+            for (const auto &[fileName, baseDir] : files)
+                store->LoadTagFile(fileName, baseDir);
+            if (store->m_deferIndex) {
+                store->m_deferIndex = false;
+                store->RebuildIndex();
+            }
         } catch (const Exception &e) {
             store->Clear();
             messages << e.message();

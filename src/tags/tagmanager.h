@@ -59,9 +59,15 @@ public:
     // drop a load under way. Any change of the store waits for it first.
     void LoadTagFileInBackground(const QString &fileName, const QString &baseDir,
                                  std::function<void()> arrived) override;
+    // The same with several files, each with its base directory, read in order into one store
+    // whose indexes are built once at the end; the store's contents are replaced by them.
+    void LoadTagFilesInBackground(const QList<std::pair<QString, QString>> &files,
+                                  std::function<void()> arrived);
     bool Loading() const override { return bool(m_pending); }
     // Takes in a background load now, waiting for it to end; arrived follows from the loop.
     void WaitForLoad();
+    // Forgets a load under way: the store keeps what it holds and arrived is not called.
+    void DropLoad();
 
     void ParseTags(QStringList &lines, const QString &baseDir, const QString &forcedFileName);
     void AddTag(const TSourceTag &tag);
@@ -184,7 +190,6 @@ private:
 
     // Messages of a parse: shown, or kept for the thread that shows them.
     void Say(const QString &text);
-    void DropLoad();
     void TakeLoad(bool fromWait);
     // A change waits for a background load, so that it applies to what was loaded.
     void Settle()
@@ -280,6 +285,7 @@ private:
     };
     TLoadSlot m_pending;
     QStringList *m_deferredMessages = nullptr; // set while loading on another thread
+    bool m_deferIndex = false; // set while several files load: one index build at the end
     bool m_indexValid = true; // false after AddTag or RemoveTag until the next rebuild
     // Whether any tag said "access" or "static": tag files written before the tool did are
     // listed without those filters.

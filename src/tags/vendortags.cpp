@@ -102,24 +102,28 @@ bool TVendorTags::Begin(const QString &projectDir, QString *error)
     }
     m_dir = dir;
     QFile index(dir + QStringLiteral("/index.json"));
+    // The index is written again only when it changes: a save waits for the disk.
+    bool changed = true;
     if (index.open(QIODevice::ReadOnly)) {
         const QJsonObject o = QJsonDocument::fromJson(index.readAll()).object();
         for (auto it = o.begin(); it != o.end(); ++it)
             if (QFileInfo::exists(TagFileOf(it.key())))
                 m_tagged.insert(it.key(), it.value().toString());
+        changed = m_tagged.size() != o.size();
         index.close();
     }
     const TVendorPlan plan = PlanVendorTagging(m_packages, m_tagged);
     for (const QString &gone : plan.drop) {
         QFile::remove(TagFileOf(gone));
-        m_tagged.remove(gone);
+        changed |= m_tagged.remove(gone) > 0;
     }
     m_pending = plan.retag;
     // A package whose tagging is under way is not tagged until it is done: its old tags must
     // not pass for the new version's if the run is stopped.
     for (int i : std::as_const(m_pending))
-        m_tagged.remove(m_packages[i].name);
-    SaveIndex();
+        changed |= m_tagged.remove(m_packages[i].name) > 0;
+    if (changed)
+        SaveIndex();
     return true;
 }
 
@@ -185,9 +189,17 @@ bool TVendorTags::EndPackage(int package, QProcess &tool, QString *error)
 void TVendorTags::Load(TTagManager &store) const
 {
     store.Clear();
+    for (const auto &[file, dir] : TagFiles())
+        store.LoadTagFile(file, dir);
+}
+
+QList<std::pair<QString, QString>> TVendorTags::TagFiles() const
+{
+    QList<std::pair<QString, QString>> files;
     for (const TComposerPackage &p : m_packages)
         if (m_tagged.contains(p.name))
-            store.LoadTagFile(TagFileOf(p.name), p.dir);
+            files.append({TagFileOf(p.name), p.dir});
+    return files;
 }
 
 TVendorTagRun::TVendorTagRun(TTagManager &store, QObject *parent) : QObject(parent), m_store(store)
@@ -211,14 +223,21 @@ bool TVendorTagRun::Start(const QString &tool, const QString &cacheDir, const QS
         emit storeChanged();
         return false;
     }
-    m_vendor.Load(m_store);
-    emit storeChanged();
+    LoadStore();
     Next();
     return true;
 }
 
+bool TVendorTagRun::Running() const
+{
+    return m_tool != nullptr || m_store.Loading();
+}
+
 void TVendorTagRun::Stop()
 {
+    ++m_serial;
+    m_finishing = false;
+    m_store.DropLoad();
     if (!m_tool)
         return;
     QProcess *tool = m_tool;
@@ -271,9 +290,38 @@ void TVendorTagRun::Next()
         m_errors << name + QStringLiteral(": ") + error;
         ++m_done;
     }
-    if (!pending.isEmpty()) {
-        m_vendor.Load(m_store);
-        emit storeChanged();
+    if (!pending.isEmpty())
+        LoadStore(); // a first read still under way is dropped: this one holds more
+    if (m_store.Loading()) {
+        m_finishing = true;
+        return;
     }
     emit finished(m_errors);
+}
+
+void TVendorTagRun::LoadStore()
+{
+    const QList<std::pair<QString, QString>> files = m_vendor.TagFiles();
+    if (files.isEmpty()) {
+        m_store.Clear();
+        emit storeChanged();
+        return;
+    }
+    // Told from the event loop, or after a reader that waited for it has gone on: by then
+    // this object or its run may be gone.
+    const QPointer<TVendorTagRun> self(this);
+    const quint64 serial = m_serial;
+    m_store.LoadTagFilesInBackground(files, [self, serial] {
+        if (self && self->m_serial == serial)
+            self->Arrived();
+    });
+}
+
+void TVendorTagRun::Arrived()
+{
+    emit storeChanged();
+    if (m_finishing && !Running()) {
+        m_finishing = false;
+        emit finished(m_errors);
+    }
 }

@@ -38,6 +38,8 @@ public:
     bool StartPackage(int package, QProcess &tool, QString *error);
     bool EndPackage(int package, QProcess &tool, QString *error);
     void Load(TTagManager &store) const;
+    // The tag file of every package tagged so far, with the directory it is read against.
+    QList<std::pair<QString, QString>> TagFiles() const;
 
 private:
     QString TagFileOf(const QString &package) const;
@@ -53,8 +55,9 @@ private:
 };
 
 // Tagging a project's vendor packages without blocking the event loop: the packages already
-// tagged are loaded at once, the others are tagged one after another by the tool, and the
-// store is loaded again when the last one is done.
+// tagged are read on another thread at once, the others are tagged one after another by the
+// tool, and the store is read again when the last one is done. Each read is taken over whole,
+// on this thread, in one step; until then the store keeps what it held.
 class TVendorTagRun : public QObject {
     Q_OBJECT
 public:
@@ -63,28 +66,32 @@ public:
 
     // Stops a run under way and starts one with the tool, keeping the tag files in cacheDir.
     // False, with the store emptied, when projectDir has no Composer root or its
-    // installed.json cannot be read. Otherwise the store holds what was tagged before and
-    // finished follows, at once when nothing needs tagging.
+    // installed.json cannot be read. Otherwise what was tagged before is being read into the
+    // store (storeChanged follows), and finished follows once the last read is in.
     bool Start(const QString &tool, const QString &cacheDir, const QString &projectDir,
                QString *error = nullptr);
-    // Stops a run; the store keeps what it held.
+    // Stops a run and drops a read under way; the store keeps what it held.
     void Stop();
     // Stops a run and empties the store.
     void Clear();
-    bool Running() const { return m_tool != nullptr; }
+    // A package is being tagged or the store is being read.
+    bool Running() const;
     const QString &Root() const { return m_vendor.Root(); }
     const QStringList &Tagged() const { return m_vendor.LastTagged(); }
 
 signals:
     // Before each package is tagged: done of total, and its name.
     void progress(int done, int total, const QString &package);
-    // The store was cleared and loaded again.
+    // The store was cleared and loaded again (a read was taken over).
     void storeChanged();
     // The run ended; errors names the packages that could not be tagged.
     void finished(const QStringList &errors);
 
 private:
     void Next();
+    // Reads every package tagged so far into the store, on another thread when there is any.
+    void LoadStore();
+    void Arrived();
 
     TVendorTags m_vendor{QString(), QString()};
     TTagManager &m_store;
@@ -92,4 +99,6 @@ private:
     int m_done = 0;
     int m_current = -1;
     QStringList m_errors;
+    quint64 m_serial = 0;     // one more at each stop: a read of an earlier run is not told
+    bool m_finishing = false; // the tool is done, finished waits for the read
 };

@@ -1354,8 +1354,24 @@ void TestCompletion::composerVendorStore()
     QCOMPARE(tagging->VendorStore().Count(), 0);
     QCOMPARE(code->topLevelItemCount(), 1);
     f.form->doOpenProject(db);
+    // The packages' tags are read on another thread: until they are in, the vendor check
+    // counts their store as there, and a reader that asks gets it whole.
+    QVERIFY(tagging->UpdateVendorTags(f.form->context().project));
+    QVERIFY(tagging->VendorStore().Loading());
+    QVERIFY(tagging->VendorRun()->Running());
+    QCOMPARE(tagging->VendorStore().Count(), 0);
+    const QString logger = f.dir + "/vendor/acme/log/src/Logger.php";
+    TTagManager own;
+    QStringList line{"Logger\t" + logger + "\t5;\"\tc"};
+    own.ParseTags(line, QString(), QString());
+    tagging->ReplaceFileTags(f.form->context().project, logger, &own);
+    QVERIFY(!f.Store()->Find("Logger", {tagClass}, inProject));
+    QCOMPARE(f.form->context().TagStores(),
+             (QList<TTagManager *>{f.Store(), &tagging->VendorStore(),
+                                   &f.form->context().extensionTags}));
+    QVERIFY(tagging->VendorStore().Count() > 0);
     QTRY_VERIFY_WITH_TIMEOUT(tagging->VendorStore().Count() > 0, 5000);
-    QVERIFY(!tagging->VendorRun()->Running());
+    QTRY_VERIFY_WITH_TIMEOUT(!tagging->VendorRun()->Running(), 5000);
     QCOMPARE(tagging->VendorRun()->Tagged(), QStringList());
     // The packages' tags are read a pass after the opening: a close before then reads none.
     QVERIFY(f.form->closeProject());

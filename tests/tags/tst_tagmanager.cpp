@@ -69,6 +69,8 @@ private slots:
     void loadsFileAndShowsProgress();
     void backgroundLoad_data();
     void backgroundLoad();
+    void backgroundLoadOfSeveralFiles_data();
+    void backgroundLoadOfSeveralFiles();
     void progressOnlyPastAThousandLines_data();
     void progressOnlyPastAThousandLines();
     void storeGrowsByBlocks_data();
@@ -403,6 +405,76 @@ void TestTagManager::backgroundLoad()
         QCOMPARE(store->Tags(found.first()).Line, 8);
         QCOMPARE(store->IndexOfKey(store->Tags(found.first()).Key), found.first());
         QVERIFY(!store->Find(QStringLiteral("old"), {tagFunction}, found));
+    }
+}
+
+// Several tag files, each read with its own base directory, into one store on another
+// thread: taken over whole, in the files' order, as loading them one after another would.
+void TestTagManager::backgroundLoadOfSeveralFiles_data()
+{
+    QTest::addColumn<QStringList>("files"); // name=base of each file, in order
+    QTest::addColumn<bool>("drop");         // the load is dropped before it is taken over
+    QTest::addColumn<QStringList>("result"); // the store's tags at the end: file names
+    QTest::addColumn<int>("messages");
+
+    QTest::newRow("each file with its base")
+        << QStringList{"a=/p1", "b=/p2"} << false
+        << QStringList{"/p1/src/a.php", "/p1/src/a2.php", "/p2/lib/b.php"} << 0;
+    QTest::newRow("a missing file is passed over")
+        << QStringList{"missing=/p0", "b=/p2"} << false << QStringList{"/p2/lib/b.php"} << 0;
+    // A fatal format fault empties the store, as it does in a load on this thread; the files
+    // after it still come in.
+    QTest::newRow("a damaged file empties what came before")
+        << QStringList{"a=/p1", "bad=/p3", "b=/p2"} << false << QStringList{"/p2/lib/b.php"}
+        << 1;
+    QTest::newRow("no files make an empty store") << QStringList() << false << QStringList()
+                                                  << 0;
+    QTest::newRow("dropped, the old tags stay") << QStringList{"a=/p1", "b=/p2"} << true
+                                                << QStringList{"/q/old.php"} << 0;
+}
+
+void TestTagManager::backgroundLoadOfSeveralFiles()
+{
+    QFETCH(QStringList, files);
+    QFETCH(bool, drop);
+    QFETCH(QStringList, result);
+    QFETCH(int, messages);
+    TTestRoot root;
+    TScriptedDialogs dialogs;
+    WriteAll(root.File(QStringLiteral("a.tags")),
+             "f\tsrc/a.php\t1;\"\tf\ng\tsrc/a2.php\t2;\"\tf\n");
+    WriteAll(root.File(QStringLiteral("b.tags")), "h\tlib/b.php\t3;\"\tf\n");
+    WriteAll(root.File(QStringLiteral("bad.tags")), "plain text\n");
+    QList<std::pair<QString, QString>> list;
+    for (const QString &f : std::as_const(files))
+        list.append({root.File(f.section(QLatin1Char('='), 0, 0) + QStringLiteral(".tags")),
+                     f.section(QLatin1Char('='), 1)});
+    TTagManager store;
+    Load(store, "old|/q/old.php|1;\"|f");
+    int arrived = 0;
+    store.LoadTagFilesInBackground(list, [&] { ++arrived; });
+    QVERIFY(store.Loading());
+    QCOMPARE(store.Count(), 1);
+    if (drop) {
+        store.DropLoad();
+        QVERIFY(!store.Loading());
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QVERIFY(!store.Loading());
+    QCOMPARE(arrived, drop ? 0 : 1);
+    QCOMPARE(dialogs.Count(), messages);
+    QStringList names;
+    for (int i = 0; i < store.Count(); ++i)
+        if (store.IsTag(i))
+            names << store.Tags(i).FileName;
+    QCOMPARE(names, result);
+    // The indexes are whole: each tag is found by its name and its key.
+    for (int i = 0; i < store.Count(); ++i) {
+        TTagResults found;
+        QVERIFY(store.Find(store.Tags(i).Name, {tagFunction}, found));
+        QCOMPARE(found, TTagResults{i});
+        QCOMPARE(store.IndexOfKey(store.Tags(i).Key), i);
     }
 }
 

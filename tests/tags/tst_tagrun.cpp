@@ -13,6 +13,8 @@
 #include "testroot.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <csignal>
@@ -47,6 +49,8 @@ private slots:
     void autoloadCandidates();
     void composerRootAndVendorPlan();
     void vendorStoreTagsChangedPackagesOnly();
+    void vendorRunLoadsInTheBackground_data();
+    void vendorRunLoadsInTheBackground();
 };
 
 void TestTagRun::tagFile_data()
@@ -528,11 +532,23 @@ void TestTagRun::vendorStoreTagsChangedPackagesOnly()
     QCOMPARE(found.size(), 1);
     QCOMPARE(store.Tags(found[0]).FileName, app + "/vendor/acme/log/src/Logger.php");
 
-    // Same versions: nothing is tagged again, even though a file changed.
+    // Same versions: nothing is tagged again, even though a file changed, and the index of
+    // what is tagged is left as it was (writing it waits for the disk).
     WriteAll(app + "/vendor/acme/log/src/Logger.php",
              "<?php\nnamespace Acme\\Log;\nclass Journal {}\n");
+    QDirIterator indexes(dir + "/cache", {"index.json"}, QDir::Files,
+                         QDirIterator::Subdirectories);
+    QVERIFY(indexes.hasNext());
+    const QString index = indexes.next();
+    const QDateTime old = QDateTime::currentDateTime().addDays(-1);
+    {
+        QFile f(index);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
     QVERIFY(vendor.Update(app, store, &error));
     QCOMPARE(vendor.LastTagged(), QStringList());
+    QCOMPARE(QFileInfo(index).lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch());
     QVERIFY(store.Find(QStringLiteral("Logger"), {tagClass}, found));
     // A new version of one, the other removed.
     installed("1.1", false);
@@ -545,6 +561,134 @@ void TestTagRun::vendorStoreTagsChangedPackagesOnly()
     // A project without Composer's files has no vendor store.
     QVERIFY(!vendor.Update(dir, store, &error));
     QCOMPARE(store.Count(), 0);
+}
+
+// A run reads the packages' tag files on another thread: the store keeps what it held until
+// the whole load is taken over in one step, a reader that asks meanwhile waits for it, and a
+// Clear, another Start or the run's end drops it. Packages the tool still has to tag are
+// tagged and end up in the store.
+void TestTagRun::vendorRunLoadsInTheBackground_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QStringList>("names"); // the store's symbols at the end
+    QTest::addColumn<int>("minChanges");    // storeChanged signals
+    QTest::addColumn<int>("maxChanges");
+    QTest::addColumn<int>("finishes");
+
+    const QStringList all{"Acme\\Log\\Logger", "Acme\\Log\\Logger::write",
+                          "Acme\\Log\\Sub\\Level", "acme_helper"};
+    QTest::newRow("taken over from the event loop") << "nothing" << all << 1 << 1 << 1;
+    QTest::newRow("a reader waits for it") << "wait" << all << 1 << 1 << 1;
+    QTest::newRow("cleared while loading") << "clear" << QStringList() << 1 << 1 << 0;
+    QTest::newRow("started again while loading") << "restart" << all << 1 << 1 << 1;
+    QTest::newRow("run gone while loading") << "destroy" << QStringList{"old"} << 0 << 0 << 0;
+    // The first load (acme/util) may arrive before the tool is done with acme/log or be
+    // dropped by the load that follows it.
+    QTest::newRow("a package still to tag")
+        << "retag" << QStringList{"Acme\\Log\\Journal", "Acme\\Log\\Sub\\Level", "acme_helper"}
+        << 1 << 2 << 1;
+}
+
+void TestTagRun::vendorRunLoadsInTheBackground()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(QStringList, names);
+    QFETCH(int, minChanges);
+    QFETCH(int, maxChanges);
+    QFETCH(int, finishes);
+    TTestRoot root;
+    TScriptedDialogs dialogs;
+    const QString dir = QDir::cleanPath(root.Path());
+    const QString app = dir + "/app";
+    const QString tool = QStringLiteral(QV_BIN_DIR "/qmttags");
+    QDir().mkpath(app + "/vendor/composer");
+    QDir().mkpath(app + "/vendor/acme/log/src/Sub");
+    QDir().mkpath(app + "/vendor/acme/util");
+    WriteAll(app + "/composer.json", "{}");
+    WriteAll(app + "/vendor/acme/log/src/Logger.php",
+             "<?php\nnamespace Acme\\Log;\nclass Logger { public function write($m) {} }\n");
+    WriteAll(app + "/vendor/acme/log/src/Sub/Level.php",
+             "<?php\nnamespace Acme\\Log\\Sub;\nclass Level {}\n");
+    WriteAll(app + "/vendor/acme/util/helpers.php", "<?php\nfunction acme_helper() {}\n");
+    auto installed = [&](const QByteArray &logVersion) {
+        WriteAll(app + "/vendor/composer/installed.json",
+                 R"({"packages": [{"name": "acme/log", "version": ")" + logVersion
+                     + R"(", "install-path": "../acme/log",
+                          "autoload": {"psr-4": {"Acme\\Log\\": "src/"}}},
+                        {"name": "acme/util", "version": "1.0", "install-path": "../acme/util",
+                         "autoload": {"files": ["helpers.php"]}}]})");
+    };
+    installed("1.0");
+    {
+        // Both packages tagged before, as by an earlier opening.
+        TTagManager scratch;
+        QString error;
+        QVERIFY2(TVendorTags(tool, dir + "/cache").Update(app, scratch, &error),
+                 qPrintable(error));
+    }
+    if (meanwhile == QLatin1String("retag")) {
+        WriteAll(app + "/vendor/acme/log/src/Logger.php",
+                 "<?php\nnamespace Acme\\Log;\nclass Journal {}\n");
+        installed("1.1");
+    }
+    auto symbols = [](const TTagManager &store) {
+        QStringList out;
+        for (int i = 0; i < store.Count(); ++i)
+            if (store.IsTag(i))
+                out << QualifiedName(store, i);
+        out.sort();
+        return out;
+    };
+
+    TTagManager store;
+    QStringList old{"old\t/elsewhere/old.php\t1;\"\tf"};
+    store.ParseTags(old, QString(), QString());
+    auto run = std::make_unique<TVendorTagRun>(store);
+    int changes = 0, finished = 0;
+    QStringList seen; // what the store held at each change
+    QObject::connect(run.get(), &TVendorTagRun::storeChanged, [&] {
+        ++changes;
+        QVERIFY(!store.Loading());
+        seen << symbols(store).join(QLatin1Char(','));
+    });
+    QObject::connect(run.get(), &TVendorTagRun::finished, [&] { ++finished; });
+    QVERIFY(run->Start(tool, dir + "/cache", app));
+    // Nothing of the load is in the store before it is taken over whole.
+    QVERIFY(store.Loading());
+    QVERIFY(run->Running());
+    QCOMPARE(symbols(store), QStringList{"old"});
+    QCOMPARE(changes, 0);
+    QCOMPARE(finished, 0);
+    if (meanwhile == QLatin1String("wait")) {
+        store.WaitForLoad();
+        QCOMPARE(symbols(store), names);
+        QCOMPARE(changes, 0); // told from the event loop, after the reader's work
+    } else if (meanwhile == QLatin1String("clear")) {
+        run->Clear();
+        QVERIFY(!store.Loading());
+        QVERIFY(!run->Running());
+    } else if (meanwhile == QLatin1String("restart")) {
+        QVERIFY(run->Start(tool, dir + "/cache", app));
+        QVERIFY(store.Loading());
+    } else if (meanwhile == QLatin1String("destroy")) {
+        run.reset();
+        QVERIFY(!store.Loading());
+    }
+    if (run)
+        QTRY_VERIFY_WITH_TIMEOUT(!run->Running(), 20000);
+    // Whatever a dropped load would still send back has come and gone.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(!store.Loading());
+    QCOMPARE(symbols(store), names);
+    QVERIFY2(changes >= minChanges && changes <= maxChanges, qPrintable(QString::number(changes)));
+    QCOMPARE(finished, finishes);
+    if (changes > 0)
+        QCOMPARE(seen.last(), names.join(QLatin1Char(',')));
+    if (meanwhile == QLatin1String("retag"))
+        QCOMPARE(run->Tagged(), QStringList{"acme/log"});
+    QCOMPARE(dialogs.Count(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestTagRun)

@@ -79,6 +79,8 @@ private slots:
     void groupsAndFilter_data();
     void groupsAndFilter();
     void filterBoxKeepsEntriesInPlace();
+    void longListsAreFilledInSlices_data();
+    void longListsAreFilledInSlices();
 };
 
 void TestTagBrowser::buildsOutline_data()
@@ -401,6 +403,101 @@ void TestTagBrowser::filterBoxKeepsEntriesInPlace()
     page.FilterBox()->clear();
     QCOMPARE(Outline(browser->topLevelItem(1)), whole);
     QCOMPARE(browser->StoreOf(browser->topLevelItem(2)), &vendor);
+}
+
+namespace {
+
+// The texts of a node's children, in order.
+QStringList Children(QTreeWidgetItem *item)
+{
+    QStringList out;
+    for (int i = 0; i < item->childCount(); ++i)
+        out << item->child(i)->text(0);
+    return out;
+}
+
+} // namespace
+
+void TestTagBrowser::longListsAreFilledInSlices_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("inNamespace"); // the classes in a namespace node, not at the top
+    QTest::newRow("filled from the event loop") << "nothing" << false;
+    QTest::newRow("a rebuild drops the rest") << "rebuild" << false;
+    QTest::newRow("the entry removed") << "remove" << false;
+    QTest::newRow("a class past the first slice opened again") << "reopen" << false;
+    QTest::newRow("a long namespace opened by hand") << "nothing" << true;
+}
+
+// A node with more children than a slice gets the first slice at once and the rest from the
+// event loop, in order, ending as a whole build does; a rebuild or a removal drops the rest.
+void TestTagBrowser::longListsAreFilledInSlices()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, inNamespace);
+    QString text;
+    const QString ns = inNamespace ? QStringLiteral("|namespace:Big") : QString();
+    for (int c = 0; c < 30; ++c) {
+        text += QStringLiteral("C%1|a.php|%2;\"|c%3\n").arg(c).arg(c * 10 + 1).arg(ns);
+        text += QStringLiteral("run|a.php|%1;\"|m|class:C%2%3\n").arg(c * 10 + 2).arg(c).arg(ns);
+    }
+    for (int f = 0; f < 10; ++f)
+        text += QStringLiteral("fn%1|b.php|%2;\"|f\n").arg(f).arg(f + 1);
+    text.chop(1);
+    TTagManager store;
+    Load(store, text);
+    TTagBrowser whole;
+    whole.BuildStoreTree(store, "p", TTagBrowser::ByNamespace);
+    QTreeWidgetItem *model = whole.topLevelItem(0);
+    if (inNamespace)
+        model = model->child(0);
+    const QStringList all = Children(model);
+    QCOMPARE(all.size(), inNamespace ? 30 : 40);
+
+    TTagBrowser browser;
+    browser.SetEagerLimit(0);
+    browser.SetFillSlice(8);
+    browser.BuildStoreTree(store, "p", TTagBrowser::ByNamespace);
+    QTreeWidgetItem *top = browser.topLevelItem(0);
+    QTreeWidgetItem *node = top;
+    if (inNamespace) {
+        QCOMPARE(Children(top).first(), QStringLiteral("Big"));
+        QTRY_VERIFY(!browser.Filling()); // the namespace and the ten functions
+        node = top->child(0);
+        node->setExpanded(true);
+    }
+    QCOMPARE(Children(node), all.mid(0, 8));
+    QVERIFY(browser.Filling());
+    if (meanwhile == QLatin1String("rebuild")) {
+        browser.BuildStoreTree(store, "p", TTagBrowser::ByNamespace);
+        node = browser.topLevelItem(0);
+        QCOMPARE(Children(node), all.mid(0, 8));
+    } else if (meanwhile == QLatin1String("remove")) {
+        browser.RemoveStoreTree(store);
+        QTRY_VERIFY(!browser.Filling());
+        QCOMPARE(browser.topLevelItemCount(), 0);
+        return;
+    } else if (meanwhile == QLatin1String("reopen")) {
+        QTRY_VERIFY(!browser.Filling());
+        node->child(20)->setExpanded(true);
+        browser.SaveExpandedClasses(store);
+        QCOMPARE(browser.ExpandedClasses(), QStringList{"/p/a.php::::C20"});
+        browser.BuildStoreTree(store, "p", TTagBrowser::ByNamespace);
+        node = browser.topLevelItem(0);
+        // Made at once as far as the class, which is open with its member.
+        QCOMPARE(Children(node), all);
+        QVERIFY(node->child(20)->isExpanded());
+        QCOMPARE(Children(node->child(20)), QStringList{"run()"});
+    }
+    QTRY_VERIFY(!browser.Filling());
+    QCOMPARE(browser.topLevelItemCount(), 1);
+    QCOMPARE(Children(node), all);
+    // Each node as a whole build makes it, with its own members below it.
+    for (int i = 0; i < node->childCount(); ++i) {
+        QCOMPARE(TTagBrowser::NodeData(node->child(i)), TTagBrowser::NodeData(model->child(i)));
+        node->child(i)->setExpanded(true);
+        QCOMPARE(Children(node->child(i)), Children(model->child(i)));
+    }
 }
 
 QTEST_MAIN(TestTagBrowser)

@@ -19,8 +19,11 @@ constexpr int GroupRole = Qt::UserRole + 1; // group of children still to be mad
 
 } // namespace
 
-TTagBrowser::TTagBrowser(QWidget *parent) : QTreeWidget(parent)
+TTagBrowser::TTagBrowser(QWidget *parent) : QTreeWidget(parent), m_fillTimer(new QTimer(this))
 {
+    m_fillTimer->setSingleShot(true);
+    m_fillTimer->setInterval(0);
+    connect(m_fillTimer, &QTimer::timeout, this, [this] { FillMore(); });
     setHeaderHidden(true);
     setAccessibleName(QStringLiteral("Symbol browser"));
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
@@ -135,23 +138,43 @@ int TTagBrowser::NodeImage(const TTagManager &store, int position) const
     }
 }
 
-void TTagBrowser::Populate(QTreeWidgetItem *item)
+void TTagBrowser::Populate(QTreeWidgetItem *item, bool whole)
 {
     const int group = item ? item->data(0, GroupRole).toInt() : -1;
+    if (item && group < 0 && whole) {
+        FinishFill(item);
+        return;
+    }
     TStoreTree *tree = item && group >= 0 ? TreeOf(item) : nullptr;
-    if (!tree || size_t(group) >= tree->groups.size())
+    if (!tree || group >= tree->GroupCount())
         return;
     item->setData(0, GroupRole, -1);
     item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
-    const TTagManager &store = *tree->store;
+    const size_t size = tree->GroupSize(group);
+    const size_t next =
+        AddChildren(item, *tree, group, 0, whole ? size : std::min(size, size_t(m_fillSlice)));
+    if (next < size) {
+        m_fills.push_back({QPersistentModelIndex(indexFromItem(item)), group, next});
+        m_fillTimer->start();
+    }
+}
+
+size_t TTagBrowser::AddChildren(QTreeWidgetItem *item, const TStoreTree &tree, int group,
+                                size_t from, size_t limit)
+{
+    const TTagManager &store = *tree.store;
+    const TChild *children = tree.Group(group);
     QList<QTreeWidgetItem *> nodes;
-    for (const TChild &c : tree->groups[size_t(group)]) {
+    nodes.reserve(qsizetype(limit - from));
+    for (size_t k = from; k < limit; ++k) {
+        const TChild &c = children[k];
         // The store may have changed since the grouping: a position no longer a tag is left out.
         if (c.position >= 0 && !store.IsTag(c.position))
             continue;
         auto *node = new QTreeWidgetItem;
         const int image = c.position < 0 ? c.image : NodeImage(store, c.position);
-        node->setText(0, c.position < 0 ? c.file : NodeText(store, c.position));
+        node->setText(0, c.position < 0 ? tree.captions[size_t(c.caption)]
+                                        : NodeText(store, c.position));
         node->setData(0, Qt::UserRole, c.position);
         node->setData(0, GroupRole, c.group);
         if (image >= 0 && image < m_images.size())
@@ -161,11 +184,48 @@ void TTagBrowser::Populate(QTreeWidgetItem *item)
         nodes.append(node);
     }
     item->addChildren(nodes);
+    return limit;
+}
+
+void TTagBrowser::FinishFill(QTreeWidgetItem *item)
+{
+    for (auto it = m_fills.begin(); it != m_fills.end(); ++it) {
+        if (itemFromIndex(it->item) != item)
+            continue;
+        const TFill fill = *it;
+        m_fills.erase(it);
+        if (const TStoreTree *tree = TreeOf(item))
+            AddChildren(item, *tree, fill.group, fill.next, tree->GroupSize(fill.group));
+        return;
+    }
+}
+
+void TTagBrowser::FillMore()
+{
+    // A few slices per pass, the oldest node first.
+    int budget = 4 * m_fillSlice;
+    while (budget > 0 && !m_fills.empty()) {
+        TFill &fill = m_fills.front();
+        QTreeWidgetItem *item = fill.item.isValid() ? itemFromIndex(fill.item) : nullptr;
+        const TStoreTree *tree = item ? TreeOf(item) : nullptr;
+        if (!tree || fill.group >= tree->GroupCount()) {
+            m_fills.erase(m_fills.begin());
+            continue;
+        }
+        const size_t size = tree->GroupSize(fill.group);
+        const size_t limit = std::min(size, fill.next + size_t(budget));
+        budget -= int(limit - fill.next);
+        fill.next = AddChildren(item, *tree, fill.group, fill.next, limit);
+        if (fill.next >= size)
+            m_fills.erase(m_fills.begin());
+    }
+    if (!m_fills.empty())
+        m_fillTimer->start();
 }
 
 void TTagBrowser::PopulateAll(QTreeWidgetItem *item)
 {
-    Populate(item);
+    Populate(item, true);
     for (int i = 0; i < item->childCount(); ++i)
         PopulateAll(item->child(i));
 }
@@ -187,7 +247,6 @@ void TTagBrowser::BuildStoreTree(const TTagManager &store, const QString &captio
     tree->store = &store;
     tree->caption = caption;
     tree->grouping = grouping;
-    tree->groups.emplace_back(); // group 0: the top-level entry's children
     const int count = store.Count();
     int tags = 0;
     for (int i = 0; i < count; ++i)
@@ -236,17 +295,25 @@ void TTagBrowser::BuildStoreTree(const TTagManager &store, const QString &captio
     QHash<int, QStringList> paths;  // classes to expand again, with their group path
     const QSet<QString> expanded(m_expandedClasses.cbegin(), m_expandedClasses.cend());
     std::vector<int> reopen;
-    auto newGroup = [&] {
-        tree->groups.emplace_back();
-        return int(tree->groups.size() - 1);
+    // Children in the order they are made, with their groups; sorted into groups at the end.
+    std::vector<TChild> made;
+    std::vector<int> madeIn;
+    made.reserve(size_t(tags));
+    madeIn.reserve(size_t(tags));
+    auto add = [&](int group, const TChild &child) {
+        made.push_back(child);
+        madeIn.push_back(group);
     };
+    int groupCount = 1; // group 0: the top-level entry's children
+    auto newGroup = [&] { return groupCount++; };
     auto groupNode = [&](int parent, QStringView caption, int image) {
         const auto it = groupsOf.constFind(TGroupKey{parent, caption});
         if (it != groupsOf.constEnd())
             return it.value();
         const int g = newGroup();
         groupsOf.insert(TGroupKey{parent, caption}, g);
-        tree->groups[size_t(parent)].push_back({-1, g, caption.toString(), image});
+        tree->captions.push_back(caption.toString());
+        add(parent, {-1, g, int(tree->captions.size() - 1), image});
         return g;
     };
     auto fileGroup = [&](int position) {
@@ -285,13 +352,18 @@ void TTagBrowser::BuildStoreTree(const TTagManager &store, const QString &captio
             matchedClasses.insert(key);
         const int parent = parentOf(i);
         const int members = newGroup();
-        tree->groups[size_t(parent)].push_back({i, members, {}});
+        add(parent, {i, members});
         classes.insert(key, members);
         if (!expanded.isEmpty() && expanded.contains(store.KeyAt(i))) {
             reopen.push_back(i);
             paths.insert(i, GroupPath(store, i, grouping));
         }
     }
+    QStringView lastScope;
+    const QString *lastFile = nullptr;
+    TClassKey lastKey{-1, {}};
+    int lastGroup = -1;
+    bool lastMatched = false;
     for (int i = 0; i < count && tags > 0; ++i) {
         const TTagKind kind = store.KindAt(i);
         if (kind == tagNone)
@@ -300,22 +372,42 @@ void TTagBrowser::BuildStoreTree(const TTagManager &store, const QString &captio
             progress->StepIt();
         if (kind == tagFunction || kind == tagDefine) {
             if (matches(i))
-                tree->groups[size_t(parentOf(i))].push_back({i, -1, {}});
+                add(parentOf(i), {i, -1});
         } else if (kind == tagMethod || kind == tagVariable) {
-            const TClassKey key = classKey(i, store.ScopeAt(i));
-            const auto it = classes.constFind(key);
-            if (it != classes.constEnd() && (matches(i) || matchedClasses.contains(key)))
-                tree->groups[size_t(it.value())].push_back({i, -1, {}});
+            // A class's members follow each other, and equal texts of the store are one text:
+            // the class of the member before is found again by comparing two pointers.
+            const QStringView scope = store.ScopeAt(i);
+            const QString *file = &store.FileNameAt(i);
+            if (scope.data() != lastScope.data() || scope.size() != lastScope.size()
+                || file != lastFile) {
+                lastKey = classKey(i, scope);
+                const auto it = classes.constFind(lastKey);
+                lastGroup = it != classes.constEnd() ? it.value() : -1;
+                lastMatched = !filter.isEmpty() && matchedClasses.contains(lastKey);
+                lastScope = scope;
+                lastFile = file;
+            }
+            if (lastGroup >= 0 && (lastMatched || matches(i)))
+                add(lastGroup, {i, -1});
         }
     }
-    // Empty member lists need no arrow.
+    // Into groups, each in the order its children were made; empty member lists need no arrow.
+    std::vector<int> &offsets = tree->offsets;
+    offsets.assign(size_t(groupCount) + 1, 0);
+    for (int g : madeIn)
+        ++offsets[size_t(g) + 1];
     int shown = 0;
-    for (auto &g : tree->groups)
-        for (TChild &c : g) {
-            shown += c.position >= 0;
-            if (c.position >= 0 && c.group >= 0 && tree->groups[size_t(c.group)].empty())
-                c.group = -1;
-        }
+    for (TChild &c : made) {
+        shown += c.position >= 0;
+        if (c.position >= 0 && c.group >= 0 && offsets[size_t(c.group) + 1] == 0)
+            c.group = -1;
+    }
+    for (size_t g = 1; g < offsets.size(); ++g)
+        offsets[g] += offsets[g - 1];
+    std::vector<int> next(offsets.begin(), offsets.end() - 1);
+    tree->children.resize(made.size());
+    for (size_t k = 0; k < made.size(); ++k)
+        tree->children[size_t(next[size_t(madeIn[k])]++)] = made[k];
     top->setData(0, GroupRole, 0);
     m_trees.emplace_back(top, std::move(tree));
     top->setExpanded(true);
@@ -332,7 +424,7 @@ void TTagBrowser::BuildStoreTree(const TTagManager &store, const QString &captio
         // The class's grouping nodes first, then the class with all it holds.
         QTreeWidgetItem *level = top;
         for (const QString &part : paths.value(position)) {
-            Populate(level);
+            Populate(level, true);
             QTreeWidgetItem *next = nullptr;
             for (int c = 0; c < level->childCount() && !next; ++c)
                 if (NodeData(level->child(c)) < 0 && level->child(c)->text(0) == part)
@@ -342,10 +434,10 @@ void TTagBrowser::BuildStoreTree(const TTagManager &store, const QString &captio
             next->setExpanded(true);
             level = next;
         }
-        Populate(level);
+        Populate(level, true);
         for (int c = 0; c < level->childCount(); ++c)
             if (NodeData(level->child(c)) == position) {
-                Populate(level->child(c));
+                Populate(level->child(c), true);
                 level->child(c)->setExpanded(true);
             }
     }

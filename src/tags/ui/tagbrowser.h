@@ -2,13 +2,17 @@
 // methods and properties beneath them, functions and constants beside them. Every node keeps
 // its tag's position (or -1) so a double-click can open the definition, and the classes the
 // user had expanded are expanded again after a rebuild. A large store's tree is grouped once
-// and its nodes made only as their parents are expanded: most of it is never looked at.
+// and its nodes made only as their parents are expanded (most of it is never looked at), a
+// long list of children a slice per pass of the event loop.
 #pragma once
 
 #include <QIcon>
 #include <QList>
+#include <QPersistentModelIndex>
 #include <QStringList>
+#include <QTimer>
 #include <QTreeWidget>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -26,6 +30,12 @@ public:
     // Stores of at most this many tags get every node at once; larger ones on expansion.
     static constexpr int DefaultEagerLimit = 10000;
     void SetEagerLimit(int tags) { m_eagerLimit = tags; }
+    // A node opened with more children than this gets the first of them at once and the rest
+    // a slice per pass of the event loop (a project's top level holds thousands).
+    static constexpr int DefaultFillSlice = 400;
+    void SetFillSlice(int children) { m_fillSlice = children > 0 ? children : 1; }
+    // Children are still being added from the event loop.
+    bool Filling() const { return !m_fills.empty(); }
     void SetImages(const QList<QIcon> &images) { m_images = images; }
     // How an entry groups its classes, functions and constants: by file, by namespace (global
     // ones directly under the entry), or by the package directory a tag's file name is relative
@@ -61,15 +71,21 @@ private:
     struct TChild {
         int position;
         int group;
-        QString file; // text of a file, namespace or package node
+        int caption = -1; // a file, namespace or package node's text in captions
         int image = imgFile;
     };
-    // The grouping of one store's tree; each node with children names its group.
+    // The grouping of one store's tree; each node with children names its group. The children
+    // of all groups lie in one array, group after group: one allocation, not one per class.
     struct TStoreTree {
         const TTagManager *store = nullptr;
         QString caption;
         TGrouping grouping = ByFile;
-        std::vector<std::vector<TChild>> groups;
+        std::vector<TChild> children;
+        std::vector<int> offsets; // group g: children[offsets[g]] to before offsets[g + 1]
+        std::deque<QString> captions;
+        int GroupCount() const { return int(offsets.size()) - 1; }
+        size_t GroupSize(int g) const { return size_t(offsets[g + 1] - offsets[g]); }
+        const TChild *Group(int g) const { return children.data() + offsets[g]; }
     };
     // A class by its file (as a number) and its name; a grouping node by its
     // parent's group and its caption. Views into the store or into texts kept by the build.
@@ -96,8 +112,14 @@ private:
     };
     // The captions of the grouping nodes above a class, function or constant.
     QStringList GroupPath(const TTagManager &store, int position, TGrouping grouping) const;
-    void Populate(QTreeWidgetItem *item);
+    // Makes a node's children: all of them when whole, else the first slice of a long list.
+    void Populate(QTreeWidgetItem *item, bool whole = false);
     void PopulateAll(QTreeWidgetItem *item);
+    // Adds the children from..limit of a group; the position after the last one added.
+    size_t AddChildren(QTreeWidgetItem *item, const TStoreTree &tree, int group, size_t from,
+                       size_t limit);
+    void FinishFill(QTreeWidgetItem *item);
+    void FillMore();
     TStoreTree *TreeOf(QTreeWidgetItem *item) const;
     QString NodeText(const TTagManager &store, int position) const;
     int NodeImage(const TTagManager &store, int position) const;
@@ -105,6 +127,15 @@ private:
     std::vector<std::pair<QTreeWidgetItem *, std::unique_ptr<TStoreTree>>> m_trees;
     QList<QIcon> m_images;
     int m_eagerLimit = DefaultEagerLimit;
+    int m_fillSlice = DefaultFillSlice;
+    // Nodes whose children are still being added; a node deleted meanwhile is dropped.
+    struct TFill {
+        QPersistentModelIndex item;
+        int group;
+        size_t next;
+    };
+    std::vector<TFill> m_fills;
+    QTimer *m_fillTimer;
     QStringList m_expandedClasses;
     QString m_filter;
 };
