@@ -64,6 +64,7 @@ QList<TTagWarnings::TDecl> TTagWarnings::Functions(const QString &qualified)
     const auto it = m_functions.constFind(key);
     if (it != m_functions.constEnd())
         return *it;
+    Due();
     QList<TDecl> out;
     const QString shortName = ShortOf(qualified);
     for (const TTagManager *store : m_stores) {
@@ -80,6 +81,7 @@ QList<TTagWarnings::TDecl> TTagWarnings::Functions(const QString &qualified)
         }
     }
     m_functions.insert(key, out);
+    m_progress = true;
     return out;
 }
 
@@ -92,11 +94,27 @@ TTagWarnings::TClassInfo TTagWarnings::ClassInfo(const QString &qualified)
 {
     const QString key = Plain(qualified).toLower();
     auto it = m_classes.find(key);
-    if (it != m_classes.end())
-        return *it;
+    if (it == m_classes.end()) {
+        Due();
+        it = m_classes.insert(key, WalkClass(Plain(qualified)));
+        m_progress = true;
+    }
+    if (!it->magicKnown) {
+        // Asked once the chain is kept, so a piece that ends here need not walk it again.
+        const QList<TOwnedDecl> &calls = MethodsNamed(QStringLiteral("__call"));
+        it = m_classes.find(key);
+        for (const TOwnedDecl &m : calls)
+            it->magicCall = it->magicCall || it->chain.contains(m.owner);
+        it->magicKnown = true;
+    }
+    return *it;
+}
+
+TTagWarnings::TClassInfo TTagWarnings::WalkClass(const QString &qualified) const
+{
     TClassInfo info;
     info.complete = true;
-    QStringList queue{Plain(qualified)};
+    QStringList queue{qualified};
     for (qsizetype q = 0; q < queue.size() && q < 64; ++q) {
         const QString name = queue.at(q);
         bool any = false;
@@ -135,11 +153,7 @@ TTagWarnings::TClassInfo TTagWarnings::ClassInfo(const QString &qualified)
         }
         info.chain << name.toLower();
     }
-    m_classes.insert(key, info);
-    // Looked up once the chain is known (the lookup asks for the chain).
-    const bool magic = !Methods(qualified, QStringLiteral("__call"), false).isEmpty();
-    m_classes[key].magicCall = magic;
-    return m_classes[key];
+    return info;
 }
 
 const QList<TTagWarnings::TOwnedDecl> &TTagWarnings::MethodsNamed(const QString &method)
@@ -148,6 +162,7 @@ const QList<TTagWarnings::TOwnedDecl> &TTagWarnings::MethodsNamed(const QString 
     auto it = m_methodsNamed.find(key);
     if (it != m_methodsNamed.end())
         return *it;
+    Due();
     QList<TOwnedDecl> out;
     for (const TTagManager *store : m_stores) {
         TTagResults found;
@@ -158,6 +173,7 @@ const QList<TTagWarnings::TOwnedDecl> &TTagWarnings::MethodsNamed(const QString 
                               TDecl{tag.Params, tag.Line > 0, tag.FileName, tag.Line, tag.EndLine}};
         }
     }
+    m_progress = true;
     return *m_methodsNamed.insert(key, out);
 }
 
@@ -183,23 +199,42 @@ bool TTagWarnings::NamespaceKnown(const QString &ns)
 {
     if (ns.isEmpty())
         return true;
-    if (!m_namespacesMade) {
-        m_namespacesMade = true;
-        // Neighbouring tags mostly come from one file, and so from one namespace.
-        for (const TTagManager *store : m_stores) {
+    const QString lower = ns.toLower();
+    // What is read of a store so far may already hold it.
+    for (const TTagManager *store : m_stores)
+        if (const auto it = m_namespaces.constFind(store);
+            it != m_namespaces.constEnd() && it->names.contains(lower))
+            return true;
+    constexpr int Stretch = 4096;
+    for (const TTagManager *store : m_stores) {
+        TStoreNamespaces &known = m_namespaces[store];
+        while (!known.names.contains(lower) && known.scanned < store->Count()) {
+            Due();
+            // Neighbouring tags mostly come from one file, and so from one namespace.
             QStringView last;
-            for (int p = 0; p < store->Count(); ++p) {
+            const int end = qMin(store->Count(), known.scanned + Stretch);
+            for (int p = known.scanned; p < end; ++p) {
                 if (!store->IsTag(p))
                     continue;
-                const QStringView ns = store->NamespaceAt(p);
-                if (ns.isEmpty() || ns == last)
+                const QStringView name = store->NamespaceAt(p);
+                if (name.isEmpty() || name == last)
                     continue;
-                last = ns;
-                m_namespaces.insert(ns.toString().toLower());
+                last = name;
+                known.names.insert(name.toString().toLower());
             }
+            known.scanned = end;
+            m_progress = true;
         }
+        if (known.names.contains(lower))
+            return true;
     }
-    return m_namespaces.contains(ns.toLower());
+    return false;
+}
+
+void TTagWarnings::Due()
+{
+    if (m_budgetNs >= 0 && m_progress && m_clock.nsecsElapsed() > m_budgetNs)
+        throw TSliceSpent();
 }
 
 void TTagWarnings::Refresh()
@@ -210,13 +245,22 @@ void TTagWarnings::Refresh()
     if (stamp == m_stamp)
         return;
     m_stamp = stamp;
+    // Each store's namespaces stay while that store stays as it was.
+    for (auto it = m_namespaces.begin(); it != m_namespaces.end();) {
+        const qsizetype at = m_stores.indexOf(it.key());
+        if (at < 0 || it->generation != it.key()->Generation())
+            it = m_namespaces.erase(it);
+        else
+            ++it;
+    }
+    for (const TTagManager *store : m_stores)
+        if (!m_namespaces.contains(store))
+            m_namespaces[store].generation = store->Generation();
     m_functions.clear();
     m_classes.clear();
     m_methodsNamed.clear();
     m_readsAll.clear();
     m_fileLines.clear();
-    m_namespaces.clear();
-    m_namespacesMade = false;
 }
 
 bool TTagWarnings::ReadsAllArguments(const TDecl &decl)
@@ -229,6 +273,7 @@ bool TTagWarnings::ReadsAllArguments(const TDecl &decl)
         return *it;
     auto lines = m_fileLines.find(decl.file);
     if (lines == m_fileLines.end()) {
+        Due();
         QFile f(decl.file);
         QStringList read;
         if (f.open(QIODevice::ReadOnly))
@@ -244,5 +289,6 @@ bool TTagWarnings::ReadsAllArguments(const TDecl &decl)
             t.contains(QLatin1String("func_get_arg")) || t.contains(QLatin1String("func_num_args"));
     }
     m_readsAll.insert(key, reads);
+    m_progress = true;
     return reads;
 }
