@@ -29,7 +29,9 @@ constexpr int MaxFailures = 3;
 constexpr qsizetype MaxBackgroundWarningBytes = 512 * 1024;
 // The GUI thread's share of the project check per pass of the event loop: answers are taken
 // in until this much time has gone, and the rest wait for the next pass.
-constexpr qint64 ProjectSliceNs = 8'000'000;
+constexpr qint64 ProjectSliceNs = 6'000'000;
+// While the project check runs, its findings reach the Problems pane at most this often.
+constexpr int ProblemsEveryMs = 100;
 // While a tag store loads on another thread, the project check looks again this often.
 constexpr int LoadingPollMs = 50;
 // How often the warning stores are looked at for a change as a whole (a cheap look).
@@ -542,7 +544,7 @@ void TLiveChecks::ProjectStep()
         TProjectJob &job = *m_projectJobs.front();
         if (Stale(job)) {
             FinishJob(job, true);
-            m_projectJobs.pop_front();
+            DropFrontJob();
             continue;
         }
         QList<TLiveProblem> problems = job.problems;
@@ -584,20 +586,39 @@ void TLiveChecks::ProjectStep()
             m_projectProblems.remove(job.file);
         changed = changed || before != m_projectProblems.value(job.file);
         FinishJob(job, false);
-        m_projectJobs.pop_front();
+        DropFrontJob();
     }
     if (!m_projectJobs.empty())
         ScheduleProjectStep();
     if (m_progress && m_projectDone != doneBefore)
         m_progress->setValue(m_projectDone);
-    if (changed)
+    if (changed && ProjectCheckRunning()) {
+        // The list and the tree are brought up to date in a pass of their own, a few times a
+        // second while the run goes: with many findings that costs as much as a slice.
+        if (!m_problemsDue) {
+            m_problemsDue = true;
+            QTimer::singleShot(ProblemsEveryMs, this, [this] {
+                m_problemsDue = false;
+                emit ProblemsChanged();
+            });
+        }
+    } else if (changed) {
         emit ProblemsChanged();
+    }
     const bool idle = m_projectSent.isEmpty() && m_projectTaking.isEmpty();
     if (m_projectDone != doneBefore || idle) {
         emit ProjectCheckProgress(m_projectDone, m_projectTotal);
         if (m_projectDone >= m_projectTotal && m_progress)
             m_progress->hide();
     }
+}
+
+void TLiveChecks::DropFrontJob()
+{
+    // A large file's tokens and lines take milliseconds to free: the preparing thread does it.
+    if (std::shared_ptr<TTagWarningRun> run = std::move(m_projectJobs.front()->run))
+        QMetaObject::invokeMethod(m_preparer, [run] {}, Qt::QueuedConnection);
+    m_projectJobs.pop_front();
 }
 
 bool TLiveChecks::Stale(const TProjectJob &job) const

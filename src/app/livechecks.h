@@ -124,6 +124,7 @@ private:
     void ProjectAnswered(const QString &file, const QList<TLiveProblem> &problems);
     void Prepared(std::shared_ptr<TProjectJob> job);
     bool Stale(const TProjectJob &job) const;
+    void DropFrontJob();
     void FinishJob(TProjectJob &job, bool stale);
     void TakeInAnswer(const QString &file, QList<TLiveProblem> problems);
     // After a file's declarations changed: the project files and open editors that use one of
@@ -154,6 +155,7 @@ private:
     QThread *m_prepareThread = nullptr;
     QObject *m_preparer = nullptr; // lives in m_prepareThread
     bool m_projectStepScheduled = false;
+    bool m_problemsDue = false; // a ProblemsChanged of the project check is on its way
     QHash<QString, QList<TLiveProblem>> m_projectProblems;
     int m_projectDone = 0;
     int m_projectTotal = 0;

@@ -317,8 +317,14 @@ bool TTagWarnings::Walk(TTagWarningRun::TState &st)
         if (namesStale) {
             int line = 0, column = 0;
             place(offset, line, column);
+            // Read from the top of the text: far down it costs as much as a fill, and so
+            // begins a piece of its own where the time is short.
+            constexpr int LongReadLines = 100;
+            if (line > LongReadLines)
+                Due();
             names = NameContextAt(pre.lines, line, column - 1);
             namesStale = false;
+            m_progress = m_progress || line > LongReadLines;
         }
         return names;
     };

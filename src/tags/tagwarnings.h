@@ -143,6 +143,13 @@ private:
     QHash<QString, bool> m_readsAll;
     QHash<QString, QStringList> m_fileLines;
     QHash<QString, QList<TOwnedDecl>> m_methodsNamed;
+    // A MethodsNamed under way: the store and the tag it has come to.
+    struct TMethodsRead {
+        QString key;
+        qsizetype store = 0, at = 0;
+        QList<int> found;
+        QList<TOwnedDecl> out;
+    } m_methodsRead;
     QHash<const TTagManager *, TStoreNamespaces> m_namespaces;
     QList<quint64> m_stamp;
     // The piece under way: its clock, its time (negative: no limit), whether it moved on.

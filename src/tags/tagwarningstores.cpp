@@ -115,6 +115,8 @@ TTagWarnings::TClassInfo TTagWarnings::WalkClass(const QString &qualified) const
     TClassInfo info;
     info.complete = true;
     QStringList queue{qualified};
+    // A class may name hundreds of interfaces: the queue is looked up, not searched.
+    QSet<QString> queued{qualified.toCaseFolded()};
     for (qsizetype q = 0; q < queue.size() && q < 64; ++q) {
         const QString name = queue.at(q);
         bool any = false;
@@ -137,11 +139,10 @@ TTagWarnings::TClassInfo TTagWarnings::WalkClass(const QString &qualified) const
                     const QString link = Plain(l.trimmed());
                     if (link.isEmpty())
                         continue;
-                    bool seen = false;
-                    for (const QString &s : queue)
-                        seen = seen || s.compare(link, Qt::CaseInsensitive) == 0;
-                    if (!seen)
+                    if (!queued.contains(link.toCaseFolded())) {
+                        queued.insert(link.toCaseFolded());
                         queue << link;
+                    }
                 }
             }
         }
@@ -162,19 +163,34 @@ const QList<TTagWarnings::TOwnedDecl> &TTagWarnings::MethodsNamed(const QString 
     auto it = m_methodsNamed.find(key);
     if (it != m_methodsNamed.end())
         return *it;
-    Due();
-    QList<TOwnedDecl> out;
-    for (const TTagManager *store : m_stores) {
-        TTagResults found;
-        store->Find(method, {tagMethod}, found);
-        for (int p : found) {
-            const TSourceTag tag = store->Tags(p);
-            out << TOwnedDecl{QualifiedScope(tag).toLower(),
-                              TDecl{tag.Params, tag.Line > 0, tag.FileName, tag.Line, tag.EndLine}};
+    // A name as common as __construct has thousands of tags: they are read a stretch at a
+    // time, and a piece that ends between two stretches goes on from there.
+    constexpr qsizetype Stretch = 256;
+    TMethodsRead &read = m_methodsRead;
+    if (read.key != key)
+        read = TMethodsRead{key};
+    for (; read.store < m_stores.size(); ++read.store) {
+        const TTagManager *store = m_stores.at(read.store);
+        if (read.at == 0) {
+            read.found.clear();
+            store->Find(method, {tagMethod}, read.found);
         }
+        while (read.at < read.found.size()) {
+            Due();
+            const qsizetype end = qMin(read.found.size(), read.at + Stretch);
+            for (; read.at < end; ++read.at) {
+                const TSourceTag tag = store->Tags(read.found.at(read.at));
+                read.out << TOwnedDecl{QualifiedScope(tag).toLower(),
+                                       TDecl{tag.Params, tag.Line > 0, tag.FileName, tag.Line,
+                                             tag.EndLine}};
+            }
+            m_progress = true;
+        }
+        read.at = 0;
     }
-    m_progress = true;
-    return *m_methodsNamed.insert(key, out);
+    it = m_methodsNamed.insert(key, std::move(read.out));
+    read = TMethodsRead();
+    return *it;
 }
 
 QList<TTagWarnings::TDecl> TTagWarnings::Methods(const QString &qualified, const QString &method,
@@ -259,6 +275,7 @@ void TTagWarnings::Refresh()
     m_functions.clear();
     m_classes.clear();
     m_methodsNamed.clear();
+    m_methodsRead = TMethodsRead();
     m_readsAll.clear();
     m_fileLines.clear();
 }
