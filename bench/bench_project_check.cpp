@@ -110,6 +110,12 @@ struct TSetup {
                 std::fprintf(stderr, "%.1f ms %s\n", double(costs.at(i).first) / 1e6,
                              qPrintable(costs.at(i).second));
         }
+        // The opening starts the first check once its editors are back: a check started by
+        // the runs below before that would be started over in the middle of one.
+        QElapsedTimer opening;
+        opening.start();
+        while (!form->liveChecks()->ProjectCheckRunning() && opening.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         QElapsedTimer first;
         first.start();
         double cpu = 0;

@@ -487,7 +487,12 @@ void TLiveChecks::ProjectClosed()
     m_projectQueue.clear();
     m_projectQueued.clear();
     m_projectSent.clear();
-    m_projectJobs.clear();
+    // Thousands of prepared texts may be waiting: they are freed on the preparing thread.
+    if (!m_projectJobs.empty()) {
+        auto jobs = std::make_shared<std::deque<std::shared_ptr<TProjectJob>>>();
+        jobs->swap(m_projectJobs);
+        QMetaObject::invokeMethod(m_preparer, [jobs] {}, Qt::QueuedConnection);
+    }
     m_projectTaking.clear();
     m_projectSeq.clear();
     m_declared.clear();
