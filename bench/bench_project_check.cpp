@@ -2,7 +2,8 @@
 // BENCH_PROJECT_DIR (MediaWiki from Debian, see bench/project_check.sh) becomes a file of a
 // project in a real main window with the real "qmt --checker" and, once the project's tags are
 // loaded, the tag warnings. A run is a fresh Check Project, timed until its last answer is
-// taken in; a 2 ms timer meanwhile records the longest pass of the event loop (the GUI stall).
+// taken in; a 2 ms timer meanwhile records the longest pass of the event loop (the GUI stall),
+// in wall time and in the GUI thread's own processor time (what a loaded machine adds aside).
 // The timed runs follow a first check (the one the project's opening starts), printed alone.
 #include "app/livechecks.h"
 #include "app/mainform.h"
