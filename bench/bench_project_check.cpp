@@ -2,7 +2,8 @@
 // BENCH_PROJECT_DIR (MediaWiki from Debian, see bench/project_check.sh) becomes a file of a
 // project in a real main window with the real "qmt --checker" and, once the project's tags are
 // loaded, the tag warnings. A run is a fresh Check Project, timed until its last answer is
-// taken in; a 2 ms timer meanwhile records the longest pass of the event loop (the GUI stall).
+// taken in; a 2 ms timer meanwhile records the longest pass of the event loop (the GUI stall),
+// in wall time and in the GUI thread's own processor time (what a loaded machine adds aside).
 // The timed runs follow a first check (the one the project's opening starts), printed alone.
 #include "app/livechecks.h"
 #include "app/mainform.h"
@@ -24,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
 
 namespace
 {
@@ -109,30 +111,54 @@ struct TSetup {
                 std::fprintf(stderr, "%.1f ms %s\n", double(costs.at(i).first) / 1e6,
                              qPrintable(costs.at(i).second));
         }
+        // The opening starts the first check once its editors are back: a check started by
+        // the runs below before that would be started over in the middle of one.
+        QElapsedTimer opening;
+        opening.start();
+        while (!form->liveChecks()->ProjectCheckRunning() && opening.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         QElapsedTimer first;
         first.start();
-        const double stall = WaitDone();
-        std::fprintf(stderr, "%d files, first check over %lld ms later, longest pass %.1f ms\n",
-                     files, first.elapsed(), stall);
+        double cpu = 0;
+        const double stall = WaitDone(&cpu);
+        std::fprintf(stderr,
+                     "%d files, first check over %lld ms later, longest pass %.1f ms (%.1f ms "
+                     "on the processor)\n",
+                     files, first.elapsed(), stall, cpu);
     }
 
-    // Runs the event loop until the project check is over; the longest pass in ms.
-    double WaitDone()
+    // The processor time of the GUI thread so far, in ns.
+    static qint64 ThreadNs()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+    }
+
+    // Runs the event loop until the project check is over; the longest pass in ms. On a
+    // shared machine a pass may wait for the processor: longestCpu is the longest pass's own
+    // processor time, what the code costs whatever the load.
+    double WaitDone(double *longestCpu = nullptr)
     {
         QElapsedTimer last;
         last.start();
-        qint64 longest = 0;
+        qint64 longest = 0, longestOwn = 0, lastCpu = ThreadNs();
         QTimer tick;
         tick.setInterval(2);
         QObject::connect(&tick, &QTimer::timeout, [&] {
             longest = qMax(longest, last.nsecsElapsed());
             last.restart();
+            const qint64 cpu = ThreadNs();
+            longestOwn = qMax(longestOwn, cpu - lastCpu);
+            lastCpu = cpu;
         });
         tick.start();
         QElapsedTimer guard;
         guard.start();
         while (form->liveChecks()->ProjectCheckRunning() && guard.elapsed() < 600000)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (longestCpu)
+            *longestCpu = double(longestOwn) / 1e6;
         return double(longest) / 1e6;
     }
 };
@@ -148,12 +174,14 @@ void BM_CheckProject(benchmark::State &state)
         state.SkipWithError("BENCH_PROJECT_DIR names no project tree");
         return;
     }
-    double stall = 0;
+    double stall = 0, stallCpu = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
         s.form->liveChecks()->CheckProject();
-        stall = qMax(stall, s.WaitDone());
+        double cpu = 0;
+        stall = qMax(stall, s.WaitDone(&cpu));
+        stallCpu = qMax(stallCpu, cpu);
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
     }
     int errors = 0, warnings = 0;
@@ -161,6 +189,7 @@ void BM_CheckProject(benchmark::State &state)
         ++(p.severity == TLiveProblem::Error ? errors : warnings);
     state.counters["files"] = s.files;
     state.counters["longest_stall_ms"] = stall;
+    state.counters["longest_stall_cpu_ms"] = stallCpu;
     state.counters["errors"] = errors;
     state.counters["warnings"] = warnings;
     state.counters["tags"] = s.tags ? 1 : 0;

@@ -29,7 +29,13 @@ constexpr int MaxFailures = 3;
 constexpr qsizetype MaxBackgroundWarningBytes = 512 * 1024;
 // The GUI thread's share of the project check per pass of the event loop: answers are taken
 // in until this much time has gone, and the rest wait for the next pass.
-constexpr qint64 ProjectSliceNs = 8'000'000;
+constexpr qint64 ProjectSliceNs = 6'000'000;
+// While the project check runs, its findings reach the Problems pane at most this often.
+constexpr int ProblemsEveryMs = 100;
+// While a tag store loads on another thread, the project check looks again this often.
+constexpr int LoadingPollMs = 50;
+// How often the warning stores are looked at for a change as a whole (a cheap look).
+constexpr int StoresPollMs = 500;
 
 } // namespace
 
@@ -71,6 +77,9 @@ TLiveChecks::TLiveChecks(TAppContext &ctx, QObject *parent)
     m_preparer = new QObject;
     m_preparer->moveToThread(m_prepareThread);
     m_prepareThread->start();
+    m_storesPoll = new QTimer(this);
+    m_storesPoll->setInterval(StoresPollMs);
+    connect(m_storesPoll, &QTimer::timeout, this, &TLiveChecks::PollStores);
 }
 
 TLiveChecks::~TLiveChecks()
@@ -81,26 +90,104 @@ TLiveChecks::~TLiveChecks()
     delete m_preparer;
 }
 
-QList<const TTagManager *> TLiveChecks::WarningStores(const QString &file) const
+TLiveChecks::TStoresState
+TLiveChecks::ProjectStoresState(QList<const TTagManager *> *stores) const
 {
     if (!m_ctx.config || !m_ctx.config->tagsEnabled || !m_ctx.ProjectOpen()
         || m_ctx.extensionTags.Count() == 0)
-        return {};
-    const TTagManager *project = TAppTagging::ProjectStore(m_ctx.project);
-    const QString dir = QDir(m_ctx.project->projectDirectory).absolutePath() + QLatin1Char('/');
-    // A file outside the project may use what files the tags never saw declare.
-    if (!project || project->Count() == 0 || !QFileInfo(file).absoluteFilePath().startsWith(dir))
-        return {};
-    QList<const TTagManager *> stores{project};
+        return TStoresState::None;
+    // Not the reader's ProjectStore: that waits for a load, and the GUI thread must not.
+    const TTagManager *project = TAppTagging::ProjectStoreNoWait(m_ctx.project);
+    if (!project)
+        return TStoresState::None;
+    bool loading = project->Loading();
     if (m_ctx.tagging) {
         // Half-tagged vendor packages would make their missing classes look undeclared.
-        if (m_ctx.tagging->VendorRun() && m_ctx.tagging->VendorRun()->Running())
-            return {};
-        if (m_ctx.tagging->VendorStore().Count() > 0)
-            stores << &m_ctx.tagging->VendorStore();
+        const TVendorTagRun *run = m_ctx.tagging->VendorRun();
+        loading = loading || m_ctx.tagging->VendorStore().Loading() || (run && run->Running());
     }
-    stores << &m_ctx.extensionTags;
+    if (loading)
+        return TStoresState::Loading;
+    if (project->Count() == 0)
+        return TStoresState::None;
+    if (stores) {
+        *stores = {project};
+        if (m_ctx.tagging && m_ctx.tagging->VendorStore().Count() > 0)
+            *stores << &m_ctx.tagging->VendorStore();
+        *stores << &m_ctx.extensionTags;
+    }
+    return TStoresState::Ready;
+}
+
+TLiveChecks::TStoresState
+TLiveChecks::WarningStoresState(const QString &file, QList<const TTagManager *> *stores) const
+{
+    if (!m_ctx.ProjectOpen())
+        return TStoresState::None;
+    const QString dir = QDir(m_ctx.project->projectDirectory).absolutePath() + QLatin1Char('/');
+    // A file outside the project may use what files the tags never saw declare.
+    if (!QFileInfo(file).absoluteFilePath().startsWith(dir))
+        return TStoresState::None;
+    return ProjectStoresState(stores);
+}
+
+QList<const TTagManager *> TLiveChecks::WarningStores(const QString &file) const
+{
+    QList<const TTagManager *> stores;
+    if (WarningStoresState(file, &stores) != TStoresState::Ready)
+        return {};
     return stores;
+}
+
+QList<quint64> TLiveChecks::StoresMark()
+{
+    QList<const TTagManager *> stores;
+    if (ProjectStoresState(&stores) != TStoresState::Ready)
+        return {};
+    const TTagManager *project = stores.first();
+    // The project's store changes with every file tagged; loaded again, it comes from a tag
+    // file written anew, and only then is the file looked at.
+    if (project->Generation() != m_projectGeneration) {
+        m_projectGeneration = project->Generation();
+        const QFileInfo tags(m_ctx.project->TagsFileName());
+        m_tagFileMark = {quint64(tags.lastModified().toMSecsSinceEpoch()), quint64(tags.size())};
+    }
+    QList<quint64> mark = m_tagFileMark;
+    for (const TTagManager *store : stores) {
+        mark << quintptr(store);
+        if (store != project)
+            mark << store->Generation();
+    }
+    return mark;
+}
+
+QList<quint64> TLiveChecks::StoresMark(const QString &file)
+{
+    return WarningStoresState(file) == TStoresState::None ? QList<quint64>() : StoresMark();
+}
+
+void TLiveChecks::PollStores()
+{
+    if (!m_ctx.ProjectOpen()) {
+        m_storesPoll->stop();
+        return;
+    }
+    if (ProjectStoresState(nullptr) == TStoresState::Loading)
+        return;
+    const QList<quint64> mark = StoresMark();
+    if (mark == m_polledMark)
+        return;
+    m_polledMark = mark;
+    QStringList again;
+    for (auto it = m_checkedWith.constBegin(); it != m_checkedWith.constEnd(); ++it)
+        if (*it != mark)
+            again << it.key();
+    again.sort();
+    CheckFiles(again);
+    for (const auto &w : m_watches)
+        if (w->control && !w->file.isEmpty() && w->sentRevision == w->revision
+            && w->storesMark != StoresMark(w->file))
+            Send(w.get());
 }
 
 QList<TLiveProblem> TLiveChecks::TagWarnings(const QString &file, const QString &text)
@@ -211,7 +298,11 @@ void TLiveChecks::Send(TWatch *watch)
         m_checker.Forget(watch->file);
     watch->file = file;
     watch->sentRevision = watch->revision;
+    // Asked again when a store loading now is in, or when one changes as a whole.
+    watch->storesMark = StoresMark(file);
     watch->warnings = TagWarnings(file, text);
+    if (m_ctx.ProjectOpen() && !m_storesPoll->isActive())
+        m_storesPoll->start();
     // Without a checker the tags' warnings are all there is to show.
     auto warningsOnly = [&] {
         TDiagnosticMarks::For(watch->control)->SetProblems(watch->warnings);
@@ -379,6 +470,8 @@ void TLiveChecks::CheckFiles(const QStringList &files)
         if (!m_projectSent.contains(file) && !m_projectTaking.contains(file))
             ++m_projectTotal;
     }
+    if (!m_storesPoll->isActive())
+        m_storesPoll->start();
     if (m_progress && m_projectTotal > m_projectDone) {
         m_progress->setRange(0, m_projectTotal);
         m_progress->setValue(m_projectDone);
@@ -394,10 +487,19 @@ void TLiveChecks::ProjectClosed()
     m_projectQueue.clear();
     m_projectQueued.clear();
     m_projectSent.clear();
-    m_projectJobs.clear();
+    // Thousands of prepared texts may be waiting: they are freed on the preparing thread.
+    if (!m_projectJobs.empty()) {
+        auto jobs = std::make_shared<std::deque<std::shared_ptr<TProjectJob>>>();
+        jobs->swap(m_projectJobs);
+        QMetaObject::invokeMethod(m_preparer, [jobs] {}, Qt::QueuedConnection);
+    }
     m_projectTaking.clear();
     m_projectSeq.clear();
     m_declared.clear();
+    m_checkedWith.clear();
+    m_polledMark.clear();
+    m_projectGeneration = ~quint64(0);
+    m_storesPoll->stop();
     ++m_projectEpoch;
     m_projectDone = m_projectTotal = 0;
     if (m_progress)
@@ -408,12 +510,12 @@ void TLiveChecks::ProjectClosed()
     }
 }
 
-void TLiveChecks::ScheduleProjectStep()
+void TLiveChecks::ScheduleProjectStep(int delayMs)
 {
     if (m_projectStepScheduled)
         return;
     m_projectStepScheduled = true;
-    QTimer::singleShot(0, this, [this] {
+    QTimer::singleShot(delayMs, this, [this] {
         m_projectStepScheduled = false;
         ProjectStep();
     });
@@ -447,14 +549,25 @@ void TLiveChecks::ProjectStep()
         TProjectJob &job = *m_projectJobs.front();
         if (Stale(job)) {
             FinishJob(job, true);
-            m_projectJobs.pop_front();
+            DropFrontJob();
             continue;
         }
         QList<TLiveProblem> problems = job.problems;
         if (job.run) {
             // The stores are asked again each piece: one may have come, gone or changed.
-            const QList<const TTagManager *> stores = WarningStores(job.file);
-            if (!stores.isEmpty()) {
+            QList<const TTagManager *> stores;
+            const TStoresState state = WarningStoresState(job.file, &stores);
+            if (state == TStoresState::Loading) {
+                // Nothing is asked of a store until it is in; this job and those behind it
+                // wait (their files' errors too, so a file's findings come whole).
+                ScheduleProjectStep(LoadingPollMs);
+                break;
+            }
+            if (state == TStoresState::Ready) {
+                if (!job.started) {
+                    job.started = true;
+                    job.storesMark = StoresMark();
+                }
                 m_tagWarnings.SetStores(stores);
                 if (!m_tagWarnings.Resume(*job.run, ProjectSliceNs - slice.nsecsElapsed()))
                     break; // the rest next pass
@@ -468,6 +581,9 @@ void TLiveChecks::ProjectStep()
             if (!changed.isEmpty())
                 RecheckUsers(job.file, changed);
         }
+        // A file given no warnings for want of stores is checked again when they come.
+        if (job.run || job.noStores)
+            m_checkedWith.insert(job.file, job.storesMark);
         const QList<TLiveProblem> before = m_projectProblems.value(job.file);
         if (job.readable)
             TakeInAnswer(job.file, problems);
@@ -475,20 +591,39 @@ void TLiveChecks::ProjectStep()
             m_projectProblems.remove(job.file);
         changed = changed || before != m_projectProblems.value(job.file);
         FinishJob(job, false);
-        m_projectJobs.pop_front();
+        DropFrontJob();
     }
     if (!m_projectJobs.empty())
         ScheduleProjectStep();
     if (m_progress && m_projectDone != doneBefore)
         m_progress->setValue(m_projectDone);
-    if (changed)
+    if (changed && ProjectCheckRunning()) {
+        // The list and the tree are brought up to date in a pass of their own, a few times a
+        // second while the run goes: with many findings that costs as much as a slice.
+        if (!m_problemsDue) {
+            m_problemsDue = true;
+            QTimer::singleShot(ProblemsEveryMs, this, [this] {
+                m_problemsDue = false;
+                emit ProblemsChanged();
+            });
+        }
+    } else if (changed) {
         emit ProblemsChanged();
+    }
     const bool idle = m_projectSent.isEmpty() && m_projectTaking.isEmpty();
     if (m_projectDone != doneBefore || idle) {
         emit ProjectCheckProgress(m_projectDone, m_projectTotal);
         if (m_projectDone >= m_projectTotal && m_progress)
             m_progress->hide();
     }
+}
+
+void TLiveChecks::DropFrontJob()
+{
+    // A large file's tokens and lines take milliseconds to free: the preparing thread does it.
+    if (std::shared_ptr<TTagWarningRun> run = std::move(m_projectJobs.front()->run))
+        QMetaObject::invokeMethod(m_preparer, [run] {}, Qt::QueuedConnection);
+    m_projectJobs.pop_front();
 }
 
 bool TLiveChecks::Stale(const TProjectJob &job) const
@@ -515,7 +650,9 @@ void TLiveChecks::ProjectAnswered(const QString &file, const QList<TLiveProblem>
     job->seq = m_projectSeq.value(file);
     job->epoch = m_projectEpoch;
     job->problems = problems;
-    const bool warnings = !WarningStores(file).isEmpty();
+    // Prepared also while a store loads: it is asked once the store is in.
+    const bool warnings = WarningStoresState(file) != TStoresState::None;
+    job->noStores = !warnings;
     ++m_projectTaking[file];
     ++m_preparing;
     // Read and prepared off the GUI thread; the stores are asked on it, a slice at a time.

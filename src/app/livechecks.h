@@ -43,8 +43,12 @@ public:
     bool IsPhpFile(const QString &path) const;
     // The stores the tag warnings of a file consult, in order (the project's, the extension
     // store); empty when they could not vouch for the file: no project, the file outside it,
-    // tags off or a store not loaded.
+    // tags off or a store not loaded, or a store still loading (never waited for).
     QList<const TTagManager *> WarningStores(const QString &file) const;
+    enum class TStoresState { None, Loading, Ready };
+    // The same, saying apart the stores that cannot vouch from those still loading.
+    TStoresState WarningStoresState(const QString &file,
+                                    QList<const TTagManager *> *stores = nullptr) const;
     // The tag warnings of a text as problems of the file.
     QList<TLiveProblem> TagWarnings(const QString &file, const QString &text);
 
@@ -81,6 +85,7 @@ private:
         int revision = 0; // counts the text's changes
         int sentRevision = -1;
         QList<TLiveProblem> warnings; // of the text as sent
+        QList<quint64> storesMark;    // the stores they were asked of (StoresMark)
     };
     TWatch *WatchOf(const QString &file);
     void Changed(TWatch *watch);
@@ -98,12 +103,28 @@ private:
         bool readable = false;
         QList<TLiveProblem> problems;
         std::unique_ptr<TTagWarningRun> run; // none: no tag warnings for it
+        QList<quint64> storesMark;
+        bool started = false;  // its first piece asked the stores
+        bool noStores = false; // no stores could vouch for it when it was answered
     };
-    void ScheduleProjectStep();
+    // What the warning stores are now, as a whole: a store come or gone, the project's tags
+    // loaded again from a rewritten tag file, the vendor or extension store loaded again.
+    // Empty when the warnings cannot be given. A change of one file's tags (a save) is not
+    // one: the users of what changed are checked again on their own.
+    QList<quint64> StoresMark();
+    // The mark of the stores of one file (empty outside the project).
+    QList<quint64> StoresMark(const QString &file);
+    // The state of the warning stores of the project's files.
+    TStoresState ProjectStoresState(QList<const TTagManager *> *stores) const;
+    // Files and editors whose warnings were asked of other stores than now are checked
+    // again; while a store loads, nothing is asked.
+    void PollStores();
+    void ScheduleProjectStep(int delayMs = 0);
     void ProjectStep();
     void ProjectAnswered(const QString &file, const QList<TLiveProblem> &problems);
     void Prepared(std::shared_ptr<TProjectJob> job);
     bool Stale(const TProjectJob &job) const;
+    void DropFrontJob();
     void FinishJob(TProjectJob &job, bool stale);
     void TakeInAnswer(const QString &file, QList<TLiveProblem> problems);
     // After a file's declarations changed: the project files and open editors that use one of
@@ -125,10 +146,16 @@ private:
     QHash<QString, quint64> m_projectSeq; // bumped when a file is asked for again
     quint64 m_projectEpoch = 0;           // bumped when the project's findings are dropped
     QHash<QString, TTextDeclarations> m_declared; // of each project file, as last taken in
+    QHash<QString, QList<quint64>> m_checkedWith; // StoresMark of each file's warnings
+    QTimer *m_storesPoll = nullptr;
+    QList<quint64> m_polledMark;
+    quint64 m_projectGeneration = ~quint64(0); // the tag file is looked at when it moves
+    QList<quint64> m_tagFileMark;
     int m_preparing = 0;
     QThread *m_prepareThread = nullptr;
     QObject *m_preparer = nullptr; // lives in m_prepareThread
     bool m_projectStepScheduled = false;
+    bool m_problemsDue = false; // a ProblemsChanged of the project check is on its way
     QHash<QString, QList<TLiveProblem>> m_projectProblems;
     int m_projectDone = 0;
     int m_projectTotal = 0;

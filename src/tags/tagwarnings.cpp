@@ -8,7 +8,6 @@
 #include "tagmanager.h"
 #include "tagwarningtokens.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
 
@@ -273,12 +272,24 @@ QList<TTagWarning> TTagWarnings::Check(const QString &text)
 
 bool TTagWarnings::Resume(TTagWarningRun &run, qint64 budgetNs)
 {
-    TTagWarningRun::TState &st = *run.d;
-    if (st.done)
+    if (run.d->done)
         return true;
     Refresh();
-    QElapsedTimer clock;
-    clock.start();
+    m_clock.start();
+    m_budgetNs = budgetNs;
+    m_progress = false;
+    try {
+        return Walk(*run.d);
+    } catch (const TSliceSpent &) {
+        // A fill found the time spent: the token that asked is taken again next time, before
+        // it said anything.
+        return false;
+    }
+}
+
+bool TTagWarnings::Walk(TTagWarningRun::TState &st)
+{
+    const qint64 budgetNs = m_budgetNs;
     const TTagWarningText &pre = *st.p;
     const QString &text = pre.text;
     const std::vector<TTok> &toks = pre.toks;
@@ -306,8 +317,14 @@ bool TTagWarnings::Resume(TTagWarningRun &run, qint64 budgetNs)
         if (namesStale) {
             int line = 0, column = 0;
             place(offset, line, column);
+            // Read from the top of the text: far down it costs as much as a fill, and so
+            // begins a piece of its own where the time is short.
+            constexpr int LongReadLines = 100;
+            if (line > LongReadLines)
+                Due();
             names = NameContextAt(pre.lines, line, column - 1);
             namesStale = false;
+            m_progress = m_progress || line > LongReadLines;
         }
         return names;
     };
@@ -397,9 +414,12 @@ bool TTagWarnings::Resume(TTagWarningRun &run, qint64 budgetNs)
     };
 
     qsizetype &k = st.k;
-    // The clock is read every few dozen tokens; a piece always makes some progress.
+    const qsizetype first = k;
+    // The clock is read every few dozen tokens and before each fill of a cache; a piece always
+    // makes some progress.
     for (int steps = 0; k < count; ++k) {
-        if (budgetNs >= 0 && (++steps & 63) == 0 && clock.nsecsElapsed() > budgetNs)
+        m_progress = m_progress || k != first;
+        if (budgetNs >= 0 && (++steps & 63) == 0 && m_clock.nsecsElapsed() > budgetNs)
             return false;
         const TTok &t = toks[k];
         if (is(k, "#[")) {

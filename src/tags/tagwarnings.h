@@ -4,6 +4,7 @@
 // cannot vouch for gives no warning: a false warning costs more trust than a missed one.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -99,21 +100,38 @@ private:
         bool found = false;
         bool complete = false; // every ancestor, trait and interface is known
         bool magicCall = false;
-        QStringList chain; // qualified names, lower case
-        QString parent;    // the class it extends, qualified
+        bool magicKnown = false; // magicCall asked (the chain is kept while it waits)
+        QStringList chain;       // qualified names, lower case
+        QString parent;          // the class it extends, qualified
     };
     struct TOwnedDecl {
         QString owner; // the class, qualified, lower case
         TDecl decl;
     };
+    // The walk over a run's tokens from where it stands; false when the piece's time is spent.
+    bool Walk(TTagWarningRun::TState &st);
     // What is learnt of the stores is kept until one of them changes.
     void Refresh();
+    // Called before each fill of a cache: when the piece's time is spent (and it has made
+    // some progress) the piece ends here and the question is asked again in the next one;
+    // every fill finished so far is kept.
+    void Due();
+    struct TSliceSpent {
+    };
+    // Namespaces of one store, read a stretch of tags at a time.
+    struct TStoreNamespaces {
+        quint64 generation = 0;
+        int scanned = 0;
+        QSet<QString> names;
+    };
     QList<TDecl> Functions(const QString &qualified);
     const QList<TOwnedDecl> &MethodsNamed(const QString &method);
     // A namespace some store declares something in; a name of any other namespace belongs to
     // a library that is not there.
     bool NamespaceKnown(const QString &ns);
     TClassInfo ClassInfo(const QString &qualified);
+    // The class's chain as the stores give it, __call not yet asked.
+    TClassInfo WalkClass(const QString &qualified) const;
     QList<TDecl> Methods(const QString &qualified, const QString &method, bool subclasses);
     bool ClassKnown(const QString &qualified);
     // A user function that reads its arguments with func_get_args() takes any number.
@@ -125,7 +143,17 @@ private:
     QHash<QString, bool> m_readsAll;
     QHash<QString, QStringList> m_fileLines;
     QHash<QString, QList<TOwnedDecl>> m_methodsNamed;
-    QSet<QString> m_namespaces;
-    bool m_namespacesMade = false;
+    // A MethodsNamed under way: the store and the tag it has come to.
+    struct TMethodsRead {
+        QString key;
+        qsizetype store = 0, at = 0;
+        QList<int> found;
+        QList<TOwnedDecl> out;
+    } m_methodsRead;
+    QHash<const TTagManager *, TStoreNamespaces> m_namespaces;
     QList<quint64> m_stamp;
+    // The piece under way: its clock, its time (negative: no limit), whether it moved on.
+    QElapsedTimer m_clock;
+    qint64 m_budgetNs = -1;
+    bool m_progress = false;
 };

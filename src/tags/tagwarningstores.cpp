@@ -64,6 +64,7 @@ QList<TTagWarnings::TDecl> TTagWarnings::Functions(const QString &qualified)
     const auto it = m_functions.constFind(key);
     if (it != m_functions.constEnd())
         return *it;
+    Due();
     QList<TDecl> out;
     const QString shortName = ShortOf(qualified);
     for (const TTagManager *store : m_stores) {
@@ -80,6 +81,7 @@ QList<TTagWarnings::TDecl> TTagWarnings::Functions(const QString &qualified)
         }
     }
     m_functions.insert(key, out);
+    m_progress = true;
     return out;
 }
 
@@ -92,11 +94,29 @@ TTagWarnings::TClassInfo TTagWarnings::ClassInfo(const QString &qualified)
 {
     const QString key = Plain(qualified).toLower();
     auto it = m_classes.find(key);
-    if (it != m_classes.end())
-        return *it;
+    if (it == m_classes.end()) {
+        Due();
+        it = m_classes.insert(key, WalkClass(Plain(qualified)));
+        m_progress = true;
+    }
+    if (!it->magicKnown) {
+        // Asked once the chain is kept, so a piece that ends here need not walk it again.
+        const QList<TOwnedDecl> &calls = MethodsNamed(QStringLiteral("__call"));
+        it = m_classes.find(key);
+        for (const TOwnedDecl &m : calls)
+            it->magicCall = it->magicCall || it->chain.contains(m.owner);
+        it->magicKnown = true;
+    }
+    return *it;
+}
+
+TTagWarnings::TClassInfo TTagWarnings::WalkClass(const QString &qualified) const
+{
     TClassInfo info;
     info.complete = true;
-    QStringList queue{Plain(qualified)};
+    QStringList queue{qualified};
+    // A class may name hundreds of interfaces: the queue is looked up, not searched.
+    QSet<QString> queued{qualified.toCaseFolded()};
     for (qsizetype q = 0; q < queue.size() && q < 64; ++q) {
         const QString name = queue.at(q);
         bool any = false;
@@ -119,11 +139,10 @@ TTagWarnings::TClassInfo TTagWarnings::ClassInfo(const QString &qualified)
                     const QString link = Plain(l.trimmed());
                     if (link.isEmpty())
                         continue;
-                    bool seen = false;
-                    for (const QString &s : queue)
-                        seen = seen || s.compare(link, Qt::CaseInsensitive) == 0;
-                    if (!seen)
+                    if (!queued.contains(link.toCaseFolded())) {
+                        queued.insert(link.toCaseFolded());
                         queue << link;
+                    }
                 }
             }
         }
@@ -135,11 +154,7 @@ TTagWarnings::TClassInfo TTagWarnings::ClassInfo(const QString &qualified)
         }
         info.chain << name.toLower();
     }
-    m_classes.insert(key, info);
-    // Looked up once the chain is known (the lookup asks for the chain).
-    const bool magic = !Methods(qualified, QStringLiteral("__call"), false).isEmpty();
-    m_classes[key].magicCall = magic;
-    return m_classes[key];
+    return info;
 }
 
 const QList<TTagWarnings::TOwnedDecl> &TTagWarnings::MethodsNamed(const QString &method)
@@ -148,17 +163,34 @@ const QList<TTagWarnings::TOwnedDecl> &TTagWarnings::MethodsNamed(const QString 
     auto it = m_methodsNamed.find(key);
     if (it != m_methodsNamed.end())
         return *it;
-    QList<TOwnedDecl> out;
-    for (const TTagManager *store : m_stores) {
-        TTagResults found;
-        store->Find(method, {tagMethod}, found);
-        for (int p : found) {
-            const TSourceTag tag = store->Tags(p);
-            out << TOwnedDecl{QualifiedScope(tag).toLower(),
-                              TDecl{tag.Params, tag.Line > 0, tag.FileName, tag.Line, tag.EndLine}};
+    // A name as common as __construct has thousands of tags: they are read a stretch at a
+    // time, and a piece that ends between two stretches goes on from there.
+    constexpr qsizetype Stretch = 256;
+    TMethodsRead &read = m_methodsRead;
+    if (read.key != key)
+        read = TMethodsRead{key};
+    for (; read.store < m_stores.size(); ++read.store) {
+        const TTagManager *store = m_stores.at(read.store);
+        if (read.at == 0) {
+            read.found.clear();
+            store->Find(method, {tagMethod}, read.found);
         }
+        while (read.at < read.found.size()) {
+            Due();
+            const qsizetype end = qMin(read.found.size(), read.at + Stretch);
+            for (; read.at < end; ++read.at) {
+                const TSourceTag tag = store->Tags(read.found.at(read.at));
+                read.out << TOwnedDecl{QualifiedScope(tag).toLower(),
+                                       TDecl{tag.Params, tag.Line > 0, tag.FileName, tag.Line,
+                                             tag.EndLine}};
+            }
+            m_progress = true;
+        }
+        read.at = 0;
     }
-    return *m_methodsNamed.insert(key, out);
+    it = m_methodsNamed.insert(key, std::move(read.out));
+    read = TMethodsRead();
+    return *it;
 }
 
 QList<TTagWarnings::TDecl> TTagWarnings::Methods(const QString &qualified, const QString &method,
@@ -183,23 +215,42 @@ bool TTagWarnings::NamespaceKnown(const QString &ns)
 {
     if (ns.isEmpty())
         return true;
-    if (!m_namespacesMade) {
-        m_namespacesMade = true;
-        // Neighbouring tags mostly come from one file, and so from one namespace.
-        for (const TTagManager *store : m_stores) {
+    const QString lower = ns.toLower();
+    // What is read of a store so far may already hold it.
+    for (const TTagManager *store : m_stores)
+        if (const auto it = m_namespaces.constFind(store);
+            it != m_namespaces.constEnd() && it->names.contains(lower))
+            return true;
+    constexpr int Stretch = 4096;
+    for (const TTagManager *store : m_stores) {
+        TStoreNamespaces &known = m_namespaces[store];
+        while (!known.names.contains(lower) && known.scanned < store->Count()) {
+            Due();
+            // Neighbouring tags mostly come from one file, and so from one namespace.
             QStringView last;
-            for (int p = 0; p < store->Count(); ++p) {
+            const int end = qMin(store->Count(), known.scanned + Stretch);
+            for (int p = known.scanned; p < end; ++p) {
                 if (!store->IsTag(p))
                     continue;
-                const QStringView ns = store->NamespaceAt(p);
-                if (ns.isEmpty() || ns == last)
+                const QStringView name = store->NamespaceAt(p);
+                if (name.isEmpty() || name == last)
                     continue;
-                last = ns;
-                m_namespaces.insert(ns.toString().toLower());
+                last = name;
+                known.names.insert(name.toString().toLower());
             }
+            known.scanned = end;
+            m_progress = true;
         }
+        if (known.names.contains(lower))
+            return true;
     }
-    return m_namespaces.contains(ns.toLower());
+    return false;
+}
+
+void TTagWarnings::Due()
+{
+    if (m_budgetNs >= 0 && m_progress && m_clock.nsecsElapsed() > m_budgetNs)
+        throw TSliceSpent();
 }
 
 void TTagWarnings::Refresh()
@@ -210,13 +261,23 @@ void TTagWarnings::Refresh()
     if (stamp == m_stamp)
         return;
     m_stamp = stamp;
+    // Each store's namespaces stay while that store stays as it was.
+    for (auto it = m_namespaces.begin(); it != m_namespaces.end();) {
+        const qsizetype at = m_stores.indexOf(it.key());
+        if (at < 0 || it->generation != it.key()->Generation())
+            it = m_namespaces.erase(it);
+        else
+            ++it;
+    }
+    for (const TTagManager *store : m_stores)
+        if (!m_namespaces.contains(store))
+            m_namespaces[store].generation = store->Generation();
     m_functions.clear();
     m_classes.clear();
     m_methodsNamed.clear();
+    m_methodsRead = TMethodsRead();
     m_readsAll.clear();
     m_fileLines.clear();
-    m_namespaces.clear();
-    m_namespacesMade = false;
 }
 
 bool TTagWarnings::ReadsAllArguments(const TDecl &decl)
@@ -229,6 +290,7 @@ bool TTagWarnings::ReadsAllArguments(const TDecl &decl)
         return *it;
     auto lines = m_fileLines.find(decl.file);
     if (lines == m_fileLines.end()) {
+        Due();
         QFile f(decl.file);
         QStringList read;
         if (f.open(QIODevice::ReadOnly))
@@ -244,5 +306,6 @@ bool TTagWarnings::ReadsAllArguments(const TDecl &decl)
             t.contains(QLatin1String("func_get_arg")) || t.contains(QLatin1String("func_num_args"));
     }
     m_readsAll.insert(key, reads);
+    m_progress = true;
     return reads;
 }

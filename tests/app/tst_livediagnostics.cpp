@@ -1,6 +1,7 @@
 // Live diagnostics in the running IDE with the real qmt checker: an error typed into a PHP
 // editor gets its squiggle, gutter mark, Problems row and status text; the marks follow
 // edits and go when the error is fixed; build errors join the same list.
+#include "app/apptagging.h"
 #include "app/livechecks.h"
 #include "app/navigationcommands.h"
 #include "app/problemspane.h"
@@ -421,6 +422,95 @@ private slots:
         rename("function helperRenamed(", "function helper(");
         QTRY_COMPARE_WITH_TIMEOUT(warned(), QStringList(), AnswerWait);
         QTRY_VERIFY_WITH_TIMEOUT(pane->Rows().isEmpty(), AnswerWait);
+    }
+
+    // The project's or the vendor store still loading on another thread when a check starts:
+    // nothing waits for it on the GUI thread, and the warnings are those the stores give once
+    // in (never a "not found" for what the late store declares). Vendor tags that arrive
+    // after the check make its files and the open editors be checked again.
+    void storesLoadingOrArrivingLate_data()
+    {
+        QTest::addColumn<int>("when");
+        QTest::newRow("project store loading as the check starts") << 0;
+        QTest::newRow("vendor store loading as the check starts") << 1;
+        QTest::newRow("vendor tags arriving after the check") << 2;
+        QTest::newRow("vendor tags arriving while the file is open") << 3;
+    }
+
+    void storesLoadingOrArrivingLate()
+    {
+        if (!QFileInfo::exists(QStringLiteral(QV_BIN_DIR "/tags/php.tag")))
+            QSKIP("no extension tags were generated (no PHP at build time)");
+        QFETCH(int, when);
+        TMainFormFixture f;
+        TLiveChecks *live = f.form->liveChecks();
+        QSignalSpy progress(live, &TLiveChecks::ProjectCheckProgress);
+        const QString dir =
+            OpenTaggedProject(f, {{"uses.php", "<?php\nvendor_fn(1, 2);\nhelper(1, 2);\n"}});
+        const QString uses = dir + "/uses.php";
+        QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(0) == 3
+                                     && progress.last().at(1) == 3,
+                                 AnswerWait);
+        // A Composer package's function, outside the project, and its tag file.
+        const QString vendorFile = f.root.File("vendorlib/f.php");
+        QDir().mkpath(f.root.File("vendorlib"));
+        WriteAll(vendorFile, "<?php\nfunction vendor_fn($a) {}\n");
+        const QString vendorTags = f.root.File("vendor.tags");
+        WriteAll(vendorTags, ("vendor_fn\t" + vendorFile + "\t2;\"\tf\tparameters:($a)\n")
+                                 .toUtf8());
+        TTagManager &vendor = f.form->context().tagging->VendorStore();
+        TTagManager *project = TAppTagging::ProjectStoreNoWait(f.form->context().project);
+        TProblemsPane *pane = f.form->problems();
+        auto shown = [&] {
+            QStringList rows;
+            for (const TLiveProblem &p : pane->Rows())
+                rows << QStringLiteral("%1:%2:%3")
+                            .arg(QFileInfo(p.file).fileName())
+                            .arg(p.line)
+                            .arg(p.message);
+            return rows;
+        };
+        const QStringList expected{"uses.php:2:vendor_fn() expects exactly 1 argument, 2 given",
+                                   "uses.php:3:helper() expects exactly 1 argument, 2 given"};
+        QCOMPARE(shown().first(), QStringLiteral("uses.php:2:Call to undefined function "
+                                                 "vendor_fn()"));
+        if (when >= 2) {
+            if (when == 3) {
+                const IEditorPtr editor = f.form->context().OpenOrActivateFile(uses);
+                QVERIFY(editor);
+                auto *control = qobject_cast<TSynEditor *>(editor->GetEditControl());
+                QTRY_VERIFY_WITH_TIMEOUT(TDiagnosticMarks::Find(control)
+                                             && TDiagnosticMarks::Find(control)->Problems().size()
+                                                    == 2,
+                                         AnswerWait);
+            }
+            vendor.LoadTagFile(vendorTags, QString());
+            QTRY_COMPARE_WITH_TIMEOUT(shown(), expected, AnswerWait);
+            return;
+        }
+        int notFound = 0;
+        connect(live, &TLiveChecks::ProblemsChanged, live, [&] {
+            for (const TLiveProblem &p : live->Problems())
+                notFound += p.message.contains(QStringLiteral("undefined function vendor_fn"));
+        });
+        TTagManager *loading = project;
+        if (when == 0) {
+            vendor.LoadTagFile(vendorTags, QString());
+            project->Clear();
+            project->LoadTagFileInBackground(f.form->context().project->TagsFileName(), dir, {});
+        } else {
+            vendor.LoadTagFileInBackground(vendorTags, QString(), {});
+            loading = &vendor;
+        }
+        live->CheckProject();
+        QVERIFY(loading->Loading());
+        QVERIFY(live->WarningStores(uses).isEmpty());
+        QCOMPARE(live->WarningStoresState(uses), TLiveChecks::TStoresState::Loading);
+        QVERIFY(loading->Loading()); // asked, not waited for
+        QTRY_VERIFY_WITH_TIMEOUT(!live->ProjectCheckRunning(), AnswerWait);
+        QVERIFY(!loading->Loading());
+        QCOMPARE(shown(), expected);
+        QCOMPARE(notFound, 0);
     }
 
     // Build errors are rows of the same list; a double-click opens the file at the place.

@@ -47,6 +47,27 @@ const QStringList ExtensionLines = {
     "class_exists\tCore\t0;\"\tf\tparameters:(string $class, bool $autoload = true)",
 };
 
+// Tag lines of a store with many tags: a function in each of count namespaces "Ns<i>"
+// (minus the one left out), and a class Base with 300 subclasses each declaring work($a).
+QStringList ManyTags(int count, int leaveOut = -1)
+{
+    QStringList lines{"Base\t/p/base.php\t1;\"\tc"};
+    for (int i = 0; i < count; ++i)
+        if (i != leaveOut)
+            lines << QStringLiteral("f%1\t/p/n%1.php\t0;\"\tf\tnamespace:Ns%1").arg(i);
+    for (int i = 0; i < 300; ++i)
+        lines << QStringLiteral("Sub%1\t/p/s%1.php\t0;\"\tc\tinherits:Base").arg(i)
+              << QStringLiteral("work\t/p/s%1.php\t0;\"\tm\tclass:Sub%1\tparameters:($a)")
+                     .arg(i);
+    return lines;
+}
+
+// Code whose first lines are plain statements that ask the stores nothing.
+QString AfterFiller(const QString &start, const QString &end)
+{
+    return start + QStringLiteral("$x = 1;\n").repeated(100) + end;
+}
+
 QString Show(const QList<TTagWarning> &warnings)
 {
     QStringList out;
@@ -360,6 +381,110 @@ private slots:
         QVERIFY2(pieces > 50, qPrintable(QString::number(pieces)));
         QCOMPARE(run.Warnings(), whole);
         QVERIFY(warnings.Resume(run, 0)); // done stays done
+    }
+
+    // One question can fill a large cache (the namespaces of a store, the chains of the many
+    // classes that declare a method); given no time, each piece fills a part of it and ends,
+    // and the pieces together say what one piece says.
+    void fillsEndTheirPiece_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("minPieces");
+        QTest::newRow("namespaces of a large store")
+            << "<?php\nnew Ns19999\\Missing;"
+            << "2:5:Class \"Ns19999\\Missing\" not found" << 5;
+        QTest::newRow("namespace read only as far as needed")
+            << "<?php\nnew Ns10\\Missing;" << "2:5:Class \"Ns10\\Missing\" not found" << 1;
+        QTest::newRow("the chains of every class with the method")
+            << "<?php\nclass Base {\n    function f() { $this->work(1, 2); }\n}\n"
+            << "3:27:Base::work() expects exactly 1 argument, 2 given" << 300;
+    }
+
+    void fillsEndTheirPiece()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, expected);
+        QFETCH(int, minPieces);
+        TTagManager store;
+        QStringList lines = ManyTags(20000);
+        store.ParseTags(lines, QString(), QString());
+        QCOMPARE(Show(TTagWarnings({&store}).Check(code)), expected);
+        TTagWarnings warnings({&store});
+        TTagWarningRun run(PrepareTagWarnings(code));
+        int pieces = 1;
+        while (!warnings.Resume(run, 0))
+            ++pieces;
+        QCOMPARE(Show(run.Warnings()), expected);
+        QVERIFY2(pieces >= minPieces, qPrintable(QString::number(pieces)));
+        // Filled once, the caches answer a second text in one piece.
+        TTagWarningRun again(PrepareTagWarnings(code));
+        QVERIFY(warnings.Resume(again, 0));
+        QCOMPARE(Show(again.Warnings()), expected);
+    }
+
+    // A store that changes between two pieces: what was learnt of it before, a namespace
+    // read in part included, is not used after; the same name asked before and after the
+    // change gets each time the answer of the store as it then was.
+    void storeChangesBetweenPieces_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("piecesBefore"); // those the first line's question takes
+        QTest::addColumn<QStringList>("before"); // tag lines of the store
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QString>("expected");
+        // A piece that moved on ends at the next fill; the class is looked for, then __call,
+        // then the namespaces a stretch at a time.
+        const QStringList many = ManyTags(20000);
+        const QStringList fewer = ManyTags(20000, 0);
+        const QString ns0 = AfterFiller("<?php\nnew Ns0\\Missing;\n", "new Ns0\\Missing;\n");
+        QTest::newRow("namespace gone after it was read")
+            << ns0 << 4 << many << fewer << "2:5:Class \"Ns0\\Missing\" not found";
+        QTest::newRow("namespace come while the store was read")
+            << ns0 << 5 << fewer << many
+            << "2:5:Class \"Ns0\\Missing\" not found\n"
+               "103:5:Class \"Ns0\\Missing\" not found";
+        const QString fn = "late_fn\t/v/f.php\t0;\"\tf\tparameters:($a)";
+        QTest::newRow("function gone")
+            << AfterFiller("<?php\nlate_fn(1);\n", "late_fn(1);\n") << 2 << QStringList{fn}
+            << QStringList{"other\t/v/f.php\t0;\"\tf"}
+            << "103:1:Call to undefined function late_fn()";
+        QTest::newRow("function come")
+            << AfterFiller("<?php\nlate_fn(1);\n", "late_fn(1);\n") << 2
+            << QStringList{"other\t/v/f.php\t0;\"\tf"} << QStringList{fn}
+            << "2:1:Call to undefined function late_fn()";
+        const QString cls = "Shop\t/v/s.php\t0;\"\tc";
+        const QString method = "run\t/v/s.php\t0;\"\tm\tclass:Shop";
+        const QString magic = "__call\t/v/s.php\t0;\"\tm\tclass:Shop\tparameters:($n, $a)";
+        const QString shop = "<?php\nclass Shop {\n    function run() {\n        $this->nope();\n";
+        QTest::newRow("class chain gains __call")
+            << AfterFiller(shop, "        $this->nope();\n    }\n}\n") << 4
+            << QStringList{cls, method} << QStringList{cls, method, magic}
+            << "4:16:Call to undefined method Shop::nope()";
+        QTest::newRow("class chain loses __call")
+            << AfterFiller(shop, "        $this->nope();\n    }\n}\n") << 4
+            << QStringList{cls, method, magic} << QStringList{cls, method}
+            << "105:16:Call to undefined method Shop::nope()";
+    }
+
+    void storeChangesBetweenPieces()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, piecesBefore);
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        QFETCH(QString, expected);
+        TTagManager store;
+        store.ParseTags(before, QString(), QString());
+        TTagWarnings warnings({&store});
+        TTagWarningRun run(PrepareTagWarnings(code));
+        for (int i = 0; i < piecesBefore; ++i)
+            QVERIFY(!warnings.Resume(run, 0));
+        store.Clear();
+        store.ParseTags(after, QString(), QString());
+        while (!warnings.Resume(run, 0)) {
+        }
+        QCOMPARE(Show(run.Warnings()), expected);
     }
 
     // A further store (a vendor store) is one more entry of the list.
