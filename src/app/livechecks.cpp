@@ -29,6 +29,8 @@ constexpr int MaxFailures = 3;
 constexpr qsizetype MaxBackgroundWarningBytes = 512 * 1024;
 // The GUI thread's share of the project check per pass of the event loop: answers are taken
 // in until this much time has gone, and the rest wait for the next pass.
+// Files read and prepared ahead of the GUI thread's questions, at most.
+constexpr qsizetype MaxPreparedAhead = 32;
 constexpr qint64 ProjectSliceNs = 6'000'000;
 // While the project check runs, its findings reach the Problems pane at most this often.
 constexpr int ProblemsEveryMs = 100;
@@ -487,7 +489,8 @@ void TLiveChecks::ProjectClosed()
     m_projectQueue.clear();
     m_projectQueued.clear();
     m_projectSent.clear();
-    // Thousands of prepared texts may be waiting: they are freed on the preparing thread.
+    m_toPrepare.clear();
+    // Prepared texts may be waiting: they are freed on the preparing thread.
     if (!m_projectJobs.empty()) {
         auto jobs = std::make_shared<std::deque<std::shared_ptr<TProjectJob>>>();
         jobs->swap(m_projectJobs);
@@ -593,6 +596,7 @@ void TLiveChecks::ProjectStep()
         FinishJob(job, false);
         DropFrontJob();
     }
+    PrepareMore();
     if (!m_projectJobs.empty())
         ScheduleProjectStep();
     if (m_progress && m_projectDone != doneBefore)
@@ -651,9 +655,32 @@ void TLiveChecks::ProjectAnswered(const QString &file, const QList<TLiveProblem>
     job->epoch = m_projectEpoch;
     job->problems = problems;
     // Prepared also while a store loads: it is asked once the store is in.
-    const bool warnings = WarningStoresState(file) != TStoresState::None;
-    job->noStores = !warnings;
+    job->noStores = WarningStoresState(file) == TStoresState::None;
     ++m_projectTaking[file];
+    m_toPrepare.push_back(std::move(job));
+    PrepareMore();
+}
+
+void TLiveChecks::PrepareMore()
+{
+    // A prepared text is the file's text several times over (lines, tokens): only a few are
+    // read ahead of the GUI thread's questions, or a check that waits for a loading store
+    // would hold the whole project in memory.
+    while (!m_toPrepare.empty()
+           && m_preparing + qsizetype(m_projectJobs.size()) < MaxPreparedAhead) {
+        std::shared_ptr<TProjectJob> job = std::move(m_toPrepare.front());
+        m_toPrepare.pop_front();
+        if (Stale(*job)) {
+            FinishJob(*job, true);
+            continue;
+        }
+        Prepare(std::move(job));
+    }
+}
+
+void TLiveChecks::Prepare(std::shared_ptr<TProjectJob> job)
+{
+    const bool warnings = !job->noStores;
     ++m_preparing;
     // Read and prepared off the GUI thread; the stores are asked on it, a slice at a time.
     QMetaObject::invokeMethod(

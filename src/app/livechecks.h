@@ -62,6 +62,13 @@ public:
     void CheckFiles(const QStringList &files);
     void ProjectClosed();
     bool ProjectCheckRunning() const { return m_projectDone < m_projectTotal; }
+    // Answered files of the project check not yet taken in, and of them those whose texts
+    // are read and held in memory.
+    qsizetype ProjectFilesWaiting() const
+    {
+        return qsizetype(m_toPrepare.size()) + m_preparing + qsizetype(m_projectJobs.size());
+    }
+    qsizetype ProjectTextsHeld() const { return m_preparing + qsizetype(m_projectJobs.size()); }
     TLiveChecker &ProjectChecker() { return m_projectChecker; }
     // A small progress bar in the status bar, shown while the project is checked.
     void ShowProgressIn(QStatusBar *bar);
@@ -152,6 +159,10 @@ private:
     quint64 m_projectGeneration = ~quint64(0); // the tag file is looked at when it moves
     QList<quint64> m_tagFileMark;
     int m_preparing = 0;
+    // Answered files waiting to be read and prepared (see PrepareMore).
+    std::deque<std::shared_ptr<TProjectJob>> m_toPrepare;
+    void PrepareMore();
+    void Prepare(std::shared_ptr<TProjectJob> job);
     QThread *m_prepareThread = nullptr;
     QObject *m_preparer = nullptr; // lives in m_prepareThread
     bool m_projectStepScheduled = false;

@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QSignalSpy>
+
+#include <sys/stat.h>
 #include <QTreeWidgetItemIterator>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -511,6 +513,53 @@ private slots:
         QVERIFY(!loading->Loading());
         QCOMPARE(shown(), expected);
         QCOMPARE(notFound, 0);
+    }
+
+    // While a tag store loads, the project check's answers wait; what waits is each file's
+    // name and findings, not its text read and prepared: a few files are read ahead only.
+    void projectCheckReadsAheadOnlyAFew()
+    {
+        if (!QFileInfo::exists(QStringLiteral(QV_BIN_DIR "/tags/php.tag")))
+            QSKIP("no extension tags were generated (no PHP at build time)");
+        TMainFormFixture f;
+        TLiveChecks *live = f.form->liveChecks();
+        QSignalSpy progress(live, &TLiveChecks::ProjectCheckProgress);
+        QMap<QString, QByteArray> files;
+        for (int i = 0; i < 200; ++i)
+            files.insert(QStringLiteral("f%1.php").arg(i),
+                         QStringLiteral("<?php\nfunction f%1() { return helper(1, 2); }\n")
+                             .arg(i)
+                             .toUtf8());
+        const QString dir = OpenTaggedProject(f, files);
+        QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(0) == 202
+                                     && progress.last().at(1) == 202,
+                                 AnswerWait);
+        const int found = int(live->Problems().size());
+        QCOMPARE(found, 200); // each file calls helper() with one argument too many
+        // The store's tag file comes through a pipe: it loads until the test writes it.
+        TTagManager *project = TAppTagging::ProjectStoreNoWait(f.form->context().project);
+        const QString tagFile = f.form->context().project->TagsFileName();
+        const QString fifo = f.root.File("slow.tags");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        project->Clear();
+        project->LoadTagFileInBackground(fifo, dir, {});
+        live->CheckProject();
+        bool held = true;
+        QTRY_VERIFY_WITH_TIMEOUT(live->ProjectFilesWaiting() == 202 || !project->Loading(),
+                                 AnswerWait);
+        held = project->Loading();
+        const qsizetype texts = live->ProjectTextsHeld();
+        QFile pipe(fifo);
+        QFile tags(tagFile);
+        QVERIFY(tags.open(QIODevice::ReadOnly));
+        QVERIFY(pipe.open(QIODevice::WriteOnly));
+        pipe.write(tags.readAll());
+        pipe.close();
+        QVERIFY(held);
+        QVERIFY2(texts <= 32, qPrintable(QString::number(texts)));
+        QTRY_VERIFY_WITH_TIMEOUT(!live->ProjectCheckRunning() && live->ProjectFilesWaiting() == 0,
+                                 AnswerWait);
+        QCOMPARE(int(live->Problems().size()), found);
     }
 
     // Build errors are rows of the same list; a double-click opens the file at the place.
