@@ -74,6 +74,7 @@ struct TEditor::TArrival {
     TextFile::TLoadedText text;
     qsizetype next = 0;         // the first byte not given yet
     bool readOnlyAfter = false; // the control's state once all is there
+    bool reserved = false;      // the control has room for all of it
     int pendingLine = 0;        // where the caret goes once the line is there
 };
 
@@ -82,6 +83,10 @@ namespace {
 // that keeps a fast machine from taking the whole text in one pass.
 constexpr int ArrivalPassMs = 12;
 constexpr int ArrivalPiecesPerPass = 4;
+constexpr qsizetype ArrivalLineBytes = 1024; // the longest mean line length that arrives in pieces
+// Set while an editor's opening lets pending events run: pieces wait for a pass of their own
+// rather than lengthen that one.
+int OpeningDepth = 0;
 } // namespace
 
 TEditor::TEditor(TEditorFactory *factory, TEditorForm *window, TEditorTabSheet *page)
@@ -282,7 +287,9 @@ void TEditor::OpenFile(const QString &fileName, const QString &baseDir, bool rea
         UpdateCaption();
         ChooseHighlighter();
     }
+    ++OpeningDepth;
     QCoreApplication::processEvents();
+    --OpeningDepth;
     // The rest of a large text comes after what the opening itself lets run.
     if (m_arrival)
         ScheduleArrival();
@@ -296,7 +303,11 @@ void TEditor::LoadText(bool inPieces)
         TextFile::TLoadedText text = TextFile::Read(m_filePath);
         m_encoding = text.encoding;
         m_longLines = text.split;
-        if (inPieces && text.document.size() > TextFile::LargeTextBytes) {
+        // Text in long lines is given at once: the control lays out every line in view anew
+        // at each pass that adds lines, and long lines make that the costly part.
+        const qsizetype size = text.document.size();
+        if (inPieces && size > TextFile::LargeTextBytes && !text.split
+            && size / qMax(1, text.lineCount) <= ArrivalLineBytes) {
             // The first piece now, so that the top of the file shows at once; the control stays
             // read-only until the last piece is in.
             auto arrival = std::make_unique<TArrival>();
@@ -334,8 +345,19 @@ void TEditor::ArrivalStep()
 {
     if (!m_arrival || !m_window)
         return;
+    if (OpeningDepth > 0) {
+        ScheduleArrival();
+        return;
+    }
     TSynEditor *ed = m_window->SynEditor;
     const QByteArray &bytes = m_arrival->text.document;
+    if (!m_arrival->reserved) {
+        // A pass of its own: room for the whole text, so that no piece has to move it.
+        m_arrival->reserved = true;
+        TextFile::ReserveDocument(ed, bytes.size());
+        ScheduleArrival();
+        return;
+    }
     QElapsedTimer pass;
     pass.start();
     ed->suppressLineNotifications = true;

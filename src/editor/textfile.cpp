@@ -42,13 +42,19 @@ void BeginDocument(QsciScintilla *editor, const QByteArray &bytes, bool utf8)
     editor->setUtf8(utf8);
     editor->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0L);
     editor->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
-    editor->SendScintilla(QsciScintillaBase::SCI_ALLOCATE,
-                          static_cast<unsigned long>(bytes.size() + 1));
+    // Room for the first piece only: making room for all of a large text touches every page
+    // of it, which is a pass's worth of time on its own (see ReserveDocument).
+    ReserveDocument(editor, qMin(bytes.size(), PieceBytes));
     editor->setEolMode(static_cast<QsciScintilla::EolMode>(DetectEolMode(bytes)));
     editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0L);
     editor->SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
     if (readOnly)
         editor->SendScintilla(QsciScintillaBase::SCI_SETREADONLY, 1L);
+}
+
+void ReserveDocument(QsciScintilla *editor, qsizetype size)
+{
+    editor->SendScintilla(QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(size + 1));
 }
 
 qsizetype AppendPiece(QsciScintilla *editor, const QByteArray &bytes, qsizetype from,
@@ -97,6 +103,7 @@ void EndDocument(QsciScintilla *editor)
 void SetDocumentBytes(QsciScintilla *editor, const QByteArray &bytes, bool utf8)
 {
     BeginDocument(editor, bytes, utf8);
+    ReserveDocument(editor, bytes.size());
     AppendPiece(editor, bytes, 0, bytes.size());
     EndDocument(editor);
 }

@@ -56,6 +56,8 @@ inline constexpr qsizetype PieceBytes = 256 * 1024;
 // Texts above this size arrive in pieces when an editor opens them.
 inline constexpr qsizetype LargeTextBytes = 1024 * 1024;
 void BeginDocument(QsciScintilla *editor, const QByteArray &bytes, bool utf8);
+// Makes room for a text of size bytes at once, so that pieces appended later never move it.
+void ReserveDocument(QsciScintilla *editor, qsizetype size);
 qsizetype AppendPiece(QsciScintilla *editor, const QByteArray &bytes, qsizetype from,
                       qsizetype maxBytes);
 void EndDocument(QsciScintilla *editor);

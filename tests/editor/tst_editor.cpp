@@ -867,22 +867,31 @@ void TstEditor::bigFileArrivesInPieces_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("gotoLine");
-    QTest::newRow("UTF-8, LF") << BigText("\n", true) << 40000;
-    QTest::newRow("CR LF, no final break") << BigText("\r\n", false) << 3;
-    QTest::newRow("8-bit") << BigText("\n", true).replace("domain1", "dom\xE9in1") << 44000;
+    QTest::addColumn<bool>("debugLock"); // locked for debugging while the text arrives
+    QTest::newRow("UTF-8, LF") << BigText("\n", true) << 40000 << false;
+    QTest::newRow("CR LF, no final break") << BigText("\r\n", false) << 3 << false;
+    QTest::newRow("8-bit") << BigText("\n", true).replace("domain1", "dom\xE9in1") << 44000
+                           << false;
     QByteArray utf16("\xFF\xFE", 2);
     for (const QChar c : QString::fromLatin1(BigText("\n", true)))
         utf16 += QByteArray(1, char(c.unicode() & 0xFF)) + QByteArray(1, char(c.unicode() >> 8));
-    QTest::newRow("UTF-16 with mark") << utf16 << 30000;
+    QTest::newRow("UTF-16 with mark") << utf16 << 30000 << false;
+    QTest::newRow("locked for debugging") << BigText("\n", true) << 20000 << true;
 }
 
 void TstEditor::bigFileArrivesInPieces()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(int, gotoLine);
+    QFETCH(bool, debugLock);
     const QString path = FilePath(QStringLiteral("domains.php"));
     WriteAll(path, bytes);
     IEditorPtr e = Open(path, QString(), false);
+    if (debugLock)
+        e->LockForDebugging();
+    // Another editor opening meanwhile lets events run; the text goes on arriving after it.
+    WriteAll(FilePath(QStringLiteral("small.php")), "<?php\n");
+    IEditorPtr small = Open(FilePath(QStringLiteral("small.php")));
     TSynEditor *ed = Form(e)->SynEditor;
     QVERIFY(Doc(e)->TextArriving());
     QVERIFY(ed->length() < bytes.size() / 2);
@@ -899,6 +908,9 @@ void TstEditor::bigFileArrivesInPieces()
     QCOMPARE(e->GetLineCount(), lines);
     QVERIFY(!e->IsModified());
     QVERIFY(!ed->isUndoAvailable());
+    QCOMPARE(ed->isReadOnly(), debugLock);
+    if (debugLock)
+        e->UnlockAfterDebugging();
     QVERIFY(!ed->isReadOnly());
     QCOMPARE(e->GetModeText(), QStringLiteral("Insert"));
     QCOMPARE(e->GetTitle(), QStringLiteral("domains.php"));
