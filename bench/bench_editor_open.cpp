@@ -140,12 +140,14 @@ double ThreadCpuMs()
 
 // From the opening until the whole text is in the control, the window shown and painting.
 // open_pass_ms is the opening's own pass and longest_pass_ms the longest of the passes of the
-// event loop that follow it until the text is in, both in processor time of the GUI thread.
+// event loop that follow it until the text is in, both in processor time of the GUI thread;
+// untimed after that, idle_style_pass_ms is the longest pass styling the text while the editor
+// is in front, and jump_to_end_ms a jump to the last line with its paint.
 void BM_OpenBigFile(benchmark::State &state)
 {
     TFixture &f = Fixture();
     const QString path = f.paths[state.range(0)];
-    double open = 0, longest = 0, passes = 0;
+    double open = 0, longest = 0, passes = 0, styling = 0, jump = 0;
     for (auto _ : state) {
         double start = ThreadCpuMs();
         IEditorPtr e = f.factory->CreateEditor(&f.pages);
@@ -160,6 +162,22 @@ void BM_OpenBigFile(benchmark::State &state)
         }
         benchmark::DoNotOptimize(e->GetLineCount());
         state.PauseTiming();
+        // Brought forward: styled to its end while idle, then a jump to the last line.
+        e->Activate();
+        TSynEditor *ed = doc->Window()->SynEditor;
+        const auto styledEnd = [ed] {
+            return ed->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED)
+                   >= ed->SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+        };
+        for (int i = 0; i < 100000 && !styledEnd(); ++i) {
+            const double begin = ThreadCpuMs();
+            QCoreApplication::processEvents();
+            styling = qMax(styling, ThreadCpuMs() - begin);
+        }
+        const double begin = ThreadCpuMs();
+        e->GotoLine(e->GetLineCount());
+        ed->viewport()->repaint();
+        jump = qMax(jump, ThreadCpuMs() - begin);
         e->Discard();
         QCoreApplication::processEvents();
         state.ResumeTiming();
@@ -167,6 +185,8 @@ void BM_OpenBigFile(benchmark::State &state)
     state.counters["open_pass_ms"] = open;
     state.counters["longest_pass_ms"] = longest;
     state.counters["passes"] = passes / double(state.iterations());
+    state.counters["idle_style_pass_ms"] = styling;
+    state.counters["jump_to_end_ms"] = jump;
     state.SetBytesProcessed(state.iterations() * QFile(path).size());
 }
 BENCHMARK(BM_OpenBigFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -84,6 +84,7 @@ namespace {
 constexpr int ArrivalPassMs = 12;
 constexpr int ArrivalPiecesPerPass = 4;
 constexpr qsizetype ArrivalLineBytes = 1024; // the longest mean line length that arrives in pieces
+constexpr int IdleStylingCheckMs = 200;
 // Set while an editor's opening lets pending events run: pieces wait for a pass of their own
 // rather than lengthen that one.
 int OpeningDepth = 0;
@@ -394,6 +395,30 @@ void TEditor::EndArrival()
     if (arrival->pendingLine > 0)
         ed->GotoLineCentred(arrival->pendingLine);
     m_window->SynEditorStatusChange(TEditorForm::scAll);
+    // Styled to the end while the window is idle and shown, in slices the control sizes by
+    // time, so that a jump far down does not style the whole file in one paint. Back to
+    // styling on demand once done: after each edit the control would restyle all below it.
+    ed->SendScintilla(QsciScintillaBase::SCI_SETIDLESTYLING,
+                      long(QsciScintillaBase::SC_IDLESTYLING_ALL));
+    WatchIdleStyling();
+}
+
+void TEditor::WatchIdleStyling()
+{
+    if (!m_window)
+        return;
+    QTimer::singleShot(IdleStylingCheckMs, m_window, [self = weak_from_this()] {
+        const TEditorPtr e = self.lock();
+        if (!e || !e->m_window)
+            return;
+        TSynEditor *ed = e->m_window->SynEditor;
+        if (ed->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED)
+            < ed->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) && !ed->isModified())
+            e->WatchIdleStyling();
+        else
+            ed->SendScintilla(QsciScintillaBase::SCI_SETIDLESTYLING,
+                              long(QsciScintillaBase::SC_IDLESTYLING_NONE));
+    });
 }
 
 void TEditor::Close()

@@ -177,6 +177,7 @@ private:
     void ScheduleArrival();
     void ArrivalStep();
     void EndArrival();
+    void WatchIdleStyling();
     bool WriteTagCopy(const QByteArray &text, QString &path);
 
     QPointer<TEditorFactory> m_factory;

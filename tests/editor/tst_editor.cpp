@@ -912,6 +912,12 @@ void TstEditor::bigFileArrivesInPieces()
     if (debugLock)
         e->UnlockAfterDebugging();
     QVERIFY(!ed->isReadOnly());
+    // Shown, it is styled to its end while idle, so that a jump down styles nothing; then the
+    // control styles on demand again.
+    e->Activate();
+    QTRY_COMPARE(ed->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED), long(ed->length()));
+    QTRY_COMPARE(ed->SendScintilla(QsciScintillaBase::SCI_GETIDLESTYLING),
+                 long(QsciScintillaBase::SC_IDLESTYLING_NONE));
     QCOMPARE(e->GetModeText(), QStringLiteral("Insert"));
     QCOMPARE(e->GetTitle(), QStringLiteral("domains.php"));
     // An edit taken back by hand (not by undo) leaves the text modified; saving it writes the
