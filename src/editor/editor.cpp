@@ -83,7 +83,7 @@ namespace {
 // that keeps a fast machine from taking the whole text in one pass.
 constexpr int ArrivalPassMs = 12;
 constexpr int ArrivalPiecesPerPass = 4;
-constexpr qsizetype ArrivalLineBytes = 1024; // the longest mean line length that arrives in pieces
+constexpr qsizetype ArrivalLineBytes = 1024; // the longest mean line that arrives in pieces
 constexpr int IdleStylingCheckMs = 200;
 // Set while an editor's opening lets pending events run: pieces wait for a pass of their own
 // rather than lengthen that one.
@@ -262,7 +262,7 @@ void TEditor::OpenFile(const QString &fileName, const QString &baseDir, bool rea
     if (!m_window)
         return;
     TSynEditor *ed = m_window->SynEditor;
-    m_arrival.reset();
+    DropArrival();
     if (!m_filePath.isEmpty() && QFileInfo(m_filePath).isFile()) {
         // The highlighter goes on while the control is still empty: attaching a lexer styles
         // the whole text at once, which for a large file costs more than the load itself.
@@ -401,6 +401,15 @@ void TEditor::EndArrival()
     ed->SendScintilla(QsciScintillaBase::SCI_SETIDLESTYLING,
                       long(QsciScintillaBase::SC_IDLESTYLING_ALL));
     WatchIdleStyling();
+}
+
+void TEditor::DropArrival()
+{
+    if (!m_arrival)
+        return;
+    if (m_window)
+        m_window->SynEditor->setReadOnly(m_debugLocked || m_arrival->readOnlyAfter);
+    m_arrival.reset();
 }
 
 void TEditor::WatchIdleStyling()
@@ -579,10 +588,7 @@ void TEditor::Reload()
         return;
     TSynEditor *ed = m_window->SynEditor;
     modified = false;
-    if (m_arrival) {
-        ed->setReadOnly(m_debugLocked || m_arrival->readOnlyAfter);
-        m_arrival.reset();
-    }
+    DropArrival();
     ed->suppressLineNotifications = true;
     ed->ClearAllContent();
     try {

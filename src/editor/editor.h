@@ -177,6 +177,7 @@ private:
     void ScheduleArrival();
     void ArrivalStep();
     void EndArrival();
+    void DropArrival(); // the rest is not wanted: the control's read-only state as it would be
     void WatchIdleStyling();
     bool WriteTagCopy(const QByteArray &text, QString &path);
 

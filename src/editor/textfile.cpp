@@ -114,12 +114,13 @@ int CountLines(const QByteArray &documentBytes)
     const qsizetype n = documentBytes.size();
     if (n == 0)
         return 0;
+    const auto next = [d, n](const char *from, char c) {
+        return static_cast<const char *>(std::memchr(from, c, size_t(d + n - from)));
+    };
     qsizetype breaks = 0;
-    for (const char *p = d; (p = static_cast<const char *>(std::memchr(p, '\n', size_t(d + n - p))));
-         ++p)
+    for (const char *p = next(d, '\n'); p; p = next(p + 1, '\n'))
         ++breaks;
-    for (const char *p = d; (p = static_cast<const char *>(std::memchr(p, '\r', size_t(d + n - p))));
-         ++p)
+    for (const char *p = next(d, '\r'); p; p = next(p + 1, '\r'))
         if (p + 1 == d + n || p[1] != '\n')
             ++breaks;
     const char last = d[n - 1];

@@ -941,6 +941,7 @@ void TstEditor::closingOrSavingWhileTextArrives_data()
     QTest::newRow("discard after a pass") << QStringLiteral("discard") << 1;
     QTest::newRow("close") << QStringLiteral("close") << 1;
     QTest::newRow("save as") << QStringLiteral("save as") << 0;
+    QTest::newRow("reload") << QStringLiteral("reload") << 1;
 }
 
 void TstEditor::closingOrSavingWhileTextArrives()
@@ -975,6 +976,12 @@ void TstEditor::closingOrSavingWhileTextArrives()
         QCOMPARE(ReadAll(copy), bytes);
         QVERIFY(!e->IsModified());
         QCOMPARE(e->GetCaretPos(), QPoint(1, 45000));
+    } else if (action == QLatin1String("reload")) {
+        Doc(e)->Reload();
+        QVERIFY(!Doc(e)->TextArriving());
+        QCOMPARE(TextFile::DocumentBytes(Form(e)->SynEditor), bytes);
+        QVERIFY(!Form(e)->SynEditor->isReadOnly());
+        QVERIFY(!e->IsModified());
     } else {
         if (action == QLatin1String("close"))
             e->Close();
