@@ -21,7 +21,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -65,6 +67,27 @@ IDebugger *Debugger()
     return AppSlots::Debugger.get();
 }
 
+} // namespace
+
+// A large text on its way into the control.
+struct TEditor::TArrival {
+    TextFile::TLoadedText text;
+    qsizetype next = 0;         // the first byte not given yet
+    bool readOnlyAfter = false; // the control's state once all is there
+    bool reserved = false;      // the control has room for all of it
+    int pendingLine = 0;        // where the caret goes once the line is there
+};
+
+namespace {
+// What one pass of the event loop may spend giving the control its pieces: a time, and a count
+// that keeps a fast machine from taking the whole text in one pass.
+constexpr int ArrivalPassMs = 12;
+constexpr int ArrivalPiecesPerPass = 4;
+constexpr qsizetype ArrivalLineBytes = 1024; // the longest mean line that arrives in pieces
+constexpr int IdleStylingCheckMs = 200;
+// Set while an editor's opening lets pending events run: pieces wait for a pass of their own
+// rather than lengthen that one.
+int OpeningDepth = 0;
 } // namespace
 
 TEditor::TEditor(TEditorFactory *factory, TEditorForm *window, TEditorTabSheet *page)
@@ -239,6 +262,7 @@ void TEditor::OpenFile(const QString &fileName, const QString &baseDir, bool rea
     if (!m_window)
         return;
     TSynEditor *ed = m_window->SynEditor;
+    DropArrival();
     if (!m_filePath.isEmpty() && QFileInfo(m_filePath).isFile()) {
         // The highlighter goes on while the control is still empty: attaching a lexer styles
         // the whole text at once, which for a large file costs more than the load itself.
@@ -247,19 +271,12 @@ void TEditor::OpenFile(const QString &fileName, const QString &baseDir, bool rea
         RecomputeTaggable();
         RememberFileTime();
         const bool readOnlyOnDisk = ReadOnlyOnDisk(m_filePath);
-        ed->suppressLineNotifications = true;
-        try {
-            m_encoding = TextFile::Load(ed, m_filePath, &m_longLines);
-        } catch (const EFileError &) {
-            // An unreadable file is shown empty and read-only, so that a save cannot replace
-            // it with nothing.
-            m_encoding = TextFile::Detect(QByteArray());
-            ShowError(QString::fromLatin1(EditorText::OpenFailed).arg(m_filePath));
-            ed->setReadOnly(true);
-        }
-        ed->suppressLineNotifications = false;
+        LoadText(true);
         UpdateCaption();
-        if (readOnlyOnDisk || readOnly || m_longLines)
+        const bool wantReadOnly = readOnlyOnDisk || readOnly || m_longLines;
+        if (m_arrival)
+            m_arrival->readOnlyAfter = m_arrival->readOnlyAfter || wantReadOnly;
+        else if (wantReadOnly)
             ed->setReadOnly(true);
         AnnounceLongLines();
         m_window->SynEditorStatusChange(TEditorForm::scAll);
@@ -271,7 +288,146 @@ void TEditor::OpenFile(const QString &fileName, const QString &baseDir, bool rea
         UpdateCaption();
         ChooseHighlighter();
     }
+    ++OpeningDepth;
     QCoreApplication::processEvents();
+    --OpeningDepth;
+    // The rest of a large text comes after what the opening itself lets run.
+    if (m_arrival)
+        ScheduleArrival();
+}
+
+void TEditor::LoadText(bool inPieces)
+{
+    TSynEditor *ed = m_window->SynEditor;
+    ed->suppressLineNotifications = true;
+    try {
+        TextFile::TLoadedText text = TextFile::Read(m_filePath);
+        m_encoding = text.encoding;
+        m_longLines = text.split;
+        // Text in long lines is given at once: the control lays out every line in view anew
+        // at each pass that adds lines, and long lines make that the costly part.
+        const qsizetype size = text.document.size();
+        if (inPieces && size > TextFile::LargeTextBytes && !text.split
+            && size / qMax(1, text.lineCount) <= ArrivalLineBytes) {
+            // The first piece now, so that the top of the file shows at once; the control stays
+            // read-only until the last piece is in.
+            auto arrival = std::make_unique<TArrival>();
+            arrival->readOnlyAfter = ed->isReadOnly();
+            ed->setReadOnly(true);
+            TextFile::BeginDocument(ed, text.document, text.utf8);
+            arrival->next = TextFile::AppendPiece(ed, text.document, 0, TextFile::PieceBytes);
+            arrival->text = std::move(text);
+            m_arrival = std::move(arrival);
+        } else {
+            TextFile::SetDocumentBytes(ed, text.document, text.utf8);
+        }
+    } catch (const EFileError &) {
+        // An unreadable file is shown empty and read-only, so that a save cannot replace it
+        // with nothing.
+        m_encoding = TextFile::Detect(QByteArray());
+        ShowError(QString::fromLatin1(EditorText::OpenFailed).arg(m_filePath));
+        ed->setReadOnly(true);
+    }
+    ed->suppressLineNotifications = false;
+}
+
+void TEditor::ScheduleArrival()
+{
+    if (!m_arrival || !m_window)
+        return;
+    // Tied to the window: a closed editor takes no more pieces.
+    QTimer::singleShot(0, m_window, [self = weak_from_this()] {
+        if (const TEditorPtr e = self.lock())
+            e->ArrivalStep();
+    });
+}
+
+void TEditor::ArrivalStep()
+{
+    if (!m_arrival || !m_window)
+        return;
+    if (OpeningDepth > 0) {
+        ScheduleArrival();
+        return;
+    }
+    TSynEditor *ed = m_window->SynEditor;
+    const QByteArray &bytes = m_arrival->text.document;
+    if (!m_arrival->reserved) {
+        // A pass of its own: room for the whole text, so that no piece has to move it.
+        m_arrival->reserved = true;
+        TextFile::ReserveDocument(ed, bytes.size());
+        ScheduleArrival();
+        return;
+    }
+    QElapsedTimer pass;
+    pass.start();
+    ed->suppressLineNotifications = true;
+    int pieces = 0;
+    do {
+        m_arrival->next = TextFile::AppendPiece(ed, bytes, m_arrival->next, TextFile::PieceBytes);
+    } while (m_arrival->next < bytes.size() && pass.elapsed() < ArrivalPassMs
+             && ++pieces < ArrivalPiecesPerPass);
+    ed->suppressLineNotifications = false;
+    if (m_arrival->next < bytes.size())
+        ScheduleArrival();
+    else
+        EndArrival();
+}
+
+void TEditor::FinishArrival()
+{
+    if (!m_arrival || !m_window)
+        return;
+    TSynEditor *ed = m_window->SynEditor;
+    ed->suppressLineNotifications = true;
+    m_arrival->next = TextFile::AppendPiece(ed, m_arrival->text.document, m_arrival->next,
+                                            m_arrival->text.document.size());
+    ed->suppressLineNotifications = false;
+    EndArrival();
+}
+
+void TEditor::EndArrival()
+{
+    const std::unique_ptr<TArrival> arrival = std::move(m_arrival);
+    TSynEditor *ed = m_window->SynEditor;
+    TextFile::EndDocument(ed);
+    ed->setReadOnly(m_debugLocked || arrival->readOnlyAfter);
+    if (arrival->pendingLine > 0)
+        ed->GotoLineCentred(arrival->pendingLine);
+    m_window->SynEditorStatusChange(TEditorForm::scAll);
+    // Styled to the end while the window is idle and shown, in slices the control sizes by
+    // time, so that a jump far down does not style the whole file in one paint. Back to
+    // styling on demand once done: after each edit the control would restyle all below it.
+    ed->SendScintilla(QsciScintillaBase::SCI_SETIDLESTYLING,
+                      long(QsciScintillaBase::SC_IDLESTYLING_ALL));
+    WatchIdleStyling();
+}
+
+void TEditor::DropArrival()
+{
+    if (!m_arrival)
+        return;
+    if (m_window)
+        m_window->SynEditor->setReadOnly(m_debugLocked || m_arrival->readOnlyAfter);
+    m_arrival.reset();
+}
+
+void TEditor::WatchIdleStyling()
+{
+    if (!m_window)
+        return;
+    QTimer::singleShot(IdleStylingCheckMs, m_window, [self = weak_from_this()] {
+        const TEditorPtr e = self.lock();
+        if (!e || !e->m_window)
+            return;
+        TSynEditor *ed = e->m_window->SynEditor;
+        if (ed->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED)
+            < ed->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) && !ed->isModified())
+            e->WatchIdleStyling();
+        else
+            ed->SendScintilla(QsciScintillaBase::SCI_SETIDLESTYLING,
+                              long(QsciScintillaBase::SC_IDLESTYLING_NONE));
+    });
 }
 
 void TEditor::Close()
@@ -293,6 +449,7 @@ void TEditor::Discard()
     m_ownTags = nullptr;
     if (TProjectProp *p = Project(); p && m_window)
         p->SetFileLine(GetFilePath(), GetCaretPos().y());
+    m_arrival.reset(); // the file on disk is untouched; the rest of its text is not needed
     TEditorTabSheet *page = m_page;
     m_page = nullptr;
     delete page; // destroys the window, which detaches and leaves the factory's list
@@ -300,6 +457,7 @@ void TEditor::Discard()
 
 void TEditor::Save()
 {
+    FinishArrival(); // only a whole text is ever written
     if (!IsModified() && !m_forceSaveAs)
         return;
     if (m_fileName.isEmpty() || m_forceSaveAs)
@@ -430,6 +588,7 @@ void TEditor::Reload()
         return;
     TSynEditor *ed = m_window->SynEditor;
     modified = false;
+    DropArrival();
     ed->suppressLineNotifications = true;
     ed->ClearAllContent();
     try {
@@ -459,6 +618,15 @@ bool TEditor::GotoLine(int line)
 {
     if (!m_window || line < 1 || line > GetLineCount())
         return false;
+    if (m_arrival) {
+        // A line not there yet is gone to once it is; one already there, at once.
+        const bool there = line < m_window->SynEditor->LineCount();
+        m_arrival->pendingLine = there ? 0 : line;
+        if (there)
+            m_window->SynEditor->GotoLineCentred(line);
+        Activate();
+        return true;
+    }
     m_window->SynEditor->GotoLineCentred(line);
     Activate();
     return true;
@@ -482,6 +650,8 @@ void TEditor::ClearMarkedLine()
 
 QPoint TEditor::GetCaretPos()
 {
+    if (m_window && m_arrival && m_arrival->pendingLine > 0)
+        return QPoint(1, m_arrival->pendingLine);
     return m_window ? m_window->SynEditor->CaretXY() : QPoint(-1, -1);
 }
 
@@ -511,6 +681,8 @@ int TEditor::GetLineCount()
 {
     if (!m_window)
         return 0;
+    if (m_arrival)
+        return m_arrival->text.lineCount;
     // Lines as the user counts them: no line in an empty text, and a final line break ends
     // the last line rather than starting another.
     TSynEditor *ed = m_window->SynEditor;
@@ -531,7 +703,9 @@ void TEditor::LockForDebugging()
 {
     if (!m_window)
         return;
-    m_savedReadOnly = m_window->SynEditor->isReadOnly();
+    // A text still arriving is read-only for now; what counts is its state once it is in.
+    m_savedReadOnly = m_arrival ? m_arrival->readOnlyAfter : m_window->SynEditor->isReadOnly();
+    m_debugLocked = true;
     m_window->SynEditor->setReadOnly(true);
     m_window->SynEditorStatusChange(TEditorForm::scAll);
 }
@@ -540,7 +714,11 @@ void TEditor::UnlockAfterDebugging()
 {
     if (!m_window)
         return;
-    m_window->SynEditor->setReadOnly(m_savedReadOnly);
+    m_debugLocked = false;
+    if (m_arrival)
+        m_arrival->readOnlyAfter = m_savedReadOnly;
+    else
+        m_window->SynEditor->setReadOnly(m_savedReadOnly);
     m_window->SynEditorStatusChange(TEditorForm::scAll);
     m_window->inspectedName.clear();
     m_window->varInspectTimer->stop();
@@ -628,24 +806,28 @@ bool TEditor::CanReplace() { return m_window && !readOnly && !empty; }
 
 void TEditor::Find()
 {
+    FinishArrival();
     if (m_window)
         EditorSearch::ShowDialog(m_window, false);
 }
 
 void TEditor::Replace()
 {
+    FinishArrival();
     if (m_window)
         EditorSearch::ShowDialog(m_window, true);
 }
 
 void TEditor::FindNext()
 {
+    FinishArrival();
     if (m_window)
         EditorSearch::SearchReplace(m_window, false, false);
 }
 
 void TEditor::FindPrev()
 {
+    FinishArrival();
     if (m_window)
         EditorSearch::SearchReplace(m_window, false, true);
 }

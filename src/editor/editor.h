@@ -131,6 +131,12 @@ public:
     void Reload();
     void UpdateCaption();
     THighlighter *Highlighter() const { return m_highlighter; }
+    // A large file's text is still coming into the control, a few pieces per pass of the event
+    // loop; meanwhile the text is read-only and unmodified, the line count is the file's and a
+    // line asked for is where the caret goes once it is there.
+    bool TextArriving() const { return m_arrival != nullptr; }
+    // Gives the control the rest of the text now (before anything that needs all of it).
+    void FinishArrival();
     // For the queue of background tagging runs: waiting for one, shown, and its turn (false
     // when it ran nothing in the background).
     bool WaitsForTagging() const { return m_tagWaiting; }
@@ -167,6 +173,12 @@ private:
     void RememberFileTime();
     void AnnounceLongLines();
     bool IsMainFile() const;
+    void LoadText(bool inPieces);
+    void ScheduleArrival();
+    void ArrivalStep();
+    void EndArrival();
+    void DropArrival(); // the rest is not wanted: the control's read-only state as it would be
+    void WatchIdleStyling();
     bool WriteTagCopy(const QByteArray &text, QString &path);
 
     QPointer<TEditorFactory> m_factory;
@@ -195,6 +207,9 @@ private:
     qint64 m_fileTime = -1; // milliseconds since the epoch
     TTextEncoding m_encoding = TTextEncoding::Utf8;
     THighlighter *m_highlighter = nullptr;
+    struct TArrival;
+    std::unique_ptr<TArrival> m_arrival; // while the text comes in pieces
+    bool m_debugLocked = false;
 };
 
 using TEditorPtr = std::shared_ptr<TEditor>;

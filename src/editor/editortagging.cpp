@@ -239,8 +239,9 @@ void TEditor::CancelBackgroundTagging()
 
 void TEditor::TagText(int blankLine, bool markError)
 {
+    // A text still arriving is the file's own, whose tags came from the disk.
     if (!m_taggable || m_tagging || IsUntitled() || m_fileName.isEmpty() || !needsTagging
-        || !m_window)
+        || !m_window || m_arrival)
         return;
     CancelBackgroundTagging(); // the text's own tags replace what the disk would have given
     m_tagging = true;

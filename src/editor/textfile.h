@@ -32,6 +32,36 @@ inline constexpr qsizetype LongLineLimit = 65536;
 // UTF-8 sequence when utf8); split tells whether any was inserted.
 QByteArray SplitLongLines(const QByteArray &bytes, qsizetype limit, bool utf8, bool &split);
 
+// A file read and decoded for the control, not yet given to it.
+struct TLoadedText {
+    QByteArray document; // the bytes the control shows
+    TTextEncoding encoding = TTextEncoding::Utf8;
+    bool utf8 = true;   // the control's mode for document
+    bool split = false; // lines longer than LongLineLimit were broken for display
+    int lineCount = 0;  // as the user counts them (see CountLines)
+};
+// Reads and decodes a file; raises EFileError when it cannot be read.
+TLoadedText Read(const QString &path);
+// Lines as the user counts them: none in an empty text, and a final line break ends the last
+// line rather than starting another. Breaks are LF, CR LF and a lone CR, as the control's.
+int CountLines(const QByteArray &documentBytes);
+
+// A large text is given to the control in pieces, one or a few per pass of the event loop, so
+// that no pass holds the window for long. BeginDocument empties the control and prepares it
+// for bytes (undo collection off, line ends and mode as theirs); AppendPiece adds the piece of
+// bytes from 'from', at most maxBytes ending after a line break when one is in reach (never
+// inside a character), and returns where the next piece starts; EndDocument leaves the text
+// with an empty undo history and unmodified. Text keeps its read-only state throughout.
+inline constexpr qsizetype PieceBytes = 256 * 1024;
+// Texts above this size arrive in pieces when an editor opens them.
+inline constexpr qsizetype LargeTextBytes = 1024 * 1024;
+void BeginDocument(QsciScintilla *editor, const QByteArray &bytes, bool utf8);
+// Makes room for a text of size bytes at once, so that pieces appended later never move it.
+void ReserveDocument(QsciScintilla *editor, qsizetype size);
+qsizetype AppendPiece(QsciScintilla *editor, const QByteArray &bytes, qsizetype from,
+                      qsizetype maxBytes);
+void EndDocument(QsciScintilla *editor);
+
 // Loads a file into the control and returns how it is to be written back. Lines longer than
 // LongLineLimit are shown split (splitLongLines, when given, tells whether that happened; the
 // text shown is then not the file's and must not be saved). Raises EFileError when the file

@@ -187,6 +187,10 @@ private slots:
     void findEditorIsExact();
     void closingLastEditorHidesPages();
     void gotoLine();
+    void bigFileArrivesInPieces_data();
+    void bigFileArrivesInPieces();
+    void closingOrSavingWhileTextArrives_data();
+    void closingOrSavingWhileTextArrives();
     void errorLineMarking();
     void breakpointsFollowEdits_data();
     void breakpointsFollowEdits();
@@ -200,10 +204,13 @@ private:
     QString FilePath(const QString &name) const { return m_dir->filePath(name); }
     TEditor *Doc(const IEditorPtr &e) { return static_cast<TEditor *>(e.get()); }
     TEditorForm *Form(const IEditorPtr &e) { return Doc(e)->Window(); }
-    IEditorPtr Open(const QString &path, const QString &base = QString())
+    // Opens a file; a large one's text has all arrived when waitForText is set.
+    IEditorPtr Open(const QString &path, const QString &base = QString(), bool waitForText = true)
     {
         IEditorPtr e = m_factory->CreateEditor(m_pages);
         e->OpenFile(path, base, false);
+        if (waitForText)
+            QTest::qWaitFor([&] { return !Doc(e)->TextArriving(); });
         return e;
     }
     void Type(const IEditorPtr &e, const QString &text)
@@ -841,6 +848,152 @@ void TstEditor::gotoLine()
     const int onScreen = int(ed->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN));
     QVERIFY(onScreen > 2);
     QVERIFY(qAbs(ed->TopLine() + onScreen / 2 - 200) <= 1);
+}
+
+// Lines enough for a text that arrives in pieces.
+static QByteArray BigText(const QByteArray &eol, bool finalBreak)
+{
+    QByteArray text = "<?php\nreturn [" + eol;
+    for (int i = 0; text.size() < TextFile::LargeTextBytes + 2 * TextFile::PieceBytes; ++i)
+        text += "\t'domain" + QByteArray::number(i) + ".example' => 1," + eol;
+    text += "];";
+    return finalBreak ? text + eol : text;
+}
+
+// A big file comes into its editor over several passes of the event loop: the caret asked for
+// meanwhile is where the user finds it, and the result is the file as a small one would be
+// (unmodified, no undo, writable, byte for byte on save).
+void TstEditor::bigFileArrivesInPieces_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("gotoLine");
+    QTest::addColumn<bool>("debugLock"); // locked for debugging while the text arrives
+    QTest::newRow("UTF-8, LF") << BigText("\n", true) << 40000 << false;
+    QTest::newRow("CR LF, no final break") << BigText("\r\n", false) << 3 << false;
+    QTest::newRow("8-bit") << BigText("\n", true).replace("domain1", "dom\xE9in1") << 44000
+                           << false;
+    QByteArray utf16("\xFF\xFE", 2);
+    for (const QChar c : QString::fromLatin1(BigText("\n", true)))
+        utf16 += QByteArray(1, char(c.unicode() & 0xFF)) + QByteArray(1, char(c.unicode() >> 8));
+    QTest::newRow("UTF-16 with mark") << utf16 << 30000 << false;
+    QTest::newRow("locked for debugging") << BigText("\n", true) << 20000 << true;
+}
+
+void TstEditor::bigFileArrivesInPieces()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, gotoLine);
+    QFETCH(bool, debugLock);
+    const QString path = FilePath(QStringLiteral("domains.php"));
+    WriteAll(path, bytes);
+    IEditorPtr e = Open(path, QString(), false);
+    if (debugLock)
+        e->LockForDebugging();
+    // Another editor opening meanwhile lets events run; the text goes on arriving after it.
+    WriteAll(FilePath(QStringLiteral("small.php")), "<?php\n");
+    IEditorPtr small = Open(FilePath(QStringLiteral("small.php")));
+    TSynEditor *ed = Form(e)->SynEditor;
+    QVERIFY(Doc(e)->TextArriving());
+    QVERIFY(ed->length() < bytes.size() / 2);
+    QVERIFY(ed->isReadOnly());
+    QVERIFY(!e->IsModified());
+    QVERIFY(!Doc(e)->CanSave());
+    const int lines = TextFile::CountLines(TextFile::Read(path).document);
+    QCOMPARE(e->GetLineCount(), lines); // the file's count from the start
+    QVERIFY(e->GotoLine(gotoLine));
+    QVERIFY(!e->GotoLine(lines + 1));
+    QCOMPARE(e->GetCaretPos(), QPoint(1, gotoLine));
+    QTRY_VERIFY(!Doc(e)->TextArriving());
+    QCOMPARE(e->GetCaretPos(), QPoint(1, gotoLine));
+    QCOMPARE(e->GetLineCount(), lines);
+    QVERIFY(!e->IsModified());
+    QVERIFY(!ed->isUndoAvailable());
+    QCOMPARE(ed->isReadOnly(), debugLock);
+    if (debugLock)
+        e->UnlockAfterDebugging();
+    QVERIFY(!ed->isReadOnly());
+    // Shown, it is styled to its end while idle, so that a jump down styles nothing; then the
+    // control styles on demand again.
+    e->Activate();
+    QTRY_COMPARE(ed->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED), long(ed->length()));
+    QTRY_COMPARE(ed->SendScintilla(QsciScintillaBase::SCI_GETIDLESTYLING),
+                 long(QsciScintillaBase::SC_IDLESTYLING_NONE));
+    QCOMPARE(e->GetModeText(), QStringLiteral("Insert"));
+    QCOMPARE(e->GetTitle(), QStringLiteral("domains.php"));
+    // An edit taken back by hand (not by undo) leaves the text modified; saving it writes the
+    // file's own bytes.
+    ed->insertAt(QStringLiteral("x"), 0, 0);
+    ed->setSelection(0, 0, 0, 1);
+    ed->removeSelectedText();
+    QVERIFY(e->IsModified());
+    e->Save();
+    QVERIFY(!e->IsModified());
+    QCOMPARE(ReadAll(path), bytes);
+}
+
+// Leaving an editor while its text still arrives loses nothing: the file stays as it was, the
+// project remembers the line asked for, and a Save As writes the whole text.
+void TstEditor::closingOrSavingWhileTextArrives_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("passes"); // of the event loop before the action
+    QTest::newRow("discard at once") << QStringLiteral("discard") << 0;
+    QTest::newRow("discard after a pass") << QStringLiteral("discard") << 1;
+    QTest::newRow("close") << QStringLiteral("close") << 1;
+    QTest::newRow("save as") << QStringLiteral("save as") << 0;
+    QTest::newRow("reload") << QStringLiteral("reload") << 1;
+}
+
+void TstEditor::closingOrSavingWhileTextArrives()
+{
+    QFETCH(QString, action);
+    QFETCH(int, passes);
+    TProjectProp project;
+    project.projectDirectory = m_dir->path();
+    project.projectName = QStringLiteral("p");
+    project.SetProjectFileName(FilePath(QStringLiteral("p.qvdb")));
+    project.SaveProject(false);
+    QVERIFY(project.OpenProject(FilePath(QStringLiteral("p.qvdb"))));
+    m_factory->SetProject(&project);
+    const auto detach = qScopeGuard([this] {
+        m_factory->DiscardAll();
+        m_factory->SetProject(nullptr);
+    });
+    const QByteArray bytes = BigText("\n", true);
+    const QString path = FilePath(QStringLiteral("domains.php"));
+    WriteAll(path, bytes);
+    project.AddFile(path, true, true);
+    IEditorPtr e = Open(path, QString(), false);
+    QVERIFY(e->GotoLine(45000));
+    for (int i = 0; i < passes; ++i)
+        QCoreApplication::processEvents();
+    QVERIFY(Doc(e)->TextArriving());
+    if (action == QLatin1String("save as")) {
+        const QString copy = FilePath(QStringLiteral("copy.php"));
+        m_dialogs->QueueFiles({copy});
+        m_dialogs->QueueAnswer(mrNo); // not into the project
+        Doc(e)->SaveAs();
+        QCOMPARE(ReadAll(copy), bytes);
+        QVERIFY(!e->IsModified());
+        QCOMPARE(e->GetCaretPos(), QPoint(1, 45000));
+    } else if (action == QLatin1String("reload")) {
+        Doc(e)->Reload();
+        QVERIFY(!Doc(e)->TextArriving());
+        QCOMPARE(TextFile::DocumentBytes(Form(e)->SynEditor), bytes);
+        QVERIFY(!Form(e)->SynEditor->isReadOnly());
+        QVERIFY(!e->IsModified());
+    } else {
+        if (action == QLatin1String("close"))
+            e->Close();
+        else
+            e->Discard();
+        QVERIFY(!e->HasWindow());
+        QCOMPARE(m_factory->GetEditorCount(), 0);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(project.GetFileLine(path), 45000);
+    }
+    QCOMPARE(ReadAll(path), bytes);
 }
 
 void TstEditor::errorLineMarking()

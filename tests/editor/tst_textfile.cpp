@@ -26,6 +26,10 @@ private slots:
     void failedSaveKeepsFile();
     void longLinesAreSplitForDisplay_data();
     void longLinesAreSplitForDisplay();
+    void textArrivesInWholePieces_data();
+    void textArrivesInWholePieces();
+    void linesCountedAsTheControlCounts_data();
+    void linesCountedAsTheControlCounts();
 
 private:
     QTemporaryDir m_dir;
@@ -197,6 +201,85 @@ void TstTextFile::longLinesAreSplitForDisplay()
     bool split = true;
     QCOMPARE(TextFile::SplitLongLines(bytes, 4, utf8, split), shown);
     QCOMPARE(split, shown != bytes);
+}
+
+// A text given in pieces ends as the same bytes, unmodified, with no undo history; each piece
+// ends after a line break when one is in reach and never inside a character.
+void TstTextFile::textArrivesInWholePieces_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("utf8");
+    QTest::addColumn<int>("maxBytes");
+    QTest::addColumn<QList<int>>("ends"); // where each piece ends
+    QTest::newRow("LF lines") << QByteArray("ab\ncd\nef\n") << true << 5 << QList<int>{3, 6, 9};
+    QTest::newRow("CR LF kept together")
+        << QByteArray("ab\r\ncd\r\n") << true << 4 << QList<int>{4, 8};
+    QTest::newRow("lone CR") << QByteArray("ab\rcd\ref") << true << 4 << QList<int>{3, 6, 8};
+    QTest::newRow("no break: whole characters")
+        << QByteArray("a\xC3\xA9\xC3\xA9\xC3\xA9") << true << 3 << QList<int>{3, 5, 7};
+    QTest::newRow("8-bit, no break") << QByteArray("abcdefg") << false << 3 << QList<int>{3, 6, 7};
+    QTest::newRow("last piece without break")
+        << QByteArray("abc\nde") << true << 4 << QList<int>{4, 6};
+    QTest::newRow("one piece") << QByteArray("abc\n") << true << 100 << QList<int>{4};
+}
+
+void TstTextFile::textArrivesInWholePieces()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, utf8);
+    QFETCH(int, maxBytes);
+    QFETCH(QList<int>, ends);
+    QsciScintilla ed;
+    ed.setText(QStringLiteral("old text"));
+    ed.setReadOnly(true);
+    TextFile::BeginDocument(&ed, bytes, utf8);
+    QCOMPARE(ed.length(), 0);
+    QList<int> seen;
+    for (qsizetype at = 0; at < bytes.size();) {
+        at = TextFile::AppendPiece(&ed, bytes, at, maxBytes);
+        seen << int(at);
+        QCOMPARE(TextFile::DocumentBytes(&ed), bytes.left(at));
+        QVERIFY(!ed.isModified());
+        QVERIFY(ed.isReadOnly());
+        QVERIFY(seen.size() <= ends.size()); // no endless loop
+    }
+    TextFile::EndDocument(&ed);
+    QCOMPARE(seen, ends);
+    QCOMPARE(TextFile::DocumentBytes(&ed), bytes);
+    QVERIFY(!ed.isModified());
+    QVERIFY(!ed.isUndoAvailable());
+    QCOMPARE(ed.isUtf8(), utf8);
+    // Edits after the last piece are recorded again.
+    ed.setReadOnly(false);
+    ed.insertAt(QStringLiteral("x"), 0, 0);
+    QVERIFY(ed.isModified());
+    QVERIFY(ed.isUndoAvailable());
+}
+
+void TstTextFile::linesCountedAsTheControlCounts_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("empty") << QByteArray() << 0;
+    QTest::newRow("one line, no break") << QByteArray("abc") << 1;
+    QTest::newRow("one line with break") << QByteArray("abc\n") << 1;
+    QTest::newRow("only a break") << QByteArray("\n") << 1;
+    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << 2;
+    QTest::newRow("lone CR") << QByteArray("a\rb") << 2;
+    QTest::newRow("mixed, last unended") << QByteArray("a\r\nb\nc\rd") << 4;
+    QTest::newRow("empty lines") << QByteArray("\n\n\r\n\r") << 4;
+}
+
+void TstTextFile::linesCountedAsTheControlCounts()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, lines);
+    QCOMPARE(TextFile::CountLines(bytes), lines);
+    QsciScintilla ed;
+    TextFile::SetDocumentBytes(&ed, bytes, true);
+    // The control counts one more (the empty line after a final break, or after nothing).
+    const bool ended = bytes.isEmpty() || bytes.endsWith('\n') || bytes.endsWith('\r');
+    QCOMPARE(ed.lines(), ended ? lines + 1 : lines);
 }
 
 QTEST_MAIN(TstTextFile)
