@@ -209,8 +209,8 @@ private:
     {
         IEditorPtr e = m_factory->CreateEditor(m_pages);
         e->OpenFile(path, base, false);
-        if (waitForText)
-            QTest::qWaitFor([&] { return !Doc(e)->TextArriving(); });
+        if (waitForText && !QTest::qWaitFor([&] { return !Doc(e)->TextArriving(); }))
+            qWarning("the text of %s was still arriving", qPrintable(path));
         return e;
     }
     void Type(const IEditorPtr &e, const QString &text)
