@@ -43,15 +43,17 @@ constexpr int StoresPollMs = 500;
 
 bool TLiveChecks::IsPhpFile(const QString &path) const
 {
-    const QString suffix = QFileInfo(path).suffix();
-    if (suffix.isEmpty())
+    // Asked of every project file when a check starts: the name alone, no file information.
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot < path.lastIndexOf(QLatin1Char('/')) || dot + 1 == path.size())
         return false;
+    const QStringView suffix = QStringView(path).mid(dot + 1);
     // Without a compiler configuration naming them, ".php" is PHP.
-    QStringList extensions = m_ctx.config ? m_ctx.config->phpExtensions : QStringList();
-    if (extensions.isEmpty())
-        extensions << QStringLiteral("php");
-    for (const QString &e : extensions)
-        if (suffix.compare(e.startsWith(QLatin1Char('.')) ? e.mid(1) : e, Qt::CaseInsensitive)
+    if (!m_ctx.config || m_ctx.config->phpExtensions.isEmpty())
+        return suffix.compare(QLatin1String("php"), Qt::CaseInsensitive) == 0;
+    for (const QString &e : m_ctx.config->phpExtensions)
+        if (suffix.compare(QStringView(e).mid(e.startsWith(QLatin1Char('.')) ? 1 : 0),
+                           Qt::CaseInsensitive)
             == 0)
             return true;
     return false;
@@ -452,7 +454,8 @@ QStringList TLiveChecks::ProjectFiles() const
 void TLiveChecks::CheckProject()
 {
     ProjectClosed();
-    CheckFiles(ProjectFiles());
+    if (m_ctx.ProjectOpen())
+        QueueFiles(ProjectFiles(), nullptr);
 }
 
 void TLiveChecks::CheckFiles(const QStringList &files)
@@ -461,8 +464,14 @@ void TLiveChecks::CheckFiles(const QStringList &files)
         return;
     const QStringList projectFiles = ProjectFiles();
     const QSet<QString> project(projectFiles.cbegin(), projectFiles.cend());
+    QueueFiles(files, &project);
+}
+
+void TLiveChecks::QueueFiles(const QStringList &files, const QSet<QString> *project)
+{
     for (const QString &file : files) {
-        if (!IsPhpFile(file) || m_projectQueued.contains(file) || !project.contains(file))
+        if (!IsPhpFile(file) || m_projectQueued.contains(file)
+            || (project && !project->contains(file)))
             continue;
         m_projectQueue << file;
         m_projectQueued.insert(file);

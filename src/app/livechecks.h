@@ -162,6 +162,9 @@ private:
     // Answered files waiting to be read and prepared (see PrepareMore).
     std::deque<std::shared_ptr<TProjectJob>> m_toPrepare;
     void PrepareMore();
+    // Queues the PHP files among these that are not queued yet; project, when given, is the
+    // set of the project's files, the only ones taken.
+    void QueueFiles(const QStringList &files, const QSet<QString> *project);
     void Prepare(std::shared_ptr<TProjectJob> job);
     QThread *m_prepareThread = nullptr;
     QObject *m_preparer = nullptr; // lives in m_prepareThread
