@@ -123,6 +123,7 @@ void TDebuggerProc::Start()
     m_outCarry.clear();
     m_carryClock.invalidate();
     m_prompts = 0;
+    m_commandsSent = 0;
     m_prompting = false;
     if (IDebugViews *v = DebugViews())
         v->ClearWatch();
@@ -323,13 +324,11 @@ int TDebuggerProc::SendCommand(const QString &text)
         if (IDebugViews *v = DebugViews(); v && v->WatcherShowing())
             v->AppendWatch(IDebugViews::wpToDebugger, {text});
     }
-    // Earlier answers' prompts are counted before this answer's can come.
-    PumpOutput();
-    m_promptsAtSend = m_prompts;
     const QByteArray bytes = text.toLocal8Bit() + '\n';
     const qint64 n = m_process->write(bytes);
     if (n != bytes.size())
         throw EDebugProc();
+    ++m_commandsSent; // each answered with one prompt by a back end that prompts
     m_process->waitForBytesWritten(1000);
     return int(n);
 }
@@ -472,7 +471,7 @@ QStringList TDebuggerProc::TakeAnswer()
             quiet.restart();
         bytes += got;
         const bool lineEnded = bytes.endsWith('\n');
-        if (lineEnded && (!m_prompting || m_prompts > m_promptsAtSend))
+        if (lineEnded && (!m_prompting || m_prompts >= m_commandsSent))
             break;
         if (quiet.elapsed() > (m_prompting ? AnswerLimitMs : 50)
             || m_process->state() != QProcess::Running)

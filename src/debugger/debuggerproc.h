@@ -150,10 +150,10 @@ private:
     // is shown once the program has been quiet for a moment.
     QElapsedTimer m_carryClock;
     quint64 m_generation = 0;
-    // Prompts read from standard output; a back end that prompts has answered whole only
-    // once the prompt after its answer has come.
+    // Prompts read from standard output, commands sent: a back end that prompts has answered
+    // the last command whole only once as many prompts as commands have come.
     int m_prompts = 0;
-    int m_promptsAtSend = 0;
+    int m_commandsSent = 0;
     bool m_prompting = false;
     bool m_startPending = false;
     QString m_startedCommandLine;
