@@ -209,6 +209,51 @@ void BM_WarmRoundAllMembers(benchmark::State &state)
 }
 BENCHMARK(BM_WarmRoundAllMembers)->Unit(benchmark::kMillisecond);
 
+// The timed loop of the key-to-list benchmarks: before each ">" key, markText is put at
+// (markLine, markIndex) or taken away again, far from the caret, so that each round is cold
+// (the tags tool runs); the caret goes to (line, column), both 0-based. False when the list
+// did not open. Returns the number of items of the last list.
+qsizetype KeyToListRounds(benchmark::State &state, TCompletionCommands *completion,
+                          QsciScintilla *control, int line, int column, int markLine,
+                          int markIndex, const QString &markText)
+{
+    qsizetype items = 0;
+    bool mark = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        mark = !mark;
+        if (mark)
+            control->insertAt(markText, markLine, markIndex);
+        else
+            control->SendScintilla(QsciScintillaBase::SCI_DELETERANGE,
+                                   control->positionFromLineIndex(markLine, markIndex),
+                                   long(markText.size()));
+        control->setCursorPosition(line, column);
+        QApplication::processEvents();
+        state.ResumeTiming();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Greater, Qt::ShiftModifier, QStringLiteral(">"));
+        QApplication::sendEvent(control, &press);
+        QElapsedTimer wait;
+        wait.start();
+        while (!completion->ListActive() && wait.elapsed() < 5000)
+            QApplication::processEvents();
+        state.PauseTiming();
+        if (!completion->ListActive() || completion->list.items.size() < 3) {
+            state.SkipWithError("the list did not open as expected");
+            break;
+        }
+        items = completion->list.items.size();
+        completion->Popup()->Cancel();
+        control->SendScintilla(QsciScintillaBase::SCI_DELETEBACK);
+        state.ResumeTiming();
+    }
+    if (mark)
+        control->SendScintilla(QsciScintillaBase::SCI_DELETERANGE,
+                               control->positionFromLineIndex(markLine, markIndex),
+                               long(markText.size()));
+    return items;
+}
+
 // From the ">" key to the list on screen with the completion delay at 0, the round cold (the
 // tags tool runs), as a user sees it: the key goes to the editor as an event, and the events
 // it queues run until the list is up. Goal: under 30 ms.
@@ -220,38 +265,9 @@ void BM_KeyToListAtNoDelay(benchmark::State &state)
     s.TypeAt(line, typed);
     s.form->config()->editorOptions.CompletionDelay = 0;
     s.control->setFocus();
-    TCompletionCommands *completion = s.form->completion();
-    bool mark = false;
-    for (auto _ : state) {
-        state.PauseTiming();
-        mark = !mark;
-        if (mark)
-            s.control->insertAt(QStringLiteral("!"), 3, 27);
-        else
-            s.control->SendScintilla(QsciScintillaBase::SCI_DELETERANGE,
-                                     s.control->positionFromLineIndex(3, 27), 1L);
-        s.control->setCursorPosition(line - 1, int(typed.size()));
-        QApplication::processEvents();
-        state.ResumeTiming();
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Greater, Qt::ShiftModifier, QStringLiteral(">"));
-        QApplication::sendEvent(s.control, &press);
-        QElapsedTimer wait;
-        wait.start();
-        while (!completion->ListActive() && wait.elapsed() < 5000)
-            QApplication::processEvents();
-        state.PauseTiming();
-        if (!completion->ListActive() || completion->list.items.size() < 3) {
-            state.SkipWithError("the list did not open as expected");
-            break;
-        }
-        completion->Popup()->Cancel();
-        s.control->SendScintilla(QsciScintillaBase::SCI_DELETEBACK);
-        state.ResumeTiming();
-    }
+    KeyToListRounds(state, s.form->completion(), s.control, line - 1, int(typed.size()), 3, 27,
+                    QStringLiteral("!"));
     s.form->config()->editorOptions.CompletionDelay = TEditorOptions::DefaultCompletionDelay;
-    if (mark)
-        s.control->SendScintilla(QsciScintillaBase::SCI_DELETERANGE,
-                                 s.control->positionFromLineIndex(3, 27), 1L);
     s.control->setSelection(line - 1, 0, line - 1, int(typed.size()));
     s.control->removeSelectedText();
 }
@@ -291,36 +307,10 @@ void BM_KeyToListInRealFile(benchmark::State &state)
     control->insert(typed + QLatin1Char('\n'));
     s.form->config()->editorOptions.CompletionDelay = 0;
     control->setFocus();
-    TCompletionCommands *completion = s.form->completion();
-    bool mark = false;
-    for (auto _ : state) {
-        state.PauseTiming();
-        // A blank added to or taken from the second line: the round is cold, the tool runs.
-        mark = !mark;
-        if (mark)
-            control->insertAt(QStringLiteral(" "), 1, 0);
-        else
-            control->SendScintilla(QsciScintillaBase::SCI_DELETERANGE,
-                                   control->positionFromLineIndex(1, 0), 1L);
-        control->setCursorPosition(line, int(typed.size()));
-        QApplication::processEvents();
-        state.ResumeTiming();
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Greater, Qt::ShiftModifier, QStringLiteral(">"));
-        QApplication::sendEvent(control, &press);
-        QElapsedTimer wait;
-        wait.start();
-        while (!completion->ListActive() && wait.elapsed() < 5000)
-            QApplication::processEvents();
-        state.PauseTiming();
-        if (!completion->ListActive() || completion->list.items.size() < 3) {
-            state.SkipWithError("the list did not open as expected");
-            break;
-        }
-        state.counters["items"] = double(completion->list.items.size());
-        completion->Popup()->Cancel();
-        control->SendScintilla(QsciScintillaBase::SCI_DELETEBACK);
-        state.ResumeTiming();
-    }
+    // A blank added to or taken from the second line.
+    const qsizetype items = KeyToListRounds(state, s.form->completion(), control, line,
+                                            int(typed.size()), 1, 0, QStringLiteral(" "));
+    state.counters["items"] = double(items);
     s.form->config()->editorOptions.CompletionDelay = TEditorOptions::DefaultCompletionDelay;
     state.counters["line"] = line + 1;
 }
