@@ -620,7 +620,9 @@ void TLiveChecks::ProjectStep()
                 emit ProblemsChanged();
             });
         }
-    } else if (changed) {
+    } else if (changed || (m_problemsDue && !ProjectCheckRunning())) {
+        // Once the run is over its findings are shown at once, also those a pass before
+        // left for later.
         emit ProblemsChanged();
     }
     const bool idle = m_projectSent.isEmpty() && m_projectTaking.isEmpty();
